@@ -15,6 +15,7 @@ using TestApp = QCoreApplication;
 #endif
 
 #include <QDir>
+#include <QFile>
 
 int main(int argc, char **argv) {
     QTemporaryDir sandbox(QDir::tempPath() + "/kuravio-test-XXXXXX");

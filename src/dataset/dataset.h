@@ -1,0 +1,372 @@
+#pragma once
+// In-memory datasets: typed fields, a current record, filters, index order,
+// master-detail links, aggregates, calculated fields and a change log, stored as
+// XML data-packet files.
+//
+// Value conventions (QVariant held by a field; an invalid QVariant is null):
+//   String, WideString, Memo, WideMemo   QString
+//   SmallInt, Integer, Word, AutoInc     int
+//   LargeInt                             qint64
+//   Boolean                              bool
+//   Float, Currency, BCD                 double (BCD rounded to its scale)
+//   Date                                 QDate
+//   Time                                 QTime
+//   DateTime                             QDateTime, naive wall-clock time held with
+//                                        Qt::UTC so that no daylight-saving gap can
+//                                        shift it; build with naiveDateTime()
+//   Blob                                 QByteArray
+// Every failure is an AppError with a German text.
+#include "apperror.h"
+
+#include <QDateTime>
+#include <QFlags>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+enum class FieldType {
+    String,     // 8-bit text (Windows-1252 in the plain file variant), size = characters
+    WideString, // Unicode text, size = characters
+    SmallInt,
+    Integer,
+    Word,
+    AutoInc, // assigned by the engine when an inserted record is posted; read-only
+    LargeInt,
+    Boolean,
+    Float,
+    Currency, // floating point, shown as money
+    BCD,      // decimal: precision digits, size = scale
+    Date,
+    Time,
+    DateTime,
+    Memo,
+    WideMemo,
+    Blob,
+};
+
+enum class FieldKind { Data, Calculated, InternalCalc, Aggregate };
+
+enum class DatasetState { Inactive, Browse, Edit, Insert };
+
+enum class FilterOption { CaseInsensitive = 0x1, NoPartialCompare = 0x2 };
+Q_DECLARE_FLAGS(FilterOptions, FilterOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(FilterOptions)
+
+enum class LocateOption { CaseInsensitive = 0x1, PartialKey = 0x2 };
+Q_DECLARE_FLAGS(LocateOptions, LocateOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(LocateOptions)
+
+// The two XML variants of a data-packet file.
+enum class XmlFormat {
+    Plain, // no encoding declaration; 8-bit texts as Windows-1252 bytes
+    Utf8,  // encoding="UTF-8"
+};
+
+// A naive date-time (see the value conventions above).
+QDateTime naiveDateTime(const QDate &date, const QTime &time = QTime(0, 0));
+// Today's date and the current local wall-clock time as a naive date-time.
+QDateTime naiveNow();
+
+// True for the types whose values are texts (String, WideString, Memo, WideMemo).
+bool isTextType(FieldType t);
+// A readable type name for messages and for kuravio-dump ("string", "integer", ...).
+QString fieldTypeName(FieldType t);
+
+// A stored column: what the data-packet file declares.
+struct FieldDef {
+    QString name; // exact, trailing blanks included
+    FieldType type = FieldType::String;
+    int size = 0;      // characters for String/WideString; scale for BCD; 0 otherwise
+    int precision = 0; // BCD only (32 when unspecified)
+    bool required = false;
+    bool readOnly = false;
+    QString subtype; // file SUBTYPE kept for a faithful rewrite (e.g. "FixedChar"); may be empty
+};
+
+class Dataset;
+class DataSource;
+
+// A field object: how the program and the windows see one column of a dataset
+// (or a calculated value, or an aggregate). Its objectName() is the component name
+// (e.g. "cdsKontenBIC"). Field objects are children of their dataset.
+class Field : public QObject {
+    Q_OBJECT
+public:
+    // Creates a field object of `dataset` (appended to its field list). For Data and
+    // InternalCalc fields the column of the same name holds the values; for a dataset
+    // without stored definitions these fields define the columns.
+    Field(Dataset *dataset, const QString &fieldName, FieldType type, int size = 0,
+          FieldKind kind = FieldKind::Data, const QString &componentName = {});
+
+    Dataset *dataset() const { return m_dataset; }
+    const QString &fieldName() const { return m_fieldName; }
+    FieldType dataType() const { return m_type; }
+    FieldKind kind() const { return m_kind; }
+    int index() const; // position in dataset()->fields()
+
+    int size() const { return m_size; }
+    void setSize(int size); // AppError while the dataset is open
+    int precision() const { return m_precision; }
+    void setPrecision(int p) { m_precision = p; }
+
+    QString displayLabel() const { return m_displayLabel.isEmpty() ? m_fieldName : m_displayLabel; }
+    void setDisplayLabel(const QString &s) { m_displayLabel = s; }
+    int displayWidth() const { return m_displayWidth; }
+    void setDisplayWidth(int w) { m_displayWidth = w; }
+    bool isReadOnly() const { return m_readOnly; }
+    void setReadOnly(bool r) { m_readOnly = r; }
+    bool isRequired() const { return m_required; }
+    void setRequired(bool r) { m_required = r; }
+    bool isVisible() const { return m_visible; }
+    void setVisible(bool v) { m_visible = v; }
+    bool isCurrency() const { return m_currency; } // money display "#,##0.00 €"
+    void setCurrency(bool c) { m_currency = c; }
+    Qt::Alignment alignment() const { return m_alignment; }
+    void setAlignment(Qt::Alignment a) { m_alignment = a; }
+
+    // Aggregates: expression such as "SUM(KontoStand)" or "SUM(Einnahme) - SUM(Ausgabe)".
+    const QString &expression() const { return m_expression; }
+    void setExpression(const QString &e) { m_expression = e; }
+    bool isActive() const { return m_active; }
+    void setActive(bool a);
+
+    // Value of the current record (or of the record being calculated or filtered).
+    // Aggregates: the value over the records the dataset shows now; null when the
+    // dataset's or the field's aggregates are off, or nothing is summed.
+    bool isNull() const;
+    QVariant value() const;
+    // Writes need edit or insert state (calculated fields: also during OnCalcFields).
+    // The value is converted to the field's type; a text longer than size(), a value
+    // that does not convert, or a write to a read-only field raises AppError.
+    void setValue(const QVariant &v);
+    void clear() { setValue(QVariant()); }
+
+    QString asString() const; // null -> ""; numbers and dates in German notation
+    void setAsString(const QString &s); // empty text -> null for non-text fields; German or C notation
+    int asInteger() const;    // null -> 0
+    qint64 asLargeInt() const;
+    double asFloat() const;   // null -> 0
+    bool asBoolean() const;   // null -> false
+    QDate asDate() const;
+    QDateTime asDateTime() const;
+    void setAsInteger(int v) { setValue(v); }
+    void setAsFloat(double v) { setValue(v); }
+    void setAsBoolean(bool v) { setValue(v); }
+    void setAsDateTime(const QDateTime &v) { setValue(v); }
+
+    // Text for display in the German locale: money "1.234,50 €", dates "dd.MM.yyyy",
+    // date-times "dd.MM.yyyy hh:mm:ss" (time part left out at midnight), booleans
+    // "True"/"False" as the engine shows them, null "".
+    QString displayText() const;
+    // The same for a value of this field's type (used by the item model for other rows).
+    QString formatValue(const QVariant &v) const;
+
+private:
+    friend class Dataset;
+    Dataset *m_dataset;
+    QString m_fieldName;
+    FieldType m_type;
+    FieldKind m_kind;
+    int m_size;
+    int m_precision = 0;
+    QString m_displayLabel;
+    int m_displayWidth = 0;
+    bool m_readOnly = false;
+    bool m_required = false;
+    bool m_visible = true;
+    bool m_currency = false;
+    Qt::Alignment m_alignment = Qt::AlignLeft;
+    QString m_expression;
+    bool m_active = false;
+    int m_column = -1; // stored column index while open (Data / InternalCalc)
+    int m_calcSlot = -1; // slot for Calculated values
+};
+
+// An opaque position of one record. A null bookmark points nowhere.
+struct Bookmark {
+    quint64 recordId = 0;
+    bool isNull() const { return recordId == 0; }
+};
+
+struct DataPacket;
+
+class Dataset : public QObject {
+    Q_OBJECT
+public:
+    // The component name becomes objectName(); messages name the dataset by it.
+    explicit Dataset(QObject *owner = nullptr, const QString &componentName = {});
+    ~Dataset() override;
+
+    QString name() const { return objectName(); }
+
+    // ---- definitions and field objects
+    // Stored definitions. May be changed only while the dataset is closed.
+    const QList<FieldDef> &fieldDefs() const { return m_defs; }
+    QList<FieldDef> &fieldDefs(); // AppError while open
+    void addFieldDef(const QString &name, FieldType type, int size = 0, bool required = false);
+    int findFieldDef(const QString &name) const; // index, letter case ignored; -1 if none
+
+    // All field objects in order (data, calculated and aggregate fields). A dataset
+    // without field objects gets one data field per definition when it opens, and
+    // loses them again when it closes.
+    const QList<Field *> &fields() const { return m_fields; }
+    Field *findField(const QString &fieldName) const; // letter case ignored; nullptr
+    Field *fieldByName(const QString &fieldName) const; // AppError naming dataset and field
+
+    // ---- opening and closing
+    bool isActive() const;
+    DatasetState state() const { return m_state; }
+    // Loads fileName() when that file exists; otherwise AppError
+    // ("Fehlender Daten-Provider oder Datenpaket").
+    void open();
+    void close(); // discards records and the change log
+    // Opens empty from the definitions (or, without definitions, from the data and
+    // internal-calculated field objects, which then become the definitions).
+    void createDataSet();
+
+    // ---- files
+    const QString &fileName() const { return m_fileName; }
+    void setFileName(const QString &f) { m_fileName = f; }
+    // Closes the dataset, takes the file's declarations as definitions, binds the
+    // field objects to them (a field object without a column, or of another type,
+    // fails), loads the current records and opens. On failure the dataset is closed.
+    void loadFromFile(const QString &path = {});
+    // Writes the current records (never a change log), atomically: on failure the
+    // previous file is whole and AppError carries the system's reason.
+    void saveToFile(const QString &path = {}, XmlFormat format = XmlFormat::Utf8);
+    // The same in memory (used by the two above and by tests).
+    void loadFromPacket(const DataPacket &packet);
+    DataPacket toPacket() const; // every record, in stored order, filter and link ignored
+
+    // ---- editing
+    void append();
+    void insert(); // before the current record
+    void edit();
+    void post();   // required fields, then auto-increment, change log, calculated fields
+    void cancel();
+    void remove(); // Delete
+    void checkBrowseMode(); // post when modified, cancel an unmodified edit
+    bool isModified() const { return m_modified; }
+
+    // ---- navigation over the records the dataset shows (filter, link and index in force)
+    void first();
+    void next();
+    void prior();
+    void last();
+    bool eof() const;
+    bool bof() const;
+    bool isEmpty() const;
+    int recordCount() const;
+    int recNo() const; // 1-based, 0 when empty
+    void setRecNo(int recNo);
+
+    Bookmark getBookmark() const;
+    bool bookmarkValid(const Bookmark &b) const; // the record exists and is shown
+    void gotoBookmark(const Bookmark &b);        // AppError when not valid
+    void freeBookmark(Bookmark &b) { b = Bookmark(); }
+
+    // fieldNames: one name or several separated by ';'; values: a value or a
+    // QVariantList with one value per field.
+    bool locate(const QString &fieldNames, const QVariant &values, LocateOptions options = {});
+
+    // Reads a field of the shown record at `row` (0-based) without moving the cursor;
+    // calculated fields are computed for that record.
+    QVariant valueAt(int row, const Field *field) const;
+
+    // ---- filter
+    bool isFiltered() const { return m_filtered; }
+    void setFiltered(bool on);           // moves to the first record
+    const QString &filter() const { return m_filterText; }
+    void setFilter(const QString &text); // AppError when the text does not parse
+    FilterOptions filterOptions() const { return m_filterOptions; }
+    void setFilterOptions(FilterOptions o);
+    // Re-evaluates filter text and OnFilterRecord for every record.
+    void refresh();
+
+    // ---- order and master-detail link
+    const QString &indexFieldNames() const { return m_indexFieldNames; }
+    void setIndexFieldNames(const QString &names); // "A;B", stable, current record kept
+    DataSource *masterSource() const { return m_masterSource; }
+    void setMasterSource(DataSource *source);
+    const QString &masterFields() const { return m_masterFields; }
+    void setMasterFields(const QString &names);
+
+    // ---- aggregates
+    bool aggregatesActive() const { return m_aggregatesActive; }
+    void setAggregatesActive(bool on);
+
+    // ---- calculated fields
+    bool autoCalcFields() const { return m_autoCalcFields; }
+    void setAutoCalcFields(bool on) { m_autoCalcFields = on; }
+
+    // ---- change log
+    int changeCount() const;
+    void mergeChangeLog();
+    void cancelUpdates(); // back to the state of the last merge (or load)
+    bool logChanges() const { return m_logChanges; }
+    void setLogChanges(bool on) { m_logChanges = on; }
+
+    // ---- display updates of attached data sources
+    void disableControls();
+    void enableControls(); // the last one sends one refresh
+    bool controlsDisabled() const { return m_disableCount > 0; }
+
+    // ---- events (read, replace or detach by assigning)
+    std::function<void(Dataset &)> onNewRecord;
+    std::function<void(Dataset &)> afterScroll;
+    std::function<void(Dataset &)> onCalcFields;
+    std::function<void(Dataset &, bool &accept)> onFilterRecord;
+
+    // ---- used by DataSource and Field
+    void attachSource(DataSource *s);
+    void detachSource(DataSource *s);
+
+private:
+    friend class Field;
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    QList<FieldDef> m_defs;
+    QList<Field *> m_fields;
+    DatasetState m_state = DatasetState::Inactive;
+    QString m_fileName;
+    bool m_modified = false;
+    bool m_filtered = false;
+    QString m_filterText;
+    FilterOptions m_filterOptions;
+    QString m_indexFieldNames;
+    DataSource *m_masterSource = nullptr;
+    QString m_masterFields;
+    bool m_aggregatesActive = false;
+    bool m_autoCalcFields = true;
+    bool m_logChanges = true;
+    int m_disableCount = 0;
+};
+
+// Connects controls (and detail datasets) to a dataset. Signals are held back while
+// the dataset's controls are disabled.
+class DataSource : public QObject {
+    Q_OBJECT
+public:
+    explicit DataSource(QObject *owner = nullptr, const QString &componentName = {});
+    ~DataSource() override;
+
+    Dataset *dataSet() const { return m_dataset; }
+    void setDataSet(Dataset *ds);
+    DatasetState state() const;
+
+signals:
+    // The records shown or the current position changed (scroll, open, close, filter,
+    // refresh, enableControls).
+    void dataChanged();
+    // A field of the current record changed value (nullptr: the whole record).
+    void recordChanged(Field *field);
+    // The state (browse, edit, insert, inactive) changed.
+    void stateChanged();
+
+private:
+    Dataset *m_dataset = nullptr;
+};

@@ -1,0 +1,43 @@
+#pragma once
+// A table model over the records a dataset shows, for grids. QtCore only.
+#include <QAbstractTableModel>
+#include <QList>
+#include <QPointer>
+
+#include "dataset.h"
+
+class DatasetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    struct Column {
+        QString fieldName;
+        QString title;   // empty: the field's display label
+        int width = 0;   // in characters; 0: the field's display width
+        bool readOnly = false;
+    };
+
+    explicit DatasetModel(DataSource *source, QObject *parent = nullptr);
+
+    // Without columns set, every visible non-aggregate field is a column.
+    void setColumns(const QList<Column> &columns);
+    const QList<Column> &columns() const { return m_columns; }
+    Field *fieldAt(int column) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    // DisplayRole: Field::formatValue; EditRole: the value; TextAlignmentRole;
+    // CheckStateRole is not used (booleans are shown as text).
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // Moves the dataset to the row, puts it into edit state and sets the value
+    // (EditRole); an AppError from the engine propagates.
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+
+    int currentRow() const; // the dataset's current record, -1 when none
+
+private:
+    QPointer<DataSource> m_source;
+    QList<Column> m_columns;
+    bool m_autoColumns = true;
+};
