@@ -1,0 +1,93 @@
+#include "berechnung.h"
+
+#include "cdshelfer.h"
+#include "datamodule.h"
+
+double FeldAlsGeld(Dataset *dataSet, const QString &fieldName) {
+    if (!dataSet)
+        return 0;
+    try {
+        const Field *f = dataSet->findField(fieldName);
+        if (!f || f->isNull())
+            return 0;
+        return f->asFloat();
+    } catch (const std::exception &) {
+        return 0;
+    }
+}
+
+bool SetzeGeldfeld(Dataset *dataSet, const QString &fieldName, double value) {
+    if (!dataSet)
+        return false;
+    Field *f = dataSet->findField(fieldName);
+    if (!f)
+        return false;
+    f->setValue(value);
+    return true;
+}
+
+double SummeKontenAusCdsKonten() {
+    Dataset *konten = DataModule3 ? DataModule3->cdsKonten : nullptr;
+    if (!konten || !konten->isActive())
+        return 0;
+    try {
+        konten->setAggregatesActive(true);
+        Field *total = konten->findField(QStringLiteral("TotalKontoStand"));
+        if (total && total->kind() == FieldKind::Aggregate) {
+            total->setActive(true);
+            if (!total->isNull())
+                return total->asFloat();
+        }
+    } catch (const std::exception &) {
+        // falls back to adding up by hand
+    }
+
+    double summe = 0;
+    Bookmark position;
+    if (!konten->isEmpty()) {
+        try {
+            position = konten->getBookmark();
+        } catch (const std::exception &) {
+        }
+    }
+    auto zurueck = [&] {
+        try {
+            if (!position.isNull() && konten->bookmarkValid(position))
+                konten->gotoBookmark(position);
+        } catch (const std::exception &) {
+        }
+        konten->freeBookmark(position);
+    };
+    AnzeigeAngehalten pause(konten);
+    try {
+        if (const Field *stand = konten->findField(QStringLiteral("KontoStand"))) {
+            for (konten->first(); !konten->eof(); konten->next())
+                if (!stand->isNull())
+                    summe += stand->asFloat();
+        }
+    } catch (...) {
+        zurueck();
+        throw;
+    }
+    zurueck();
+    return summe;
+}
+
+void BuchgProtokAggregateUndFilterEinschalten() {
+    if (!DataModule3)
+        return;
+    Dataset *buchungen = FindeCDS(QStringLiteral("cdsBuchgProtok"));
+    if (!buchungen || !buchungen->isActive())
+        return;
+    AnzeigeAngehalten pause(buchungen);
+    buchungen->setFiltered(false);
+    for (const char *name : {"TotalEinnahme", "TotalAusgabe", "TotalSaldo"}) {
+        Field *f = buchungen->findField(QLatin1String(name));
+        if (f && f->kind() == FieldKind::Aggregate)
+            f->setActive(true);
+    }
+    buchungen->setAggregatesActive(true);
+    buchungen->setFiltered(true);
+    if (!buchungen->isEmpty())
+        buchungen->first();
+}

@@ -1,0 +1,73 @@
+#pragma once
+// Field and view helpers over the datasets of the data module. Fields are found by
+// lists of candidate names (current name, older names, component name), so that the
+// callers work with the persistent fields, with fields made at run time and with
+// files of older program versions. Readers never fail: a missing dataset, field or
+// value gives null, "", 0 or false. Writers skip a missing or read-only field.
+#include "dataset/dataset.h"
+
+#include <QString>
+#include <QStringList>
+
+// Suspends the display updates of a dataset's controls for its lifetime (null-safe).
+class AnzeigeAngehalten {
+public:
+    explicit AnzeigeAngehalten(Dataset *dataset) : m_dataset(dataset) {
+        if (m_dataset)
+            m_dataset->disableControls();
+    }
+    ~AnzeigeAngehalten() {
+        if (m_dataset)
+            m_dataset->enableControls();
+    }
+    AnzeigeAngehalten(const AnzeigeAngehalten &) = delete;
+    AnzeigeAngehalten &operator=(const AnzeigeAngehalten &) = delete;
+
+private:
+    Dataset *m_dataset;
+};
+
+// The saved view settings of one dataset (not owning the dataset or the source).
+struct TCDSFilterMerker {
+    Dataset *CDS = nullptr;
+    bool Filtered = false;
+    QString Filter;
+    ::FilterOptions FilterOptions;
+    DataSource *MasterSource = nullptr;
+    QString MasterFields;
+    QString IndexFieldNames;
+};
+
+// The client dataset of that component name in the data module (letter case ignored).
+Dataset *FindeCDS(const QString &name);
+
+// A field of `dataset` by field name or component name, letter case and surrounding
+// blanks ignored ("NZS" finds "NZS" followed by blanks). Null for a closed dataset.
+Field *FeldAusDatasetOderKomponente(Dataset *dataset, const QString &name);
+// The field of the first candidate name that finds one.
+Field *ErstesFeld(Dataset *dataset, const QStringList &names);
+QString FeldText(Dataset *dataset, const QStringList &names);  // trimmed; "" for null
+int FeldInteger(Dataset *dataset, const QStringList &names);    // 0 for null
+bool FeldZahl(Dataset *dataset, const QStringList &names, double &value);
+// The first candidate that is a field name of the open dataset (no component names).
+Field *FindFieldAny(Dataset *dataset, const QStringList &names);
+
+void UInt(Dataset *dataset, const QString &name, int value);
+void UText(Dataset *dataset, const QString &name, const QString &value);
+// Writes every field that any of the names finds.
+void UTextMehrere(Dataset *dataset, const QStringList &names, const QString &value);
+// Copies a date-time from the first source field; clears the target when there is none.
+void UDatum(Dataset *target, const QString &targetName, Dataset *source, const QStringList &sourceNames);
+
+// Posts a pending change (or cancels an unchanged edit) of an open dataset.
+void CheckBrowseModeWennAktiv(Dataset *dataset);
+// Switches the filter off and deletes every record the dataset shows.
+void CdsAlleSaetzeLoeschen(Dataset *dataset);
+
+bool FieldDefVorhanden(const Dataset *dataset, const QString &name);
+void FieldDefAddWennFehlt(Dataset *dataset, const QString &name, FieldType type, int size);
+
+// Records filter, master link and sort order of the dataset and clears them, so that
+// every record is visible in stored order; FilterWiederherstellen puts them back.
+TCDSFilterMerker FilterMerkenUndAusschalten(Dataset *dataset);
+void FilterWiederherstellen(const TCDSFilterMerker &merker);

@@ -1,0 +1,55 @@
+#pragma once
+// The data folder and the dataset files: where the folder is, which files belong to
+// a dataset, which of them is loaded, and the load and save of all data.
+//
+// Each dataset has up to three candidate files; loading reads the newest of them,
+// saving writes all of them with the same content. Sensitive values are unprotected
+// right after loading and protected for the time of writing.
+#include <QString>
+#include <QStringList>
+
+class Dataset;
+
+// ---- folders
+// The folder of the running program file. Tests point it elsewhere.
+QString ProgrammOrdner();
+// Sets the program folder for tests; an empty text returns to the real one.
+void setProgrammOrdnerForTesting(const QString &folder);
+// The folder that holds what the program keeps beside itself (the data folder and
+// the document folders): the program folder when it is writable (portable use),
+// otherwise the per-user data folder of the application. No trailing separator.
+QString BasisOrdner();
+// The data folder "DATA" in the base folder, with a trailing "/"; created on the way.
+QString PortableDataDir();
+// The same folder, as the main window names it.
+QString DataDir();
+
+// ---- file names of the datasets
+// Sets the file name to the data folder + fileName; nothing for a null or open dataset.
+void SetPortableFileName(Dataset *dataset, const QString &fileName);
+// Gives the twelve file-bound datasets of the data module their files.
+void SetPortableDataFileNames();
+
+// ---- candidate files
+// A path is absolute when it starts with "/", with a drive ("C:\") or with "\\".
+bool PfadIstAbsolut(const QString &path);
+// Appends the trimmed path unless it is empty or already listed (letter case ignored).
+void AddDateiKandidat(QStringList &list, const QString &path);
+// The candidate files of a dataset in `dir` (trailing separator optional). The stored
+// file names use "\" as separator; it is read as "/".
+QStringList BuildCDSDateiKandidaten(const Dataset *dataset, const QString &dir);
+// The candidate with the strictly newest write time (ties: the earlier); "" if none exists.
+QString NeuesteVorhandeneDatei(const QStringList &list);
+
+// ---- load and save of all data
+// True once LoadAllData has started in this run.
+extern bool gLoadAllDataAttempted;
+// Loads every dataset of the data module from its newest candidate file, or opens
+// it empty; a failure is reported per dataset and the others still load.
+void LoadAllData();
+// Writes every open dataset to all its candidate files; a failure is reported per
+// dataset and the others are still written.
+void SaveAllData();
+// Finishes a pending edit; a pending detail record without ward key gets the key of
+// the current ward first.
+void PostIfNeeded(Dataset *dataset);

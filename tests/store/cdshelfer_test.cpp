@@ -1,0 +1,175 @@
+// Finding fields by candidate names, writing through them, and saving view settings.
+#include "storetest.h"
+
+class CdsHelferTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        LoadAllData();
+    }
+};
+
+TEST_F(CdsHelferTest, FindsDatasetsByComponentName) {
+    EXPECT_EQ(FindeCDS("cdsBetreute"), m().cdsBetreute);
+    EXPECT_EQ(FindeCDS("CDSBETREUTE"), m().cdsBetreute);
+    EXPECT_EQ(FindeCDS("dsBetreute"), nullptr); // a data source, not a dataset
+    EXPECT_EQ(FindeCDS("cdsGibtEsNicht"), nullptr);
+    EXPECT_EQ(FindeCDS(""), nullptr);
+    modul.reset();
+    EXPECT_EQ(FindeCDS("cdsBetreute"), nullptr);
+}
+
+TEST_F(CdsHelferTest, FindsFieldsByTrimmedNameOrComponentNameInAnyCase) {
+    const struct {
+        Dataset *ds;
+        const char *name;
+        Field *erwartet;
+    } faelle[] = {
+        {m().cdsUebersicht, "NZS", m().cdsUebersichtNZS},
+        {m().cdsUebersicht, " nzs ", m().cdsUebersichtNZS},
+        {m().cdsUebersicht, "cdsUebersichtNZS", m().cdsUebersichtNZS},
+        {m().cdsUebersicht, "Nachname", m().cdsUebersichtNachname},
+        {m().cdsKonten, "BIC", m().cdsKontenBIC},
+        {m().cdsBetreute, "Vorname", m().cdsBetreuteVorname},
+        {m().cdsBetreute, "cdsBetreuteVorname", m().cdsBetreuteVorname},
+        {m().cdsBetreute, "CDSBETREUTEVORNAME", m().cdsBetreuteVorname},
+        {m().cdsBetreute, "cdsAmtsgerichtName", nullptr}, // a field of another dataset
+        {m().cdsBetreute, "", nullptr},
+        {nullptr, "Vorname", nullptr},
+    };
+    for (const auto &f : faelle)
+        EXPECT_EQ(FeldAusDatasetOderKomponente(f.ds, f.name), f.erwartet) << f.name;
+
+    EXPECT_EQ(ErstesFeld(m().cdsAmtsgericht, {"Geschaeftszeichen", "cdsAmtsgerichtNZS"}), m().cdsAmtsgerichtNZS);
+    EXPECT_EQ(ErstesFeld(m().cdsAmtsgericht, {"Geschaeftszeichen"}), nullptr);
+    m().cdsBericht->close();
+    EXPECT_EQ(FeldAusDatasetOderKomponente(m().cdsBericht, "Finanzen"), nullptr);
+    EXPECT_EQ(ErstesFeld(m().cdsBericht, {"Finanzen"}), nullptr);
+}
+
+TEST_F(CdsHelferTest, ReadersGiveNeutralValuesForNullAndMissingFields) {
+    setzeSaetze(m().cdsBetreute, {{{"BetreuteID", 4}, {"Vorname", "  Erika "}, {"Pflegegrad", 3}},
+                                  {{"BetreuteID", 5}}});
+    Dataset *w = m().cdsBetreute;
+    w->first();
+    EXPECT_EQ(FeldText(w, {"Rufname", "Vorname"}), "Erika");
+    EXPECT_EQ(FeldInteger(w, {"Pflegegrad"}), 3);
+    double zahl = -1;
+    EXPECT_TRUE(FeldZahl(w, {"Pflegegrad"}, zahl));
+    EXPECT_EQ(zahl, 3.0);
+
+    w->last();
+    EXPECT_EQ(FeldText(w, {"Vorname"}), QString());
+    EXPECT_EQ(FeldInteger(w, {"Pflegegrad"}), 0);
+    zahl = -1;
+    EXPECT_FALSE(FeldZahl(w, {"Pflegegrad"}, zahl));
+    EXPECT_EQ(zahl, 0.0);
+    EXPECT_EQ(FeldText(w, {"GibtEsNicht"}), QString());
+
+    EXPECT_EQ(FindFieldAny(w, {"GibtEsNicht", "nachname"}), m().cdsBetreuteNachname);
+    EXPECT_EQ(FindFieldAny(w, {"cdsBetreuteNachname"}), nullptr); // no component names here
+    w->close();
+    EXPECT_EQ(FindFieldAny(w, {"Nachname"}), nullptr);
+    EXPECT_EQ(FindFieldAny(nullptr, {"Nachname"}), nullptr);
+}
+
+TEST_F(CdsHelferTest, WritersReachEveryNamedFieldAndSkipTheRest) {
+    Dataset ziel(nullptr, "cdsZiel");
+    new Field(&ziel, "Plz", FieldType::String, 10);
+    new Field(&ziel, "AmtsgerichtPLZ", FieldType::String, 10);
+    new Field(&ziel, "Zeile", FieldType::Integer);
+    Field *fest = new Field(&ziel, "Fest", FieldType::Integer);
+    fest->setReadOnly(true);
+    new Field(&ziel, "Stichtag", FieldType::Date);
+    ziel.createDataSet();
+    ziel.append();
+
+    UTextMehrere(&ziel, {"Plz", "PLZ", "AmtsgerichtPLZ", "GibtEsNicht"}, "10115");
+    EXPECT_EQ(ziel.findField("Plz")->asString(), "10115");
+    EXPECT_EQ(ziel.findField("AmtsgerichtPLZ")->asString(), "10115");
+    UInt(&ziel, "Zeile", 7);
+    UInt(&ziel, "Fest", 7);
+    UInt(&ziel, "GibtEsNicht", 7);
+    EXPECT_EQ(ziel.findField("Zeile")->asInteger(), 7);
+    EXPECT_TRUE(fest->isNull());
+
+    setzeSaetze(m().cdsAmtsgericht, {{{"AmtsgerichtID", 1}, {"BetreuteID", 1}, {"Stichtag", QDate(2025, 9, 30)}}});
+    m().cdsAmtsgericht->setMasterSource(nullptr);
+    m().cdsAmtsgericht->first();
+    UDatum(&ziel, "Stichtag", m().cdsAmtsgericht, {"Frist", "cdsAmtsgerichtStichtag"});
+    EXPECT_EQ(ziel.findField("Stichtag")->asDate(), QDate(2025, 9, 30));
+    UDatum(&ziel, "Stichtag", m().cdsAmtsgericht, {"Frist"});
+    EXPECT_TRUE(ziel.findField("Stichtag")->isNull());
+    ziel.post();
+}
+
+TEST_F(CdsHelferTest, DeletesAllRecordsAndManagesDefinitions) {
+    setzeSaetze(m().cdsUserDat, {{{"ID", 1}, {"Vorname", "A"}}, {{"ID", 2}, {"Vorname", "B"}}});
+    m().cdsUserDat->setFilter("ID = 1");
+    m().cdsUserDat->setFiltered(true);
+    CdsAlleSaetzeLoeschen(m().cdsUserDat);
+    EXPECT_FALSE(m().cdsUserDat->isFiltered());
+    EXPECT_TRUE(m().cdsUserDat->isEmpty());
+
+    EXPECT_TRUE(FieldDefVorhanden(m().cdsFinanzen, "girokontostand"));
+    EXPECT_FALSE(FieldDefVorhanden(nullptr, "GiroKontostand"));
+    Dataset neu(nullptr, "cdsNeu");
+    FieldDefAddWennFehlt(&neu, "Status", FieldType::String, 100);
+    FieldDefAddWennFehlt(&neu, "STATUS", FieldType::String, 50);
+    ASSERT_EQ(neu.fieldDefs().size(), 1);
+    EXPECT_EQ(neu.fieldDefs().first().size, 100);
+}
+
+TEST_F(CdsHelferTest, FilterMerkenUndWiederherstellenRestoresEverything) {
+    setzeSaetze(m().cdsBetreute, {{{"BetreuteID", 3}, {"Nachname", "Albers"}}});
+    setzeSaetze(m().cdsAmtsgericht, {{{"AmtsgerichtID", 1}, {"BetreuteID", 3}, {"Name", "AG Mitte"}},
+                                     {{"AmtsgerichtID", 2}, {"BetreuteID", 8}, {"Name", "AG Nord"}},
+                                     {{"AmtsgerichtID", 3}, {"BetreuteID", 3}, {"Name", "AG Sued"}}});
+    Dataset *ds = m().cdsAmtsgericht;
+    ds->setFilter("Name = 'ag mitte'");
+    ds->setFilterOptions(FilterOption::CaseInsensitive);
+    ds->setFiltered(true);
+    ASSERT_EQ(ds->recordCount(), 1);
+
+    const TCDSFilterMerker merker = FilterMerkenUndAusschalten(ds);
+    EXPECT_EQ(merker.CDS, ds);
+    EXPECT_TRUE(merker.Filtered);
+    EXPECT_EQ(merker.Filter, "Name = 'ag mitte'");
+    EXPECT_EQ(merker.MasterSource, m().dsBetreute);
+    EXPECT_FALSE(ds->isFiltered());
+    EXPECT_EQ(ds->filter(), QString());
+    EXPECT_EQ(ds->filterOptions(), FilterOptions());
+    EXPECT_EQ(ds->masterSource(), nullptr);
+    EXPECT_EQ(ds->masterFields(), QString());
+    EXPECT_EQ(ds->indexFieldNames(), QString());
+    EXPECT_EQ(ds->recordCount(), 3);
+
+    FilterWiederherstellen(merker);
+    EXPECT_TRUE(ds->isFiltered());
+    EXPECT_EQ(ds->filter(), "Name = 'ag mitte'");
+    EXPECT_EQ(ds->filterOptions(), FilterOptions(FilterOption::CaseInsensitive));
+    EXPECT_EQ(ds->masterSource(), m().dsBetreute);
+    EXPECT_EQ(ds->masterFields(), "BetreuteID");
+    EXPECT_EQ(ds->indexFieldNames(), "BetreuteID");
+    EXPECT_EQ(ds->recordCount(), 1);
+    EXPECT_FALSE(ds->controlsDisabled());
+
+    // A closed dataset is only named.
+    m().cdsBericht->close();
+    const TCDSFilterMerker leer = FilterMerkenUndAusschalten(m().cdsBericht);
+    EXPECT_EQ(leer.CDS, m().cdsBericht);
+    EXPECT_FALSE(leer.Filtered);
+    EXPECT_EQ(leer.MasterSource, nullptr);
+    FilterWiederherstellen(leer);
+}
+
+TEST_F(CdsHelferTest, FilterMerkenPostsAPendingEdit) {
+    setzeSaetze(m().cdsUserDat, {{{"ID", 1}, {"Vorname", "A"}}});
+    m().cdsUserDat->first();
+    m().cdsUserDat->edit();
+    m().cdsUserDatVorname->setValue("B");
+    const TCDSFilterMerker merker = FilterMerkenUndAusschalten(m().cdsUserDat);
+    EXPECT_EQ(m().cdsUserDat->state(), DatasetState::Browse);
+    EXPECT_EQ(m().cdsUserDatVorname->asString(), "B");
+    FilterWiederherstellen(merker);
+}

@@ -1,0 +1,286 @@
+// Loading all datasets from the data folder and saving them back.
+#include "storetest.h"
+
+#include <QDir>
+
+namespace {
+
+QVariant wertInDatei(const QString &pfad, const QString &feld, int zeile = 0) {
+    const DataPacket p = readDataPacketFile(pfad);
+    for (int i = 0; i < p.fields.size(); ++i)
+        if (p.fields.at(i).name == feld)
+            return zeile < p.rows.size() ? p.rows.at(zeile).at(i) : QVariant();
+    return {};
+}
+
+int saetzeInDatei(const QString &pfad) { return readDataPacketFile(pfad).rows.size(); }
+
+QList<Dataset *> alleDatasets(TDataModule3 &m) {
+    QList<Dataset *> r;
+    for (QObject *c : m.children())
+        if (auto *ds = qobject_cast<Dataset *>(c))
+            r << ds;
+    return r;
+}
+
+} // namespace
+
+using LoadSaveTest = StoreTest;
+
+TEST_F(LoadSaveTest, EmptyDataFolderOpensEverythingEmptyAndSaveWritesAllCandidates) {
+    LoadAllData();
+    EXPECT_TRUE(gLoadAllDataAttempted);
+    EXPECT_TRUE(meldungen.log.isEmpty()) << meldungen.texts().join("\n").toStdString();
+    for (Dataset *ds : alleDatasets(m())) {
+        EXPECT_TRUE(ds->isActive()) << ds->name().toStdString();
+        EXPECT_TRUE(ds->toPacket().rows.isEmpty()) << ds->name().toStdString();
+    }
+
+    SaveAllData();
+    EXPECT_TRUE(meldungen.log.isEmpty()) << meldungen.texts().join("\n").toStdString();
+    for (Dataset *ds : alleDatasets(m()))
+        for (const QString &datei : BuildCDSDateiKandidaten(ds, daten))
+            EXPECT_TRUE(QFileInfo(datei).isFile()) << datei.toStdString();
+    EXPECT_TRUE(QFileInfo(daten + "Login.xml").isFile());
+    EXPECT_TRUE(QFileInfo(daten + "cdsLogin.xml").isFile());
+    EXPECT_EQ(testsupport::readAll(daten + "Login.xml"), testsupport::readAll(daten + "cdsLogin.xml"));
+}
+
+TEST_F(LoadSaveTest, TheNewerOfTwoCandidatesIsLoaded) {
+    LoadAllData();
+    Dataset *login = m().cdsLogin;
+    login->append();
+    m().cdsLoginBenutzer->setValue("aus cdsLogin.xml");
+    login->post();
+    login->saveToFile(daten + "cdsLogin.xml");
+    login->edit();
+    m().cdsLoginBenutzer->setValue("aus Login.xml");
+    login->post();
+    login->saveToFile(daten + "Login.xml");
+
+    const QDateTime t0(QDate(2025, 1, 10), QTime(8, 0), Qt::UTC);
+    struct Fall {
+        const char *name;
+        QDateTime loginXml, cdsLoginXml;
+        QString erwartet;
+    };
+    const Fall faelle[] = {
+        {"Login.xml spaeter", t0.addSecs(3600), t0, "aus Login.xml"},
+        {"cdsLogin.xml spaeter", t0, t0.addSecs(3600), "aus cdsLogin.xml"},
+        {"gleich alt", t0, t0, "aus Login.xml"},
+    };
+    for (const Fall &f : faelle) {
+        SCOPED_TRACE(f.name);
+        setzeDateizeit(daten + "Login.xml", f.loginXml);
+        setzeDateizeit(daten + "cdsLogin.xml", f.cdsLoginXml);
+        LoadAllData();
+        ASSERT_TRUE(login->isActive());
+        login->first();
+        EXPECT_EQ(m().cdsLoginBenutzer->asString(), f.erwartet);
+    }
+    EXPECT_TRUE(meldungen.log.isEmpty()) << meldungen.texts().join("\n").toStdString();
+}
+
+TEST_F(LoadSaveTest, AccountsFromTheirFirstCandidateAreWrittenToAllThreeAlike) {
+    // The first candidate lies in a folder "DATA" inside the data folder.
+    QDir().mkpath(daten + "DATA");
+    DataPacket p = m().cdsKonten->toPacket();
+    QVector<QVariant> zeile(p.fields.size());
+    for (int i = 0; i < p.fields.size(); ++i) {
+        const QString &n = p.fields.at(i).name;
+        if (n == "KontoID")
+            zeile[i] = 1;
+        else if (n == "BetreuteID")
+            zeile[i] = 3;
+        else if (n == "IBAN")
+            zeile[i] = "DE02120300000000202051";
+        else if (n == "BIC              ")
+            zeile[i] = "BYLADEM1001";
+        else if (n == "KontoStand")
+            zeile[i] = 1250.75;
+    }
+    p.rows = {zeile};
+    writeDataPacketFile(daten + "DATA/Konten.xml", p, XmlFormat::Utf8);
+
+    LoadAllData();
+    ASSERT_TRUE(m().cdsKonten->isActive());
+    const TCDSFilterMerker alle = FilterMerkenUndAusschalten(m().cdsKonten);
+    ASSERT_EQ(m().cdsKonten->recordCount(), 1);
+    EXPECT_EQ(m().cdsKontenIBAN->asString(), "DE02120300000000202051");
+    FilterWiederherstellen(alle);
+
+    SaveAllData();
+    EXPECT_TRUE(meldungen.log.isEmpty()) << meldungen.texts().join("\n").toStdString();
+    const QByteArray erste = testsupport::readAll(daten + "DATA/Konten.xml");
+    EXPECT_EQ(testsupport::readAll(daten + "cdsKonten.xml"), erste);
+    EXPECT_EQ(testsupport::readAll(daten + "Konten.xml"), erste);
+    // Bank data are in the files only in protected form.
+    EXPECT_FALSE(erste.contains("DE02120300000000202051"));
+    EXPECT_FALSE(erste.contains("BYLADEM1001"));
+    EXPECT_TRUE(wertInDatei(daten + "Konten.xml", "IBAN").toString().startsWith("ENC:v1:"));
+    EXPECT_EQ(wertInDatei(daten + "Konten.xml", "KontoStand").toDouble(), 1250.75);
+}
+
+TEST_F(LoadSaveTest, NewAccountSurvivesSaveAndLoadFromAnEmptyStart) {
+    LoadAllData();
+    // Without a file the accounts stay open, with columns wide enough for protected values.
+    ASSERT_TRUE(m().cdsKonten->isActive());
+    EXPECT_EQ(defs(m().cdsKonten).at(4).size, 1024);
+    EXPECT_EQ(defs(m().cdsKonten).at(5).size, 1024);
+    zweiBetreute();
+    SyncAllDetailsToCurrentBetreute();
+    m().cdsKonten->append();
+    m().cdsKontenBetreuteID->setValue(3);
+    m().cdsKontenIBAN->setValue("DE89370400440532013000");
+    m().cdsKontenBIC->setValue("COBADEFFXXX");
+    m().cdsKonten->post();
+    SaveAllData();
+    ASSERT_TRUE(meldungen.log.isEmpty()) << meldungen.texts().join("\n").toStdString();
+    // In memory the values are plain again, and nothing is pending.
+    EXPECT_EQ(m().cdsKontenIBAN->asString(), "DE89370400440532013000");
+    EXPECT_EQ(m().cdsKonten->changeCount(), 0);
+
+    modul = std::make_unique<TDataModule3>();
+    LoadAllData();
+    ASSERT_TRUE(meldungen.log.isEmpty()) << meldungen.texts().join("\n").toStdString();
+    const TCDSFilterMerker alle = FilterMerkenUndAusschalten(m().cdsKonten);
+    ASSERT_EQ(m().cdsKonten->recordCount(), 1);
+    EXPECT_EQ(m().cdsKontenIBAN->asString(), "DE89370400440532013000");
+    EXPECT_EQ(m().cdsKontenBIC->asString(), "COBADEFFXXX");
+    FilterWiederherstellen(alle);
+}
+
+TEST_F(LoadSaveTest, PendingDetailInsertWithoutWardKeyGetsTheCurrentWardAtSave) {
+    LoadAllData();
+    zweiBetreute();
+    SyncAllDetailsToCurrentBetreute();
+    m().cdsBetreute->locate("BetreuteID", 17);
+    m().cdsBericht->onNewRecord = nullptr; // no default: the key stays empty
+    m().cdsBericht->append();
+    m().cdsBerichtGesundheit->setValue("stabil");
+    ASSERT_TRUE(m().cdsBerichtBetreuteID->isNull());
+
+    SaveAllData();
+    EXPECT_TRUE(meldungen.log.isEmpty()) << meldungen.texts().join("\n").toStdString();
+    EXPECT_EQ(m().cdsBericht->state(), DatasetState::Browse);
+    ASSERT_EQ(saetzeInDatei(daten + "cdsBericht.xml"), 1);
+    EXPECT_EQ(wertInDatei(daten + "cdsBericht.xml", "BetreuteID").toInt(), 17);
+    EXPECT_EQ(wertInDatei(daten + "cdsBericht.xml", "Gesundheit").toString(), "stabil");
+}
+
+TEST_F(LoadSaveTest, SaveFailureOfOneDatasetIsReportedAndTheOthersAreSaved) {
+    // A folder where the finance file belongs: that dataset cannot be written.
+    QDir().mkpath(daten + "cdsFinanzen.xml");
+    LoadAllData();
+    ASSERT_TRUE(meldungen.log.isEmpty());
+    zweiBetreute();
+    SyncAllDetailsToCurrentBetreute(); // ward 3
+    m().cdsFinanzen->append();
+    m().cdsFinanzenLoginPasswort->setValue("geheim");
+    m().cdsFinanzen->post();
+    m().cdsFinanzen->setFilterOptions(FilterOption::CaseInsensitive);
+    m().cdsBericht->append();
+    m().cdsBerichtSonstiges->setValue("Notiz");
+    m().cdsBericht->post();
+
+    SaveAllData();
+    ASSERT_EQ(meldungen.log.size(), 1) << meldungen.texts().join("\n").toStdString();
+    EXPECT_EQ(meldungen.log.first().kind, RecordedMessage::Message);
+    EXPECT_EQ(meldungen.log.first().caption, kAppTitle);
+    EXPECT_TRUE(meldungen.log.first().text.startsWith("Fehler beim Speichern von cdsFinanzen: "))
+        << meldungen.log.first().text.toStdString();
+    EXPECT_GT(meldungen.log.first().text.size(), QString("Fehler beim Speichern von cdsFinanzen: ").size());
+
+    // Memory is plain again and the view as before.
+    EXPECT_EQ(m().cdsFinanzenLoginPasswort->asString(), "geheim");
+    EXPECT_TRUE(m().cdsFinanzen->isFiltered());
+    EXPECT_EQ(m().cdsFinanzen->filter(), "BetreuteID = 3");
+    EXPECT_EQ(m().cdsFinanzen->filterOptions(), FilterOptions(FilterOption::CaseInsensitive));
+    EXPECT_FALSE(m().cdsFinanzen->controlsDisabled());
+    // The datasets after it in creation order are written.
+    EXPECT_EQ(wertInDatei(daten + "cdsBericht.xml", "Sonstiges").toString(), "Notiz");
+    EXPECT_TRUE(QFileInfo(daten + "Login.xml").isFile());
+    EXPECT_TRUE(QFileInfo(daten + "cdsPAVerfuegung.xml").isFile());
+}
+
+TEST_F(LoadSaveTest, UnreadableFileIsReportedAndTheOthersLoad) {
+    testsupport::writeAll(daten + "cdsBericht.xml", "kein Datenpaket");
+    LoadAllData();
+    ASSERT_EQ(meldungen.log.size(), 1) << meldungen.texts().join("\n").toStdString();
+    EXPECT_TRUE(meldungen.log.first().text.startsWith("Fehler beim Laden von cdsBericht: "));
+    EXPECT_FALSE(m().cdsBericht->isActive());
+    EXPECT_TRUE(m().cdsRechLegung->isActive());
+    EXPECT_TRUE(m().cdsPAVerfuegung->isActive());
+    // A closed dataset is not saved; its file stays as it was.
+    SaveAllData();
+    EXPECT_EQ(testsupport::readAll(daten + "cdsBericht.xml"), QByteArray("kein Datenpaket"));
+}
+
+TEST_F(LoadSaveTest, FinanceFileKeepsValuesOfDefinitionsWithoutFieldObjects) {
+    LoadAllData();
+    DataPacket p = m().cdsFinanzen->toPacket();
+    QVector<QVariant> zeile(p.fields.size());
+    for (int i = 0; i < p.fields.size(); ++i) {
+        const QString &n = p.fields.at(i).name;
+        if (n == "FinanzenID")
+            zeile[i] = 1;
+        else if (n == "BetreuteID")
+            zeile[i] = 3;
+        else if (n == "GiroKontostand")
+            zeile[i] = 4321.5;
+        else if (n == "SparKtnBezeichnung")
+            zeile[i] = "Tagesgeld";
+    }
+    p.rows = {zeile};
+    writeDataPacketFile(daten + "cdsFinanzen.xml", p, XmlFormat::Utf8);
+
+    LoadAllData();
+    ASSERT_TRUE(meldungen.log.isEmpty()) << meldungen.texts().join("\n").toStdString();
+    EXPECT_EQ(m().cdsFinanzen->findField("GiroKontostand"), nullptr);
+    SaveAllData();
+    ASSERT_TRUE(meldungen.log.isEmpty()) << meldungen.texts().join("\n").toStdString();
+    EXPECT_EQ(wertInDatei(daten + "cdsFinanzen.xml", "GiroKontostand").toDouble(), 4321.5);
+    EXPECT_EQ(wertInDatei(daten + "cdsFinanzen.xml", "SparKtnBezeichnung").toString(), "Tagesgeld");
+}
+
+TEST_F(LoadSaveTest, LoadUnprotectsEveryRecordAndRestoresTheWardLink) {
+    LoadAllData();
+    zweiBetreute();
+    setzeSaetze(m().cdsLogin, {{{"ID", 1}, {"Benutzer", "betreuerin"}, {"IBAN", "DE02100100100006820101"}}});
+    setzeSaetze(m().cdsFinanzen, {{{"FinanzenID", 1}, {"BetreuteID", 3}, {"GiroIBAN", "DE11111111111111111111"}},
+                                  {{"FinanzenID", 2}, {"BetreuteID", 17}, {"GiroIBAN", "DE22222222222222222222"}}});
+    SaveAllData();
+    ASSERT_TRUE(meldungen.log.isEmpty()) << meldungen.texts().join("\n").toStdString();
+    // Both wards' bank data are protected, not only those of the ward shown.
+    for (int zeile : {0, 1})
+        EXPECT_TRUE(wertInDatei(daten + "cdsFinanzen.xml", "GiroIBAN", zeile).toString().startsWith("ENC:v1:"));
+
+    LoadAllData();
+    ASSERT_TRUE(meldungen.log.isEmpty()) << meldungen.texts().join("\n").toStdString();
+    EXPECT_EQ(m().cdsFinanzen->masterSource(), m().dsBetreute);
+    EXPECT_EQ(m().cdsFinanzen->indexFieldNames(), "BetreuteID");
+    const TCDSFilterMerker alle = FilterMerkenUndAusschalten(m().cdsFinanzen);
+    QStringList ibans;
+    for (m().cdsFinanzen->first(); !m().cdsFinanzen->eof(); m().cdsFinanzen->next())
+        ibans << m().cdsFinanzenGiroIBAN->asString();
+    FilterWiederherstellen(alle);
+    EXPECT_EQ(ibans, QStringList({"DE11111111111111111111", "DE22222222222222222222"}));
+    m().cdsLogin->first();
+    EXPECT_EQ(m().cdsLoginBenutzer->asString(), "betreuerin");
+}
+
+TEST_F(LoadSaveTest, SaveKeepsTheFilterAndTheCurrentRecord) {
+    LoadAllData();
+    zweiBetreute();
+    setzeSaetze(m().cdsBericht, {{{"BetrichtID", 1}, {"BetreuteID", 3}},
+                                 {{"BetrichtID", 2}, {"BetreuteID", 17}},
+                                 {{"BetrichtID", 3}, {"BetreuteID", 3}}});
+    SyncAllDetailsToCurrentBetreute(); // ward 3
+    m().cdsBericht->last();
+    SaveAllData();
+    EXPECT_TRUE(m().cdsBericht->isFiltered());
+    EXPECT_EQ(m().cdsBericht->filter(), "BetreuteID = 3");
+    EXPECT_EQ(m().cdsBericht->recNo(), 2);
+    EXPECT_EQ(m().cdsBerichtBetrichtID->asInteger(), 3);
+    EXPECT_EQ(saetzeInDatei(daten + "cdsBericht.xml"), 3);
+}

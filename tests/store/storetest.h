@@ -1,0 +1,76 @@
+#pragma once
+// Shared set-up for the store tests: a program folder of its own per test, a fresh
+// data module, recorded messages and a helper that puts given records into a dataset.
+#include <gtest/gtest.h>
+
+#include "dataset/datapacket.h"
+#include "platform/clock.h"
+#include "store/store.h"
+#include "testsupport.h"
+#include "ui/fakeservices.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QVariantMap>
+
+#include <algorithm>
+#include <memory>
+
+// Replaces the records of a dataset by `rows` (field name -> value); keys not given are null.
+inline void setzeSaetze(Dataset *ds, const QList<QVariantMap> &rows) {
+    if (!ds->isActive())
+        ds->createDataSet();
+    DataPacket p = ds->toPacket();
+    p.rows.clear();
+    qint64 naechsteId = 1;
+    for (const QVariantMap &r : rows) {
+        QVector<QVariant> row(p.fields.size());
+        for (int i = 0; i < p.fields.size(); ++i) {
+            row[i] = r.value(p.fields[i].name);
+            if (p.fields[i].type == FieldType::AutoInc && row[i].isValid())
+                naechsteId = std::max(naechsteId, row[i].toLongLong() + 1);
+        }
+        p.rows.append(row);
+    }
+    p.autoIncValue = naechsteId;
+    ds->loadFromPacket(p);
+}
+
+// The stored definitions (read-only access also while the dataset is open).
+inline const QList<FieldDef> &defs(const Dataset *ds) { return ds->fieldDefs(); }
+
+inline void setzeDateizeit(const QString &path, const QDateTime &zeit) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(zeit, QFileDevice::FileModificationTime));
+}
+
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        programm = testsupport::freshDir(QString::fromLatin1(
+            ::testing::UnitTest::GetInstance()->current_test_info()->name()).replace('/', '_'));
+        setProgrammOrdnerForTesting(programm);
+        gLoadAllDataAttempted = false;
+        modul = std::make_unique<TDataModule3>();
+        daten = programm + "/DATA/";
+    }
+    void TearDown() override {
+        modul.reset();
+        setProgrammOrdnerForTesting({});
+        setClockForTesting({});
+    }
+
+    TDataModule3 &m() { return *modul; }
+
+    // Wards 3 ("Albers") and 17 ("Zander"); Albers comes first in surname order.
+    void zweiBetreute() {
+        setzeSaetze(m().cdsBetreute, {{{"BetreuteID", 17}, {"Vorname", "Zora"}, {"Nachname", "Zander"}},
+                                      {{"BetreuteID", 3}, {"Vorname", "Anton"}, {"Nachname", "Albers"}}});
+    }
+
+    RecordingMessages meldungen;
+    std::unique_ptr<TDataModule3> modul;
+    QString programm;
+    QString daten;
+};
