@@ -1,0 +1,213 @@
+// The walks that convert every sensitive value of a dataset, the widening of the
+// sensitive field sizes in memory, and the protected write of one dataset.
+#include "protect.h"
+
+#include "dataset/dataset.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+constexpr int kZielBreite = 1024;
+
+bool IstTextfeld(FieldType t) { return t == FieldType::String || t == FieldType::WideString; }
+
+// Every record must be seen: a filter or a master link still in force is lifted
+// for the walk and put back afterwards.
+class AlleDatensaetzeSichtbar {
+public:
+    explicit AlleDatensaetzeSichtbar(Dataset *ds)
+        : m_ds(ds), m_gefiltert(ds->isFiltered()), m_master(ds->masterSource()), m_masterFelder(ds->masterFields()) {
+        if (m_master)
+            m_ds->setMasterSource(nullptr);
+        if (m_gefiltert)
+            m_ds->setFiltered(false);
+    }
+    ~AlleDatensaetzeSichtbar() {
+        try {
+            if (m_master) {
+                m_ds->setMasterSource(m_master);
+                m_ds->setMasterFields(m_masterFelder);
+            }
+            if (m_gefiltert)
+                m_ds->setFiltered(true);
+        } catch (...) {
+        }
+    }
+    AlleDatensaetzeSichtbar(const AlleDatensaetzeSichtbar &) = delete;
+    AlleDatensaetzeSichtbar &operator=(const AlleDatensaetzeSichtbar &) = delete;
+
+private:
+    Dataset *m_ds;
+    bool m_gefiltert;
+    DataSource *m_master;
+    QString m_masterFelder;
+};
+
+QString ZuKurzText(const Dataset *ds, const Field *f) {
+    return QStringLiteral("Das Feld ") + ds->name() + QLatin1Char('.') + f->fieldName() +
+           QStringLiteral(" ist fuer die Verschluesselung zu kurz. Bitte Feldbreite pruefen.");
+}
+
+// Converts the sensitive values of the current record; edits and posts it once when
+// anything changed.
+void BearbeiteDatensatz(Dataset *ds, const QList<Field *> &felder, bool encrypt) {
+    bool imEdit = false;
+    for (Field *f : felder) {
+        if (f->isNull())
+            continue;
+        const QString alt = f->asString();
+        if (alt.isEmpty())
+            continue;
+        const QString neu = encrypt ? DPAPIEncryptString(alt) : DPAPIDecryptString(alt);
+        if (neu == alt)
+            continue;
+        if (f->size() > 0 && neu.size() > f->size())
+            throw AppError(ZuKurzText(ds, f));
+        if (!imEdit) {
+            ds->edit();
+            imEdit = true;
+        }
+        f->setAsString(neu);
+    }
+    if (imEdit)
+        ds->post();
+}
+
+} // namespace
+
+void BearbeiteSensibleFelder(Dataset *dataset, bool encrypt) {
+    if (!dataset || !dataset->isActive() || !CdsHatSensibleFelder(dataset))
+        return;
+
+    const QString name = dataset->name();
+    QList<Field *> felder;
+    for (Field *f : dataset->fields())
+        if (f->kind() == FieldKind::Data && !f->isReadOnly() && IstTextfeld(f->dataType()) &&
+            IstSensiblesFeldName(name, f->fieldName()))
+            felder.append(f);
+
+    Bookmark zurueck;
+    if (!dataset->isEmpty())
+        zurueck = dataset->getBookmark();
+    dataset->disableControls();
+    try {
+        if (!felder.isEmpty()) {
+            AlleDatensaetzeSichtbar sichtbar(dataset);
+            try {
+                // The records are visited by bookmark, so that an index order on a
+                // converted field cannot make the walk skip or repeat a record.
+                QList<Bookmark> datensaetze;
+                for (dataset->first(); !dataset->eof(); dataset->next())
+                    datensaetze.append(dataset->getBookmark());
+                for (const Bookmark &b : std::as_const(datensaetze)) {
+                    if (!dataset->bookmarkValid(b))
+                        continue;
+                    dataset->gotoBookmark(b);
+                    BearbeiteDatensatz(dataset, felder, encrypt);
+                }
+            } catch (...) {
+                // A record left half converted goes back to its values before the
+                // edit, before the view is put back.
+                try {
+                    if (dataset->state() == DatasetState::Edit || dataset->state() == DatasetState::Insert)
+                        dataset->cancel();
+                } catch (...) {
+                }
+                throw;
+            }
+        }
+        if (!zurueck.isNull() && dataset->bookmarkValid(zurueck))
+            dataset->gotoBookmark(zurueck);
+        dataset->freeBookmark(zurueck);
+        dataset->enableControls();
+    } catch (...) {
+        try {
+            if (!zurueck.isNull() && dataset->bookmarkValid(zurueck))
+                dataset->gotoBookmark(zurueck);
+        } catch (...) {
+        }
+        dataset->freeBookmark(zurueck);
+        dataset->enableControls();
+        throw;
+    }
+}
+
+void VerschluessleSensibleFelder(Dataset *dataset) { BearbeiteSensibleFelder(dataset, true); }
+
+void EntschluessleSensibleFelder(Dataset *dataset) {
+    BearbeiteSensibleFelder(dataset, false);
+    try {
+        if (dataset && dataset->isActive() && dataset->changeCount() > 0)
+            dataset->mergeChangeLog();
+    } catch (...) {
+    }
+}
+
+void ErweitereCdsFeldgroessenFuerVerschluesselung(Dataset *dataset) {
+    if (!dataset)
+        return;
+    const QString name = dataset->name();
+    for (Field *f : dataset->fields()) {
+        try {
+            if (IstTextfeld(f->dataType()) && IstSensiblesFeldName(name, f->fieldName()) && f->size() < kZielBreite)
+                f->setSize(kZielBreite);
+        } catch (...) {
+        }
+    }
+    if (dataset->isActive())
+        return; // definitions can change only while the dataset is closed
+    try {
+        for (FieldDef &def : dataset->fieldDefs())
+            if (IstTextfeld(def.type) && IstSensiblesFeldName(name, def.name) && def.size < kZielBreite)
+                def.size = kZielBreite;
+    } catch (...) {
+    }
+}
+
+void SpeichereDatasetGeschuetzt(Dataset *dataset, const QString &path) {
+    if (!dataset)
+        return;
+    dataset->checkBrowseMode();
+    const bool gefiltert = dataset->isFiltered();
+    const bool sensibel = CdsHatSensibleFelder(dataset);
+    dataset->disableControls();
+    try {
+        if (gefiltert)
+            dataset->setFiltered(false);
+        if (sensibel)
+            VerschluessleSensibleFelder(dataset);
+        const QString ziel = path.trimmed();
+        QDir().mkpath(QFileInfo(ziel).absolutePath());
+        if (sensibel)
+            BackupDateiWennKlartextVorhanden(ziel);
+        dataset->saveToFile(ziel, XmlFormat::Utf8);
+        if (dataset->changeCount() > 0)
+            dataset->mergeChangeLog();
+        if (sensibel)
+            EntschluessleSensibleFelder(dataset);
+        if (gefiltert)
+            dataset->setFiltered(true);
+        dataset->enableControls();
+    } catch (...) {
+        // The values in memory are plain again, whatever went wrong.
+        try {
+            if (sensibel)
+                EntschluessleSensibleFelder(dataset);
+        } catch (...) {
+        }
+        try {
+            if (dataset->changeCount() > 0)
+                dataset->mergeChangeLog();
+        } catch (...) {
+        }
+        try {
+            if (gefiltert && !dataset->isFiltered())
+                dataset->setFiltered(true);
+        } catch (...) {
+        }
+        dataset->enableControls();
+        throw;
+    }
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Shared set-up for the protection tests: each test gets its own user data folder
+// (and with it its own key) and a fresh protection service.
+#include "platform/protection.h"
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+class ProtectFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_savedDataHome = qgetenv("XDG_DATA_HOME");
+        useAccount(testsupport::freshDir("account"));
+    }
+    void TearDown() override {
+        qputenv("XDG_DATA_HOME", m_savedDataHome);
+        protection::resetForTesting();
+    }
+    // Another user account: another key folder, and the service looks again.
+    static void useAccount(const QString &dataHome) {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+        protection::resetForTesting();
+    }
+
+private:
+    QByteArray m_savedDataHome;
+};

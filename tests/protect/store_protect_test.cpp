@@ -1,0 +1,264 @@
+// Protection with the data module: saving all data, loading it back, and the
+// protect-now command.
+#include "protect/jetztverschluesseln.h"
+#include "protect/protect.h"
+
+#include "dataset/datapacket.h"
+#include "platform/clock.h"
+#include "protecttestsupport.h"
+#include "store/betreutesync.h"
+#include "store/datafiles.h"
+#include "store/datamodule.h"
+#include "ui/fakeservices.h"
+
+#include <QDir>
+#include <QDirIterator>
+
+namespace {
+
+const QString kBic14 = "BIC" + QString(14, ' ');
+
+// Every secret of the four bank-data datasets, per ward, each one unique.
+QString secret(const char *what, int ward) { return QString("%1-Ä%2-geheim").arg(what).arg(ward); }
+
+const char *const kFinanzenFelder[] = {"BIC", "LoginName", "LoginPasswort", "GiroIBAN", "SparIBAN", "TGIBAN"};
+
+class StoreProtect : public ProtectFixture {
+protected:
+    void SetUp() override {
+        ProtectFixture::SetUp();
+        setProgrammOrdnerForTesting(testsupport::freshDir("programm"));
+        module = std::make_unique<TDataModule3>();
+        LoadAllData();
+        ASSERT_TRUE(msgs.log.isEmpty()) << msgs.texts().join("\n").toStdString();
+    }
+    void TearDown() override {
+        module.reset();
+        setProgrammOrdnerForTesting({});
+        setClockForTesting({});
+        ProtectFixture::TearDown();
+    }
+
+    // Two wards, each with bank access data, two accounts and an institution; one
+    // login record; the detail datasets then stand on the first ward.
+    void fillIn() {
+        TDataModule3 &m = *module;
+        QList<int> wards;
+        for (const char *name : {"Erste", "Zweite"}) {
+            m.cdsBetreute->append();
+            m.cdsBetreute->fieldByName("Nachname")->setValue(QString(name));
+            m.cdsBetreute->post();
+            wards << m.cdsBetreute->fieldByName("BetreuteID")->asInteger();
+        }
+        for (int ward : wards) {
+            m.cdsFinanzen->append();
+            m.cdsFinanzen->fieldByName("BetreuteID")->setValue(ward);
+            for (const char *f : kFinanzenFelder)
+                m.cdsFinanzen->fieldByName(f)->setValue(secret(f, ward));
+            m.cdsFinanzen->fieldByName("BankName")->setValue(QString("Bank %1").arg(ward));
+            m.cdsFinanzen->post();
+            for (int k = 0; k < 2; ++k) {
+                m.cdsKonten->append();
+                m.cdsKonten->fieldByName("BetreuteID")->setValue(ward);
+                m.cdsKonten->fieldByName("IBAN")->setValue(secret("IBAN", ward * 10 + k));
+                m.cdsKonten->fieldByName(kBic14)->setValue(secret("KontoBIC", ward * 10 + k));
+                m.cdsKonten->post();
+            }
+            m.cdsEinrichtung->append();
+            m.cdsEinrichtung->fieldByName("BetreuteID")->setValue(ward);
+            m.cdsEinrichtung->fieldByName("VerwahrIBAN")->setValue(secret("VerwahrIBAN", ward));
+            m.cdsEinrichtung->post();
+        }
+        m.cdsLogin->append();
+        for (const char *f : {"Benutzer", "PasswortHash", "BIC", "IBAN"})
+            m.cdsLogin->fieldByName(f)->setValue(secret(f, 0));
+        m.cdsLogin->post();
+        m.cdsBetreute->first();
+        SyncAllDetailsToCurrentBetreute();
+        firstWard = wards.first();
+        allSecrets.clear();
+        for (int ward : wards) {
+            for (const char *f : kFinanzenFelder)
+                allSecrets << secret(f, ward);
+            for (int k = 0; k < 2; ++k)
+                allSecrets << secret("IBAN", ward * 10 + k) << secret("KontoBIC", ward * 10 + k);
+            allSecrets << secret("VerwahrIBAN", ward);
+        }
+        for (const char *f : {"Benutzer", "PasswortHash", "BIC", "IBAN"})
+            allSecrets << secret(f, 0);
+    }
+
+    // Each secret found in a file of the data folder (backups left out), as "file: secret".
+    QStringList plainSecretsOnDisk(bool withBackups = false) const {
+        QStringList found;
+        QDirIterator it(DataDir(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            if (!withBackups && file.endsWith(".bak"))
+                continue;
+            const QByteArray bytes = testsupport::readAll(file);
+            for (const QString &s : allSecrets)
+                if (bytes.contains(s.toUtf8()))
+                    found << QDir(DataDir()).relativeFilePath(file) + ": " + s;
+        }
+        return found;
+    }
+
+    // Every sensitive value held in memory, all records, filter and link ignored.
+    QStringList secretsInMemory() const {
+        QStringList values;
+        for (Dataset *ds : {module->cdsFinanzen, module->cdsKonten, module->cdsLogin, module->cdsEinrichtung}) {
+            const DataPacket p = ds->toPacket();
+            for (int c = 0; c < p.fields.size(); ++c)
+                if (IstSensiblesFeldName(ds->name(), p.fields[c].name))
+                    for (const auto &row : p.rows)
+                        if (!row[c].toString().isEmpty())
+                            values << row[c].toString();
+        }
+        return values;
+    }
+
+    QMap<QString, QByteArray> filesOnDisk() const {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(DataDir(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            files.insert(file, testsupport::readAll(file));
+        }
+        return files;
+    }
+
+    RecordingMessages msgs;
+    std::unique_ptr<TDataModule3> module;
+    QStringList allSecrets;
+    int firstWard = 0;
+};
+
+TEST_F(StoreProtect, SaveLeavesNoPlainSecretInAnyFileAndLoadBringsThemBack) {
+    fillIn();
+    ASSERT_EQ(module->cdsKonten->recordCount(), 2); // the first ward's accounts only
+    SaveAllData();
+    EXPECT_TRUE(msgs.log.isEmpty()) << msgs.texts().join("\n").toStdString();
+
+    EXPECT_EQ(plainSecretsOnDisk(true), QStringList());
+    for (const char *file : {"cdsFinanzen.xml", "Login.xml", "cdsLogin.xml", "cdsEinrichtung.xml",
+                                "DATA/Konten.xml", "cdsKonten.xml", "Konten.xml"})
+        EXPECT_TRUE(testsupport::readAll(DataDir() + file).contains("ENC:v1:")) << file;
+
+    // In memory everything is plain, and the ward filter is as before.
+    QStringList expected = allSecrets;
+    QStringList inMemory = secretsInMemory();
+    expected.sort();
+    inMemory.sort();
+    EXPECT_EQ(inMemory, expected);
+    EXPECT_EQ(module->cdsKonten->recordCount(), 2);
+    EXPECT_EQ(module->cdsKonten->filter(), QString("BetreuteID = %1").arg(firstWard));
+    EXPECT_EQ(module->cdsFinanzen->changeCount(), 0);
+
+    // A new run loads and unprotects every record.
+    module.reset();
+    module = std::make_unique<TDataModule3>();
+    LoadAllData();
+    EXPECT_TRUE(msgs.log.isEmpty()) << msgs.texts().join("\n").toStdString();
+    inMemory = secretsInMemory();
+    inMemory.sort();
+    EXPECT_EQ(inMemory, expected);
+    EXPECT_EQ(module->cdsKonten->fieldByName("IBAN")->size(), 1024);
+
+    // Saved again, nothing plain turns up and no plain-text backup is made.
+    SaveAllData();
+    EXPECT_EQ(plainSecretsOnDisk(true), QStringList());
+    EXPECT_TRUE(QDir(DataDir()).entryList({"*.klartext_backup_*"}, QDir::Files).isEmpty());
+}
+
+TEST_F(StoreProtect, ProtectedFilesOfAnotherAccountStayUnchangedThroughLoadsAndSaves) {
+    fillIn();
+    SaveAllData();
+    const QList<QVariant> loginBefore = readDataPacketFile(DataDir() + "Login.xml").rows[0];
+
+    useAccount(testsupport::freshDir("other-account"));
+    for (int round = 0; round < 2; ++round) {
+        module.reset();
+        module = std::make_unique<TDataModule3>();
+        LoadAllData();
+        EXPECT_TRUE(module->cdsLogin->fieldByName("Benutzer")->asString().startsWith("ENC:v1:"));
+        SaveAllData();
+        EXPECT_TRUE(msgs.log.isEmpty()) << msgs.texts().join("\n").toStdString();
+        EXPECT_EQ(readDataPacketFile(DataDir() + "Login.xml").rows[0], loginBefore) << round;
+    }
+}
+
+TEST_F(StoreProtect, ProtectNowWritesEveryTargetAndCountsThem) {
+    fillIn();
+    // Files of an older version: every value in plain text.
+    for (Dataset *ds : {module->cdsFinanzen, module->cdsKonten, module->cdsLogin, module->cdsEinrichtung})
+        for (const QString &target : BuildCDSDateiKandidaten(ds, DataDir())) {
+            QDir().mkpath(QFileInfo(target).absolutePath());
+            ds->saveToFile(target);
+        }
+    ASSERT_FALSE(plainSecretsOnDisk().isEmpty());
+    setClockForTesting(QDateTime(QDate(2026, 1, 15), QTime(14, 30, 5), Qt::UTC));
+    const QString kontenFilter = module->cdsKonten->filter();
+
+    msgs.answers.enqueue(true);
+    BankdatenJetztVerschluesseln();
+
+    ASSERT_EQ(msgs.log.size(), 2) << msgs.texts().join("\n").toStdString();
+    EXPECT_EQ(msgs.log[0].kind, RecordedMessage::Question);
+    EXPECT_EQ(msgs.log[0].caption, "Bankdaten verschlüsseln");
+    EXPECT_EQ(msgs.log[0].text, "Die vorhandenen Bankdaten-XML-Dateien werden jetzt verschlüsselt gespeichert.\n\n"
+                                "Vorher werden automatisch Klartext-Backups angelegt.\n\nFortfahren?");
+    EXPECT_EQ(msgs.log[0].icon, MsgIcon::Question);
+    // cdsFinanzen and cdsEinrichtung have one file, cdsLogin two, cdsKonten three.
+    EXPECT_EQ(msgs.log[1].kind, RecordedMessage::Message);
+    EXPECT_EQ(msgs.log[1].text, "Bankdaten-Verschlüsselung abgeschlossen.\n\n"
+                                "Tabellen geprüft: 4\n"
+                                "XML-Dateien gespeichert: 7\n"
+                                "Dateien mit ENC:v1:-Kennzeichen: 7\n\n"
+                                "Bitte jetzt im DATA-Ordner prüfen: IBAN/Login/BIC sollten dort mit ENC:v1: beginnen.");
+
+    EXPECT_EQ(plainSecretsOnDisk(), QStringList());
+    for (const QString file : {"Login.xml", "cdsLogin.xml"}) {
+        EXPECT_TRUE(testsupport::readAll(DataDir() + file).contains("ENC:v1:"));
+        EXPECT_TRUE(QFile::exists(DataDir() + file + ".klartext_backup_20260115_143005.bak"));
+    }
+    QStringList inMemory = secretsInMemory(), expected = allSecrets;
+    inMemory.sort();
+    expected.sort();
+    EXPECT_EQ(inMemory, expected);
+    EXPECT_EQ(module->cdsKonten->filter(), kontenFilter);
+    EXPECT_TRUE(module->cdsKonten->isFiltered());
+    EXPECT_EQ(module->cdsKonten->recordCount(), 2);
+}
+
+TEST_F(StoreProtect, ProtectNowAnsweredNoChangesNothing) {
+    fillIn();
+    module->cdsLogin->saveToFile(DataDir() + "Login.xml");
+    const auto before = filesOnDisk();
+    msgs.answers.enqueue(false);
+    BankdatenJetztVerschluesseln();
+    EXPECT_EQ(msgs.log.size(), 1);
+    EXPECT_EQ(filesOnDisk(), before);
+}
+
+TEST_F(StoreProtect, ProtectNowStopsAtTheFirstFailure) {
+    fillIn();
+    // One target of cdsKonten cannot be written.
+    QDir().mkpath(DataDir() + "cdsKonten.xml");
+    msgs.answers.enqueue(true);
+    BankdatenJetztVerschluesseln();
+    ASSERT_EQ(msgs.log.size(), 2);
+    EXPECT_EQ(msgs.log[1].kind, RecordedMessage::Error);
+    EXPECT_FALSE(msgs.log[1].text.isEmpty());
+    // cdsFinanzen came first and is written; cdsLogin and cdsEinrichtung come after.
+    EXPECT_TRUE(QFile::exists(DataDir() + "cdsFinanzen.xml"));
+    EXPECT_FALSE(QFile::exists(DataDir() + "Login.xml"));
+    EXPECT_FALSE(QFile::exists(DataDir() + "cdsEinrichtung.xml"));
+    QStringList inMemory = secretsInMemory(), expected = allSecrets;
+    inMemory.sort();
+    expected.sort();
+    EXPECT_EQ(inMemory, expected);
+    EXPECT_EQ(module->cdsKonten->recordCount(), 2);
+}
+
+} // namespace
