@@ -1,0 +1,216 @@
+// The report builder's dataset side: preparing datasets, reading fields as text and
+// rendering a record as running text.
+#include "berichtbauer.h"
+
+#include "dataset/dataset.h"
+#include "protect/protect.h"
+#include "textrand.h"
+
+#include <QLocale>
+
+namespace {
+
+CdsResolver &resolver() {
+    static CdsResolver r;
+    return r;
+}
+
+// A field of this dataset by field name or component name, letter case and
+// surrounding blanks ignored (field objects are children of their dataset, so the
+// data module's field components are found here as well).
+Field *feldSuchen(const Dataset *dataset, const QString &name) {
+    if (!dataset || !dataset->isActive())
+        return nullptr;
+    const QString gesucht = name.trimmed();
+    if (gesucht.isEmpty())
+        return nullptr;
+    if (Field *f = dataset->findField(name))
+        return f;
+    for (Field *f : dataset->fields())
+        if (f->fieldName().trimmed().compare(gesucht, Qt::CaseInsensitive) == 0
+            || f->objectName().trimmed().compare(gesucht, Qt::CaseInsensitive) == 0)
+            return f;
+    return nullptr;
+}
+
+QString alsText(const Field *field) {
+    try {
+        return trimmeRand(field->asString());
+    } catch (...) {
+        return {};
+    }
+}
+
+QString geldText(double wert) {
+    // "-0,00" would read as a debt of nothing.
+    return QLocale().toString(qAbs(wert) < 0.005 ? 0.0 : wert, 'f', 2);
+}
+
+} // namespace
+
+void BA_SetCdsResolver(CdsResolver r) { resolver() = std::move(r); }
+
+const QStringList &BA_VorbereitungsDatasets() {
+    static const QStringList namen = {
+        QStringLiteral("cdsUserDat"),   QStringLiteral("cdsBetreute"), QStringLiteral("cdsAmtsgericht"),
+        QStringLiteral("cdsEinrichtung"), QStringLiteral("cdsFinanzen"), QStringLiteral("cdsKonten"),
+        QStringLiteral("cdsBericht"),   QStringLiteral("cdsRechLegung"), QStringLiteral("cdsVermoegen"),
+        QStringLiteral("cdsBuchgProtok"),
+    };
+    return namen;
+}
+
+Dataset *BA_FindeCDS(const QString &componentName) {
+    try {
+        return resolver() ? resolver()(componentName) : nullptr;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void BA_Vorbereiten() {
+    for (const QString &name : BA_VorbereitungsDatasets()) {
+        Dataset *ds = BA_FindeCDS(name);
+        if (!ds)
+            continue;
+        BA_DatasetOeffnenWennMoeglich(ds);
+        BA_CheckBrowseMode(ds);
+    }
+}
+
+void BA_DatasetOeffnenWennMoeglich(Dataset *dataset) {
+    if (!dataset || dataset->isActive())
+        return;
+    try {
+        dataset->open();
+    } catch (...) {
+    }
+}
+
+void BA_CheckBrowseMode(Dataset *dataset) {
+    if (!dataset || !dataset->isActive())
+        return;
+    try {
+        dataset->checkBrowseMode();
+    } catch (...) {
+        const DatasetState st = dataset->state();
+        if (st == DatasetState::Edit || st == DatasetState::Insert) {
+            try {
+                dataset->post();
+            } catch (...) {
+            }
+        }
+    }
+}
+
+QString BA_FeldTextDirekt(const Field *field) {
+    if (!field)
+        return {};
+    const Dataset *ds = field->dataset();
+    try {
+        if (!ds || !ds->isActive() || ds->isEmpty() || field->isNull())
+            return {};
+        switch (field->dataType()) {
+        case FieldType::Boolean:
+            return field->asBoolean() ? QStringLiteral("ja") : QStringLiteral("nein");
+        case FieldType::Float:
+        case FieldType::Currency:
+        case FieldType::BCD:
+            return geldText(field->asFloat());
+        case FieldType::Date:
+            return field->asDate().toString(QStringLiteral("dd.MM.yyyy"));
+        case FieldType::DateTime:
+            return field->asDateTime().date().toString(QStringLiteral("dd.MM.yyyy"));
+        default:
+            return alsText(field);
+        }
+    } catch (...) {
+        return alsText(field);
+    }
+}
+
+QString BA_FeldText(const Dataset *dataset, const QStringList &kandidaten) {
+    try {
+        if (!dataset || !dataset->isActive() || dataset->isEmpty())
+            return {};
+        for (const QString &name : kandidaten) {
+            const QString text = BA_FeldTextDirekt(feldSuchen(dataset, name));
+            if (!text.isEmpty())
+                return text;
+        }
+    } catch (...) {
+    }
+    return {};
+}
+
+QString BA_DatensatzAlsFliesstext(const Dataset *dataset, int maxAnzahl) {
+    QString ergebnis;
+    try {
+        if (!dataset || !dataset->isActive() || dataset->isEmpty())
+            return {};
+        int anzahl = 0;
+        for (const Field *f : dataset->fields()) {
+            if (BA_FeldAuslassen(f))
+                continue;
+            QString wert = BA_FeldTextDirekt(f);
+            if (wert.isEmpty())
+                continue;
+            if (wert.size() > 700)
+                wert = wert.left(700) + QStringLiteral("...");
+            const QString label = BA_FeldAnzeigeName(f);
+            if (label.isEmpty())
+                continue;
+            if (!ergebnis.isEmpty())
+                ergebnis += QStringLiteral("; ");
+            ergebnis += label + QStringLiteral(": ") + wert;
+            if (++anzahl >= maxAnzahl)
+                break;
+        }
+    } catch (...) {
+    }
+    return ergebnis;
+}
+
+bool BA_FeldAuslassen(const Field *field) {
+    if (!field)
+        return true;
+    QString quelle = trimmeRand(field->fieldName());
+    if (quelle.isEmpty())
+        quelle = trimmeRand(field->objectName());
+    const QString key = quelle.toUpper();
+    if (key.isEmpty())
+        return true;
+    if (key == QLatin1String("BETREUTEID") || key == QLatin1String("ID") || key == QLatin1String("UEBERSICHTID"))
+        return true;
+    const auto enthaelt = [&](const char *teil) { return key.contains(QLatin1String(teil)); };
+    if (enthaelt("PASSWORT") || enthaelt("PASSWORD"))
+        return true;
+    if (enthaelt("BENUTZERNAME") || enthaelt("LOGIN"))
+        return true;
+    if (enthaelt("KI_URL") || key == QLatin1String("URL") || enthaelt("ONLINEBANKING"))
+        return true;
+    if (enthaelt("PFAD") || enthaelt("DATEI"))
+        return true;
+    if (field->dataType() == FieldType::Blob)
+        return true;
+    // Bank and access data (IBANs, BICs, login data) must never reach the running
+    // text: it goes into the AI prompt, a plain file meant for an outside service.
+    if (const Dataset *ds = field->dataset(); ds && IstSensiblesFeldName(ds->name(), quelle))
+        return true;
+    return false;
+}
+
+QString BA_FeldAnzeigeName(const Field *field) {
+    if (!field)
+        return {};
+    QString label = trimmeRand(field->displayLabel());
+    if (label.isEmpty())
+        label = trimmeRand(field->fieldName());
+    if (label.isEmpty())
+        label = trimmeRand(field->objectName());
+    for (const char *prefix : {"cdsBetreute", "cdsAmtsgericht", "cdsEinrichtung", "cdsFinanzen", "cdsUserDat",
+                               "cdsBericht", "cdsRechLegung", "cdsVermoegen"})
+        label = BA_PrefixEntfernen(label, QLatin1String(prefix));
+    label.replace(QLatin1Char('_'), QLatin1Char(' '));
+    return trimmeRand(label);
+}

@@ -1,0 +1,327 @@
+#include "odtpaket.h"
+
+#include "dataset/apperror.h"
+#include "platform/clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+const QString kXmlDecl = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+
+void schreibeBytes(const QString &path, const QByteArray &bytes) {
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        throw AppError(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2")
+                           .arg(QDir::toNativeSeparators(path), out.errorString()));
+}
+
+QByteArray utf8MitBom(const QString &text) { return QByteArray("\xEF\xBB\xBF") + text.toUtf8(); }
+
+// Removes the working folder when the writer leaves, whatever way; a failure to
+// remove it must not hide the writer's own outcome.
+class ArbeitsOrdner {
+public:
+    explicit ArbeitsOrdner(const QString &name) {
+        const QDir temp(QDir::tempPath());
+        // Two packages within the same millisecond, or a folder left by a crash, must
+        // not share a working folder.
+        for (int n = 0; n < 1000; ++n) {
+            const QString candidate = temp.filePath(n == 0 ? name : name + QLatin1Char('_') + QString::number(n));
+            if (QFileInfo::exists(candidate))
+                continue;
+            if (QDir().mkpath(candidate))
+                m_path = candidate;
+            break;
+        }
+        if (m_path.isEmpty())
+            throw AppError(QStringLiteral("Der Arbeitsordner %1 konnte nicht angelegt werden.")
+                               .arg(QDir::toNativeSeparators(temp.filePath(name))));
+    }
+    ~ArbeitsOrdner() { QDir(m_path).removeRecursively(); }
+    ArbeitsOrdner(const ArbeitsOrdner &) = delete;
+    ArbeitsOrdner &operator=(const ArbeitsOrdner &) = delete;
+    const QString &path() const { return m_path; }
+
+private:
+    QString m_path;
+};
+
+QString absatzStil(const QString &name, const QString &absatz, const QString &text) {
+    return QStringLiteral("  <style:style style:name=\"%1\" style:family=\"paragraph\">\n"
+                          "    <style:paragraph-properties %2/>\n"
+                          "    <style:text-properties %3/>\n"
+                          "  </style:style>\n")
+        .arg(name, absatz, text);
+}
+
+QString kastenAbsatz(const QString &hintergrund, const QString &innen, const QString &oben, const QString &unten) {
+    return QStringLiteral("fo:background-color=\"%1\" fo:padding=\"%2\" fo:margin-top=\"%3\" fo:margin-bottom=\"%4\"")
+        .arg(hintergrund, innen, oben, unten);
+}
+
+QString schrift(const QString &groesse, bool fett, const QString &farbe = {}) {
+    QString s = QStringLiteral("fo:font-size=\"%1\"").arg(groesse);
+    if (fett)
+        s += QStringLiteral(" fo:font-weight=\"bold\"");
+    if (!farbe.isEmpty())
+        s += QStringLiteral(" fo:color=\"%1\"").arg(farbe);
+    return s;
+}
+
+// The report builder's ten paragraph styles, in their fixed order.
+QString berichtAbsatzStile() {
+    QString s;
+    s += absatzStil(QStringLiteral("BA_Normal"),
+                    QStringLiteral("fo:margin-top=\"0cm\" fo:margin-bottom=\"0.18cm\" fo:text-align=\"justify\""),
+                    schrift(QStringLiteral("10.5pt"), false));
+    s += absatzStil(QStringLiteral("BA_Small"), QStringLiteral("fo:margin-top=\"0cm\" fo:margin-bottom=\"0.08cm\""),
+                    schrift(QStringLiteral("8pt"), false));
+    s += absatzStil(QStringLiteral("BA_Right"),
+                    QStringLiteral("fo:text-align=\"right\" fo:margin-top=\"0cm\" fo:margin-bottom=\"0.10cm\""),
+                    schrift(QStringLiteral("10pt"), false));
+    s += absatzStil(QStringLiteral("BA_Title"),
+                    QStringLiteral("fo:text-align=\"center\" fo:margin-top=\"0.3cm\" fo:margin-bottom=\"0.35cm\""),
+                    schrift(QStringLiteral("14pt"), true));
+    s += absatzStil(QStringLiteral("BA_Heading"), QStringLiteral("fo:margin-top=\"0.35cm\" fo:margin-bottom=\"0.10cm\""),
+                    schrift(QStringLiteral("11pt"), true));
+    s += absatzStil(QStringLiteral("BA_Info"),
+                    kastenAbsatz(QStringLiteral("#E8F4FF"), QStringLiteral("0.14cm"), QStringLiteral("0.12cm"), QStringLiteral("0.12cm")),
+                    schrift(QStringLiteral("10.5pt"), false, QStringLiteral("#003B5C")));
+    s += absatzStil(QStringLiteral("BA_Positive"),
+                    kastenAbsatz(QStringLiteral("#EAF7EA"), QStringLiteral("0.14cm"), QStringLiteral("0.12cm"), QStringLiteral("0.12cm")),
+                    schrift(QStringLiteral("10.5pt"), true, QStringLiteral("#1B5E20")));
+    s += absatzStil(QStringLiteral("BA_Warn"),
+                    kastenAbsatz(QStringLiteral("#FFF4CC"), QStringLiteral("0.14cm"), QStringLiteral("0.12cm"), QStringLiteral("0.12cm")),
+                    schrift(QStringLiteral("10.5pt"), true, QStringLiteral("#7A4D00")));
+    s += absatzStil(QStringLiteral("BA_Danger"),
+                    kastenAbsatz(QStringLiteral("#FDEAEA"), QStringLiteral("0.14cm"), QStringLiteral("0.12cm"), QStringLiteral("0.12cm")),
+                    schrift(QStringLiteral("10.5pt"), true, QStringLiteral("#8B0000")));
+    s += absatzStil(QStringLiteral("BA_Sum"),
+                    kastenAbsatz(QStringLiteral("#F2F2F2"), QStringLiteral("0.12cm"), QStringLiteral("0.08cm"), QStringLiteral("0.08cm")),
+                    schrift(QStringLiteral("10.5pt"), true));
+    return s;
+}
+
+QString arialStile(bool mitSeite) {
+    QString s = kXmlDecl + QLatin1Char('\n');
+    s += QStringLiteral("<office:document-styles%1 office:version=\"1.2\">\n")
+             .arg(OdtNamespaces({QStringLiteral("office"), QStringLiteral("style"), QStringLiteral("text"),
+                                 QStringLiteral("fo"), QStringLiteral("svg")}));
+    s += QStringLiteral("<office:font-face-decls>\n"
+                        "  <style:font-face style:name=\"Arial\" svg:font-family=\"Arial\"/>\n"
+                        "</office:font-face-decls>\n"
+                        "<office:styles>\n"
+                        "  <style:default-style style:family=\"paragraph\">\n"
+                        "    <style:text-properties style:font-name=\"Arial\" fo:font-size=\"10pt\"/>\n"
+                        "  </style:default-style>\n"
+                        "</office:styles>\n");
+    if (mitSeite)
+        s += QStringLiteral("<office:automatic-styles>\n"
+                            "  <style:page-layout style:name=\"pmA4\">\n"
+                            "    <style:page-layout-properties fo:page-width=\"21cm\" fo:page-height=\"29.7cm\""
+                            " style:print-orientation=\"portrait\" fo:margin-top=\"2.0cm\" fo:margin-bottom=\"2.0cm\""
+                            " fo:margin-left=\"2.5cm\" fo:margin-right=\"2.0cm\"/>\n"
+                            "  </style:page-layout>\n"
+                            "</office:automatic-styles>\n"
+                            "<office:master-styles>\n"
+                            "  <style:master-page style:name=\"Standard\" style:page-layout-name=\"pmA4\"/>\n"
+                            "</office:master-styles>\n");
+    s += QStringLiteral("</office:document-styles>\n");
+    return s;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- text files
+
+QString OdtZeilenendenCrLf(const QString &text) {
+    QString out;
+    out.reserve(text.size() + text.size() / 20 + 2);
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r')) {
+            out += QLatin1String("\r\n");
+            i += (i + 1 < n && text.at(i + 1) == QLatin1Char('\n')) ? 2 : 1;
+        } else if (c == QLatin1Char('\n')) {
+            out += QLatin1String("\r\n");
+            ++i;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    if (!out.isEmpty() && !out.endsWith(QLatin1String("\r\n")))
+        out += QLatin1String("\r\n");
+    return out;
+}
+
+void BA_SaveUtf8(const QString &path, const QString &text) { schreibeBytes(path, utf8MitBom(OdtZeilenendenCrLf(text))); }
+void AP_SaveUtf8(const QString &path, const QString &text) { BA_SaveUtf8(path, text); }
+void OdtSaveUtf8MitBom(const QString &path, const QString &text) { schreibeBytes(path, utf8MitBom(text)); }
+void ODT_SaveUtf8OhneBOM(const QString &path, const QString &text) { schreibeBytes(path, text.toUtf8()); }
+
+// ---------------------------------------------------------------- archive helpers
+
+void BA_ZipAdd(ZipWriter &archive, const QString &folder, const QString &relativePath, const QString &entryName) {
+    archive.addFile(entryName, QDir(folder).filePath(relativePath), ZipMethod::Deflated);
+}
+
+void AP_ZipAdd(ZipWriter &archive, const QString &folder, const QString &relativePath, const QString &entryName) {
+    BA_ZipAdd(archive, folder, relativePath, entryName);
+}
+
+QString ODT_MakeSafeTempName(const QString &name) {
+    QString s = name;
+    for (const QChar c : QStringLiteral("/\\:*?\"<>|"))
+        s.replace(c, QLatin1Char('_'));
+    return s;
+}
+
+void ZipAddText(ZipWriter &archive, const QString &entryName, const QString &text, bool stored) {
+    const QString temp = QDir(QDir::tempPath())
+                             .filePath(QStringLiteral("DBGrid5_ODT_") + OdtStempel17(clockNow()) + QLatin1Char('_')
+                                       + ODT_MakeSafeTempName(entryName));
+    try {
+        ODT_SaveUtf8OhneBOM(temp, text);
+        archive.addFile(entryName, temp, stored ? ZipMethod::Stored : ZipMethod::Deflated);
+    } catch (...) {
+        QFile::remove(temp);
+        throw;
+    }
+    QFile::remove(temp);
+}
+
+// ---------------------------------------------------------------- XML pieces
+
+QString OdtNamespaces(const QStringList &prefixes) {
+    static const QList<QPair<QString, QString>> all = {
+        {QStringLiteral("office"), QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0")},
+        {QStringLiteral("style"), QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:style:1.0")},
+        {QStringLiteral("text"), QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0")},
+        {QStringLiteral("table"), QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:table:1.0")},
+        {QStringLiteral("fo"), QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0")},
+        {QStringLiteral("svg"), QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0")},
+        {QStringLiteral("meta"), QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:meta:1.0")},
+        {QStringLiteral("manifest"), QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:manifest:1.0")},
+    };
+    QString s;
+    for (const auto &[prefix, uri] : all)
+        if (prefixes.contains(prefix))
+            s += QStringLiteral(" xmlns:%1=\"%2\"").arg(prefix, uri);
+    return s;
+}
+
+QString OdtManifestXml(ManifestForm form, bool mitMeta) {
+    QStringList zeilen;
+    zeilen << kXmlDecl
+           << QStringLiteral("<manifest:manifest%1 manifest:version=\"1.2\">").arg(OdtNamespaces({QStringLiteral("manifest")}));
+    const QString einzug = form == ManifestForm::Eingerueckt ? QStringLiteral("  ") : QString();
+    const auto eintrag = [&](const QString &pfad, const QString &typ) {
+        zeilen << einzug + QStringLiteral("<manifest:file-entry manifest:full-path=\"%1\" manifest:media-type=\"%2\"/>").arg(pfad, typ);
+    };
+    eintrag(QStringLiteral("/"), kOdtMimetype);
+    eintrag(QStringLiteral("content.xml"), QStringLiteral("text/xml"));
+    eintrag(QStringLiteral("styles.xml"), QStringLiteral("text/xml"));
+    if (mitMeta)
+        eintrag(QStringLiteral("meta.xml"), QStringLiteral("text/xml"));
+    zeilen << QStringLiteral("</manifest:manifest>");
+    if (form == ManifestForm::EineZeile)
+        return zeilen.join(QString());
+    return zeilen.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+QString BA_StylesXml() { return arialStile(true); }
+QString AP_StylesXml() { return arialStile(false); }
+
+QString BA_ContentXml(const QString &body) {
+    QString s = kXmlDecl + QLatin1Char('\n');
+    s += QStringLiteral("<office:document-content%1 office:version=\"1.2\">\n")
+             .arg(OdtNamespaces({QStringLiteral("office"), QStringLiteral("style"), QStringLiteral("text"), QStringLiteral("fo")}));
+    s += QStringLiteral("<office:automatic-styles>\n");
+    s += berichtAbsatzStile();
+    s += QStringLiteral("</office:automatic-styles>\n<office:body>\n<office:text>\n");
+    s += body;
+    s += QStringLiteral("</office:text>\n</office:body>\n</office:document-content>\n");
+    return s;
+}
+
+QString BuildStylesXml() {
+    QStringList z;
+    z << kXmlDecl
+      << QStringLiteral("<office:document-styles%1 office:version=\"1.2\">")
+             .arg(OdtNamespaces({QStringLiteral("office"), QStringLiteral("style"), QStringLiteral("text"), QStringLiteral("fo")}))
+      << QStringLiteral("<office:styles>")
+      << QStringLiteral("<style:style style:name=\"Standard\" style:family=\"paragraph\">")
+      << QStringLiteral("<style:text-properties fo:font-size=\"11pt\"/>")
+      << QStringLiteral("</style:style>")
+      << QStringLiteral("</office:styles>")
+      << QStringLiteral("<office:automatic-styles>")
+      << QStringLiteral("<style:page-layout style:name=\"pm1\">")
+      << QStringLiteral("<style:page-layout-properties fo:page-width=\"21cm\" fo:page-height=\"29.7cm\" fo:margin-left=\"2.2cm\""
+                        " fo:margin-right=\"2.0cm\" fo:margin-top=\"1.8cm\" fo:margin-bottom=\"1.8cm\"/>")
+      << QStringLiteral("</style:page-layout>")
+      << QStringLiteral("</office:automatic-styles>")
+      << QStringLiteral("<office:master-styles>")
+      << QStringLiteral("<style:master-page style:name=\"Standard\" style:page-layout-name=\"pm1\"/>")
+      << QStringLiteral("</office:master-styles>")
+      << QStringLiteral("</office:document-styles>");
+    return z.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+QString BuildMetaXml() {
+    QStringList z;
+    z << kXmlDecl
+      << QStringLiteral("<office:document-meta%1 office:version=\"1.2\">")
+             .arg(OdtNamespaces({QStringLiteral("office"), QStringLiteral("meta")}))
+      << QStringLiteral("<office:meta>") << QStringLiteral("<meta:generator>Kuravio</meta:generator>")
+      << QStringLiteral("</office:meta>") << QStringLiteral("</office:document-meta>");
+    return z.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+QString BuildManifestXml() { return OdtManifestXml(ManifestForm::Zeilen, true); }
+
+// ---------------------------------------------------------------- writing a package
+
+QString OdtStempel17(const QDateTime &zeit) { return zeit.toString(QStringLiteral("yyyyMMddHHmmsszzz")); }
+QString OdtStempelMitTrennern(const QDateTime &zeit) { return zeit.toString(QStringLiteral("yyyyMMdd_HHmmss_zzz")); }
+
+void OdtPaketSchreiben(const QString &ziel, const QString &arbeitsOrdnerName, const QList<OdtTeil> &teile,
+                       OdtTextForm form) {
+    const ArbeitsOrdner ordner(arbeitsOrdnerName);
+    const QDir dir(ordner.path());
+
+    schreibeBytes(dir.filePath(QStringLiteral("mimetype")), kOdtMimetype.toLatin1());
+    for (const OdtTeil &teil : teile) {
+        const QString datei = dir.filePath(teil.eintrag);
+        const QString eltern = QFileInfo(datei).absolutePath();
+        if (!QDir().mkpath(eltern))
+            throw AppError(QStringLiteral("Der Ordner %1 konnte nicht angelegt werden.").arg(QDir::toNativeSeparators(eltern)));
+        switch (form) {
+        case OdtTextForm::Utf8MitBomCrLf: BA_SaveUtf8(datei, teil.text); break;
+        case OdtTextForm::Utf8MitBom: OdtSaveUtf8MitBom(datei, teil.text); break;
+        case OdtTextForm::Utf8OhneBom: ODT_SaveUtf8OhneBOM(datei, teil.text); break;
+        }
+    }
+
+    // The new archive replaces an existing target only once it is complete, so a
+    // failure leaves the previous document as it was.
+    ZipWriter archiv(ziel);
+    archiv.addFile(QStringLiteral("mimetype"), dir.filePath(QStringLiteral("mimetype")), ZipMethod::Stored);
+    for (const OdtTeil &teil : teile)
+        BA_ZipAdd(archiv, ordner.path(), teil.eintrag, teil.eintrag);
+    archiv.close();
+}
+
+void BA_CreateOdtA4(const QString &path, const QString &body) {
+    OdtPaketSchreiben(path, QStringLiteral("BERICHT_ODT_") + OdtStempel17(clockNow()),
+                      {{QStringLiteral("META-INF/manifest.xml"), OdtManifestXml(ManifestForm::Eingerueckt, false)},
+                       {QStringLiteral("styles.xml"), BA_StylesXml()},
+                       {QStringLiteral("content.xml"), BA_ContentXml(body)}},
+                      OdtTextForm::Utf8MitBomCrLf);
+}

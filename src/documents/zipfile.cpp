@@ -1,0 +1,293 @@
+#include "zipfile.h"
+
+#include "dataset/apperror.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <zip.h>
+
+namespace {
+
+QString zipReason(zip_error_t *error) { return QString::fromLocal8Bit(zip_error_strerror(error)); }
+QString zipReason(zip_t *za) { return QString::fromLocal8Bit(zip_strerror(za)); }
+
+// The end record of an archive without entries: libzip removes an archive that
+// would be empty instead of writing it, but a backup of an empty folder is valid.
+QByteArray emptyArchiveBytes() {
+    QByteArray eocd(22, '\0');
+    eocd[0] = 'P';
+    eocd[1] = 'K';
+    eocd[2] = 5;
+    eocd[3] = 6;
+    return eocd;
+}
+
+void writeAtomically(const QString &target, const QByteArray &bytes) {
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        throw AppError(QStringLiteral("Das ZIP-Archiv %1 konnte nicht geschrieben werden: %2")
+                           .arg(QDir::toNativeSeparators(target), out.errorString()));
+    if (out.write(bytes) != bytes.size() || !out.commit())
+        throw AppError(QStringLiteral("Das ZIP-Archiv %1 konnte nicht geschrieben werden: %2")
+                           .arg(QDir::toNativeSeparators(target), out.errorString()));
+}
+
+// The entry name as a relative path below the extraction folder, or empty when the
+// name is not safe. Backslashes count as separators (archives made on Windows).
+QString safeRelativePath(const QString &entryName) {
+    QString n = entryName;
+    n.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (n.isEmpty() || n.startsWith(QLatin1Char('/')) || (n.size() >= 2 && n.at(1) == QLatin1Char(':')))
+        return {};
+    for (const QString &part : n.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        if (part == QLatin1String(".."))
+            return {};
+    return n;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- writer
+
+struct ZipWriter::Impl {
+    zip_source_t *buffer = nullptr; // the archive's bytes, kept beyond zip_close
+    zip_t *za = nullptr;
+    QList<QByteArray> payloads; // entry data; libzip reads it only at close
+    int count = 0;
+
+    void release() {
+        if (za) {
+            zip_discard(za);
+            za = nullptr;
+        }
+        if (buffer) {
+            zip_source_free(buffer);
+            buffer = nullptr;
+        }
+        payloads.clear();
+    }
+    ~Impl() { release(); }
+};
+
+ZipWriter::ZipWriter(const QString &targetPath) : d(std::make_unique<Impl>()), m_target(targetPath) {
+    zip_error_t error;
+    zip_error_init(&error);
+    d->buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    if (d->buffer)
+        d->za = zip_open_from_source(d->buffer, ZIP_TRUNCATE, &error);
+    if (!d->za) {
+        const QString reason = zipReason(&error);
+        zip_error_fini(&error);
+        d->release();
+        throw AppError(QStringLiteral("Das ZIP-Archiv %1 konnte nicht angelegt werden: %2")
+                           .arg(QDir::toNativeSeparators(targetPath), reason));
+    }
+    zip_error_fini(&error);
+    zip_source_keep(d->buffer); // zip_close must not free it: the bytes are read afterwards
+}
+
+ZipWriter::~ZipWriter() = default;
+
+void ZipWriter::addBytes(const QString &entryName, const QByteArray &data, ZipMethod method,
+                         const QDateTime &modified) {
+    const auto fail = [&](const QString &reason) {
+        return AppError(QStringLiteral("Der Eintrag %1 konnte nicht zum ZIP-Archiv %2 hinzugefügt werden: %3")
+                            .arg(entryName, QDir::toNativeSeparators(m_target), reason));
+    };
+    if (!d->za)
+        throw fail(QStringLiteral("Das Archiv ist bereits geschlossen."));
+    if (entryName.isEmpty())
+        throw fail(QStringLiteral("Der Eintragsname ist leer."));
+
+    d->payloads.append(data);
+    const QByteArray &kept = d->payloads.last();
+    zip_source_t *src = zip_source_buffer(d->za, kept.constData(), zip_uint64_t(kept.size()), 0);
+    if (!src)
+        throw fail(zipReason(d->za));
+    const QByteArray name = entryName.toUtf8();
+    const zip_int64_t index = zip_file_add(d->za, name.constData(), src, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(src);
+        throw fail(zipReason(d->za));
+    }
+    ++d->count;
+    const zip_int32_t cm = method == ZipMethod::Stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+    const QDateTime when = modified.isValid() ? modified : QDateTime::currentDateTime();
+    if (zip_set_file_compression(d->za, zip_uint64_t(index), cm, 0) != 0
+        || zip_file_set_mtime(d->za, zip_uint64_t(index), time_t(when.toSecsSinceEpoch()), 0) != 0
+        || zip_file_extra_field_delete(d->za, zip_uint64_t(index), ZIP_EXTRA_FIELD_ALL,
+                                       ZIP_FL_LOCAL | ZIP_FL_CENTRAL) != 0)
+        throw fail(zipReason(d->za));
+}
+
+void ZipWriter::addText(const QString &entryName, const QString &text, ZipMethod method) {
+    addBytes(entryName, text.toUtf8(), method);
+}
+
+void ZipWriter::addFile(const QString &entryName, const QString &filePath, ZipMethod method) {
+    QFile in(filePath);
+    if (!in.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("Die Datei %1 konnte nicht zum ZIP-Archiv hinzugefügt werden: %2")
+                           .arg(QDir::toNativeSeparators(filePath), in.errorString()));
+    const QByteArray data = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        throw AppError(QStringLiteral("Die Datei %1 konnte nicht zum ZIP-Archiv hinzugefügt werden: %2")
+                           .arg(QDir::toNativeSeparators(filePath), in.errorString()));
+    addBytes(entryName, data, method, QFileInfo(filePath).lastModified());
+}
+
+int ZipWriter::entryCount() const { return d->count; }
+
+void ZipWriter::close() {
+    if (!d->za)
+        throw AppError(QStringLiteral("Das ZIP-Archiv %1 ist bereits geschlossen.").arg(QDir::toNativeSeparators(m_target)));
+    const auto fail = [&](const QString &reason) {
+        return AppError(QStringLiteral("Das ZIP-Archiv %1 konnte nicht geschrieben werden: %2")
+                            .arg(QDir::toNativeSeparators(m_target), reason));
+    };
+
+    if (d->count == 0) {
+        d->release();
+        writeAtomically(m_target, emptyArchiveBytes());
+        return;
+    }
+
+    if (zip_close(d->za) != 0) {
+        const QString reason = zipReason(d->za);
+        d->release();
+        throw fail(reason);
+    }
+    d->za = nullptr;
+
+    QByteArray bytes;
+    bool ok = zip_source_open(d->buffer) == 0;
+    if (ok) {
+        char chunk[65536];
+        zip_int64_t n;
+        while ((n = zip_source_read(d->buffer, chunk, sizeof chunk)) > 0)
+            bytes.append(chunk, qsizetype(n));
+        ok = n == 0;
+        zip_source_close(d->buffer);
+    }
+    d->release();
+    if (!ok || bytes.isEmpty())
+        throw fail(QStringLiteral("Die Archivdaten konnten nicht gelesen werden."));
+    writeAtomically(m_target, bytes);
+}
+
+void ZipWriter::discard() { d->release(); }
+
+// ---------------------------------------------------------------- reader
+
+struct ZipReader::Impl {
+    zip_t *za = nullptr;
+    ~Impl() {
+        if (za)
+            zip_discard(za);
+    }
+};
+
+ZipReader::ZipReader(const QString &archivePath) : d(std::make_unique<Impl>()), m_path(archivePath) {
+    int code = 0;
+    d->za = zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY, &code);
+    if (!d->za) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        const QString reason = zipReason(&error);
+        zip_error_fini(&error);
+        throw AppError(QStringLiteral("Das ZIP-Archiv %1 konnte nicht geöffnet werden: %2")
+                           .arg(QDir::toNativeSeparators(archivePath), reason));
+    }
+}
+
+ZipReader::~ZipReader() = default;
+
+int ZipReader::entryCount() const { return int(zip_get_num_entries(d->za, 0)); }
+
+QList<ZipEntryInfo> ZipReader::entries() const {
+    QList<ZipEntryInfo> result;
+    const int n = entryCount();
+    for (int i = 0; i < n; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(d->za, zip_uint64_t(i), ZIP_FL_ENC_GUESS, &st) != 0)
+            throw AppError(QStringLiteral("Das ZIP-Archiv %1 ist beschädigt: %2")
+                               .arg(QDir::toNativeSeparators(m_path), zipReason(d->za)));
+        ZipEntryInfo info;
+        info.name = QString::fromUtf8(st.name);
+        info.rawMethod = st.comp_method;
+        info.method = st.comp_method == ZIP_CM_STORE ? ZipMethod::Stored : ZipMethod::Deflated;
+        info.size = qint64(st.size);
+        info.compressedSize = qint64(st.comp_size);
+        result.append(info);
+    }
+    return result;
+}
+
+QByteArray ZipReader::read(int index) const {
+    const char *rawName = zip_get_name(d->za, zip_uint64_t(index), ZIP_FL_ENC_GUESS);
+    const QString name = rawName ? QString::fromUtf8(rawName) : QString::number(index);
+    const auto fail = [&](const QString &reason) {
+        return AppError(QStringLiteral("Der Eintrag %1 des ZIP-Archivs %2 konnte nicht gelesen werden: %3")
+                            .arg(name, QDir::toNativeSeparators(m_path), reason));
+    };
+    zip_file_t *file = zip_fopen_index(d->za, zip_uint64_t(index), 0);
+    if (!file)
+        throw fail(zipReason(d->za));
+    QByteArray bytes;
+    char chunk[65536];
+    zip_int64_t n;
+    while ((n = zip_fread(file, chunk, sizeof chunk)) > 0)
+        bytes.append(chunk, qsizetype(n));
+    const QString reason = n < 0 ? QString::fromLocal8Bit(zip_file_strerror(file)) : QString();
+    zip_fclose(file);
+    if (n < 0)
+        throw fail(reason);
+    return bytes;
+}
+
+QByteArray ZipReader::read(const QString &entryName) const {
+    const zip_int64_t index = zip_name_locate(d->za, entryName.toUtf8().constData(), ZIP_FL_ENC_GUESS);
+    if (index < 0)
+        throw AppError(QStringLiteral("Das ZIP-Archiv %1 enthält keinen Eintrag %2.")
+                           .arg(QDir::toNativeSeparators(m_path), entryName));
+    return read(int(index));
+}
+
+void ZipReader::extractAll(const QString &folder) const {
+    const QList<ZipEntryInfo> all = entries();
+    QStringList relative;
+    for (const ZipEntryInfo &e : all) {
+        const QString rel = safeRelativePath(e.name);
+        if (rel.isEmpty())
+            throw AppError(QStringLiteral("Das ZIP-Archiv %1 enthält einen unzulässigen Eintrag: %2")
+                               .arg(QDir::toNativeSeparators(m_path), e.name));
+        relative.append(rel);
+    }
+    QDir root(folder);
+    if (!root.mkpath(QStringLiteral(".")))
+        throw AppError(QStringLiteral("Der Ordner %1 konnte nicht angelegt werden.").arg(QDir::toNativeSeparators(folder)));
+    for (int i = 0; i < all.size(); ++i) {
+        const QString target = root.filePath(relative.at(i));
+        if (relative.at(i).endsWith(QLatin1Char('/'))) {
+            if (!QDir().mkpath(target))
+                throw AppError(QStringLiteral("Der Ordner %1 konnte nicht angelegt werden.").arg(QDir::toNativeSeparators(target)));
+            continue;
+        }
+        const QString parent = QFileInfo(target).absolutePath();
+        if (!QDir().mkpath(parent))
+            throw AppError(QStringLiteral("Der Ordner %1 konnte nicht angelegt werden.").arg(QDir::toNativeSeparators(parent)));
+        const QByteArray bytes = read(i);
+        QSaveFile out(target);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+            throw AppError(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2")
+                               .arg(QDir::toNativeSeparators(target), out.errorString()));
+    }
+}
+
+int zipEntryCount(const QString &archivePath) { return ZipReader(archivePath).entryCount(); }
+
+void zipExtractAll(const QString &archivePath, const QString &folder) { ZipReader(archivePath).extractAll(folder); }

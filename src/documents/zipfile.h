@@ -1,0 +1,90 @@
+#pragma once
+// A small layer over libzip for the program's own archives (document packages,
+// backup and restore): create an archive, add files or texts stored or deflated in
+// a fixed order, count and list entries, read one entry, extract all.
+//
+// Archives are built in memory and written in one go beside the target and renamed
+// over it, so a failed write never leaves a half archive and an existing target is
+// replaced only when the new archive is complete.
+//
+// Every failure is an AppError with a German text.
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+enum class ZipMethod { Stored, Deflated };
+
+class ZipWriter {
+public:
+    // Prepares a new, empty archive that close() writes to `targetPath`. Nothing on
+    // disk is touched before close().
+    explicit ZipWriter(const QString &targetPath);
+    ~ZipWriter(); // an archive not closed is discarded; the target stays as it was
+    ZipWriter(const ZipWriter &) = delete;
+    ZipWriter &operator=(const ZipWriter &) = delete;
+
+    const QString &targetPath() const { return m_target; }
+
+    // Adds a file entry. Names use "/" as separator; an entry added with a name
+    // already present fails. The entry carries no extra fields, so that readers that
+    // expect fixed offsets (the stored "mimetype" of a document package) find them.
+    // `modified` is the entry's date and time (now when invalid).
+    void addBytes(const QString &entryName, const QByteArray &data, ZipMethod method,
+                  const QDateTime &modified = {});
+    // The text's UTF-8 bytes, without byte-order mark.
+    void addText(const QString &entryName, const QString &text, ZipMethod method);
+    // The file's bytes are read now (the file may be deleted right after), its
+    // modification time becomes the entry's.
+    void addFile(const QString &entryName, const QString &filePath, ZipMethod method);
+
+    int entryCount() const;
+
+    // Writes the archive to the target (temporary file beside it, then renamed over
+    // it). The writer is finished afterwards, also when this fails.
+    void close();
+    // Drops the archive without writing anything.
+    void discard();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    QString m_target;
+};
+
+struct ZipEntryInfo {
+    QString name;
+    ZipMethod method = ZipMethod::Stored;
+    int rawMethod = 0; // the method number as stored (0 stored, 8 deflated)
+    qint64 size = 0;
+    qint64 compressedSize = 0;
+};
+
+class ZipReader {
+public:
+    explicit ZipReader(const QString &archivePath); // AppError when it is no readable archive
+    ~ZipReader();
+    ZipReader(const ZipReader &) = delete;
+    ZipReader &operator=(const ZipReader &) = delete;
+
+    int entryCount() const;
+    QList<ZipEntryInfo> entries() const; // in archive order
+    QByteArray read(int index) const;
+    QByteArray read(const QString &entryName) const; // AppError when there is no such entry
+
+    // Writes every entry below `folder` (created if missing), sub-folders included.
+    // An entry whose name would lead outside the folder (absolute, "..") fails the
+    // extraction before anything is written.
+    void extractAll(const QString &folder) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    QString m_path;
+};
+
+// Shorthands.
+int zipEntryCount(const QString &archivePath);
+void zipExtractAll(const QString &archivePath, const QString &folder);

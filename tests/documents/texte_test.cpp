@@ -1,0 +1,79 @@
+// File-name parts and the report builder's text helpers.
+#include "documents/berichtbauer.h"
+#include "documents/dateiname.h"
+
+#include "qstringprint.h"
+
+#include <gtest/gtest.h>
+
+TEST(DateiName, SafeNameParts) {
+    struct Case {
+        QString in, bericht, antrag, safePart;
+    };
+    const Case cases[] = {
+        {"   ", "Bericht", "Antrag", "Vermoegensaufstellung"},
+        {"", "Bericht", "Antrag", "Vermoegensaufstellung"},
+        {"A/B:C", "A_B_C", "A_B_C", "A_B_C"},
+        {"\\/:*?\"<>|", "_________", "_________", "_________"},
+        {" Müller  Anna\t", "Müller  Anna", "Müller  Anna", "Müller Anna"},
+        {"Wort\r\n  zwei", "Wort\r\n  zwei", "Wort\r\n  zwei", "Wort zwei"},
+        {"a\nb\rc", "a\nb\rc", "a\nb\rc", "a b c"},
+        {"_", "_", "_", "_"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.in.toStdString());
+        EXPECT_EQ(BA_DateiNameSicher(c.in), c.bericht);
+        EXPECT_EQ(AP_DateiNameSicher(c.in), c.antrag);
+        EXPECT_EQ(SafeFilePart(c.in), c.safePart);
+    }
+}
+
+TEST(DateiName, CleanText) {
+    EXPECT_EQ(CleanText("  a\r\n\r\nb    c \x01"), "a b c");
+    EXPECT_EQ(CleanText("\r\n"), "");
+}
+
+TEST(BerichtText, EscapingAndLineBreaks) {
+    struct Case {
+        QString in, escaped, odt;
+    };
+    const Case cases[] = {
+        {"A & <B>", "A &amp; &lt;B&gt;", "A &amp; &lt;B&gt;"},
+        {"Maier's \"Haus\"", "Maier&apos;s &quot;Haus&quot;", "Maier&apos;s &quot;Haus&quot;"},
+        {"&amp;", "&amp;amp;", "&amp;amp;"},
+        {"eins\r\nzwei", "eins\r\nzwei", "eins<text:line-break/>zwei"},
+        {"ende\n", "ende\n", "ende<text:line-break/>"},
+        {"a\rb\n\rc", "a\rb\n\rc", "a<text:line-break/>b<text:line-break/><text:line-break/>c"},
+        {"\tzwei  Blanks", "\tzwei  Blanks", "\tzwei  Blanks"},
+        {"Größe", "Größe", "Größe"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.in.toStdString());
+        EXPECT_EQ(BA_XmlEscape(c.in), c.escaped);
+        EXPECT_EQ(BA_OdtText(c.in), c.odt);
+    }
+    EXPECT_EQ(BA_OdtText("eins\r\nzwei").count("<text:line-break/>"), 1);
+}
+
+TEST(BerichtText, Paragraphs) {
+    EXPECT_EQ(BA_OdtAbsatz("", "BA_Normal"), "<text:p text:style-name=\"BA_Normal\"></text:p>\n");
+    EXPECT_EQ(BA_OdtAbsatz("A & B\nC", "BA_Title"),
+              "<text:p text:style-name=\"BA_Title\">A &amp; B<text:line-break/>C</text:p>\n");
+}
+
+TEST(BerichtText, NamesAndAddressLines) {
+    EXPECT_EQ(BA_NameZusammen("", "", "  Firma GmbH  "), "Firma GmbH");
+    EXPECT_EQ(BA_NameZusammen("Anna", "", "X"), "Anna");
+    EXPECT_EQ(BA_NameZusammen("", "Meier", "X"), "Meier");
+    EXPECT_EQ(BA_NameZusammen("Anna", "Meier", "X"), "Anna Meier");
+    EXPECT_EQ(BA_ZeilePLZOrt("", "Köln"), "Köln");
+    EXPECT_EQ(BA_ZeilePLZOrt("50667", "Köln"), "50667 Köln");
+    EXPECT_EQ(BA_ZeilePLZOrt("50667", ""), "50667");
+}
+
+TEST(BerichtText, PrefixRemoval) {
+    EXPECT_EQ(BA_PrefixEntfernen("cdsUserDatTelefon", "cdsUserDat"), "Telefon");
+    EXPECT_EQ(BA_PrefixEntfernen("CDSUSERDATtelefon", "cdsUserDat"), "telefon");
+    EXPECT_EQ(BA_PrefixEntfernen("cdsUserDat", "cdsUserDat"), "cdsUserDat");
+    EXPECT_EQ(BA_PrefixEntfernen("Telefon", "cdsUserDat"), "Telefon");
+}
