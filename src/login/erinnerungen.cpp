@@ -1,0 +1,318 @@
+#include "erinnerungen.h"
+
+#include "platform/clock.h"
+#include "store/datafiles.h"
+#include "store/datamodule.h"
+#include "ui/services.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kGeburtstagVorwarnTage = 3;
+constexpr int kStichtagVorwarnTage = 30;
+constexpr int kStichtagRueckblickTage = 7;
+
+const QStringList kGeburtstagNamen = {QStringLiteral("Geburtstag"), QStringLiteral("Geburtsdatum"),
+                                      QStringLiteral("cdsBetreuteGeburtstag")};
+const QStringList kVornameNamen = {QStringLiteral("Vorname"), QStringLiteral("cdsBetreuteVorname")};
+const QStringList kNachnameNamen = {QStringLiteral("Nachname"), QStringLiteral("cdsBetreuteNachname")};
+const QStringList kErsatzNamen = {QStringLiteral("Name"), QStringLiteral("Betreuter"),
+                                  QStringLiteral("BetreutePerson")};
+const QStringList kStichtagNamen = {QStringLiteral("Stichtag")};
+const QStringList kBetreuteIdNamen = {QStringLiteral("BetreuteID")};
+const QStringList kAktenzeichenNamen = {QStringLiteral("NZS"), QStringLiteral("Aktenzeichen"),
+                                        QStringLiteral("Geschaeftszeichen"), QStringLiteral("Geschäftszeichen")};
+
+// Lines of a reminder end in CR LF, as the message shows them.
+QString meldungsText(const QString &kopf, const QStringList &zeilen) {
+    QString text = kopf;
+    for (const QString &z : zeilen)
+        text += z + QStringLiteral("\r\n");
+    return text;
+}
+
+// The last component of a stored file name, whichever separator it uses.
+QString letzteKomponente(const QString &pfad) {
+    const qsizetype pos = std::max(pfad.lastIndexOf(QLatin1Char('/')), pfad.lastIndexOf(QLatin1Char('\\')));
+    return pfad.mid(pos + 1);
+}
+
+// Saved view, filter off, display updates suspended; put back by wiederherstellen(),
+// which runs exactly once.
+class WardsAnsicht {
+public:
+    explicit WardsAnsicht(Dataset *ds) : m_ds(ds) {
+        if (!m_ds)
+            return;
+        m_merker = MerkeDataset(m_ds);
+        m_ds->disableControls();
+        m_aktiv = true;
+        try {
+            m_ds->setFiltered(false);
+        } catch (...) {
+            try {
+                wiederherstellen();
+            } catch (...) {
+            }
+            throw;
+        }
+    }
+    void wiederherstellen() {
+        if (!m_aktiv)
+            return;
+        m_aktiv = false;
+        try {
+            StelleDatasetWiederHer(m_merker);
+        } catch (...) {
+            m_ds->enableControls();
+            throw;
+        }
+        m_ds->enableControls();
+    }
+    ~WardsAnsicht() {
+        try {
+            wiederherstellen();
+        } catch (...) {
+        }
+    }
+    WardsAnsicht(const WardsAnsicht &) = delete;
+    WardsAnsicht &operator=(const WardsAnsicht &) = delete;
+
+private:
+    Dataset *m_ds;
+    TDatasetMerker m_merker;
+    bool m_aktiv = false;
+};
+
+} // namespace
+
+TDatasetMerker MerkeDataset(Dataset *dataset) {
+    TDatasetMerker m;
+    m.DS = dataset;
+    if (!dataset || !dataset->isActive())
+        return m;
+    m.Filtered = dataset->isFiltered();
+    m.Filter = dataset->filter();
+    m.FilterOptions = dataset->filterOptions();
+    if (!dataset->isEmpty()) {
+        try {
+            m.Bookmark = dataset->getBookmark();
+            m.HatBookmark = !m.Bookmark.isNull();
+        } catch (const std::exception &) {
+            m.HatBookmark = false;
+        }
+    }
+    return m;
+}
+
+void StelleDatasetWiederHer(TDatasetMerker &merker) {
+    Dataset *ds = merker.DS;
+    if (!ds || !ds->isActive())
+        return;
+    ds->setFilter(merker.Filter);
+    ds->setFilterOptions(merker.FilterOptions);
+    ds->setFiltered(merker.Filtered);
+    if (merker.HatBookmark) {
+        if (ds->bookmarkValid(merker.Bookmark))
+            ds->gotoBookmark(merker.Bookmark);
+        ds->freeBookmark(merker.Bookmark);
+        merker.HatBookmark = false;
+    }
+}
+
+Field *FeldAny(Dataset *dataset, const QStringList &names) {
+    if (!dataset || !dataset->isActive())
+        return nullptr;
+    for (const QString &name : names) {
+        if (Field *f = dataset->findField(name))
+            return f;
+        for (Field *f : dataset->fields())
+            if (f->objectName().compare(name, Qt::CaseInsensitive) == 0)
+                return f;
+    }
+    return nullptr;
+}
+
+bool FeldDatumAny(Dataset *dataset, const QStringList &names, QDate &date) {
+    try {
+        const Field *f = FeldAny(dataset, names);
+        if (!f || f->isNull())
+            return false;
+        const QDate d = f->asDate();
+        if (!d.isValid())
+            return false;
+        date = d;
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+int FeldIntAny(Dataset *dataset, const QStringList &names) {
+    try {
+        const Field *f = FeldAny(dataset, names);
+        if (!f || f->isNull())
+            return 0;
+        return f->asInteger();
+    } catch (const std::exception &) {
+        return 0;
+    }
+}
+
+QString FeldTextAny(Dataset *dataset, const QStringList &names) {
+    try {
+        const Field *f = FeldAny(dataset, names);
+        if (!f || f->isNull())
+            return {};
+        return f->asString().trimmed();
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+int TagesDifferenz(const QDate &von, const QDate &bis) { return static_cast<int>(von.daysTo(bis)); }
+
+QString NameAusBetreuteDataset(Dataset *dataset) {
+    QString name =
+        (FeldTextAny(dataset, kVornameNamen) + QLatin1Char(' ') + FeldTextAny(dataset, kNachnameNamen)).trimmed();
+    if (name.isEmpty())
+        name = FeldTextAny(dataset, kErsatzNamen);
+    if (name.isEmpty())
+        name = QStringLiteral("Betreute Person");
+    return name;
+}
+
+QString NameFuerBetreuteID(Dataset *dataset, int betreuteId) {
+    if (!dataset || !dataset->isActive() || dataset->isEmpty() || betreuteId <= 0)
+        return QStringLiteral("Betreute Person");
+    try {
+        if (dataset->locate(QStringLiteral("BetreuteID"), betreuteId))
+            return NameAusBetreuteDataset(dataset);
+    } catch (const std::exception &) {
+    }
+    return QStringLiteral("BetreuteID ") + QString::number(betreuteId);
+}
+
+void PruefeGeburtstag() {
+    if (!DataModule3 || !DataModule3->cdsBetreute || !DataModule3->cdsBetreute->isActive())
+        return;
+    Dataset *ds = DataModule3->cdsBetreute;
+
+    QStringList zeilen;
+    {
+        WardsAnsicht ansicht(ds);
+        if (!ds->isEmpty()) {
+            const QDate heute = clockToday();
+            for (ds->first(); !ds->eof(); ds->next()) {
+                QDate geburt;
+                if (!FeldDatumAny(ds, kGeburtstagNamen, geburt))
+                    continue;
+                // A birthday on 29 February has no date in a year without it.
+                QDate naechster(heute.year(), geburt.month(), geburt.day());
+                if (!naechster.isValid())
+                    continue;
+                if (naechster < heute) {
+                    naechster = QDate(heute.year() + 1, geburt.month(), geburt.day());
+                    if (!naechster.isValid())
+                        continue;
+                }
+                const int tage = TagesDifferenz(heute, naechster);
+                if (tage < 0 || tage > kGeburtstagVorwarnTage)
+                    continue;
+                QString wann;
+                if (tage == 0)
+                    wann = QStringLiteral("hat heute Geburtstag");
+                else if (tage == 1)
+                    wann = QStringLiteral("hat morgen Geburtstag");
+                else
+                    wann = QStringLiteral("hat in ") + QString::number(tage) + QStringLiteral(" Tagen Geburtstag");
+                zeilen << NameAusBetreuteDataset(ds) + QStringLiteral(" - ") + wann;
+            }
+        }
+        ansicht.wiederherstellen();
+    }
+
+    if (!zeilen.isEmpty())
+        messages().showMessage(meldungsText(QStringLiteral("Geburtstag-Hinweise der naechsten 3 Tage:\n\n"), zeilen));
+}
+
+void PruefeStichtag() {
+    if (!DataModule3)
+        return;
+
+    const QString basis = PortableDataDir();
+    QStringList kandidaten;
+    AddDateiKandidat(kandidaten, basis + QStringLiteral("cdsAmtsgericht.xml"));
+    AddDateiKandidat(kandidaten, basis + QStringLiteral("Amtsgericht.xml"));
+    if (const Dataset *gericht = DataModule3->cdsAmtsgericht) {
+        QString f = gericht->fileName().trimmed();
+        if (!f.isEmpty()) {
+            const QString letzte = letzteKomponente(f);
+            f.replace(QLatin1Char('\\'), QLatin1Char('/'));
+            if (PfadIstAbsolut(f))
+                AddDateiKandidat(kandidaten, f);
+            if (!letzte.isEmpty())
+                AddDateiKandidat(kandidaten, basis + letzte);
+        }
+    }
+
+    QString datei;
+    for (const QString &k : std::as_const(kandidaten)) {
+        if (QFileInfo(k).isFile()) {
+            datei = k;
+            break;
+        }
+    }
+    if (datei.isEmpty()) {
+        messages().showMessage(
+            QStringLiteral("Stichtag-Pruefung: cdsAmtsgericht.xml wurde im DATA-Ordner nicht gefunden."));
+        return;
+    }
+
+    // A dataset of its own: the reminder sees the court data as last saved, and the
+    // court dataset in memory is not moved.
+    Dataset gerichte;
+    gerichte.loadFromFile(datei);
+    if (gerichte.isEmpty())
+        return;
+
+    Dataset *betreute = DataModule3->cdsBetreute;
+    if (betreute && !betreute->isActive())
+        betreute = nullptr;
+
+    QStringList zeilen;
+    {
+        WardsAnsicht ansicht(betreute);
+        const QDate heute = clockToday();
+        for (gerichte.first(); !gerichte.eof(); gerichte.next()) {
+            QDate stichtag;
+            if (!FeldDatumAny(&gerichte, kStichtagNamen, stichtag))
+                continue;
+            const int tage = TagesDifferenz(heute, stichtag);
+            if (tage < -kStichtagRueckblickTage || tage > kStichtagVorwarnTage)
+                continue;
+            const int id = FeldIntAny(&gerichte, kBetreuteIdNamen);
+            const QString name =
+                betreute ? NameFuerBetreuteID(betreute, id) : QStringLiteral("BetreuteID ") + QString::number(id);
+            QString zeile = name + QStringLiteral(" - Stichtag ") + stichtag.toString(QStringLiteral("dd.MM.yyyy"));
+            const QString az = FeldTextAny(&gerichte, kAktenzeichenNamen);
+            if (!az.isEmpty())
+                zeile += QStringLiteral(" - AZ: ") + az;
+            if (tage < 0)
+                zeile += QStringLiteral(" - seit ") + QString::number(-tage) + QStringLiteral(" Tag(en) ueberfaellig");
+            else if (tage > 0)
+                zeile += QStringLiteral(" - in ") + QString::number(tage) + QStringLiteral(" Tag(en)");
+            else
+                zeile += QStringLiteral(" - heute");
+            zeilen << zeile;
+        }
+        ansicht.wiederherstellen();
+    }
+
+    if (!zeilen.isEmpty())
+        messages().showMessage(meldungsText(
+            QStringLiteral("Stichtag-Hinweise der naechsten 30 Tage und der letzten 7 Tage:\n\n"), zeilen));
+}

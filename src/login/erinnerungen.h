@@ -1,0 +1,47 @@
+#pragma once
+// The reminders right after login: wards with a birthday within three days, and
+// court key dates from seven days back to thirty days ahead. Both leave the wards
+// dataset on its record and with its filter as before; neither writes anything.
+//
+// "Today" is clockToday().
+#include "dataset/dataset.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+// The saved view of a dataset: filter settings and the current record.
+struct TDatasetMerker {
+    Dataset *DS = nullptr;
+    bool Filtered = false;
+    QString Filter;
+    ::FilterOptions FilterOptions;
+    ::Bookmark Bookmark;
+    bool HatBookmark = false;
+};
+
+TDatasetMerker MerkeDataset(Dataset *dataset);
+// Puts filter text, options and switch back and returns to the saved record when it
+// is still shown; releases the bookmark.
+void StelleDatasetWiederHer(TDatasetMerker &merker);
+
+// The field of the first name that matches a field name or a field's component name
+// (letter case ignored); null for a null or closed dataset or when none matches.
+Field *FeldAny(Dataset *dataset, const QStringList &names);
+// True with the date when the field exists, is not null and reads as a date.
+bool FeldDatumAny(Dataset *dataset, const QStringList &names, QDate &date);
+int FeldIntAny(Dataset *dataset, const QStringList &names);     // 0 when missing, null or not a number
+QString FeldTextAny(Dataset *dataset, const QStringList &names); // trimmed; "" when missing or null
+
+// Whole calendar days from `von` to `bis`; negative when `bis` lies before `von`.
+int TagesDifferenz(const QDate &von, const QDate &bis);
+
+// "Vorname Nachname" of the current ward, else its fallback name, else "Betreute Person".
+QString NameAusBetreuteDataset(Dataset *dataset);
+// The name of the ward with that key; moves the dataset's cursor (the caller restores it).
+QString NameFuerBetreuteID(Dataset *dataset, int betreuteId);
+
+// The birthday reminder (login window, after the hand-over to the main window).
+void PruefeGeburtstag();
+// The key-date reminder; reads the court data as last saved from the data folder.
+void PruefeStichtag();

@@ -1,0 +1,287 @@
+#include "login.h"
+
+#include "dataset/dataset.h"
+#include "platform/clock.h"
+#include "protect/protect.h"
+#include "store/datafiles.h"
+#include "store/datamodule.h"
+#include "ui/services.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace {
+
+const QString kHashPrefix = QStringLiteral("SHA256$");
+constexpr int kMaxLesbarerWert = 120;
+
+Dataset *loginDataset() { return DataModule3 ? DataModule3->cdsLogin : nullptr; }
+
+bool istEditiert(const Dataset *ds) {
+    return ds->state() == DatasetState::Edit || ds->state() == DatasetState::Insert;
+}
+
+// Stored file names may carry "\" as separator.
+QString dateiPfad(const QString &name) {
+    QString p = name.trimmed();
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return p;
+}
+
+QString feldTextGetrimmt(const Dataset *ds, const QString &name) {
+    const Field *f = ds->findField(name);
+    return f ? f->asString().trimmed() : QString();
+}
+
+// cdsLogin is normally open after the start; should it have been closed, its file
+// is read the way the start reads it (values unprotected), or it opens empty.
+void oeffneLoginWennGeschlossen(Dataset *ds) {
+    if (ds->isActive())
+        return;
+    const QString datei = dateiPfad(ds->fileName());
+    if (!datei.isEmpty() && QFileInfo(datei).isFile()) {
+        ErweitereCdsFeldgroessenFuerVerschluesselung(ds);
+        ds->loadFromFile(datei);
+        EntschluessleSensibleFelder(ds);
+    } else {
+        ErweitereCdsFeldgroessenFuerVerschluesselung(ds);
+        ds->createDataSet();
+    }
+}
+
+// Puts `neu` in place of `ziel` in one step: `ziel` holds the old file or the new
+// one, never a part of either.
+void ersetzeDatei(const QString &neu, const QString &ziel) {
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(QFile::encodeName(neu).toStdString()),
+                            std::filesystem::path(QFile::encodeName(ziel).toStdString()), ec);
+    if (ec)
+        throw AppError(QStringLiteral("Die neue Login.xml konnte nicht gespeichert werden: ") +
+                       QString::fromLocal8Bit(ec.message()));
+}
+
+// The temporary login dataset of the repair. Its component name makes the protected
+// write treat Benutzer, PasswortHash, BIC and IBAN as sensitive.
+std::unique_ptr<Dataset> neuerLoginDataset() {
+    auto ds = std::make_unique<Dataset>(nullptr, QStringLiteral("cdsLogin"));
+    ds->addFieldDef(QStringLiteral("ID"), FieldType::AutoInc);
+    ds->addFieldDef(QStringLiteral("Benutzer"), FieldType::String, 1024);
+    ds->addFieldDef(QStringLiteral("PasswortHash"), FieldType::String, 1024);
+    ds->addFieldDef(QStringLiteral("SteuerNR"), FieldType::String, 30);
+    ds->addFieldDef(QStringLiteral("SteuerID"), FieldType::String, 30);
+    ds->addFieldDef(QStringLiteral("Bank"), FieldType::String, 80);
+    ds->addFieldDef(QStringLiteral("BIC"), FieldType::String, 1024);
+    ds->addFieldDef(QStringLiteral("IBAN"), FieldType::String, 1024);
+    ds->createDataSet();
+    return ds;
+}
+
+} // namespace
+
+QString HashPasswortMitSalt(const QString &password, const QString &salt) {
+    const QByteArray digest =
+        QCryptographicHash::hash((salt + QLatin1Char('|') + password).toUtf8(), QCryptographicHash::Sha256);
+    return kHashPrefix + salt + QLatin1Char('$') + QString::fromLatin1(digest.toHex().toUpper());
+}
+
+QString ErzeugePasswortSalt() {
+    const QUuid guid = QUuid::createUuid();
+    if (!guid.isNull())
+        return guid.toString(QUuid::WithBraces).toUpper();
+    // Without a GUID: the local time to the millisecond and the time since boot.
+    QElapsedTimer seitStart;
+    seitStart.start();
+    return clockNow().toString(QStringLiteral("yyyyMMddhhmmsszzz")) + QLatin1Char('_') +
+           QString::number(seitStart.msecsSinceReference());
+}
+
+bool PruefePasswortHash(const QString &stored, const QString &password) {
+    const QString s = stored.trimmed();
+    if (s.startsWith(kHashPrefix)) {
+        const QString rest = s.mid(kHashPrefix.size());
+        const qsizetype dollar = rest.indexOf(QLatin1Char('$'));
+        if (dollar < 0)
+            return false;
+        const QString salt = rest.left(dollar);
+        return s.compare(HashPasswortMitSalt(password.trimmed(), salt), Qt::CaseInsensitive) == 0;
+    }
+    return s == password.trimmed();
+}
+
+bool PruefeLoginAusCdsLogin(const QString &user, const QString &password) {
+    Dataset *ds = loginDataset();
+    if (!ds)
+        throw AppError(QStringLiteral("cdsLogin wurde nicht gefunden."));
+    oeffneLoginWennGeschlossen(ds);
+    if (ds->isEmpty())
+        throw AppError(QStringLiteral("In cdsLogin ist kein Benutzer gespeichert."));
+
+    const QString gesucht = user.trimmed();
+    bool gefunden = false;
+    QString letzterWert;
+    for (ds->first(); !ds->eof(); ds->next()) {
+        const QString gespeicherterBenutzer = feldTextGetrimmt(ds, QStringLiteral("Benutzer"));
+        const QString gespeicherterWert = feldTextGetrimmt(ds, QStringLiteral("PasswortHash"));
+        if (gespeicherterBenutzer.compare(gesucht, Qt::CaseInsensitive) != 0)
+            continue;
+        gefunden = true;
+        letzterWert = gespeicherterWert;
+        if (PruefePasswortHash(gespeicherterWert, password)) {
+            AktualisiereAktuellenLoginAufHash(password);
+            return true;
+        }
+    }
+    if (gefunden && letzterWert.size() > kMaxLesbarerWert)
+        throw AppError(QStringLiteral(
+            "Der Benutzer wurde gefunden, aber der gespeicherte Passwortwert wirkt nicht wie ein normales "
+            "Login-Passwort.\n\nWahrscheinlich wurde die Login-Datei von einem anderen Rechner kopiert oder "
+            "verschluesselt uebertragen."));
+    return false;
+}
+
+void AktualisiereAktuellenLoginAufHash(const QString &password) {
+    Dataset *ds = loginDataset();
+    if (!ds)
+        return;
+    Field *hash = ds->findField(QStringLiteral("PasswortHash"));
+    if (!hash || !ds->isActive() || ds->isEmpty())
+        return;
+    try {
+        if (hash->asString().trimmed().startsWith(kHashPrefix))
+            return;
+        const QString neu = HashPasswortMitSalt(password.trimmed(), ErzeugePasswortSalt());
+        if (!istEditiert(ds))
+            ds->edit();
+        hash->setAsString(neu);
+        ds->post();
+        // Written at once, so that the plain password is gone from the file; the
+        // user name and the hash go to disk in protected form only.
+        const QString datei = dateiPfad(ds->fileName());
+        if (!datei.isEmpty())
+            SpeichereDatasetGeschuetzt(ds, datei);
+    } catch (const std::exception &) {
+        try {
+            if (istEditiert(ds))
+                ds->cancel();
+        } catch (const std::exception &) {
+        }
+    }
+}
+
+bool FrageLoginReparatur(const QString &user, const QString &password, const QString &reason) {
+    const QString frage =
+        QStringLiteral("Login war nicht erfolgreich.\n\n") + reason +
+        QStringLiteral("\n\nWenn diese Meldung direkt nach dem Kopieren per Data Link auf den Laptop kommt, "
+                       "ist sehr wahrscheinlich nur die lokale Login-Datei nicht passend lesbar.\n\n"
+                       "Soll jetzt NUR die lokale DATA\\Login.xml gesichert und mit dem gerade eingegebenen "
+                       "Benutzer/Passwort neu angelegt werden?\n\n"
+                       "Wichtig: Das repariert nur den Login. Andere verschluesselte Bankdaten bleiben unveraendert.");
+    if (!messages().askYesNo(kAppTitle, frage, MsgIcon::Warning))
+        return false;
+
+    QString info;
+    if (LegeLokalenLoginNeuAn(user, password, info)) {
+        messages().showMessage(info + QStringLiteral("\n\nBitte jetzt noch einmal mit denselben Daten anmelden."));
+        return true;
+    }
+    messages().showMessage(QStringLiteral("Login-Reparatur ist fehlgeschlagen:\n\n") + info);
+    return false;
+}
+
+bool LegeLokalenLoginNeuAn(const QString &user, const QString &password, QString &info) {
+    info.clear();
+    Dataset *login = loginDataset();
+    if (!login) {
+        info = QStringLiteral("cdsLogin wurde nicht gefunden.");
+        return false;
+    }
+
+    // Order of the steps: the new file is complete on disk before the old one is
+    // touched, the old one is copied to its backup name, and only then does the new
+    // file take the place of the old one in a single rename. Whatever fails, the
+    // login file is whole (old or new), and cdsLogin keeps its records until the new
+    // file is in place.
+    QString neueDatei;
+    try {
+        const QString pfad = HoleLoginDatei();
+        QDir().mkpath(QFileInfo(pfad).absolutePath());
+
+        {
+            std::unique_ptr<Dataset> neu = neuerLoginDataset();
+            neu->append();
+            SetzeFeldText(neu.get(), QStringLiteral("Benutzer"), user.trimmed());
+            SetzeFeldText(neu.get(), QStringLiteral("PasswortHash"),
+                          HashPasswortMitSalt(password.trimmed(), ErzeugePasswortSalt()));
+            neu->post();
+            neueDatei = pfad + QStringLiteral(".neu_") + QUuid::createUuid().toString(QUuid::Id128);
+            SpeichereDatasetGeschuetzt(neu.get(), neueDatei);
+        }
+
+        if (QFileInfo::exists(pfad)) {
+            const QString sicherung =
+                pfad + QStringLiteral(".backup_") + clockNow().toString(QStringLiteral("yyyyMMdd_hhmmss"));
+            if (QFileInfo::exists(sicherung) || !QFile::copy(pfad, sicherung))
+                throw AppError(QStringLiteral("Die alte Login.xml konnte nicht gesichert/umbenannt werden."));
+        }
+        ersetzeDatei(neueDatei, pfad);
+        neueDatei.clear();
+
+        login->close();
+        login->setFileName(pfad);
+        ErweitereCdsFeldgroessenFuerVerschluesselung(login);
+        login->loadFromFile(pfad);
+        EntschluessleSensibleFelder(login);
+
+        info = QStringLiteral("Die lokale Login-Datei wurde neu angelegt:\n") + pfad +
+               QStringLiteral("\n\nDie alte Datei wurde als .backup_... gesichert.");
+        return true;
+    } catch (const std::exception &e) {
+        if (!neueDatei.isEmpty())
+            QFile::remove(neueDatei);
+        info = failureText(e);
+        return false;
+    }
+}
+
+QString HoleLoginDatei() {
+    if (const Dataset *ds = loginDataset()) {
+        const QString datei = dateiPfad(ds->fileName());
+        if (!datei.isEmpty())
+            return datei;
+    }
+    return PortableDataDir() + QStringLiteral("Login.xml");
+}
+
+void SetzeFeldText(Dataset *dataset, const QString &fieldName, const QString &value) {
+    if (!dataset)
+        return;
+    Field *f = dataset->findField(fieldName);
+    if (!f || f->isReadOnly())
+        return;
+    f->setAsString(value);
+}
+
+LoginErgebnis LoginVersuch(const QString &user, const QString &password) {
+    bool ok = false;
+    try {
+        ok = PruefeLoginAusCdsLogin(user, password);
+    } catch (const std::exception &e) {
+        const QString grund = failureText(e);
+        if (!FrageLoginReparatur(user, password, grund))
+            messages().showMessage(QStringLiteral("Fehler beim Login:\n\n") + grund);
+        return LoginErgebnis::Fehlgeschlagen;
+    }
+    if (ok)
+        return LoginErgebnis::Erfolg;
+    if (FrageLoginReparatur(user, password, QStringLiteral("Benutzername oder Passwort ist falsch.")))
+        return LoginErgebnis::Fehlgeschlagen;
+    return LoginErgebnis::FehlgeschlagenPasswortFalsch;
+}

@@ -1,0 +1,128 @@
+#include "loginfenster_logik.h"
+
+#include "store/datafiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QSysInfo>
+
+namespace {
+
+QString ohneZeilenumbrueche(QString text) {
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
+} // namespace
+
+void SpeichereText(QStringList *list, const QString &text) {
+    if (!list)
+        return;
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return;
+    t = ohneZeilenumbrueche(t);
+    for (qsizetype i = list->size() - 1; i >= 0; --i)
+        if (list->at(i).compare(t, Qt::CaseInsensitive) == 0)
+            list->removeAt(i);
+    list->append(t);
+    BereinigeHistorieListe(list);
+}
+
+void BereinigeHistorieListe(QStringList *list) {
+    if (!list)
+        return;
+    for (qsizetype i = list->size() - 1; i >= 0; --i) {
+        const QString e = list->at(i).trimmed();
+        if (e.isEmpty())
+            list->removeAt(i);
+        else
+            (*list)[i] = ohneZeilenumbrueche(e);
+    }
+    while (list->size() > HISTORIE_MAX_EINTRAEGE)
+        list->removeFirst();
+}
+
+void SpeichereHistorieInDatei(QStringList *list, const QString &path) {
+    if (!list)
+        return;
+    BereinigeHistorieListe(list);
+    QByteArray bytes("\xEF\xBB\xBF");
+    for (const QString &e : std::as_const(*list))
+        bytes += e.toUtf8() + "\r\n";
+    QSaveFile datei(path);
+    if (!datei.open(QIODevice::WriteOnly))
+        return;
+    if (datei.write(bytes) != bytes.size()) {
+        datei.cancelWriting();
+        return;
+    }
+    datei.commit();
+}
+
+void LadeHistorieAusDatei(QStringList *list, const QString &path) {
+    if (!list)
+        return;
+    list->clear();
+    if (QFileInfo(path).isFile()) {
+        QFile datei(path);
+        if (datei.open(QIODevice::ReadOnly)) {
+            QByteArray bytes = datei.readAll();
+            if (bytes.startsWith("\xEF\xBB\xBF"))
+                bytes.remove(0, 3);
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            QString text = utf8(bytes);
+            // Text that is not UTF-8 counts as unreadable: the history starts empty.
+            if (!utf8.hasError()) {
+                text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+                text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+                *list = text.split(QLatin1Char('\n'));
+            }
+        }
+    }
+    BereinigeHistorieListe(list);
+}
+
+QString HoleHistorieDatei(const QString &fileName) { return PortableDataDir() + fileName; }
+
+void LoescheAltePasswortHistorieDatei() {
+    const QString alt = PortableDataDir() + QStringLiteral("Edit2Historie.txt");
+    if (QFileInfo::exists(alt))
+        QFile::remove(alt);
+}
+
+QString HoleVersionsText() {
+    return QStringLiteral("Version ") + HoleBuildDatumDeutsch() + QLatin1Char(' ') + HoleBuildUhrzeit() +
+           QStringLiteral(" / ") + HoleComputerNameWindows();
+}
+
+QString HoleBuildDatumDeutsch() { return HoleBuildDatumDeutsch(QStringLiteral(__DATE__)); }
+
+QString HoleBuildDatumDeutsch(const QString &buildDate) {
+    const QString monat = HoleMonatAlsZahl(buildDate.mid(0, 3));
+    QString tag = buildDate.mid(4, 2).trimmed();
+    if (tag.size() == 1)
+        tag.prepend(QLatin1Char('0'));
+    const QString jahr = buildDate.mid(7, 4).trimmed();
+    return tag + QLatin1Char('.') + monat + QLatin1Char('.') + jahr;
+}
+
+QString HoleBuildUhrzeit() { return QStringLiteral(__TIME__); }
+
+QString HoleMonatAlsZahl(const QString &monthName) {
+    static const char *const kMonate[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                          "jul", "aug", "sep", "oct", "nov", "dec"};
+    const QString name = monthName.trimmed().toLower();
+    for (int i = 0; i < 12; ++i)
+        if (name == QLatin1String(kMonate[i]))
+            return QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("00");
+}
+
+QString HoleComputerNameWindows() {
+    const QString name = QSysInfo::machineHostName().trimmed();
+    return name.isEmpty() ? QStringLiteral("Unbekannter-PC") : name;
+}

@@ -1,0 +1,368 @@
+// The login check, the password hash, the upgrade of plain passwords and the repair
+// of the login file.
+#include "logintest.h"
+
+#include "login/login.h"
+#include "platform/protection.h"
+#include "protect/protect.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+namespace {
+
+const QString kZuLangFehler = QStringLiteral(
+    "Der Benutzer wurde gefunden, aber der gespeicherte Passwortwert wirkt nicht wie ein normales "
+    "Login-Passwort.\n\nWahrscheinlich wurde die Login-Datei von einem anderen Rechner kopiert oder "
+    "verschluesselt uebertragen.");
+
+QString reparaturFrage(const QString &grund) {
+    return QStringLiteral("Login war nicht erfolgreich.\n\n") + grund +
+           QStringLiteral("\n\nWenn diese Meldung direkt nach dem Kopieren per Data Link auf den Laptop kommt, "
+                          "ist sehr wahrscheinlich nur die lokale Login-Datei nicht passend lesbar.\n\n"
+                          "Soll jetzt NUR die lokale DATA\\Login.xml gesichert und mit dem gerade eingegebenen "
+                          "Benutzer/Passwort neu angelegt werden?\n\n"
+                          "Wichtig: Das repariert nur den Login. Andere verschluesselte Bankdaten bleiben "
+                          "unveraendert.");
+}
+
+// The records of cdsLogin as (Benutzer, PasswortHash) pairs, in stored order.
+QList<QPair<QString, QString>> loginSaetze(Dataset *ds) {
+    QList<QPair<QString, QString>> r;
+    const DataPacket p = ds->toPacket();
+    const int b = ds->findFieldDef(QStringLiteral("Benutzer"));
+    const int h = ds->findFieldDef(QStringLiteral("PasswortHash"));
+    for (const auto &row : p.rows)
+        r.append({row[b].toString(), row[h].toString()});
+    return r;
+}
+
+// A login file as the program reads it at start: loaded, then unprotected.
+QList<QPair<QString, QString>> liesLoginDatei(const QString &path) {
+    Dataset ds(nullptr, QStringLiteral("cdsLogin"));
+    ds.loadFromFile(path);
+    EntschluessleSensibleFelder(&ds);
+    return loginSaetze(&ds);
+}
+
+// Points the protection service at an account folder it cannot use, for the scope.
+class SchutzdienstFehlt {
+public:
+    SchutzdienstFehlt() : m_alt(qgetenv("XDG_DATA_HOME")) {
+        const QString keinOrdner = testsupport::freshDir(QStringLiteral("kein-konto")) + QStringLiteral("/datei");
+        testsupport::writeAll(keinOrdner, "x");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(keinOrdner));
+        protection::resetForTesting();
+    }
+    ~SchutzdienstFehlt() {
+        qputenv("XDG_DATA_HOME", m_alt);
+        protection::resetForTesting();
+    }
+
+private:
+    QByteArray m_alt;
+};
+
+QStringList dateienIn(const QString &dir) { return QDir(dir).entryList(QDir::Files, QDir::Name); }
+
+} // namespace
+
+// ---- the stored password form
+
+TEST(PasswortHash, HashIsSaltPipePasswordInUpperCaseHex) {
+    EXPECT_EQ(HashPasswortMitSalt("Geheim1", "salz"),
+              "SHA256$salz$771F94AB6AA9F25E14AF69178278E85931505CB1A8325FDA9BD022FDD0A92FF1");
+    // UTF-8 bytes of salt and password
+    EXPECT_EQ(HashPasswortMitSalt(QStringLiteral("Grüße"), QStringLiteral("Ä-Salz")),
+              QStringLiteral("SHA256$Ä-Salz$01DD211982976B5AD1054C1183270B4F9404F6EA7E3A45011EA7178178A5AEF6"));
+}
+
+TEST(PasswortHash, SaltIsAnUpperCaseGuidAndTheHashedValueHas110Characters) {
+    const QString salz = ErzeugePasswortSalt();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(
+                                       "^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$"))
+                    .match(salz)
+                    .hasMatch())
+        << salz.toStdString();
+    EXPECT_NE(salz, ErzeugePasswortSalt());
+    EXPECT_EQ(HashPasswortMitSalt("x", salz).size(), 110);
+}
+
+TEST(PasswortHash, StoredFormsAgainstTypedPasswords) {
+    const QString gehasht = HashPasswortMitSalt("Geheim1", "{SALZ}");
+    const QString kleineHex = QStringLiteral("SHA256$salz$771f94ab6aa9f25e14af69178278e85931505cb1a8325fda9bd022fdd0a92ff1");
+    struct Fall {
+        QString gespeichert;
+        QString eingegeben;
+        bool passt;
+    } faelle[] = {
+        {gehasht, "Geheim1", true},
+        {gehasht, "  Geheim1 ", true}, // typed with surrounding blanks
+        {" " + gehasht + " ", "Geheim1", true},
+        {gehasht, "geheim1", false},
+        {gehasht, "Geheim2", false},
+        {kleineHex, "Geheim1", true}, // lower-case hex still matches
+        {"SHA256$Geheim1", "Geheim1", false}, // no second "$": never matches
+        {"SHA256$Geheim1", "SHA256$Geheim1", false},
+        {"SHA256$", "", false},
+        {"Geheim1", "Geheim1", true}, // plain form: exact
+        {"Geheim1", " Geheim1 ", true},
+        {"Geheim1", "geheim1", false},
+        {"Geheim1", "GEHEIM1", false},
+        {"sha256$salz$771F94AB6AA9F25E14AF69178278E85931505CB1A8325FDA9BD022FDD0A92FF1", "Geheim1", false},
+    };
+    for (const Fall &f : faelle)
+        EXPECT_EQ(PruefePasswortHash(f.gespeichert, f.eingegeben), f.passt)
+            << f.gespeichert.toStdString() << " / " << f.eingegeben.toStdString();
+}
+
+// ---- the check against cdsLogin
+
+class LoginPruefung : public LoginTest {
+protected:
+    void logins(const QList<QPair<QString, QString>> &saetze) {
+        QList<QVariantMap> rows;
+        int id = 1;
+        for (const auto &s : saetze)
+            rows.append({{"ID", id++}, {"Benutzer", s.first}, {"PasswortHash", s.second}});
+        setzeSaetze(m().cdsLogin, rows);
+    }
+    QString loginDatei() const { return daten + "Login.xml"; }
+};
+
+TEST_F(LoginPruefung, PlainPasswordMatchesExactlyAndIsUpgradedToAProtectedHashInTheFile) {
+    logins({{"Anna", "Geheim1"}});
+    ASSERT_EQ(HoleLoginDatei(), loginDatei());
+
+    EXPECT_FALSE(PruefeLoginAusCdsLogin("Anna", "geheim1"));
+    EXPECT_EQ(loginSaetze(m().cdsLogin)[0].second, "Geheim1");
+    EXPECT_FALSE(QFile::exists(loginDatei()));
+
+    EXPECT_TRUE(PruefeLoginAusCdsLogin("Anna", "Geheim1"));
+    const QString neu = m().cdsLogin->findField("PasswortHash")->asString();
+    EXPECT_EQ(neu.size(), 110);
+    EXPECT_TRUE(neu.startsWith("SHA256${"));
+    EXPECT_TRUE(PruefePasswortHash(neu, "Geheim1"));
+    EXPECT_EQ(m().cdsLogin->state(), DatasetState::Browse);
+
+    // On disk: protected values only.
+    const QByteArray bytes = testsupport::readAll(loginDatei());
+    ASSERT_FALSE(bytes.isEmpty());
+    EXPECT_FALSE(bytes.contains("Anna"));
+    EXPECT_FALSE(bytes.contains("SHA256$"));
+    EXPECT_FALSE(bytes.contains("Geheim1"));
+    EXPECT_TRUE(bytes.contains("ENC:v1:"));
+    EXPECT_EQ(liesLoginDatei(loginDatei()), (QList<QPair<QString, QString>>{{"Anna", neu}}));
+
+    // The hashed value goes on working and is not rewritten.
+    QFile::remove(loginDatei());
+    EXPECT_TRUE(PruefeLoginAusCdsLogin("Anna", "Geheim1"));
+    EXPECT_EQ(m().cdsLogin->findField("PasswortHash")->asString(), neu);
+    EXPECT_FALSE(QFile::exists(loginDatei()));
+}
+
+TEST_F(LoginPruefung, UserNameInOtherCaseWithATrailingBlankMatches) {
+    logins({{"Anna Muster", HashPasswortMitSalt("pw", ErzeugePasswortSalt())}});
+    EXPECT_TRUE(PruefeLoginAusCdsLogin("anna MUSTER ", "pw"));
+    EXPECT_FALSE(PruefeLoginAusCdsLogin("Anna", "pw"));
+}
+
+TEST_F(LoginPruefung, TwoRecordsOfOneUserEitherPasswordOnlyTheMatchingRecordUpgraded) {
+    for (int welcher : {0, 1}) {
+        SCOPED_TRACE(welcher);
+        logins({{"Bob", "eins"}, {"bob ", "zwei"}});
+        const QString pw = welcher == 0 ? "eins" : "zwei";
+        EXPECT_TRUE(PruefeLoginAusCdsLogin("BOB", pw));
+        EXPECT_EQ(m().cdsLogin->recNo(), welcher + 1); // stays on the matching record
+        const auto saetze = loginSaetze(m().cdsLogin);
+        EXPECT_TRUE(PruefePasswortHash(saetze[welcher].second, pw));
+        EXPECT_EQ(saetze[welcher].second.size(), 110);
+        EXPECT_EQ(saetze[1 - welcher].second, welcher == 0 ? "zwei" : "eins");
+    }
+}
+
+TEST_F(LoginPruefung, TooLongStoredValueOfAFoundUserIsAnError) {
+    const QString unlesbar = "ENC:v1:" + QString(114, 'A'); // 121 characters
+    logins({{"Anna", unlesbar}});
+    try {
+        PruefeLoginAusCdsLogin("Anna", "pw");
+        FAIL() << "kein Fehler";
+    } catch (const AppError &e) {
+        EXPECT_EQ(e.text(), kZuLangFehler);
+    }
+    EXPECT_FALSE(PruefeLoginAusCdsLogin("Berta", "pw")); // another user: just no match
+
+    logins({{"Anna", unlesbar.left(120)}}); // 120 characters are still readable
+    EXPECT_FALSE(PruefeLoginAusCdsLogin("Anna", "pw"));
+}
+
+TEST_F(LoginPruefung, EmptyOrMissingLoginDatasetIsAnError) {
+    m().cdsLogin->createDataSet();
+    EXPECT_THROW(
+        {
+            try {
+                PruefeLoginAusCdsLogin("Anna", "pw");
+            } catch (const AppError &e) {
+                EXPECT_EQ(e.text(), "In cdsLogin ist kein Benutzer gespeichert.");
+                throw;
+            }
+        },
+        AppError);
+
+    modul.reset();
+    try {
+        PruefeLoginAusCdsLogin("Anna", "pw");
+        FAIL() << "kein Fehler";
+    } catch (const AppError &e) {
+        EXPECT_EQ(e.text(), "cdsLogin wurde nicht gefunden.");
+    }
+}
+
+TEST_F(LoginPruefung, ClosedLoginDatasetIsReadFromItsProtectedFile) {
+    logins({{"Anna", HashPasswortMitSalt("pw", "s")}});
+    SpeichereDatasetGeschuetzt(m().cdsLogin, loginDatei());
+    m().cdsLogin->close();
+    EXPECT_TRUE(PruefeLoginAusCdsLogin("Anna", "pw"));
+}
+
+TEST_F(LoginPruefung, FailedUpgradeWriteDoesNotStopTheLogin) {
+    logins({{"Anna", "Geheim1"}});
+    SchutzdienstFehlt fehlt;
+    EXPECT_TRUE(PruefeLoginAusCdsLogin("Anna", "Geheim1"));
+    EXPECT_EQ(m().cdsLogin->state(), DatasetState::Browse);
+    EXPECT_FALSE(QFile::exists(loginDatei()));
+}
+
+TEST_F(LoginPruefung, LoginFileNameIsTrimmedOrDefaultsToTheDataFolder) {
+    m().cdsLogin->setFileName("  " + programm + "/anders/Login.xml ");
+    EXPECT_EQ(HoleLoginDatei(), programm + "/anders/Login.xml");
+    m().cdsLogin->setFileName("  ");
+    EXPECT_EQ(HoleLoginDatei(), daten + "Login.xml");
+    modul.reset();
+    EXPECT_EQ(HoleLoginDatei(), daten + "Login.xml");
+}
+
+TEST_F(LoginPruefung, SetzeFeldTextSkipsMissingAndReadOnlyFields) {
+    logins({{"Anna", "pw"}});
+    m().cdsLogin->edit();
+    SetzeFeldText(m().cdsLogin, "Bank", "Sparkasse");
+    SetzeFeldText(m().cdsLogin, "ID", "77");
+    SetzeFeldText(m().cdsLogin, "GibtEsNicht", "x");
+    SetzeFeldText(nullptr, "Bank", "x");
+    m().cdsLogin->post();
+    EXPECT_EQ(m().cdsLogin->findField("Bank")->asString(), "Sparkasse");
+    EXPECT_EQ(m().cdsLogin->findField("ID")->asInteger(), 1);
+}
+
+// ---- the login attempt and the repair
+
+TEST_F(LoginPruefung, EmptyLoginDatasetOffersTheRepairAndThenTheSameDataLogIn) {
+    m().cdsLogin->createDataSet();
+    meldungen.answers.enqueue(true);
+
+    EXPECT_EQ(LoginVersuch("Anna", " Geheim 1 "), LoginErgebnis::Fehlgeschlagen);
+    ASSERT_EQ(meldungen.log.size(), 2);
+    EXPECT_EQ(meldungen.log[0].kind, RecordedMessage::Question);
+    EXPECT_EQ(meldungen.log[0].icon, MsgIcon::Warning);
+    EXPECT_EQ(meldungen.log[0].caption, kAppTitle);
+    EXPECT_EQ(meldungen.log[0].text, reparaturFrage("In cdsLogin ist kein Benutzer gespeichert."));
+    EXPECT_EQ(meldungen.log[1].kind, RecordedMessage::Message);
+    EXPECT_EQ(meldungen.log[1].text, "Die lokale Login-Datei wurde neu angelegt:\n" + loginDatei() +
+                                         "\n\nDie alte Datei wurde als .backup_... gesichert."
+                                         "\n\nBitte jetzt noch einmal mit denselben Daten anmelden.");
+
+    // The same data (the password trimmed either way) log in now.
+    EXPECT_EQ(LoginVersuch("anna", "Geheim 1"), LoginErgebnis::Erfolg);
+    EXPECT_EQ(meldungen.log.size(), 2);
+
+    const QByteArray bytes = testsupport::readAll(loginDatei());
+    EXPECT_FALSE(bytes.contains("Anna"));
+    EXPECT_FALSE(bytes.contains("SHA256$"));
+    EXPECT_EQ(dateienIn(daten), QStringList{"Login.xml"}); // nothing to back up, no leftovers
+}
+
+TEST_F(LoginPruefung, DeclinedRepairAfterAnErrorShowsTheError) {
+    m().cdsLogin->createDataSet();
+    EXPECT_EQ(LoginVersuch("Anna", "pw"), LoginErgebnis::Fehlgeschlagen);
+    ASSERT_EQ(meldungen.log.size(), 2);
+    EXPECT_EQ(meldungen.log[1].kind, RecordedMessage::Message);
+    EXPECT_EQ(meldungen.log[1].text, "Fehler beim Login:\n\nIn cdsLogin ist kein Benutzer gespeichert.");
+    EXPECT_FALSE(QFile::exists(loginDatei()));
+}
+
+TEST_F(LoginPruefung, WrongPasswordOffersTheRepairAndDeclinedSelectsThePasswordAgain) {
+    logins({{"Anna", "Geheim1"}});
+    EXPECT_EQ(LoginVersuch("Anna", "falsch"), LoginErgebnis::FehlgeschlagenPasswortFalsch);
+    ASSERT_EQ(meldungen.log.size(), 1);
+    EXPECT_EQ(meldungen.log[0].text, reparaturFrage("Benutzername oder Passwort ist falsch."));
+
+    EXPECT_EQ(LoginVersuch("Anna", "Geheim1"), LoginErgebnis::Erfolg);
+}
+
+TEST_F(LoginPruefung, RepairKeepsTheOldFileAsTimeStampedBackupAndWritesOneLogin) {
+    setClockForTesting(naiveDateTime(QDate(2026, 6, 24), QTime(14, 13, 5)));
+    logins({{"Alt", "altesPasswort"}, {"Zweiter", "x"}});
+    SpeichereDatasetGeschuetzt(m().cdsLogin, loginDatei());
+    const QByteArray alt = testsupport::readAll(loginDatei());
+
+    QString info;
+    ASSERT_TRUE(LegeLokalenLoginNeuAn(" Neu ", " pw ", info)) << info.toStdString();
+    EXPECT_EQ(info, "Die lokale Login-Datei wurde neu angelegt:\n" + loginDatei() +
+                        "\n\nDie alte Datei wurde als .backup_... gesichert.");
+
+    EXPECT_EQ(dateienIn(daten), (QStringList{"Login.xml", "Login.xml.backup_20260624_141305"}));
+    EXPECT_EQ(testsupport::readAll(daten + "Login.xml.backup_20260624_141305"), alt);
+
+    const auto inDatei = liesLoginDatei(loginDatei());
+    ASSERT_EQ(inDatei.size(), 1);
+    EXPECT_EQ(inDatei[0].first, "Neu");
+    EXPECT_TRUE(PruefePasswortHash(inDatei[0].second, "pw"));
+    EXPECT_EQ(inDatei[0].second.size(), 110);
+
+    // cdsLogin holds the new login, readable.
+    EXPECT_TRUE(m().cdsLogin->isActive());
+    EXPECT_EQ(loginSaetze(m().cdsLogin), inDatei);
+    EXPECT_TRUE(PruefeLoginAusCdsLogin("neu", "pw"));
+    EXPECT_FALSE(PruefeLoginAusCdsLogin("Alt", "altesPasswort"));
+}
+
+TEST_F(LoginPruefung, BackupNameTakenLeavesTheOldFileWholeAndTheLoginsInMemory) {
+    setClockForTesting(naiveDateTime(QDate(2026, 6, 24), QTime(14, 13, 5)));
+    logins({{"Alt", "altesPasswort"}});
+    SpeichereDatasetGeschuetzt(m().cdsLogin, loginDatei());
+    const QByteArray alt = testsupport::readAll(loginDatei());
+    ASSERT_TRUE(QDir().mkpath(daten + "Login.xml.backup_20260624_141305"));
+    meldungen.answers.enqueue(true);
+
+    EXPECT_FALSE(FrageLoginReparatur("Neu", "pw", "Benutzername oder Passwort ist falsch."));
+    ASSERT_EQ(meldungen.log.size(), 2);
+    EXPECT_EQ(meldungen.log[1].text, "Login-Reparatur ist fehlgeschlagen:\n\n"
+                                     "Die alte Login.xml konnte nicht gesichert/umbenannt werden.");
+    EXPECT_EQ(testsupport::readAll(loginDatei()), alt);
+    EXPECT_EQ(dateienIn(daten), QStringList{"Login.xml"}); // the new file is gone again
+    EXPECT_TRUE(PruefeLoginAusCdsLogin("Alt", "altesPasswort"));
+}
+
+TEST_F(LoginPruefung, NewFileThatCannotBeWrittenLeavesTheOldFileWholeWithoutBackup) {
+    logins({{"Alt", "altesPasswort"}});
+    SpeichereDatasetGeschuetzt(m().cdsLogin, loginDatei());
+    const QByteArray alt = testsupport::readAll(loginDatei());
+
+    QString info;
+    {
+        SchutzdienstFehlt fehlt;
+        EXPECT_FALSE(LegeLokalenLoginNeuAn("Neu", "pw", info));
+    }
+    EXPECT_FALSE(info.isEmpty());
+    EXPECT_EQ(testsupport::readAll(loginDatei()), alt);
+    EXPECT_EQ(dateienIn(daten), QStringList{"Login.xml"});
+    EXPECT_TRUE(PruefeLoginAusCdsLogin("Alt", "altesPasswort"));
+}
+
+TEST_F(LoginPruefung, RepairWithoutDataModuleFails) {
+    modul.reset();
+    QString info;
+    EXPECT_FALSE(LegeLokalenLoginNeuAn("Neu", "pw", info));
+    EXPECT_EQ(info, "cdsLogin wurde nicht gefunden.");
+}
