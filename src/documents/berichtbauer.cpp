@@ -4,14 +4,20 @@
 
 #include "dataset/dataset.h"
 #include "protect/protect.h"
+#include "store/cdshelfer.h"
 #include "textrand.h"
 
 #include <QLocale>
 
 namespace {
 
+// The data module's lookup unless a test installs its own.
+CdsResolver standardResolver() {
+    return [](const QString &name) { return FindeCDS(name); };
+}
+
 CdsResolver &resolver() {
-    static CdsResolver r;
+    static CdsResolver r = standardResolver();
     return r;
 }
 
@@ -48,7 +54,7 @@ QString geldText(double wert) {
 
 } // namespace
 
-void BA_SetCdsResolver(CdsResolver r) { resolver() = std::move(r); }
+void BA_SetCdsResolver(CdsResolver r) { resolver() = r ? std::move(r) : standardResolver(); }
 
 const QStringList &BA_VorbereitungsDatasets() {
     static const QStringList namen = {

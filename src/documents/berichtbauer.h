@@ -15,10 +15,10 @@ class Field;
 
 // ---- datasets of the data module
 
-// How BA_FindeCDS reaches the data module: the store installs a lookup of the data
-// module's datasets by component name. Without one, every lookup finds nothing.
+// How BA_FindeCDS reaches the datasets: by default the data module's FindeCDS;
+// tests may install their own lookup.
 using CdsResolver = std::function<Dataset *(const QString &componentName)>;
-void BA_SetCdsResolver(CdsResolver resolver); // an empty function removes it
+void BA_SetCdsResolver(CdsResolver resolver); // an empty function restores the default
 
 // The names of the datasets BA_Vorbereiten prepares, in their order.
 const QStringList &BA_VorbereitungsDatasets();
