@@ -1,0 +1,40 @@
+#pragma once
+// Navigator bar for a data source: first, prior, next, last, insert, delete, edit,
+// post, cancel, refresh. The buttons' enabled states follow the dataset; every
+// action writes the controls' pending edits first (cancel drops them), and a
+// failure of the engine is shown through messages().showError.
+#include "dataset/dataset.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QToolButton;
+
+class DBNavigator : public QWidget {
+    Q_OBJECT
+public:
+    enum Button { First, Prior, Next, Last, Insert, Delete, Edit, Post, Cancel, Refresh };
+    static constexpr int ButtonCount = Refresh + 1;
+
+    explicit DBNavigator(QWidget *parent = nullptr);
+    explicit DBNavigator(DataSource *source, QWidget *parent = nullptr);
+
+    void setDataSource(DataSource *source);
+    DataSource *dataSource() const { return m_source; }
+    // Asks "Datensatz löschen?" before deleting (on by default).
+    void setConfirmDelete(bool on) { m_confirmDelete = on; }
+    bool confirmDelete() const { return m_confirmDelete; }
+    void setButtonVisible(Button b, bool visible);
+
+    QToolButton *button(Button b) const { return m_buttons[b]; }
+    // Runs a button's action as a click does (also when the button is disabled).
+    void trigger(Button b);
+
+private:
+    void updateButtons();
+
+    QPointer<DataSource> m_source;
+    QList<QMetaObject::Connection> m_connections;
+    QToolButton *m_buttons[ButtonCount] = {};
+    bool m_confirmDelete = true;
+};
