@@ -18,18 +18,27 @@ struct DataPacket {
     // Current records in the order the file gives them (DEFAULT_ORDER applied); one
     // value per field, typed by the value conventions of dataset.h.
     QList<QVector<QVariant>> rows;
-    qint64 autoIncValue = 0; // the next auto-increment value; 0 when the file has none
+    // The next auto-increment value; 0 when the file has none. With an auto-increment
+    // column it is read as at least the largest value in use + 1, and written so too.
+    qint64 autoIncValue = 0;
     // Other dataset-level PARAMS attributes (e.g. LCID), kept for the rewrite.
     QList<QPair<QString, QString>> params;
 };
 
 // Parses a packet. `source` names the file in messages. Bad input raises AppError
-// naming the file and, where it applies, the field and the 1-based row.
+// naming the file and, where it applies, the field and the 1-based row (every ROW
+// element counts, also the old versions of a change log).
+// Charset as the original engine decides it: a byte-order mark, or encoding="UTF-8"
+// on a file that is valid UTF-8 throughout, means UTF-8; otherwise Windows-1252.
 DataPacket parseDataPacket(const QByteArray &bytes, const QString &source);
 DataPacket readDataPacketFile(const QString &path);
 
 // Serialises a packet exactly as the original engine writes it (one line, two blanks
-// after the declaration, escaping, type codes and value encodings).
+// after the declaration, escaping, type codes and value encodings). A value the file
+// could not hold (a character outside Windows-1252 in an 8-bit column of the plain
+// variant, a text longer than its width, a number out of range) raises AppError
+// naming field and row: nothing is ever written as '?'.
 QByteArray serializeDataPacket(const DataPacket &packet, XmlFormat format);
-// Writes atomically (temporary file in the same folder, then rename).
+// Writes atomically (temporary file in the same folder, then rename). On failure the
+// previous file is whole and AppError carries the system's reason.
 void writeDataPacketFile(const QString &path, const DataPacket &packet, XmlFormat format);

@@ -101,6 +101,7 @@ public:
     // without stored definitions these fields define the columns.
     Field(Dataset *dataset, const QString &fieldName, FieldType type, int size = 0,
           FieldKind kind = FieldKind::Data, const QString &componentName = {});
+    ~Field() override;
 
     Dataset *dataset() const { return m_dataset; }
     const QString &fieldName() const { return m_fieldName; }
@@ -118,7 +119,7 @@ public:
     int displayWidth() const { return m_displayWidth; }
     void setDisplayWidth(int w) { m_displayWidth = w; }
     bool isReadOnly() const { return m_readOnly; }
-    void setReadOnly(bool r) { m_readOnly = r; }
+    void setReadOnly(bool r) { m_readOnly = r || m_type == FieldType::AutoInc; } // auto-increment stays read-only
     bool isRequired() const { return m_required; }
     void setRequired(bool r) { m_required = r; }
     bool isVisible() const { return m_visible; }
@@ -134,7 +135,8 @@ public:
     bool isActive() const { return m_active; }
     void setActive(bool a);
 
-    // Value of the current record (or of the record being calculated or filtered).
+    // Value of the current record (or of the record being calculated or filtered);
+    // null while the dataset is closed.
     // Aggregates: the value over the records the dataset shows now; null when the
     // dataset's or the field's aggregates are off, or nothing is summed.
     bool isNull() const;
@@ -142,11 +144,14 @@ public:
     // Writes need edit or insert state (calculated fields: also during OnCalcFields).
     // The value is converted to the field's type; a text longer than size(), a value
     // that does not convert, or a write to a read-only field raises AppError.
+    // An empty text is stored as null (the engine keeps no empty texts).
     void setValue(const QVariant &v);
     void clear() { setValue(QVariant()); }
 
     QString asString() const; // null -> ""; numbers and dates in German notation
-    void setAsString(const QString &s); // empty text -> null for non-text fields; German or C notation
+    // Empty text -> null. Numbers: with a comma German notation ("1.234,5"), otherwise
+    // C notation ("1234.5"); dates "dd.MM.yyyy" or "yyyy-MM-dd", optionally with a time.
+    void setAsString(const QString &s);
     int asInteger() const;    // null -> 0
     qint64 asLargeInt() const;
     double asFloat() const;   // null -> 0
@@ -184,6 +189,7 @@ private:
     bool m_active = false;
     int m_column = -1; // stored column index while open (Data / InternalCalc)
     int m_calcSlot = -1; // slot for Calculated values
+    int sizeLimit() const; // size() narrowed to the stored column's width
 };
 
 // An opaque position of one record. A null bookmark points nowhere.
@@ -240,19 +246,21 @@ public:
     void saveToFile(const QString &path = {}, XmlFormat format = XmlFormat::Utf8);
     // The same in memory (used by the two above and by tests).
     void loadFromPacket(const DataPacket &packet);
+    void loadFromPacket(DataPacket &&packet); // takes the rows over without copying them
     DataPacket toPacket() const; // every record, in stored order, filter and link ignored
 
     // ---- editing
     void append();
     void insert(); // before the current record
-    void edit();
+    void edit(); // on an empty dataset: append()
     void post();   // required fields, then auto-increment, change log, calculated fields
     void cancel();
-    void remove(); // Delete
+    void remove(); // Delete; in insert state the same as cancel()
     void checkBrowseMode(); // post when modified, cancel an unmodified edit
-    bool isModified() const { return m_modified; }
+    bool isModified() const { return m_modified; } // OnNewRecord defaults do not count
 
-    // ---- navigation over the records the dataset shows (filter, link and index in force)
+    // ---- navigation over the records the dataset shows (filter, link and index in force);
+    // every move first finishes a pending edit (checkBrowseMode)
     void first();
     void next();
     void prior();
@@ -276,18 +284,34 @@ public:
     // Reads a field of the shown record at `row` (0-based) without moving the cursor;
     // calculated fields are computed for that record.
     QVariant valueAt(int row, const Field *field) const;
+    // Rows shown including a record being inserted (what a grid shows), the current
+    // row among them (-1 when none), and a number that changes whenever the
+    // sequence of shown records changes (for item models).
+    int shownCount() const;
+    int currentIndex() const;
+    quint64 viewGeneration() const;
 
     // ---- filter
     bool isFiltered() const { return m_filtered; }
     void setFiltered(bool on);           // moves to the first record
     const QString &filter() const { return m_filterText; }
-    void setFilter(const QString &text); // AppError when the text does not parse
+    // Comparisons of a field with a number, a quoted text ('' for a quote; a trailing
+    // '*' matches a prefix) or a quoted date ('dd.mm.yyyy' or 'yyyy-mm-dd'); = <> < <=
+    // > >=, AND, OR, NOT, parentheses, IS [NOT] NULL; [names with blanks]. A text
+    // that does not parse or names an unknown field raises AppError and changes nothing.
+    void setFilter(const QString &text);
     FilterOptions filterOptions() const { return m_filterOptions; }
     void setFilterOptions(FilterOptions o);
     // Re-evaluates filter text and OnFilterRecord for every record.
     void refresh();
 
     // ---- order and master-detail link
+    // Index: ascending by the named fields, nulls first, texts in the collation of the
+    // default locale; equal keys keep the stored order.
+    // Link: while MasterSource and MasterFields are set, only the records whose first
+    // index fields equal the master's current MasterFields values are shown (nothing
+    // when the master is closed, empty or its key is null); the link follows every move
+    // of the master and a new record gets the master's key before OnNewRecord.
     const QString &indexFieldNames() const { return m_indexFieldNames; }
     void setIndexFieldNames(const QString &names); // "A;B", stable, current record kept
     DataSource *masterSource() const { return m_masterSource; }
@@ -327,6 +351,7 @@ public:
 
 private:
     friend class Field;
+    friend class DataSource;
     struct Impl;
     std::unique_ptr<Impl> d;
     QList<FieldDef> m_defs;
@@ -350,6 +375,8 @@ private:
 // the dataset's controls are disabled.
 class DataSource : public QObject {
     Q_OBJECT
+    friend class Dataset;
+
 public:
     explicit DataSource(QObject *owner = nullptr, const QString &componentName = {});
     ~DataSource() override;
@@ -369,4 +396,5 @@ signals:
 
 private:
     Dataset *m_dataset = nullptr;
+    QList<Dataset *> m_details; // datasets that use this source as their master
 };

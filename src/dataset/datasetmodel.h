@@ -28,7 +28,9 @@ public:
     // DisplayRole: Field::formatValue; EditRole: the value; TextAlignmentRole;
     // CheckStateRole is not used (booleans are shown as text).
     QVariant data(const QModelIndex &index, int role) const override;
+    // Horizontal DisplayRole: the column title; WidthRole: the width in characters.
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    static constexpr int WidthRole = Qt::UserRole + 1;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     // Moves the dataset to the row, puts it into edit state and sets the value
     // (EditRole); an AppError from the engine propagates.
@@ -37,7 +39,15 @@ public:
     int currentRow() const; // the dataset's current record, -1 when none
 
 private:
+    Dataset *dataset() const { return m_source ? m_source->dataSet() : nullptr; }
+    QList<Column> autoColumns() const;
+    void onDataChanged();
+    void onCurrentRecordChanged();
+
     QPointer<DataSource> m_source;
     QList<Column> m_columns;
     bool m_autoColumns = true;
+    int m_rows = 0;            // rows as last announced to views
+    quint64 m_generation = 0;  // the dataset's view generation at that moment
+    QPointer<Dataset> m_shown; // the dataset those rows belong to
 };

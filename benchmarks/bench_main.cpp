@@ -1,0 +1,270 @@
+// kuravio-bench: load, save, filter, aggregate and peak memory for a booking protocol
+// (cdsBuchgProtok) of 100,000 records, next to xmllint on the same file.
+//
+//   kuravio-bench [--records N] [--runs N]
+//   kuravio-bench --load-only FILE     (the memory run: loads and reports VmRSS/VmHWM)
+//   kuravio-bench --read-only FILE     (the same for the packet reader alone)
+#include "dataset/datapacket.h"
+#include "dataset/dataset.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// kB from a line of /proc/self/status ("VmHWM:", "VmRSS:"); -1 where there is none.
+qint64 statusKb(const char *key) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qsizetype(qstrlen(key))).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+template <class F>
+double timeMs(F &&f) {
+    QElapsedTimer t;
+    t.start();
+    f();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// The booking protocol as the data module declares it: data fields and the three totals.
+void declareBookingFields(Dataset &ds) {
+    new Field(&ds, "ID", FieldType::AutoInc, 0, FieldKind::Data, "cdsBuchgProtokID");
+    new Field(&ds, "RechnungID", FieldType::Integer, 0, FieldKind::Data, "cdsBuchgProtokRechnungID");
+    new Field(&ds, "Datum", FieldType::DateTime, 0, FieldKind::Data, "cdsBuchgProtokDatum");
+    new Field(&ds, "Art", FieldType::String, 20, FieldKind::Data, "cdsBuchgProtokArt");
+    new Field(&ds, "Einnahme", FieldType::Float, 0, FieldKind::Data, "cdsBuchgProtokEinnahme");
+    new Field(&ds, "Ausgabe", FieldType::Float, 0, FieldKind::Data, "cdsBuchgProtokAusgabe");
+    new Field(&ds, "BelegNr", FieldType::String, 40, FieldKind::Data, "cdsBuchgProtokBelegNr");
+    new Field(&ds, "Text", FieldType::String, 100, FieldKind::Data, "cdsBuchgProtokText");
+    const struct {
+        const char *name, *expr;
+    } totals[] = {{"TotalEinnahme", "SUM(Einnahme)"},
+                  {"TotalAusgabe", "SUM(Ausgabe)"},
+                  {"TotalSaldo", "SUM(Einnahme) - SUM(Ausgabe)"}};
+    for (const auto &t : totals) {
+        auto *f = new Field(&ds, t.name, FieldType::Float, 0, FieldKind::Aggregate,
+                            QStringLiteral("cdsBuchgProtok") + t.name);
+        f->setExpression(t.expr);
+        f->setCurrency(true);
+        f->setActive(true);
+    }
+    ds.setAggregatesActive(true);
+}
+
+FieldDef def(const char *name, FieldType type, int size = 0) {
+    FieldDef f;
+    f.name = name;
+    f.type = type;
+    f.size = size;
+    f.readOnly = type == FieldType::AutoInc;
+    return f;
+}
+
+// Bookings of 400 wards over five years, with texts as a guardian writes them.
+DataPacket bookings(int count) {
+    DataPacket p;
+    p.fields = {def("ID", FieldType::AutoInc),      def("RechnungID", FieldType::Integer),
+                def("Datum", FieldType::DateTime),  def("Art", FieldType::String, 20),
+                def("Einnahme", FieldType::Float),  def("Ausgabe", FieldType::Float),
+                def("BelegNr", FieldType::String, 40), def("Text", FieldType::String, 100)};
+    const QStringList kinds = {"Überweisung", "Bar", "Lastschrift", "Dauerauftrag", "Gutschrift", "Kartenzahlung"};
+    const QStringList texts = {"Miete", "Pflegegeld", "Rente", "Lebensmittel", "Zuzahlung Apotheke",
+                               "Abschlag Strom und Gas", "Taschengeld", "Haftpflichtversicherung",
+                               "Grundsicherung", "Friseur", "Kleidung", "Rundfunkbeitrag", "Fahrtkosten Arzt",
+                               "Heimkosten Eigenanteil", "Telefon und Internet"};
+    const QStringList months = {"Januar", "Februar", "März", "April", "Mai", "Juni", "Juli",
+                                "August", "September", "Oktober", "November", "Dezember"};
+    QRandomGenerator rng(20260115);
+    p.rows.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const QDate date = QDate(2021, 1, 1).addDays(rng.bounded(5 * 365));
+        const QTime time = rng.bounded(5) == 0 ? QTime(rng.bounded(7, 20), rng.bounded(60), rng.bounded(60)) : QTime(0, 0);
+        const double amount = double(rng.bounded(100, 350000)) / 100.0;
+        const bool income = rng.bounded(3) == 0;
+        QString text = texts[rng.bounded(texts.size())] + " " + months[date.month() - 1] + " " + QString::number(date.year());
+        if (rng.bounded(2) == 0)
+            text += QStringLiteral(", Beleg vom %1").arg(date.addDays(-rng.bounded(20)).toString("dd.MM.yyyy"));
+        p.rows.append({i + 1, int(rng.bounded(1, 401)), QDateTime(date, time, Qt::UTC), kinds[rng.bounded(kinds.size())],
+                       income ? QVariant(amount) : QVariant(0.0), income ? QVariant(0.0) : QVariant(amount),
+                       QStringLiteral("%1-%2").arg(date.year()).arg(i + 1, 6, 10, QLatin1Char('0')), text});
+    }
+    p.autoIncValue = count + 1;
+    return p;
+}
+
+int loadOnly(const QString &path, bool packetOnly) {
+    Dataset ds(nullptr, "cdsBuchgProtok");
+    declareBookingFields(ds);
+    const qint64 before = statusKb("VmRSS:");
+    int count = 0;
+    if (packetOnly) {
+        count = int(readDataPacketFile(path).rows.size());
+    } else {
+        ds.loadFromFile(path);
+        count = ds.recordCount();
+    }
+    const qint64 hwm = statusKb("VmHWM:");
+    std::printf("%lld %lld %d\n", static_cast<long long>(before), static_cast<long long>(hwm), count);
+    return 0;
+}
+
+struct Peak {
+    qint64 rssBefore = -1;
+    qint64 hwm = -1;
+};
+
+// Peak memory of a fresh process that does nothing but load.
+Peak measurePeak(const QString &file, const char *mode) {
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(mode), file});
+    child.waitForFinished(300000);
+    const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
+    if (child.exitCode() != 0 || parts.size() != 3)
+        throw AppError(QStringLiteral("Speichermessung gescheitert: %1").arg(QString::fromLocal8Bit(child.readAllStandardError())));
+    return {parts[0].toLongLong(), parts[1].toLongLong()};
+}
+
+QString fmtMs(double ms) { return QString::number(ms, 'f', ms < 10 ? 2 : 1) + " ms"; }
+QString fmtMb(double bytes) { return QString::number(bytes / 1e6, 'f', 1) + " MB"; }
+
+void row(const QString &what, const QString &value, const QString &target = {}, const QString &verdict = {}) {
+    // padded by characters, not bytes: the texts hold umlauts
+    QString line = what.leftJustified(50) + value.rightJustified(12) + "   " + target.leftJustified(9) + verdict;
+    while (line.endsWith(QLatin1Char(' ')))
+        line.chop(1);
+    std::printf("%s\n", line.toUtf8().constData());
+}
+
+QString verdict(bool ok) { return ok ? QStringLiteral("erfüllt") : QStringLiteral("VERFEHLT"); }
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    try {
+        if (args.size() == 3 && (args[1] == "--load-only" || args[1] == "--read-only"))
+            return loadOnly(args[2], args[1] == "--read-only");
+
+        int records = 100000;
+        int runs = 7;
+        for (int i = 1; i + 1 < args.size(); i += 2) {
+            if (args[i] == "--records")
+                records = args[i + 1].toInt();
+            else if (args[i] == "--runs")
+                runs = std::max(1, args[i + 1].toInt());
+        }
+
+        QTemporaryDir dir;
+        if (!dir.isValid())
+            throw AppError(QStringLiteral("Kein temporärer Ordner: %1").arg(dir.errorString()));
+        const QString file = dir.filePath("cdsRechnungBuchung.xml");
+        const QString copy = dir.filePath("kopie.xml");
+        writeDataPacketFile(file, bookings(records), XmlFormat::Utf8);
+        const double fileSize = double(QFileInfo(file).size());
+
+        const QString xmllint = QStandardPaths::findExecutable("xmllint");
+        std::vector<double> load, packetRead, save, lint, refilter, aggregate;
+        Dataset ds(nullptr, "cdsBuchgProtok");
+        declareBookingFields(ds);
+        Field *totalIncome = ds.fieldByName("TotalEinnahme");
+        int shown = 0;
+        for (int r = 0; r < runs; ++r) {
+            load.push_back(timeMs([&] { ds.loadFromFile(file); }));
+            packetRead.push_back(timeMs([&] { (void)readDataPacketFile(file); }));
+            save.push_back(timeMs([&] { ds.saveToFile(copy, XmlFormat::Utf8); }));
+            if (!xmllint.isEmpty()) {
+                lint.push_back(timeMs([&] {
+                    QProcess p;
+                    p.start(xmllint, {"--noout", file});
+                    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+                        throw AppError(QStringLiteral("xmllint meldet einen Fehler: %1")
+                                           .arg(QString::fromLocal8Bit(p.readAllStandardError())));
+                }));
+            }
+        }
+        if (ds.recordCount() != records)
+            throw AppError(QStringLiteral("Geladen: %1 statt %2 Datensätze").arg(ds.recordCount()).arg(records));
+
+        // Re-applying the ward filter, as moving to another ward does: a new filter text
+        // over every record, then the first record shown.
+        ds.setFilter("RechnungID = 17");
+        ds.setFiltered(true);
+        for (int r = 0; r < std::max(runs, 21); ++r) {
+            const QString text = r % 2 ? QStringLiteral("RechnungID = 17") : QStringLiteral("RechnungID = 42");
+            refilter.push_back(timeMs([&] {
+                ds.setFilter(text);
+                ds.first();
+                shown = ds.recordCount();
+            }));
+        }
+        // SUM over all records (filter off). The engine keeps a total until the records
+        // shown change, so the order is switched between the runs (outside the timing).
+        ds.setFiltered(false);
+        double sum = 0;
+        for (int r = 0; r < std::max(runs, 21); ++r) {
+            ds.setIndexFieldNames(r % 2 ? QStringLiteral("Datum") : QString());
+            aggregate.push_back(timeMs([&] { sum = totalIncome->value().toDouble(); }));
+        }
+
+        const Peak peak = measurePeak(file, "--load-only");
+        const Peak readerPeak = measurePeak(file, "--read-only");
+
+        const double loadMs = median(load);
+        const double lintMs = median(lint);
+        std::printf("Kuravio-Benchmark: Buchungsprotokoll (cdsBuchgProtok), %d Datensätze, Median aus %d Läufen\n",
+                    records, runs);
+        std::printf("Datei: %s (UTF-8-XML, %s)\n\n", fmtMb(fileSize).toUtf8().constData(), file.toUtf8().constData());
+        row("Messung", "Wert", "Ziel");
+        row("Laden (Dataset::loadFromFile)", fmtMs(loadMs));
+        row("  davon Datenpaket lesen (readDataPacketFile)", fmtMs(median(packetRead)));
+        row("Speichern (Dataset::saveToFile, UTF-8)", fmtMs(median(save)));
+        if (lint.empty()) {
+            row("xmllint --noout", "nicht gefunden");
+        } else {
+            const double ratio = loadMs / lintMs;
+            row("xmllint --noout (gleiche Datei)", fmtMs(lintMs));
+            row("Verhältnis Laden / xmllint", QString::number(ratio, 'f', 2), "<= 1,5", verdict(ratio <= 1.5));
+        }
+        const double refilterMs = median(refilter);
+        row(QStringLiteral("Filter neu anwenden (%1 Treffer)").arg(shown), fmtMs(refilterMs), "< 10 ms", verdict(refilterMs < 10));
+        row("SUM(Einnahme) über alle Datensätze", fmtMs(median(aggregate)));
+        const double total = double(peak.hwm) * 1024;
+        const double grown = double(peak.hwm - peak.rssBefore) * 1024;
+        const double readerGrown = double(readerPeak.hwm - readerPeak.rssBefore) * 1024;
+        row("Spitzenspeicher des Ladelaufs (VmHWM)", fmtMb(total), "<= 3 x",
+            QStringLiteral("= %1 x Dateigröße, %2").arg(total / fileSize, 0, 'f', 2).arg(verdict(total <= 3 * fileSize)));
+        row("  Zuwachs durch das Laden (VmHWM - VmRSS vorher)", fmtMb(grown), "<= 3 x",
+            QStringLiteral("= %1 x Dateigröße, %2").arg(grown / fileSize, 0, 'f', 2).arg(verdict(grown <= 3 * fileSize)));
+        row("  Zuwachs nur Datenpaket lesen", fmtMb(readerGrown), "",
+            QStringLiteral("= %1 x Dateigröße").arg(readerGrown / fileSize, 0, 'f', 2));
+        std::printf("\n(Summe der Einnahmen: %.2f)\n", sum);
+        return 0;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", failureText(e).toUtf8().constData());
+        return 1;
+    }
+}

@@ -1,0 +1,1254 @@
+// Reading XML data packets. The files come from an engine whose own reader is a small
+// tolerant parser, and which writes files that are not always well-formed XML (raw
+// Windows-1252 bytes without a declaration, column names as attribute names), so this
+// is a hand-written byte scanner too: no DOM, one pass, values converted as they come.
+#include "datapacket.h"
+
+#include "datapacket_codec.h"
+
+#include <QBitArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <functional>
+#include <vector>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+enum class Charset { Utf8, Cp1252 };
+
+struct Bytes {
+    const char *p = nullptr;
+    qsizetype n = 0;
+    bool is(const char *lit) const {
+        const auto len = qsizetype(std::strlen(lit));
+        return n == len && std::memcmp(p, lit, size_t(len)) == 0;
+    }
+    bool isCI(const char *lit) const {
+        const auto len = qsizetype(std::strlen(lit));
+        return n == len && QByteArrayView(p, n).compare(QByteArrayView(lit, len), Qt::CaseInsensitive) == 0;
+    }
+    QByteArray copy() const { return QByteArray(p, n); }
+};
+
+inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+Bytes trimmed(Bytes b) {
+    while (b.n > 0 && isSpace(b.p[0])) {
+        ++b.p;
+        --b.n;
+    }
+    while (b.n > 0 && isSpace(b.p[b.n - 1]))
+        --b.n;
+    return b;
+}
+
+// Strict UTF-8 check (no overlongs, no surrogates, nothing above U+10FFFF).
+bool isValidUtf8(const char *data, qsizetype size) {
+    const auto *p = reinterpret_cast<const unsigned char *>(data);
+    const auto *e = p + size;
+    while (p < e) {
+        // ASCII runs are by far the most common: test eight bytes at a time.
+        while (e - p >= 8) {
+            quint64 w;
+            std::memcpy(&w, p, 8);
+            if (w & 0x8080808080808080ULL)
+                break;
+            p += 8;
+        }
+        if (p >= e)
+            break;
+        const unsigned c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int len;
+        unsigned cp;
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (e - p < len)
+            return false;
+        for (int i = 1; i < len; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[i] & 0x3F);
+        }
+        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return false;
+        p += len;
+    }
+    return true;
+}
+
+// Windows-1252 bytes of a text; characters without one become '?' (only used to
+// match attribute names, where such a character cannot occur in the file either).
+QByteArray toCp1252(const QString &s) {
+    QByteArray out(s.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const int b = dpcodec::unicodeToCp1252(s[i].unicode());
+        out[i] = b < 0 ? '?' : char(b);
+    }
+    return out;
+}
+
+struct Column {
+    FieldDef def;
+    QByteArray attr;  // the name of this column's attribute in every ROW, as bytes of the file
+    QString typeCode; // as the file declares it, for messages
+    bool binHex = false;
+    bool widthFromData = false; // a string column declared without WIDTH
+};
+
+// Texts repeat a lot in these tables (kinds of booking, towns, standard texts). A small
+// direct-mapped cache per text column, keyed by the raw bytes, lets equal values share
+// one QString instead of each holding its own copy.
+struct TextCache {
+    static constexpr int kSlots = 64;
+    static constexpr int kMaxKey = 46;
+    struct Slot {
+        quint8 len = 0xFF; // 0xFF: empty
+        char key[kMaxKey];
+        QString value;
+    };
+    Slot entries[kSlots];
+    int lookups = 0;
+    int hits = 0;
+    bool enabled = true;
+
+    static unsigned hash(const char *p, qsizetype n) {
+        unsigned h = 2166136261u;
+        for (qsizetype i = 0; i < n; ++i)
+            h = (h ^ static_cast<unsigned char>(p[i])) * 16777619u;
+        return h;
+    }
+};
+
+class PacketReader {
+public:
+    PacketReader(const char *data, qsizetype size, const QString &source)
+        : m_begin(data), m_end(data + size), m_p(data), m_source(source) {}
+
+    DataPacket read();
+
+    // Called with byte ranges the reader is done with for now (readDataPacketFile
+    // gives the memory of a mapped file back; the bytes stay readable).
+    void setReleaseHook(std::function<void(const char *, const char *)> hook) { m_release = std::move(hook); }
+
+private:
+    // ---- messages
+    [[noreturn]] void notAPacket() const {
+        throw AppError(QStringLiteral("Die Datei %1 ist keine XML-Datenpaket-Datei.").arg(m_source));
+    }
+    [[noreturn]] void cutShort() const {
+        throw AppError(QStringLiteral("Die Datei %1 ist unvollständig: sie endet mitten im Datenpaket.").arg(m_source));
+    }
+    [[noreturn]] void broken(const QString &what) const {
+        throw AppError(QStringLiteral("Die Datei %1 ist beschädigt: %2 (bei Byte %3).")
+                           .arg(m_source, what)
+                           .arg(qint64(m_p - m_begin)));
+    }
+    [[noreturn]] void badValue(const Column &c, Bytes v) const {
+        QString shown = decodeRaw(v.p, std::min<qsizetype>(v.n, 60));
+        if (v.n > 60)
+            shown += QStringLiteral("…");
+        throw AppError(QStringLiteral("Ungültiger Wert '%1' für Feld '%2' (Typ %3) in Zeile %4 der Datei %5.")
+                           .arg(shown, c.def.name, c.typeCode)
+                           .arg(m_rowNo)
+                           .arg(m_source));
+    }
+    [[noreturn]] void badDeclaration(const QString &field, const QString &what) const {
+        throw AppError(QStringLiteral("Ungültige Deklaration des Feldes '%1' in Datei %2: %3.").arg(field, m_source, what));
+    }
+
+    // ---- scanning
+    void skipSpace() {
+        while (m_p < m_end && isSpace(*m_p))
+            ++m_p;
+    }
+    void skipPast(const char *terminator) {
+        const auto len = qsizetype(std::strlen(terminator));
+        const QByteArrayView rest(m_p, m_end - m_p);
+        const qsizetype at = rest.indexOf(QByteArrayView(terminator, len));
+        if (at < 0)
+            cutShort();
+        m_p += at + len;
+    }
+    Bytes readName() {
+        const char *start = m_p;
+        while (m_p < m_end && !isSpace(*m_p) && *m_p != '>' && *m_p != '/')
+            ++m_p;
+        if (m_p >= m_end)
+            cutShort();
+        return {start, m_p - start};
+    }
+
+    // Reads the attributes of a start tag up to and including its '>'; calls
+    // onAttr(name, rawValue) for each. Returns true for a self-closed element.
+    template <class F>
+    bool readAttributes(F &&onAttr) {
+        for (;;) {
+            skipSpace();
+            if (m_p >= m_end)
+                cutShort();
+            const char c = *m_p;
+            if (c == '>') {
+                ++m_p;
+                return false;
+            }
+            if (c == '/' && m_p + 1 < m_end && m_p[1] == '>') {
+                m_p += 2;
+                return true;
+            }
+            // Attribute names may hold characters XML forbids (the engine writes column
+            // names almost unchanged): take everything up to '=', a blank or the tag end.
+            const char *nameStart = m_p;
+            while (m_p < m_end && *m_p != '=' && !isSpace(*m_p) && *m_p != '>' &&
+                   !(*m_p == '/' && m_p + 1 < m_end && m_p[1] == '>'))
+                ++m_p;
+            if (m_p >= m_end)
+                cutShort();
+            const Bytes name{nameStart, m_p - nameStart};
+            if (name.n == 0)
+                broken(QStringLiteral("Attributname fehlt"));
+            skipSpace();
+            if (m_p >= m_end)
+                cutShort();
+            if (*m_p != '=')
+                broken(QStringLiteral("Attribut '%1' ohne Wert").arg(decodeRaw(name.p, name.n)));
+            ++m_p;
+            skipSpace();
+            if (m_p >= m_end)
+                cutShort();
+            const char quote = *m_p;
+            if (quote != '"' && quote != '\'')
+                broken(QStringLiteral("Wert des Attributs '%1' steht nicht in Anführungszeichen").arg(decodeRaw(name.p, name.n)));
+            ++m_p;
+            const auto *close = static_cast<const char *>(std::memchr(m_p, quote, size_t(m_end - m_p)));
+            if (!close)
+                cutShort();
+            const Bytes value{m_p, close - m_p};
+            m_p = close + 1;
+            onAttr(name, value);
+        }
+    }
+    bool skipAttributes() {
+        return readAttributes([](Bytes, Bytes) {});
+    }
+
+    enum class Markup { Start, End };
+    // Moves to the next start or end tag inside an element (text, comments,
+    // processing instructions and CDATA are passed over). For a start tag the
+    // name has been read and the attributes follow.
+    Markup nextMarkup(Bytes &name) {
+        for (;;) {
+            const auto *lt = static_cast<const char *>(std::memchr(m_p, '<', size_t(m_end - m_p)));
+            if (!lt)
+                cutShort();
+            m_p = lt + 1;
+            if (m_p >= m_end)
+                cutShort();
+            if (*m_p == '/') {
+                ++m_p;
+                name = readName();
+                skipSpace();
+                if (m_p >= m_end)
+                    cutShort();
+                if (*m_p != '>')
+                    broken(QStringLiteral("Endtag nicht abgeschlossen"));
+                ++m_p;
+                return Markup::End;
+            }
+            if (*m_p == '?') {
+                skipPast("?>");
+                continue;
+            }
+            if (*m_p == '!') {
+                if (m_end - m_p >= 3 && std::memcmp(m_p, "!--", 3) == 0)
+                    skipPast("-->");
+                else if (m_end - m_p >= 8 && std::memcmp(m_p, "![CDATA[", 8) == 0)
+                    skipPast("]]>");
+                else
+                    skipPast(">");
+                continue;
+            }
+            name = readName();
+            if (name.n == 0)
+                broken(QStringLiteral("Elementname fehlt"));
+            return Markup::Start;
+        }
+    }
+    // Skips the content of an element whose start tag has been read.
+    void skipContent(bool selfClosed) {
+        if (selfClosed)
+            return;
+        int depth = 1;
+        Bytes name;
+        while (depth > 0) {
+            if (nextMarkup(name) == Markup::Start) {
+                if (!skipAttributes())
+                    ++depth;
+            } else {
+                --depth;
+            }
+        }
+    }
+    void checkEnd(Bytes name, const char *expected) {
+        if (!name.is(expected))
+            broken(QStringLiteral("'</%1>' erwartet").arg(QLatin1String(expected)));
+    }
+
+    // ---- decoding
+    QString decodeRaw(const char *p, qsizetype n) const {
+        if (m_charset == Charset::Utf8)
+            return QString::fromUtf8(p, n);
+        QString s(n, Qt::Uninitialized);
+        QChar *d = s.data();
+        for (qsizetype i = 0; i < n; ++i)
+            d[i] = QChar(dpcodec::cp1252ToUnicode(static_cast<unsigned char>(p[i])));
+        return s;
+    }
+    // Decodes an attribute value: raw bytes in the file's charset, the five named
+    // entities and numeric references. In 8-bit ("ANSI") columns a reference up to 255
+    // is a Windows-1252 byte, as the engine reads it; in wide columns every reference
+    // is a UTF-16 code unit. Returns false for a malformed reference.
+    bool decodeValue(Bytes v, bool wide, QString &out) const {
+        const char *p = v.p;
+        const char *const e = v.p + v.n;
+        const auto *amp = static_cast<const char *>(std::memchr(p, '&', size_t(v.n)));
+        if (!amp) {
+            out = decodeRaw(p, v.n);
+            return true;
+        }
+        out.clear();
+        out.reserve(v.n);
+        while (p < e) {
+            const auto *a = static_cast<const char *>(std::memchr(p, '&', size_t(e - p)));
+            if (!a) {
+                out += decodeRaw(p, e - p);
+                break;
+            }
+            if (a > p)
+                out += decodeRaw(p, a - p);
+            const auto *semi = static_cast<const char *>(std::memchr(a, ';', size_t(std::min<qsizetype>(e - a, 12))));
+            if (!semi)
+                return false;
+            const Bytes ent{a + 1, semi - a - 1};
+            if (ent.is("lt"))
+                out += QLatin1Char('<');
+            else if (ent.is("gt"))
+                out += QLatin1Char('>');
+            else if (ent.is("amp"))
+                out += QLatin1Char('&');
+            else if (ent.is("quot"))
+                out += QLatin1Char('"');
+            else if (ent.is("apos"))
+                out += QLatin1Char('\'');
+            else if (ent.n >= 2 && ent.p[0] == '#') {
+                const bool hex = ent.p[1] == 'x' || ent.p[1] == 'X';
+                const char *ds = ent.p + (hex ? 2 : 1);
+                const char *de = ent.p + ent.n;
+                unsigned code = 0;
+                const auto res = std::from_chars(ds, de, code, hex ? 16 : 10);
+                if (ds == de || res.ec != std::errc() || res.ptr != de || code == 0 || code > 0x10FFFF)
+                    return false;
+                if (wide) {
+                    if (code <= 0xFFFF) {
+                        out += QChar(char16_t(code));
+                    } else {
+                        const char32_t c32 = code;
+                        out += QString::fromUcs4(&c32, 1);
+                    }
+                } else if (code <= 0xFF) {
+                    out += QChar(dpcodec::cp1252ToUnicode(static_cast<unsigned char>(code)));
+                } else {
+                    if (code >= 0xD800 && code <= 0xDFFF)
+                        return false;
+                    const char32_t c32 = code;
+                    out += QString::fromUcs4(&c32, 1);
+                }
+            } else {
+                return false;
+            }
+            p = semi + 1;
+        }
+        return true;
+    }
+    QString decodeMeta(Bytes v, const QString &what) const {
+        QString s;
+        if (!decodeValue(v, false, s))
+            throw AppError(QStringLiteral("Ungültige Zeichenreferenz in %1 in Datei %2.").arg(what, m_source));
+        return s;
+    }
+    // A non-text value with a character reference in it (unusual, but legal): decode
+    // it to plain bytes first.
+    Bytes plainBytes(const Column &c, Bytes v, QByteArray &storage) const {
+        if (!std::memchr(v.p, '&', size_t(v.n)))
+            return v;
+        QString s;
+        if (!decodeValue(v, false, s))
+            badValue(c, v);
+        storage = s.toUtf8();
+        return {storage.constData(), storage.size()};
+    }
+
+    // ---- structure
+    void parseProlog();
+    void parseMetadata();
+    void parseFields();
+    void parseField();
+    void parseParams();
+    void parseRowData();
+    void parseRow();
+    QVariant convert(int ci, Bytes v) const;
+    QString text(const Column &c, Bytes v) const;
+    void applyChangeLog();
+    void applyDefaultOrder();
+    int findColumn(Bytes name, int hint) const {
+        const int n = int(m_cols.size());
+        if (hint < n) {
+            const QByteArray &a = m_cols[hint].attr;
+            if (a.size() == name.n && std::memcmp(a.constData(), name.p, size_t(name.n)) == 0)
+                return hint;
+        }
+        for (int i = 0; i < n; ++i) {
+            const QByteArray &a = m_cols[i].attr;
+            if (a.size() == name.n && std::memcmp(a.constData(), name.p, size_t(name.n)) == 0)
+                return i;
+        }
+        return -1;
+    }
+
+    const char *m_begin;
+    const char *m_end;
+    const char *m_p;
+    QString m_source;
+    Charset m_charset = Charset::Cp1252;
+
+    QList<Column> m_cols;
+    QSet<QByteArray> m_attrNames;
+    bool m_haveFields = false;
+    bool m_anyBinHex = false;
+
+    QByteArray m_changeLog;
+    QByteArray m_defaultOrder;
+    bool m_haveAutoInc = false;
+    qint64 m_autoInc = 0;
+
+    std::function<void(const char *, const char *)> m_release;
+    const char *m_releasedUpTo = nullptr;
+    mutable std::vector<TextCache> m_caches; // one per column, used by the text columns
+
+    DataPacket m_packet;
+    int m_rowNo = 0;              // 1-based number of the ROW being read (all ROWs count)
+    QList<int> m_states;          // RowState per row, filled once a row has one
+    bool m_haveStates = false;
+    QHash<int, QBitArray> m_given; // for rows with bit 8: which columns the row carries
+};
+
+DataPacket PacketReader::read() {
+    const bool bom = m_end - m_begin >= 3 && std::memcmp(m_begin, "\xEF\xBB\xBF", 3) == 0;
+    if (bom)
+        m_p += 3;
+    parseProlog();
+
+    Bytes name = readName();
+    if (!name.is("DATAPACKET"))
+        notAPacket();
+    if (skipAttributes())
+        throw AppError(QStringLiteral("Die Datei %1 enthält keine Felddeklarationen.").arg(m_source));
+
+    bool haveMeta = false;
+    for (;;) {
+        if (nextMarkup(name) == Markup::End) {
+            checkEnd(name, "DATAPACKET");
+            break;
+        }
+        if (name.is("METADATA")) {
+            if (!skipAttributes())
+                parseMetadata();
+            haveMeta = true;
+        } else if (name.is("ROWDATA")) {
+            if (!haveMeta)
+                broken(QStringLiteral("ROWDATA vor METADATA"));
+            if (!skipAttributes())
+                parseRowData();
+        } else {
+            skipContent(skipAttributes());
+        }
+    }
+    if (!haveMeta || !m_haveFields)
+        throw AppError(QStringLiteral("Die Datei %1 enthält keine Felddeklarationen.").arg(m_source));
+
+    if (!m_changeLog.isEmpty() || m_haveStates)
+        applyChangeLog();
+    if (!m_defaultOrder.isEmpty())
+        applyDefaultOrder();
+
+    // A string column without WIDTH (hand-written files): wide enough for its values,
+    // at least the engine's default of 20.
+    for (qsizetype c = 0; c < m_cols.size(); ++c) {
+        if (!m_cols[c].widthFromData)
+            continue;
+        qsizetype w = 20;
+        for (const auto &row : std::as_const(m_packet.rows))
+            w = std::max(w, row[c].toString().size());
+        m_cols[c].def.size = int(w);
+    }
+
+    qint64 maxAuto = 0;
+    bool hasAutoCol = false;
+    for (qsizetype c = 0; c < m_cols.size(); ++c) {
+        m_packet.fields.append(m_cols[c].def);
+        if (m_cols[c].def.type == FieldType::AutoInc) {
+            hasAutoCol = true;
+            for (const auto &row : std::as_const(m_packet.rows))
+                if (row[c].isValid())
+                    maxAuto = std::max<qint64>(maxAuto, row[c].toLongLong());
+        }
+    }
+    // The next value must lie above every value in use, whatever the file says.
+    if (hasAutoCol)
+        m_packet.autoIncValue = std::max<qint64>(m_haveAutoInc ? m_autoInc : 0, maxAuto + 1);
+    else
+        m_packet.autoIncValue = m_haveAutoInc ? m_autoInc : 0;
+    return std::move(m_packet);
+}
+
+void PacketReader::parseProlog() {
+    bool declaredUtf8 = false;
+    const bool bom = m_p != m_begin;
+    for (;;) {
+        skipSpace();
+        if (m_p >= m_end || *m_p != '<')
+            notAPacket();
+        if (m_end - m_p >= 2 && m_p[1] == '?') {
+            const char *declStart = m_p;
+            skipPast("?>");
+            const QByteArrayView decl(declStart, m_p - declStart);
+            if (decl.startsWith("<?xml")) {
+                const qsizetype at = decl.indexOf("encoding");
+                if (at >= 0) {
+                    qsizetype i = at + 8;
+                    while (i < decl.size() && isSpace(decl[i]))
+                        ++i;
+                    if (i < decl.size() && decl[i] == '=') {
+                        ++i;
+                        while (i < decl.size() && isSpace(decl[i]))
+                            ++i;
+                        if (i < decl.size() && (decl[i] == '"' || decl[i] == '\'')) {
+                            const char q = decl[i];
+                            const qsizetype close = decl.indexOf(q, i + 1);
+                            if (close > i) {
+                                const QByteArrayView enc = decl.sliced(i + 1, close - i - 1);
+                                declaredUtf8 = enc.compare("UTF-8", Qt::CaseInsensitive) == 0 ||
+                                               enc.compare("UTF8", Qt::CaseInsensitive) == 0;
+                            }
+                        }
+                    }
+                }
+            }
+            continue;
+        }
+        if (m_end - m_p >= 4 && std::memcmp(m_p, "<!--", 4) == 0) {
+            skipPast("-->");
+            continue;
+        }
+        if (m_end - m_p >= 2 && m_p[1] == '!') {
+            skipPast(">");
+            continue;
+        }
+        break;
+    }
+    ++m_p; // '<'
+    // The engine's rule: a byte-order mark, or a UTF-8 declaration on a file that is
+    // valid UTF-8 throughout, means UTF-8; anything else is the Windows code page.
+    if (bom || (declaredUtf8 && isValidUtf8(m_begin, m_end - m_begin)))
+        m_charset = Charset::Utf8;
+    if (declaredUtf8 && m_release)
+        m_release(m_begin, m_end); // the check went through every byte; parsing starts over
+    m_releasedUpTo = m_begin;
+}
+
+void PacketReader::parseMetadata() {
+    Bytes name;
+    for (;;) {
+        if (nextMarkup(name) == Markup::End) {
+            checkEnd(name, "METADATA");
+            return;
+        }
+        if (name.is("FIELDS")) {
+            m_haveFields = true;
+            if (!skipAttributes())
+                parseFields();
+        } else if (name.is("PARAMS")) {
+            parseParams();
+        } else {
+            skipContent(skipAttributes());
+        }
+    }
+}
+
+void PacketReader::parseFields() {
+    Bytes name;
+    for (;;) {
+        if (nextMarkup(name) == Markup::End) {
+            checkEnd(name, "FIELDS");
+            return;
+        }
+        if (name.is("FIELD"))
+            parseField();
+        else
+            skipContent(skipAttributes());
+    }
+}
+
+void PacketReader::parseField() {
+    Bytes attrname, fieldname, fieldtype, subtype, width, decimals;
+    bool haveAttr = false, haveFieldname = false, haveType = false, haveSub = false, haveWidth = false,
+         haveDecimals = false;
+    bool readOnly = false, required = false;
+    const bool selfClosed = readAttributes([&](Bytes n, Bytes v) {
+        if (n.isCI("attrname")) {
+            attrname = v;
+            haveAttr = true;
+        } else if (n.isCI("fieldname")) {
+            fieldname = v;
+            haveFieldname = true;
+        } else if (n.isCI("fieldtype")) {
+            fieldtype = v;
+            haveType = true;
+        } else if (n.isCI("SUBTYPE")) {
+            subtype = v;
+            haveSub = true;
+        } else if (n.isCI("WIDTH")) {
+            width = v;
+            haveWidth = true;
+        } else if (n.isCI("DECIMALS")) {
+            decimals = v;
+            haveDecimals = true;
+        } else if (n.isCI("readonly")) {
+            readOnly = trimmed(v).isCI("true");
+        } else if (n.isCI("required")) {
+            required = trimmed(v).isCI("true");
+        }
+        // hidden, linkfield and unknown attributes carry nothing we keep.
+    });
+    skipContent(selfClosed); // PARAM children (and the content of nested fields)
+
+    const int number = int(m_cols.size()) + 1;
+    if (!haveAttr || attrname.n == 0)
+        throw AppError(QStringLiteral("Das Feld Nr. %1 in Datei %2 hat keinen Namen (attrname).").arg(number).arg(m_source));
+
+    Column col;
+    const QString attrText = decodeMeta(attrname, QStringLiteral("einem Feldnamen"));
+    col.def.name = haveFieldname ? decodeMeta(fieldname, QStringLiteral("einem Feldnamen")) : attrText;
+    // ROW attributes are matched as bytes of this file.
+    if (std::memchr(attrname.p, '&', size_t(attrname.n)))
+        col.attr = m_charset == Charset::Utf8 ? attrText.toUtf8() : toCp1252(attrText);
+    else
+        col.attr = attrname.copy();
+    if (m_attrNames.contains(col.attr))
+        throw AppError(QStringLiteral("Das Feld '%1' ist in Datei %2 doppelt deklariert.").arg(col.def.name, m_source));
+    m_attrNames.insert(col.attr);
+
+    col.typeCode = haveType ? decodeMeta(fieldtype, QStringLiteral("einem Feldtyp")) : QString();
+    const QString code = col.typeCode.trimmed().toLower();
+    const QString sub = haveSub ? decodeMeta(subtype, QStringLiteral("einem Feldsubtyp")).trimmed() : QString();
+    const QString lsub = sub.toLower();
+
+    auto intAttr = [&](Bytes v, const char *what) {
+        const Bytes t = trimmed(v);
+        int value = 0;
+        const auto res = std::from_chars(t.p, t.p + t.n, value);
+        if (t.n == 0 || res.ec != std::errc() || res.ptr != t.p + t.n || value < 0)
+            badDeclaration(col.def.name, QStringLiteral("%1 '%2' ist keine gültige Zahl").arg(QLatin1String(what), decodeRaw(v.p, v.n)));
+        return value;
+    };
+
+    FieldDef &d = col.def;
+    d.readOnly = readOnly;
+    d.required = required;
+    if (code == QLatin1String("string") || code == QLatin1String("string.uni")) {
+        const bool wide = code.size() > 6;
+        d.type = wide ? FieldType::WideString : FieldType::String;
+        d.subtype = sub;
+        if (haveWidth) {
+            const int w = intAttr(width, "WIDTH");
+            d.size = wide ? (w + 1) / 2 : w;
+        } else {
+            col.widthFromData = true;
+        }
+    } else if (code == QLatin1String("i2")) {
+        d.type = FieldType::SmallInt;
+    } else if (code == QLatin1String("i4")) {
+        d.type = lsub == QLatin1String("autoinc") ? FieldType::AutoInc : FieldType::Integer;
+    } else if (code == QLatin1String("ui2")) {
+        d.type = FieldType::Word;
+    } else if (code == QLatin1String("i8")) {
+        d.type = FieldType::LargeInt;
+    } else if (code == QLatin1String("boolean")) {
+        d.type = FieldType::Boolean;
+    } else if (code == QLatin1String("r8")) {
+        d.type = lsub == QLatin1String("money") ? FieldType::Currency : FieldType::Float;
+    } else if (code == QLatin1String("fixed") || code == QLatin1String("fixedfmt")) {
+        d.type = FieldType::BCD;
+        d.precision = haveWidth ? intAttr(width, "WIDTH") : 32;
+        d.size = haveDecimals ? intAttr(decimals, "DECIMALS") : 0;
+        if (d.precision < 1 || d.precision > 64 || d.size > d.precision)
+            badDeclaration(d.name, QStringLiteral("Genauigkeit %1 mit %2 Nachkommastellen ist nicht möglich").arg(d.precision).arg(d.size));
+    } else if (code == QLatin1String("date")) {
+        d.type = FieldType::Date;
+    } else if (code == QLatin1String("time")) {
+        d.type = FieldType::Time;
+    } else if (code == QLatin1String("datetime") || code == QLatin1String("sqldatetime")) {
+        d.type = FieldType::DateTime;
+    } else if (code == QLatin1String("bin.hex")) {
+        col.binHex = true;
+        m_anyBinHex = true;
+        if (lsub == QLatin1String("text")) {
+            d.type = FieldType::Memo;
+        } else if (lsub == QLatin1String("widetext")) {
+            d.type = FieldType::WideMemo;
+        } else {
+            d.type = FieldType::Blob;
+            if (lsub != QLatin1String("binary"))
+                d.subtype = sub;
+        }
+    } else {
+        throw AppError(QStringLiteral("Unbekannter Feldtyp '%1' für Feld '%2' in Datei %3").arg(col.typeCode, d.name, m_source));
+    }
+    m_cols.append(std::move(col));
+}
+
+void PacketReader::parseParams() {
+    const bool selfClosed = readAttributes([&](Bytes n, Bytes v) {
+        if (n.is("CHANGE_LOG")) {
+            m_changeLog = v.copy();
+        } else if (n.is("AUTOINCVALUE")) {
+            const Bytes t = trimmed(v);
+            const auto res = std::from_chars(t.p, t.p + t.n, m_autoInc);
+            if (t.n == 0 || res.ec != std::errc() || res.ptr != t.p + t.n || m_autoInc < 0)
+                throw AppError(QStringLiteral("Ungültiger AUTOINCVALUE '%1' in Datei %2.").arg(decodeRaw(v.p, v.n), m_source));
+            m_haveAutoInc = true;
+        } else if (n.is("DATASET_DELTA")) {
+            // marks a delta packet; nothing to keep
+        } else {
+            if (n.is("DEFAULT_ORDER"))
+                m_defaultOrder = v.copy();
+            m_packet.params.append({decodeRaw(n.p, n.n), decodeMeta(v, QStringLiteral("den Parametern"))});
+        }
+    });
+    skipContent(selfClosed); // PARAM children carry provider hints only
+}
+
+void PacketReader::parseRowData() {
+    m_caches.resize(size_t(m_cols.size()));
+    Bytes name;
+    for (;;) {
+        if (nextMarkup(name) == Markup::End) {
+            checkEnd(name, "ROWDATA");
+            return;
+        }
+        if (name.is("ROW"))
+            parseRow();
+        else
+            skipContent(skipAttributes());
+    }
+}
+
+void PacketReader::parseRow() {
+    ++m_rowNo;
+    const int ncols = int(m_cols.size());
+    QVector<QVariant> values(ncols);
+    int state = 0;
+    QBitArray given;
+    if (m_anyBinHex)
+        given.resize(ncols);
+    int hint = 0;
+    const bool selfClosed = readAttributes([&](Bytes n, Bytes v) {
+        if (n.n == 8 && n.is("RowState")) {
+            const Bytes t = trimmed(v);
+            const auto res = std::from_chars(t.p, t.p + t.n, state);
+            if (t.n == 0 || res.ec != std::errc() || res.ptr != t.p + t.n || state < 0)
+                throw AppError(QStringLiteral("Ungültiger RowState '%1' in Zeile %2 der Datei %3.")
+                                   .arg(decodeRaw(v.p, v.n))
+                                   .arg(m_rowNo)
+                                   .arg(m_source));
+            return;
+        }
+        const int c = findColumn(n, hint);
+        if (c < 0)
+            return; // a column the declarations do not know
+        values[c] = convert(c, v);
+        if (m_anyBinHex)
+            given.setBit(c);
+        hint = c + 1;
+    });
+    skipContent(selfClosed);
+    if (m_release && (m_rowNo & 1023) == 0 && m_p - m_releasedUpTo > (256 << 10)) {
+        const char *upTo = m_p - (64 << 10); // keep the neighbourhood of the current row
+        m_release(m_releasedUpTo, upTo);
+        m_releasedUpTo = upTo;
+    }
+
+    if (state != 0 && !m_haveStates) {
+        m_states.fill(0, m_packet.rows.size());
+        m_haveStates = true;
+    }
+    if (m_haveStates)
+        m_states.append(state);
+    if ((state & 8) && m_anyBinHex)
+        m_given.insert(int(m_packet.rows.size()), given);
+    m_packet.rows.append(std::move(values));
+}
+
+// ---- values
+
+bool parseInt(Bytes t, qint64 &out) {
+    const char *p = t.p;
+    const char *e = t.p + t.n;
+    if (p < e && *p == '+')
+        ++p;
+    const auto res = std::from_chars(p, e, out);
+    return p < e && res.ec == std::errc() && res.ptr == e;
+}
+
+bool parseDouble(Bytes t, double &out) {
+    const char *p = t.p;
+    const char *e = t.p + t.n;
+    if (p < e && *p == '+')
+        ++p;
+    if (p == e || !(isDigit(*p) || *p == '-' || *p == '.'))
+        return false; // no "inf", "nan"
+    const auto res = std::from_chars(p, e, out, std::chars_format::general);
+    return res.ec == std::errc() && res.ptr == e && std::isfinite(out);
+}
+
+// "-123.4500": sign, digits, optional point and digits; no exponent.
+bool parseBcd(Bytes t, int precision, int scale, double &out) {
+    const char *p = t.p;
+    const char *e = t.p + t.n;
+    if (p < e && (*p == '-' || *p == '+'))
+        ++p;
+    const char *intStart = p;
+    while (p < e && isDigit(*p))
+        ++p;
+    const char *intEnd = p;
+    const char *fracStart = p;
+    if (p < e && *p == '.') {
+        fracStart = ++p;
+        while (p < e && isDigit(*p))
+            ++p;
+    }
+    if (p != e || (intEnd == intStart && p == fracStart))
+        return false;
+    while (intStart < intEnd && *intStart == '0')
+        ++intStart;
+    if (intEnd - intStart > precision - scale)
+        return false;
+    const char *numStart = t.p + (t.p < e && *t.p == '+' ? 1 : 0);
+    if (std::from_chars(numStart, e, out, std::chars_format::fixed).ec != std::errc()) {
+        // "5." and ".5" are fine for us but not for from_chars in every form
+        QByteArray copy(numStart, e - numStart);
+        if (copy.endsWith('.'))
+            copy.chop(1);
+        if (copy.startsWith('.') || copy.startsWith("-."))
+            copy.insert(copy.indexOf('.'), '0');
+        if (std::from_chars(copy.constData(), copy.constData() + copy.size(), out, std::chars_format::fixed).ec != std::errc())
+            return false;
+    }
+    if (p - fracStart > scale) {
+        const double f = std::pow(10.0, scale);
+        out = std::round(out * f) / f;
+    }
+    if (out == 0)
+        out = 0; // no negative zero
+    return true;
+}
+
+// YYYYMMDD; like the engine, non-digits between the digits are passed over.
+bool parseDate(const char *&p, const char *e, QDate &date) {
+    int digits[8];
+    int k = 0;
+    while (p < e && k < 8) {
+        if (isDigit(*p))
+            digits[k++] = *p - '0';
+        else if (*p == 'T')
+            break;
+        ++p;
+    }
+    if (k != 8)
+        return false;
+    const int y = digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
+    const int m = digits[4] * 10 + digits[5];
+    const int d = digits[6] * 10 + digits[7];
+    date = QDate(y, m, d);
+    return date.isValid();
+}
+
+// HH:MM:SSsss with five digits of milliseconds in the minute; shorter digit runs
+// are padded on the right ("14:25:01" is one second past).
+bool parseTime(const char *p, const char *e, QTime &time) {
+    auto number = [&](int maxDigits, int &v) {
+        int n = 0;
+        v = 0;
+        while (p < e && isDigit(*p) && n < maxDigits) {
+            v = v * 10 + (*p - '0');
+            ++p;
+            ++n;
+        }
+        return n > 0;
+    };
+    int h, m, sm;
+    if (!number(2, h) || p >= e || *p++ != ':' || !number(2, m) || p >= e || *p++ != ':')
+        return false;
+    const char *start = p;
+    if (!number(5, sm))
+        return false;
+    int digits = int(p - start);
+    if (digits == 2 && p < e && *p == '.') { // "SS.mmm", seen from other writers
+        ++p;
+        int ms = 0, n = 0;
+        const char *ms0 = p;
+        if (!number(3, ms))
+            return false;
+        n = int(p - ms0);
+        for (; n < 3; ++n)
+            ms *= 10;
+        sm = sm * 1000 + ms;
+        digits = 5;
+    }
+    for (; digits < 5; ++digits)
+        sm *= 10;
+    while (p < e && isSpace(*p))
+        ++p;
+    if (p != e)
+        return false;
+    time = QTime(h, m, sm / 1000, sm % 1000);
+    return time.isValid();
+}
+
+QString PacketReader::text(const Column &c, Bytes v) const {
+    const FieldDef &d = c.def;
+    QString s;
+    const bool wide = d.type == FieldType::WideString || d.type == FieldType::WideMemo;
+    if (!decodeValue(v, wide, s))
+        badValue(c, v);
+    if ((d.type == FieldType::String || d.type == FieldType::WideString) && !c.widthFromData && s.size() > d.size)
+        throw AppError(QStringLiteral("Der Text in Feld '%1', Zeile %2 der Datei %3 ist länger als die deklarierte Breite von %4 Zeichen.")
+                           .arg(d.name)
+                           .arg(m_rowNo)
+                           .arg(m_source)
+                           .arg(d.size));
+    return s;
+}
+
+QVariant PacketReader::convert(int ci, Bytes v) const {
+    const Column &c = m_cols[ci];
+    const FieldDef &d = c.def;
+    switch (d.type) {
+    case FieldType::String:
+    case FieldType::WideString: {
+        TextCache &tc = m_caches[size_t(ci)];
+        if (!tc.enabled || v.n > TextCache::kMaxKey)
+            return text(c, v);
+        TextCache::Slot &slot = tc.entries[TextCache::hash(v.p, v.n) % TextCache::kSlots];
+        ++tc.lookups;
+        if (slot.len == v.n && std::memcmp(slot.key, v.p, size_t(v.n)) == 0) {
+            ++tc.hits;
+            return slot.value;
+        }
+        QString s = text(c, v);
+        slot.len = quint8(v.n);
+        std::memcpy(slot.key, v.p, size_t(v.n));
+        slot.value = s;
+        if (tc.lookups == 2048 && tc.hits < 256) { // mostly distinct values: not worth the hashing
+            tc.enabled = false;
+            for (auto &sl : tc.entries)
+                sl.value = QString();
+        }
+        return s;
+    }
+    case FieldType::Memo:
+    case FieldType::WideMemo:
+        return text(c, v);
+    case FieldType::Blob: {
+        QByteArray storage;
+        const Bytes t = plainBytes(c, v, storage);
+        auto res = QByteArray::fromBase64Encoding(QByteArray::fromRawData(t.p, t.n),
+                                                  QByteArray::AbortOnBase64DecodingErrors);
+        if (!res)
+            badValue(c, v);
+        return QByteArray(*res); // a deep copy: the decoded bytes must not refer to the file
+    }
+    default:
+        break;
+    }
+
+    QByteArray storage;
+    const Bytes t = trimmed(plainBytes(c, v, storage));
+    if (t.n == 0)
+        return {}; // the engine reads an empty number or date as null
+    switch (d.type) {
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::Word:
+    case FieldType::AutoInc:
+    case FieldType::LargeInt: {
+        qint64 n = 0;
+        if (!parseInt(t, n))
+            badValue(c, v);
+        qint64 lo = std::numeric_limits<qint32>::min(), hi = std::numeric_limits<qint32>::max();
+        if (d.type == FieldType::SmallInt) {
+            lo = -32768;
+            hi = 32767;
+        } else if (d.type == FieldType::Word) {
+            lo = 0;
+            hi = 65535;
+        } else if (d.type == FieldType::LargeInt) {
+            return n;
+        }
+        if (n < lo || n > hi)
+            badValue(c, v);
+        return int(n);
+    }
+    case FieldType::Boolean:
+        switch (t.p[0]) {
+        case 'T': case 't': case '1':
+            return true;
+        case 'F': case 'f': case '0':
+            return false;
+        default:
+            badValue(c, v);
+        }
+    case FieldType::Float:
+    case FieldType::Currency: {
+        double x = 0;
+        if (!parseDouble(t, x))
+            badValue(c, v);
+        return x;
+    }
+    case FieldType::BCD: {
+        double x = 0;
+        if (!parseBcd(t, d.precision, d.size, x))
+            badValue(c, v);
+        return x;
+    }
+    case FieldType::Date: {
+        const char *p = t.p;
+        const char *e = t.p + t.n;
+        QDate date;
+        if (!parseDate(p, e, date))
+            badValue(c, v);
+        QTime ignored;
+        if (p != e && !(*p == 'T' && parseTime(p + 1, e, ignored)))
+            badValue(c, v);
+        return date;
+    }
+    case FieldType::Time: {
+        QTime time;
+        if (!parseTime(t.p, t.p + t.n, time))
+            badValue(c, v);
+        return time;
+    }
+    case FieldType::DateTime: {
+        const char *p = t.p;
+        const char *e = t.p + t.n;
+        QDate date;
+        if (!parseDate(p, e, date))
+            badValue(c, v);
+        QTime time(0, 0);
+        if (p != e && !((*p == 'T' || *p == ' ') && parseTime(p + 1, e, time)))
+            badValue(c, v);
+        return QDateTime(date, time, Qt::UTC);
+    }
+    default:
+        badValue(c, v);
+    }
+}
+
+// ---- change log and order
+
+void PacketReader::applyChangeLog() {
+    const int n = int(m_packet.rows.size());
+    if (!m_haveStates)
+        m_states.fill(0, n);
+
+    // prev[r] = the row that row r is a newer version of (triples "r p 8"), 1-based.
+    QList<int> prev(n + 1, 0);
+    {
+        QList<qint64> numbers;
+        const char *p = m_changeLog.constData();
+        const char *e = p + m_changeLog.size();
+        while (p < e) {
+            while (p < e && isSpace(*p))
+                ++p;
+            if (p == e)
+                break;
+            qint64 x = 0;
+            const auto res = std::from_chars(p, e, x);
+            if (res.ec != std::errc() || x < 0 || (res.ptr < e && !isSpace(*res.ptr)))
+                throw AppError(QStringLiteral("Ungültiges Änderungsprotokoll (CHANGE_LOG) in Datei %1.").arg(m_source));
+            numbers.append(x);
+            p = res.ptr;
+        }
+        if (numbers.size() % 3 != 0)
+            throw AppError(QStringLiteral("Ungültiges Änderungsprotokoll (CHANGE_LOG) in Datei %1.").arg(m_source));
+        for (qsizetype i = 0; i + 2 < numbers.size(); i += 3) {
+            const qint64 r = numbers[i], p0 = numbers[i + 1], code = numbers[i + 2];
+            // References outside the rows are ignored: the rows still show, only the
+            // memo inheritance of that version cannot be resolved.
+            if ((code & 8) && r >= 1 && r <= n && p0 >= 1 && p0 <= n && r != p0)
+                prev[r] = int(p0);
+        }
+    }
+
+    // A modified version (bit 8) carries memo and blob columns only when they
+    // changed; an absent one is the value of the version before it.
+    for (int r = 1; r <= n; ++r) {
+        auto it = m_given.find(r - 1);
+        if (it == m_given.end())
+            continue;
+        for (int c = 0; c < m_cols.size(); ++c) {
+            if (!m_cols[c].binHex || it->testBit(c))
+                continue;
+            int q = prev[r];
+            for (int steps = 0; q != 0 && steps < n; ++steps) {
+                const auto gq = m_given.constFind(q - 1);
+                if (gq == m_given.constEnd() || gq->testBit(c))
+                    break;
+                q = prev[q];
+            }
+            if (q != 0)
+                m_packet.rows[r - 1][c] = m_packet.rows[q - 1][c];
+            it->setBit(c); // resolved: later versions can take it from here
+        }
+    }
+
+    // Current records: none of "superseded", "deleted", "unused slot".
+    qsizetype out = 0;
+    for (int r = 0; r < n; ++r) {
+        if ((m_states[r] & 0x23) != 0)
+            continue;
+        if (out != r)
+            m_packet.rows[out] = std::move(m_packet.rows[r]);
+        ++out;
+    }
+    m_packet.rows.resize(out);
+}
+
+int compareValues(const QVariant &a, const QVariant &b, FieldType type, bool caseInsensitive) {
+    if (!a.isValid() || !b.isValid())
+        return int(a.isValid()) - int(b.isValid()); // null first
+    switch (type) {
+    case FieldType::String:
+    case FieldType::WideString:
+    case FieldType::Memo:
+    case FieldType::WideMemo:
+        if (caseInsensitive)
+            return QString::localeAwareCompare(a.toString().toLower(), b.toString().toLower());
+        return QString::localeAwareCompare(a.toString(), b.toString());
+    case FieldType::Blob:
+        return a.toByteArray().compare(b.toByteArray());
+    default: {
+        const auto order = QVariant::compare(a, b);
+        if (order == QPartialOrdering::Less)
+            return -1;
+        if (order == QPartialOrdering::Greater)
+            return 1;
+        return 0;
+    }
+    }
+}
+
+void PacketReader::applyDefaultOrder() {
+    struct Key {
+        int col;
+        bool desc;
+        bool ci;
+    };
+    QList<Key> keys;
+    for (const QByteArray &part : m_defaultOrder.simplified().split(' ')) {
+        bool ok = false;
+        const int v = part.toInt(&ok);
+        const int col = (v & 0x3FFF) - 1;
+        if (ok && col >= 0 && col < m_cols.size())
+            keys.append({col, (v & 0x8000) != 0, (v & 0x4000) != 0});
+    }
+    if (keys.isEmpty())
+        return;
+    std::stable_sort(m_packet.rows.begin(), m_packet.rows.end(), [&](const QVector<QVariant> &a, const QVector<QVariant> &b) {
+        for (const Key &k : keys) {
+            int c = compareValues(a[k.col], b[k.col], m_cols[k.col].def.type, k.ci);
+            if (c != 0)
+                return k.desc ? c > 0 : c < 0;
+        }
+        return false;
+    });
+}
+
+} // namespace
+
+DataPacket parseDataPacket(const QByteArray &bytes, const QString &source) {
+    PacketReader reader(bytes.constData(), bytes.size(), source);
+    return reader.read();
+}
+
+DataPacket readDataPacketFile(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2").arg(path, file.errorString()));
+#ifdef Q_OS_UNIX
+    // A large file is read through a mapping, and the pages already parsed are given
+    // back as the reader moves on, so that the file's bytes and the records built
+    // from them are not both held in memory at the peak.
+    const qint64 size = file.size();
+    if (size >= (qint64(1) << 20)) {
+        if (uchar *mapped = file.map(0, size)) {
+            const char *begin = reinterpret_cast<const char *>(mapped);
+            const long pageSize = sysconf(_SC_PAGESIZE);
+            const auto pageDown = [pageSize](const char *p) {
+                return reinterpret_cast<char *>(reinterpret_cast<quintptr>(p) & ~quintptr(pageSize - 1));
+            };
+            PacketReader reader(begin, size, path);
+            reader.setReleaseHook([&](const char *from, const char *to) {
+                char *start = pageDown(from);
+                char *end = pageDown(to);
+                if (end > start)
+                    madvise(start, size_t(end - start), MADV_DONTNEED);
+            });
+            DataPacket packet = reader.read();
+            file.unmap(mapped);
+            return packet;
+        }
+    }
+#endif
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw AppError(QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2").arg(path, file.errorString()));
+    return parseDataPacket(bytes, path);
+}

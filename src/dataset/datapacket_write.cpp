@@ -1,0 +1,486 @@
+// Writing XML data packets exactly as the original engine does, so that its readers
+// (the engine itself and a few text patches elsewhere in this program) find what
+// they expect: one line, fixed attribute order, its escaping and value encodings.
+#include "datapacket.h"
+
+#include "datapacket_codec.h"
+
+#include <QSaveFile>
+#include <QSet>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+class PacketWriter {
+public:
+    PacketWriter(const DataPacket &packet, XmlFormat format, const QString &target)
+        : m_packet(packet), m_format(format), m_target(target) {}
+
+    QByteArray write();
+
+private:
+    [[noreturn]] void fail(const QString &what) const {
+        if (m_target.isEmpty())
+            throw AppError(what);
+        throw AppError(QStringLiteral("%1 (Datei %2)").arg(what, m_target));
+    }
+    [[noreturn]] void badValue(int col, const QString &why) const {
+        fail(QStringLiteral("Der Wert in Feld '%1', Zeile %2 kann nicht gespeichert werden: %3")
+                 .arg(m_packet.fields[col].name)
+                 .arg(m_row + 1)
+                 .arg(why));
+    }
+
+    // Text escaped as the engine escapes it. Wide: every code unit from 0x80 on as a
+    // decimal reference (the file stays ASCII). Otherwise UTF-8 in the UTF-8 variant
+    // and Windows-1252 bytes in the plain one.
+    void appendText(QStringView s, bool wide, int col);
+    void appendAttr(const char *name, QStringView value) {
+        m_out.append(' ');
+        m_out.append(name);
+        m_out.append("=\"");
+        appendText(value, false, -1);
+        m_out.append('"');
+    }
+    void appendField(int col, const QString &attr);
+    void appendValue(int col, const QVariant &v);
+    [[noreturn]] void unencodable(int col, QChar ch) const;
+
+    const DataPacket &m_packet;
+    XmlFormat m_format;
+    QString m_target;
+    QByteArray m_out;
+    int m_row = -1;
+};
+
+void PacketWriter::unencodable(int col, QChar ch) const {
+    const QString shown = ch.isSurrogate() ? QStringLiteral("U+%1").arg(ch.unicode(), 4, 16, QLatin1Char('0'))
+                                           : QString(ch);
+    const QString why = QStringLiteral("das Zeichen '%1' hat im einfachen XML-Format (Windows-1252) keine Entsprechung").arg(shown);
+    if (col >= 0 && m_row >= 0)
+        badValue(col, why);
+    if (col >= 0)
+        fail(QStringLiteral("Der Feldname '%1' kann nicht gespeichert werden: %2").arg(m_packet.fields[col].name, why));
+    fail(QStringLiteral("Ein Parameter des Datenpakets kann nicht gespeichert werden: %1").arg(why));
+}
+
+void PacketWriter::appendText(QStringView s, bool wide, int col) {
+    const bool plain = m_format == XmlFormat::Plain;
+    const qsizetype n = s.size();
+    const QChar *d = s.data();
+    // Collected in a small buffer and appended in blocks: most texts are short runs of
+    // plain ASCII, and appending byte by byte would dominate the time of a save.
+    char buf[512];
+    int k = 0;
+    auto put = [&](const char *text, int len) {
+        std::memcpy(buf + k, text, size_t(len));
+        k += len;
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        if (k > int(sizeof buf) - 16) {
+            m_out.append(buf, k);
+            k = 0;
+        }
+        const char16_t c = d[i].unicode();
+        if (c < 0x80) {
+            switch (c) {
+            case '<': put("&lt;", 4); break;
+            case '>': put("&gt;", 4); break;
+            case '&': put("&amp;", 5); break;
+            case '"': put("&quot;", 6); break;
+            case '\'': put("&apos;", 6); break;
+            case '\\': put("&#092;", 6); break;
+            default:
+                if (c < 0x20) { // CR, LF, TAB and the other controls: "&#013;"
+                    const char ref[6] = {'&', '#', '0', char('0' + c / 10), char('0' + c % 10), ';'};
+                    put(ref, 6);
+                } else {
+                    buf[k++] = char(c);
+                }
+            }
+            continue;
+        }
+        if (wide) {
+            char ref[12];
+            ref[0] = '&';
+            ref[1] = '#';
+            const auto res = std::to_chars(ref + 2, ref + sizeof ref, unsigned(c));
+            *res.ptr = ';';
+            put(ref, int(res.ptr + 1 - ref));
+        } else if (plain) {
+            const int b = dpcodec::unicodeToCp1252(c);
+            if (b < 0)
+                unencodable(col, d[i]);
+            buf[k++] = char(b);
+        } else if (c < 0x800) {
+            buf[k++] = char(0xC0 | (c >> 6));
+            buf[k++] = char(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && d[i + 1].isLowSurrogate()) {
+            const char32_t cp = QChar::surrogateToUcs4(c, d[i + 1].unicode());
+            ++i;
+            buf[k++] = char(0xF0 | (cp >> 18));
+            buf[k++] = char(0x80 | ((cp >> 12) & 0x3F));
+            buf[k++] = char(0x80 | ((cp >> 6) & 0x3F));
+            buf[k++] = char(0x80 | (cp & 0x3F));
+        } else if (QChar::isSurrogate(c)) {
+            unencodable(col, d[i]); // a lone surrogate has no UTF-8 form either
+        } else {
+            buf[k++] = char(0xE0 | (c >> 12));
+            buf[k++] = char(0x80 | ((c >> 6) & 0x3F));
+            buf[k++] = char(0x80 | (c & 0x3F));
+        }
+    }
+    m_out.append(buf, k);
+}
+
+// The engine's attribute name for a column: its name with a few characters replaced
+// by '_'. We also replace what would break an XML attribute name (quotes, '<', '&',
+// '=', controls); whenever anything was replaced the real name goes into "fieldname",
+// which every reader takes as the column name.
+QString attrNameFor(const QString &name) {
+    QString out = name;
+    for (QChar &ch : out) {
+        const char16_t c = ch.unicode();
+        if (c <= 0x20 || c == '(' || c == ')' || c == '#' || c == '*' || c == '!' || c == '$' || c == '%' || c == '?' ||
+            c == '"' || c == '\'' || c == '<' || c == '>' || c == '&' || c == '=' || c == '/' || c == '\\' || c == 0x7F)
+            ch = QLatin1Char('_');
+    }
+    return out;
+}
+
+void PacketWriter::appendField(int col, const QString &attr) {
+    const FieldDef &f = m_packet.fields[col];
+    m_out.append("<FIELD");
+    if (attr != f.name) {
+        m_out.append(" fieldname=\"");
+        appendText(f.name, false, col);
+        m_out.append('"');
+    }
+    m_out.append(" attrname=\"");
+    appendText(attr, false, col);
+    m_out.append('"');
+
+    const char *type = nullptr;
+    QString subtype;
+    int width = -1;
+    int decimals = 0;
+    switch (f.type) {
+    case FieldType::String:
+        type = "string";
+        subtype = f.subtype;
+        width = f.size;
+        break;
+    case FieldType::WideString:
+        type = "string.uni";
+        subtype = f.subtype;
+        width = 2 * f.size;
+        break;
+    case FieldType::SmallInt: type = "i2"; break;
+    case FieldType::Integer: type = "i4"; break;
+    case FieldType::Word: type = "ui2"; break;
+    case FieldType::AutoInc:
+        type = "i4";
+        subtype = QStringLiteral("Autoinc");
+        break;
+    case FieldType::LargeInt: type = "i8"; break;
+    case FieldType::Boolean: type = "boolean"; break;
+    case FieldType::Float: type = "r8"; break;
+    case FieldType::Currency:
+        type = "r8";
+        subtype = QStringLiteral("Money");
+        break;
+    case FieldType::BCD:
+        type = "fixed";
+        decimals = f.size;
+        width = f.precision > 0 ? f.precision : 32;
+        break;
+    case FieldType::Date: type = "date"; break;
+    case FieldType::Time: type = "time"; break;
+    case FieldType::DateTime: type = "dateTime"; break;
+    case FieldType::Memo:
+        type = "bin.hex";
+        subtype = QStringLiteral("Text");
+        break;
+    case FieldType::WideMemo:
+        type = "bin.hex";
+        subtype = QStringLiteral("WideText");
+        break;
+    case FieldType::Blob:
+        type = "bin.hex";
+        subtype = f.subtype.isEmpty() ? QStringLiteral("Binary") : f.subtype;
+        break;
+    }
+    m_out.append(" fieldtype=\"");
+    m_out.append(type);
+    m_out.append('"');
+    if (f.readOnly)
+        m_out.append(" readonly=\"true\"");
+    if (f.required)
+        m_out.append(" required=\"true\"");
+    if (!subtype.isEmpty())
+        appendAttr("SUBTYPE", subtype);
+    if (decimals > 0) {
+        m_out.append(" DECIMALS=\"");
+        dpcodec::appendInt(m_out, decimals);
+        m_out.append('"');
+    }
+    if (width >= 0) {
+        m_out.append(" WIDTH=\"");
+        dpcodec::appendInt(m_out, width);
+        m_out.append('"');
+    }
+    m_out.append("/>");
+}
+
+void PacketWriter::appendValue(int col, const QVariant &v) {
+    const FieldDef &f = m_packet.fields[col];
+    switch (f.type) {
+    case FieldType::String:
+    case FieldType::WideString: {
+        const QString s = v.toString();
+        if (s.size() > f.size)
+            badValue(col, QStringLiteral("der Text ist länger als die Feldbreite von %1 Zeichen").arg(f.size));
+        appendText(s, f.type == FieldType::WideString, col);
+        return;
+    }
+    case FieldType::Memo:
+    case FieldType::WideMemo:
+        appendText(v.toString(), f.type == FieldType::WideMemo, col);
+        return;
+    case FieldType::Blob:
+        m_out.append(v.toByteArray().toBase64());
+        return;
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::Word:
+    case FieldType::AutoInc:
+    case FieldType::LargeInt: {
+        bool ok = false;
+        const qint64 n = v.toLongLong(&ok);
+        qint64 lo = std::numeric_limits<qint32>::min(), hi = std::numeric_limits<qint32>::max();
+        if (f.type == FieldType::SmallInt) {
+            lo = -32768;
+            hi = 32767;
+        } else if (f.type == FieldType::Word) {
+            lo = 0;
+            hi = 65535;
+        } else if (f.type == FieldType::LargeInt) {
+            lo = std::numeric_limits<qint64>::min();
+            hi = std::numeric_limits<qint64>::max();
+        }
+        if (!ok || n < lo || n > hi)
+            badValue(col, QStringLiteral("'%1' ist keine passende ganze Zahl").arg(v.toString()));
+        dpcodec::appendInt(m_out, n);
+        return;
+    }
+    case FieldType::Boolean:
+        m_out.append(v.toBool() ? "TRUE" : "FALSE");
+        return;
+    case FieldType::Float:
+    case FieldType::Currency:
+    case FieldType::BCD: {
+        bool ok = false;
+        const double x = v.toDouble(&ok);
+        if (!ok || !std::isfinite(x))
+            badValue(col, QStringLiteral("'%1' ist keine Zahl").arg(v.toString()));
+        if (f.type != FieldType::BCD) {
+            dpcodec::appendDouble(m_out, x);
+            return;
+        }
+        const QByteArray text = dpcodec::fixedText(x, f.size);
+        const qsizetype point = text.indexOf('.');
+        const qsizetype intDigits = (point < 0 ? text.size() : point) - (text.startsWith('-') ? 1 : 0);
+        const int precision = f.precision > 0 ? f.precision : 32;
+        if (intDigits > precision - f.size && !(intDigits == 1 && text[text.startsWith('-') ? 1 : 0] == '0'))
+            badValue(col, QStringLiteral("%1 hat mehr als %2 Vorkommastellen").arg(QString::fromLatin1(text)).arg(precision - f.size));
+        m_out.append(text);
+        return;
+    }
+    case FieldType::Date:
+    case FieldType::DateTime:
+    case FieldType::Time: {
+        QDate date;
+        QTime time;
+        if (v.metaType().id() == QMetaType::QDateTime) {
+            const QDateTime dt = v.toDateTime();
+            date = dt.date();
+            time = dt.time();
+        } else if (v.metaType().id() == QMetaType::QDate) {
+            date = v.toDate();
+            time = QTime(0, 0);
+        } else if (v.metaType().id() == QMetaType::QTime) {
+            time = v.toTime();
+        } else {
+            const QDateTime dt = v.toDateTime();
+            date = dt.date();
+            time = dt.time();
+        }
+        char buf[24];
+        auto digits = [](char *at, int value, int count) {
+            for (int i = count - 1; i >= 0; --i, value /= 10)
+                at[i] = char('0' + value % 10);
+        };
+        if (f.type != FieldType::Time) {
+            if (!date.isValid() || date.year() < 1 || date.year() > 9999)
+                badValue(col, QStringLiteral("'%1' ist kein gültiges Datum").arg(v.toString()));
+            digits(buf, date.year(), 4);
+            digits(buf + 4, date.month(), 2);
+            digits(buf + 6, date.day(), 2);
+            m_out.append(buf, 8);
+        }
+        if (f.type == FieldType::Date)
+            return;
+        if (!time.isValid())
+            badValue(col, QStringLiteral("'%1' ist keine gültige Uhrzeit").arg(v.toString()));
+        if (f.type == FieldType::DateTime) {
+            if (time == QTime(0, 0))
+                return; // midnight: the date alone
+            m_out.append('T');
+        }
+        digits(buf, time.hour(), 2);
+        buf[2] = ':';
+        digits(buf + 3, time.minute(), 2);
+        buf[5] = ':';
+        digits(buf + 6, time.second() * 1000 + time.msec(), 5);
+        m_out.append(buf, 11);
+        return;
+    }
+    }
+}
+
+QByteArray PacketWriter::write() {
+    const int ncols = int(m_packet.fields.size());
+    m_out.reserve(512 + qsizetype(m_packet.rows.size()) * (16 + ncols * 24));
+    m_out.append(m_format == XmlFormat::Plain ? "<?xml version=\"1.0\" standalone=\"yes\"?>  "
+                                              : "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>  ");
+    m_out.append("<DATAPACKET Version=\"2.0\"><METADATA>");
+
+    // Attribute names of the ROWs, unique; as text and as the bytes of the file.
+    QList<QString> attrNames;
+    QList<QByteArray> attrs;
+    QSet<QByteArray> used;
+    bool hasAutoInc = false;
+    for (int c = 0; c < ncols; ++c) {
+        const FieldDef &f = m_packet.fields[c];
+        if (f.name.isEmpty())
+            fail(QStringLiteral("Das Feld Nr. %1 hat keinen Namen").arg(c + 1));
+        QString attr = attrNameFor(f.name);
+        QByteArray bytes;
+        {
+            // encoded as it will appear in the file (this also checks the code page of
+            // the plain variant); the name holds nothing that needs escaping any more
+            const qsizetype mark = m_out.size();
+            appendText(attr, false, c);
+            bytes = m_out.mid(mark);
+            m_out.truncate(mark);
+        }
+        if (used.contains(bytes)) {
+            // two names that differ only in replaced characters: the engine's own way out
+            attr = QStringLiteral("xF%1").arg(c);
+            bytes = attr.toLatin1();
+        }
+        used.insert(bytes);
+        attrNames.append(attr);
+        attrs.append(bytes);
+        hasAutoInc = hasAutoInc || f.type == FieldType::AutoInc;
+    }
+
+    if (ncols == 0) {
+        m_out.append("<FIELDS/>");
+    } else {
+        m_out.append("<FIELDS>");
+        for (int c = 0; c < ncols; ++c)
+            appendField(c, attrNames[c]);
+        m_out.append("</FIELDS>");
+    }
+
+    // PARAMS: AUTOINCVALUE, then what the loaded packet carried.
+    qint64 nextAuto = m_packet.autoIncValue;
+    if (hasAutoInc) {
+        for (const auto &row : m_packet.rows)
+            for (int c = 0; c < ncols && c < row.size(); ++c)
+                if (m_packet.fields[c].type == FieldType::AutoInc && row[c].isValid())
+                    nextAuto = std::max(nextAuto, row[c].toLongLong() + 1);
+        nextAuto = std::max<qint64>(nextAuto, 1);
+    }
+    QList<QPair<QString, QString>> params;
+    for (const auto &p : m_packet.params) {
+        const QString &n = p.first;
+        if (n == QLatin1String("CHANGE_LOG") || n == QLatin1String("AUTOINCVALUE") || n == QLatin1String("DATASET_DELTA"))
+            continue; // never a change log; the next value is ours
+        bool valid = !n.isEmpty();
+        for (QChar ch : n)
+            valid = valid && (ch.isLetterOrNumber() || ch == QLatin1Char('_')) && ch.unicode() < 0x80;
+        if (!valid)
+            fail(QStringLiteral("Ungültiger Parametername '%1'").arg(n));
+        params.append(p);
+    }
+    if (!hasAutoInc && params.isEmpty()) {
+        m_out.append("<PARAMS/>");
+    } else {
+        m_out.append("<PARAMS");
+        if (hasAutoInc) {
+            m_out.append(" AUTOINCVALUE=\"");
+            dpcodec::appendInt(m_out, nextAuto);
+            m_out.append('"');
+        }
+        for (const auto &p : params) {
+            m_out.append(' ');
+            m_out.append(p.first.toLatin1());
+            m_out.append("=\"");
+            appendText(p.second, false, -1);
+            m_out.append('"');
+        }
+        m_out.append("/>");
+    }
+    m_out.append("</METADATA>");
+
+    if (m_packet.rows.isEmpty()) {
+        m_out.append("<ROWDATA></ROWDATA>");
+    } else {
+        m_out.append("<ROWDATA>");
+        for (m_row = 0; m_row < m_packet.rows.size(); ++m_row) {
+            const QVector<QVariant> &row = m_packet.rows[m_row];
+            if (row.size() != ncols)
+                fail(QStringLiteral("Zeile %1 hat %2 statt %3 Werte").arg(m_row + 1).arg(row.size()).arg(ncols));
+            m_out.append("<ROW");
+            for (int c = 0; c < ncols; ++c) {
+                const QVariant &v = row[c];
+                if (!v.isValid() || v.metaType().id() == QMetaType::Nullptr)
+                    continue; // null: no attribute
+                m_out.append(' ');
+                m_out.append(attrs[c]);
+                m_out.append("=\"");
+                appendValue(c, v);
+                m_out.append('"');
+            }
+            m_out.append("/>");
+        }
+        m_out.append("</ROWDATA>");
+    }
+    m_out.append("</DATAPACKET>");
+    return std::move(m_out);
+}
+
+} // namespace
+
+QByteArray serializeDataPacket(const DataPacket &packet, XmlFormat format) {
+    return PacketWriter(packet, format, QString()).write();
+}
+
+void writeDataPacketFile(const QString &path, const DataPacket &packet, XmlFormat format) {
+    const QByteArray bytes = PacketWriter(packet, format, path).write();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw AppError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(path, file.errorString()));
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw AppError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(path, reason));
+    }
+    if (!file.commit())
+        throw AppError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(path, file.errorString()));
+}

@@ -1,0 +1,535 @@
+#include "fieldvalue.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <limits>
+
+namespace dsvalue {
+
+Category category(FieldType t) {
+    switch (t) {
+    case FieldType::String:
+    case FieldType::WideString:
+    case FieldType::Memo:
+    case FieldType::WideMemo:
+        return Category::Text;
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::Word:
+    case FieldType::AutoInc:
+    case FieldType::LargeInt:
+        return Category::Integer;
+    case FieldType::Boolean:
+        return Category::Boolean;
+    case FieldType::Float:
+    case FieldType::Currency:
+    case FieldType::BCD:
+        return Category::Float;
+    case FieldType::Date:
+        return Category::Date;
+    case FieldType::Time:
+        return Category::Time;
+    case FieldType::DateTime:
+        return Category::DateTime;
+    case FieldType::Blob:
+        return Category::Blob;
+    }
+    return Category::Blob;
+}
+
+bool readInt(const QVariant &v, qint64 &out) {
+    switch (typeOf(v)) {
+    case QMetaType::Int:
+        out = *static_cast<const int *>(v.constData());
+        return true;
+    case QMetaType::LongLong:
+        out = *static_cast<const qlonglong *>(v.constData());
+        return true;
+    case QMetaType::UInt:
+        out = *static_cast<const uint *>(v.constData());
+        return true;
+    case QMetaType::Short:
+        out = *static_cast<const short *>(v.constData());
+        return true;
+    case QMetaType::UShort:
+        out = *static_cast<const ushort *>(v.constData());
+        return true;
+    case QMetaType::Bool:
+        out = *static_cast<const bool *>(v.constData()) ? 1 : 0;
+        return true;
+    case QMetaType::ULongLong: {
+        const qulonglong u = *static_cast<const qulonglong *>(v.constData());
+        if (u > qulonglong(std::numeric_limits<qint64>::max()))
+            return false;
+        out = qint64(u);
+        return true;
+    }
+    case QMetaType::Double: {
+        const double d = *static_cast<const double *>(v.constData());
+        if (!std::isfinite(d) || std::fabs(d) > 9.2e18)
+            return false;
+        out = qRound64(d);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool readDouble(const QVariant &v, double &out) {
+    switch (typeOf(v)) {
+    case QMetaType::Double:
+        out = *static_cast<const double *>(v.constData());
+        return true;
+    case QMetaType::Float:
+        out = *static_cast<const float *>(v.constData());
+        return true;
+    default: {
+        qint64 i;
+        if (readInt(v, i)) {
+            out = double(i);
+            return true;
+        }
+        return false;
+    }
+    }
+}
+
+bool readBool(const QVariant &v, bool &out) {
+    if (typeOf(v) == QMetaType::Bool) {
+        out = *static_cast<const bool *>(v.constData());
+        return true;
+    }
+    qint64 i;
+    if (readInt(v, i)) {
+        out = i != 0;
+        return true;
+    }
+    return false;
+}
+
+qint64 naiveMsecs(const QDateTime &dt) {
+    return dt.date().toJulianDay() * qint64(86400000) + dt.time().msecsSinceStartOfDay();
+}
+
+bool readDateTimeMsecs(const QVariant &v, qint64 &out) {
+    if (typeOf(v) == QMetaType::QDateTime) {
+        const QDateTime &dt = *static_cast<const QDateTime *>(v.constData());
+        if (!dt.isValid())
+            return false;
+        out = naiveMsecs(dt);
+        return true;
+    }
+    if (typeOf(v) == QMetaType::QDate) {
+        const QDate &d = *static_cast<const QDate *>(v.constData());
+        if (!d.isValid())
+            return false;
+        out = d.toJulianDay() * qint64(86400000);
+        return true;
+    }
+    return false;
+}
+
+bool readJulianDay(const QVariant &v, qint64 &out) {
+    if (typeOf(v) == QMetaType::QDate) {
+        const QDate &d = *static_cast<const QDate *>(v.constData());
+        if (!d.isValid())
+            return false;
+        out = d.toJulianDay();
+        return true;
+    }
+    if (typeOf(v) == QMetaType::QDateTime) {
+        const QDateTime &dt = *static_cast<const QDateTime *>(v.constData());
+        if (!dt.isValid())
+            return false;
+        out = dt.date().toJulianDay();
+        return true;
+    }
+    return false;
+}
+
+bool readTimeMsecs(const QVariant &v, qint64 &out) {
+    if (typeOf(v) == QMetaType::QTime) {
+        const QTime &t = *static_cast<const QTime *>(v.constData());
+        if (!t.isValid())
+            return false;
+        out = t.msecsSinceStartOfDay();
+        return true;
+    }
+    if (typeOf(v) == QMetaType::QDateTime) {
+        const QDateTime &dt = *static_cast<const QDateTime *>(v.constData());
+        if (!dt.isValid())
+            return false;
+        out = dt.time().msecsSinceStartOfDay();
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+template <typename T> int cmp3(T a, T b) { return a < b ? -1 : (b < a ? 1 : 0); }
+
+QString quoted(const QString &label) { return QLatin1Char('\'') + label + QLatin1Char('\''); }
+
+[[noreturn]] void badValue(const QVariant &v, const QString &label) {
+    QString shown = v.toString();
+    if (shown.size() > 40)
+        shown = shown.left(40) + QStringLiteral("...");
+    throw AppError(QStringLiteral("'%1' ist kein gültiger Wert für Feld %2").arg(shown, quoted(label)));
+}
+
+// Text of a non-text value put into a text field.
+QString plainText(const QVariant &v) {
+    switch (typeOf(v)) {
+    case QMetaType::QString:
+        return *static_cast<const QString *>(v.constData());
+    case QMetaType::QByteArray:
+        return QString::fromUtf8(*static_cast<const QByteArray *>(v.constData()));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return toText(v, FieldType::Float);
+    case QMetaType::Bool:
+        return toText(v, FieldType::Boolean);
+    case QMetaType::QDate:
+        return toText(v, FieldType::Date);
+    case QMetaType::QTime:
+        return toText(v, FieldType::Time);
+    case QMetaType::QDateTime:
+        return toText(v, FieldType::DateTime);
+    default:
+        return v.toString();
+    }
+}
+
+qint64 toInteger(const QVariant &v, const QString &label) {
+    qint64 i;
+    if (readInt(v, i))
+        return i;
+    if (const QString *s = textOf(v)) {
+        const QString t = s->trimmed();
+        bool ok = false;
+        i = t.toLongLong(&ok);
+        if (ok)
+            return i;
+        double d;
+        if (parseNumber(t, d) && std::isfinite(d) && std::fabs(d) < 9.2e18)
+            return qRound64(d);
+    }
+    badValue(v, label);
+}
+
+double toFloat(const QVariant &v, const QString &label) {
+    double d;
+    if (readDouble(v, d)) {
+        if (std::isfinite(d))
+            return d;
+    } else if (const QString *s = textOf(v)) {
+        if (parseNumber(s->trimmed(), d) && std::isfinite(d))
+            return d;
+    }
+    badValue(v, label);
+}
+
+} // namespace
+
+QVariant convert(const QVariant &v, FieldType type, int size, const QString &label) {
+    if (!v.isValid() || typeOf(v) == QMetaType::Nullptr)
+        return {};
+    const QString *text = textOf(v);
+    if (text && text->isEmpty())
+        return {};
+    if (text && category(type) != Category::Text && category(type) != Category::Blob && text->trimmed().isEmpty())
+        return {};
+
+    switch (category(type)) {
+    case Category::Text: {
+        QString s = text ? *text : plainText(v);
+        if (s.isEmpty())
+            return {};
+        if ((type == FieldType::String || type == FieldType::WideString) && size > 0 && s.size() > size)
+            throw AppError(QStringLiteral("Der Text für Feld %1 ist zu lang: höchstens %2 Zeichen sind erlaubt, "
+                                          "%3 wurden angegeben.")
+                               .arg(quoted(label))
+                               .arg(size)
+                               .arg(s.size()));
+        return s;
+    }
+    case Category::Integer: {
+        const qint64 i = toInteger(v, label);
+        qint64 lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+        if (type == FieldType::SmallInt) {
+            lo = -32768;
+            hi = 32767;
+        } else if (type == FieldType::Word) {
+            lo = 0;
+            hi = 65535;
+        } else if (type == FieldType::LargeInt) {
+            return QVariant(qlonglong(i));
+        }
+        if (i < lo || i > hi)
+            throw AppError(QStringLiteral("Der Wert %1 liegt außerhalb des erlaubten Bereichs von Feld %2 (%3 bis %4).")
+                               .arg(i)
+                               .arg(quoted(label))
+                               .arg(lo)
+                               .arg(hi));
+        return QVariant(int(i));
+    }
+    case Category::Float: {
+        double d = toFloat(v, label);
+        if (type == FieldType::BCD) {
+            const int scale = qBound(0, size, 18);
+            const double f = std::pow(10.0, scale);
+            const double r = std::round(d * f) / f;
+            if (std::isfinite(r))
+                d = r;
+        }
+        return QVariant(d);
+    }
+    case Category::Boolean: {
+        bool b;
+        if (readBool(v, b))
+            return QVariant(b);
+        if (text) {
+            const QString t = text->trimmed().toLower();
+            if (t == u"true" || t == u"wahr" || t == u"ja" || t == u"1")
+                return QVariant(true);
+            if (t == u"false" || t == u"falsch" || t == u"nein" || t == u"0")
+                return QVariant(false);
+        }
+        badValue(v, label);
+    }
+    case Category::Date: {
+        if (typeOf(v) == QMetaType::QDate) {
+            const QDate d = v.toDate();
+            return d.isValid() ? QVariant(d) : QVariant();
+        }
+        if (typeOf(v) == QMetaType::QDateTime) {
+            const QDateTime dt = v.toDateTime();
+            return dt.isValid() ? QVariant(dt.date()) : QVariant();
+        }
+        QDateTime dt;
+        if (text && parseDateTime(text->trimmed(), dt))
+            return dt.date();
+        badValue(v, label);
+    }
+    case Category::Time: {
+        if (typeOf(v) == QMetaType::QTime) {
+            const QTime t = v.toTime();
+            return t.isValid() ? QVariant(t) : QVariant();
+        }
+        if (typeOf(v) == QMetaType::QDateTime) {
+            const QDateTime dt = v.toDateTime();
+            return dt.isValid() ? QVariant(dt.time()) : QVariant();
+        }
+        QTime t;
+        if (text && parseTime(text->trimmed(), t))
+            return t;
+        badValue(v, label);
+    }
+    case Category::DateTime: {
+        if (typeOf(v) == QMetaType::QDateTime) {
+            const QDateTime dt = v.toDateTime();
+            if (!dt.isValid())
+                return {};
+            if (dt.timeSpec() == Qt::UTC)
+                return dt;
+            return naiveDateTime(dt.date(), dt.time());
+        }
+        if (typeOf(v) == QMetaType::QDate) {
+            const QDate d = v.toDate();
+            return d.isValid() ? QVariant(naiveDateTime(d)) : QVariant();
+        }
+        QDateTime dt;
+        if (text && parseDateTime(text->trimmed(), dt))
+            return dt;
+        badValue(v, label);
+    }
+    case Category::Blob:
+        if (typeOf(v) == QMetaType::QByteArray) {
+            const QByteArray &b = *static_cast<const QByteArray *>(v.constData());
+            return b.isEmpty() ? QVariant() : v;
+        }
+        if (text)
+            return text->toUtf8();
+        badValue(v, label);
+    }
+    return {};
+}
+
+int compare(const QVariant &a, const QVariant &b, FieldType type, Qt::CaseSensitivity cs, const QCollator *collator) {
+    const bool na = isNull(a), nb = isNull(b);
+    if (na || nb)
+        return na == nb ? 0 : (na ? -1 : 1);
+    switch (category(type)) {
+    case Category::Text: {
+        const QString *sa = textOf(a), *sb = textOf(b);
+        const QString ta = sa ? QString() : a.toString(), tb = sb ? QString() : b.toString();
+        const QString &x = sa ? *sa : ta, &y = sb ? *sb : tb;
+        if (collator)
+            return collator->compare(x, y);
+        return qBound(-1, QString::compare(x, y, cs), 1);
+    }
+    case Category::Integer: {
+        qint64 x = 0, y = 0;
+        if (readInt(a, x) && readInt(b, y))
+            return cmp3(x, y);
+        break;
+    }
+    case Category::Float:
+    case Category::Boolean: {
+        double x = 0, y = 0;
+        if (readDouble(a, x) && readDouble(b, y))
+            return cmp3(x, y);
+        break;
+    }
+    case Category::Date: {
+        qint64 x = 0, y = 0;
+        if (readJulianDay(a, x) && readJulianDay(b, y))
+            return cmp3(x, y);
+        break;
+    }
+    case Category::Time: {
+        qint64 x = 0, y = 0;
+        if (readTimeMsecs(a, x) && readTimeMsecs(b, y))
+            return cmp3(x, y);
+        break;
+    }
+    case Category::DateTime: {
+        qint64 x = 0, y = 0;
+        if (readDateTimeMsecs(a, x) && readDateTimeMsecs(b, y))
+            return cmp3(x, y);
+        break;
+    }
+    case Category::Blob:
+        if (typeOf(a) == QMetaType::QByteArray && typeOf(b) == QMetaType::QByteArray)
+            return qBound(-1, a.toByteArray().compare(b.toByteArray()), 1);
+        break;
+    }
+    return qBound(-1, QString::compare(a.toString(), b.toString()), 1);
+}
+
+bool parseNumber(const QString &text, double &out) {
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return false;
+    t.remove(QChar(0x20AC)); // a euro sign typed with a money value
+    t = t.trimmed();
+    bool ok = false;
+    if (t.contains(QLatin1Char(','))) {
+        // German notation: '.' groups thousands, ',' is the decimal separator.
+        t.remove(QLatin1Char('.'));
+        t.replace(QLatin1Char(','), QLatin1Char('.'));
+    }
+    out = QLocale::c().toDouble(t, &ok);
+    return ok;
+}
+
+bool parseDate(const QString &text, QDate &out) {
+    static const QRegularExpression german(QStringLiteral("^(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4})$"));
+    static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})$"));
+    const QString t = text.trimmed();
+    QRegularExpressionMatch m = german.match(t);
+    if (m.hasMatch()) {
+        out = QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+        return out.isValid();
+    }
+    m = iso.match(t);
+    if (m.hasMatch()) {
+        out = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        return out.isValid();
+    }
+    return false;
+}
+
+bool parseTime(const QString &text, QTime &out) {
+    static const QRegularExpression re(QStringLiteral("^(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d{1,3}))?)?$"));
+    const QRegularExpressionMatch m = re.match(text.trimmed());
+    if (!m.hasMatch())
+        return false;
+    int ms = 0;
+    if (m.capturedLength(4) > 0)
+        ms = m.captured(4).leftJustified(3, QLatin1Char('0')).toInt();
+    out = QTime(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), ms);
+    return out.isValid();
+}
+
+bool parseDateTime(const QString &text, QDateTime &out) {
+    const QString t = text.trimmed();
+    int sep = t.indexOf(QLatin1Char('T'));
+    if (sep < 0)
+        sep = t.indexOf(QLatin1Char(' '));
+    QDate d;
+    QTime tm(0, 0);
+    if (sep < 0) {
+        if (!parseDate(t, d))
+            return false;
+    } else if (!parseDate(t.left(sep), d) || !parseTime(t.mid(sep + 1), tm)) {
+        return false;
+    }
+    out = naiveDateTime(d, tm);
+    return true;
+}
+
+QString toText(const QVariant &v, FieldType type) {
+    if (isNull(v))
+        return {};
+    switch (category(type)) {
+    case Category::Text:
+        if (const QString *s = textOf(v))
+            return *s;
+        return plainText(v);
+    case Category::Integer: {
+        qint64 i;
+        return readInt(v, i) ? QString::number(i) : v.toString();
+    }
+    case Category::Float: {
+        double d;
+        if (!readDouble(v, d))
+            return v.toString();
+        QLocale loc;
+        loc.setNumberOptions(QLocale::OmitGroupSeparator);
+        return loc.toString(d, 'f', QLocale::FloatingPointShortest);
+    }
+    case Category::Boolean: {
+        bool b;
+        if (!readBool(v, b))
+            return v.toString();
+        return b ? QStringLiteral("True") : QStringLiteral("False");
+    }
+    case Category::Date:
+        return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    case Category::Time:
+        return v.toTime().toString(QStringLiteral("hh:mm:ss"));
+    case Category::DateTime: {
+        const QDateTime dt = v.toDateTime();
+        if (dt.time() == QTime(0, 0))
+            return dt.date().toString(QStringLiteral("dd.MM.yyyy"));
+        return dt.date().toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char(' ') +
+               dt.time().toString(QStringLiteral("hh:mm:ss"));
+    }
+    case Category::Blob:
+        return QString::fromUtf8(v.toByteArray());
+    }
+    return v.toString();
+}
+
+QString toDisplay(const QVariant &v, FieldType type, bool money) {
+    if (isNull(v))
+        return {};
+    if (money) {
+        double d;
+        if (readDouble(v, d)) {
+            if (std::fabs(d) < 0.005)
+                d = 0; // no "-0,00 €"
+            return QLocale().toString(d, 'f', 2) + QStringLiteral(" €");
+        }
+    }
+    if (type == FieldType::Blob)
+        return QStringLiteral("(BLOB)");
+    return toText(v, type);
+}
+
+} // namespace dsvalue

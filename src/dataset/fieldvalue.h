@@ -1,0 +1,64 @@
+#pragma once
+// Value handling shared by the dataset engine, its filter and its aggregates:
+// null test, conversion to a field type, fast typed reads, ordering, text forms.
+#include "dataset.h"
+
+#include <QCollator>
+#include <QVariant>
+
+namespace dsvalue {
+
+// How values of a type compare and convert.
+enum class Category { Text, Integer, Float, Boolean, Date, Time, DateTime, Blob };
+Category category(FieldType t);
+
+// The type id of a value. QVariant::typeId() is an out-of-line call in Qt 6.4;
+// filtering reads it once per record and value, so it is read inline here.
+inline int typeOf(const QVariant &v) { return v.data_ptr().typeId(); }
+
+// Null: an invalid variant, or an empty text (the engine keeps no empty texts).
+inline bool isNull(const QVariant &v) {
+    const int t = typeOf(v);
+    if (t == QMetaType::UnknownType)
+        return true;
+    if (t == QMetaType::QString)
+        return static_cast<const QString *>(v.constData())->isEmpty();
+    return false;
+}
+
+// Converts `v` to the value convention of `type` (see dataset.h). Texts longer than
+// `size` (String, WideString), values that do not convert and integers out of range
+// raise AppError naming `label`. `size` is the scale for BCD.
+QVariant convert(const QVariant &v, FieldType type, int size, const QString &label);
+
+// Fast typed reads; false for null or a value that does not read as that kind.
+bool readInt(const QVariant &v, qint64 &out);
+bool readDouble(const QVariant &v, double &out);
+bool readBool(const QVariant &v, bool &out);
+// The text held, or nullptr when the variant holds no QString.
+inline const QString *textOf(const QVariant &v) {
+    return typeOf(v) == QMetaType::QString ? static_cast<const QString *>(v.constData()) : nullptr;
+}
+// Wall-clock milliseconds of a naive date-time (independent of its time spec).
+qint64 naiveMsecs(const QDateTime &dt);
+bool readDateTimeMsecs(const QVariant &v, qint64 &out); // QDateTime or QDate
+bool readJulianDay(const QVariant &v, qint64 &out);     // QDate or QDateTime
+bool readTimeMsecs(const QVariant &v, qint64 &out);     // QTime or QDateTime
+
+// Order of two values of one column type: nulls first. Texts are compared with
+// `collator` when given, otherwise ordinally with `cs`.
+int compare(const QVariant &a, const QVariant &b, FieldType type, Qt::CaseSensitivity cs = Qt::CaseSensitive,
+            const QCollator *collator = nullptr);
+
+// Text parsing for user input and filter literals.
+bool parseNumber(const QString &text, double &out); // "1.234,5" (with comma: German) or "1234.5"
+bool parseDate(const QString &text, QDate &out);    // "dd.mm.yyyy" or "yyyy-mm-dd"
+bool parseTime(const QString &text, QTime &out);    // "hh:mm[:ss[.zzz]]"
+bool parseDateTime(const QString &text, QDateTime &out); // date, optionally followed by a time
+
+// Text of a value: null -> "", numbers and dates in German notation.
+QString toText(const QVariant &v, FieldType type);
+// Display text: money "1.234,50 €" when `money`, date-times without a midnight time.
+QString toDisplay(const QVariant &v, FieldType type, bool money);
+
+} // namespace dsvalue
