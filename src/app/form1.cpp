@@ -1,0 +1,233 @@
+#include "form1.h"
+
+#include "form4.h"
+#include "kuravioapp.h"
+
+#include "dataset/apperror.h"
+#include "login/erinnerungen.h"
+#include "login/login.h"
+#include "login/loginfenster_logik.h"
+#include "ui/services.h"
+
+#include <QCoreApplication>
+#include <QFont>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+TForm1 *Form1 = nullptr;
+
+namespace {
+
+const QString kHistorieDatei = QStringLiteral("Edit1Historie.txt");
+
+// An edit box that reports Enter, the mouse pointer entering and the focus arriving
+// to the login window's history handlers.
+class LoginEdit final : public QLineEdit {
+public:
+    LoginEdit(TForm1 *form, const QString &name) : QLineEdit(form), m_form(form) { setObjectName(name); }
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override {
+        m_form->Edit1KeyDown(this, e);
+        QLineEdit::keyPressEvent(e); // the key goes on unchanged
+    }
+    void enterEvent(QEnterEvent *e) override {
+        QLineEdit::enterEvent(e);
+        m_form->Edit1MouseEnter(this);
+    }
+    void focusInEvent(QFocusEvent *e) override {
+        QLineEdit::focusInEvent(e);
+        m_form->Edit1MouseEnter(this);
+    }
+
+private:
+    TForm1 *m_form;
+};
+
+} // namespace
+
+TForm1::TForm1(QWidget *parent) : QWidget(parent) {
+    Form1 = this;
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(kAppTitle);
+
+    Label1 = new QLabel(QStringLiteral("Kuravio 2026"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setAlignment(Qt::AlignCenter);
+    QFont titel = Label1->font();
+    titel.setBold(true);
+    titel.setPointSizeF(titel.pointSizeF() * 2.2);
+    Label1->setFont(titel);
+
+    Edit1 = new LoginEdit(this, QStringLiteral("Edit1"));
+    Edit1->setPlaceholderText(QStringLiteral("Benutzer"));
+    // The password box starts empty: a click on "Weiter...." submits only what was typed.
+    Edit2 = new LoginEdit(this, QStringLiteral("Edit2"));
+    Edit2->setPlaceholderText(QStringLiteral("Passwort"));
+    Edit2->setEchoMode(QLineEdit::Password);
+
+    Button1 = new QPushButton(QStringLiteral("Weiter...."), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button2 = new QPushButton(QStringLiteral("Programm beenden."), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+
+    Label2 = new QLabel(QStringLiteral("Version wird beim Start gesetzt"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setAlignment(Qt::AlignCenter);
+    Label2->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 18, 24, 10);
+    layout->setSpacing(10);
+    layout->addWidget(Label1);
+    layout->addSpacing(6);
+    layout->addWidget(Edit1);
+    layout->addWidget(Edit2);
+    auto *knoepfe = new QHBoxLayout;
+    knoepfe->addWidget(Button1);
+    knoepfe->addWidget(Button2);
+    layout->addLayout(knoepfe);
+    layout->addSpacing(6);
+    layout->addWidget(Label2);
+    setMinimumWidth(360);
+    setFixedSize(sizeHint().expandedTo(QSize(380, 0)));
+
+    setTabOrder(Button1, Button2);
+    setTabOrder(Button2, Edit1);
+    setTabOrder(Edit1, Edit2);
+    Button1->setFocus();
+
+    FormCreate();
+}
+
+TForm1::~TForm1() {
+    FormDestroy();
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::FormCreate() {
+    Edit1Historie = std::make_unique<QStringList>();
+    LadeHistorieAusDatei(Edit1Historie.get(), HoleHistorieDatei(kHistorieDatei));
+    LoescheAltePasswortHistorieDatei();
+    if (Label2)
+        Label2->setText(HoleVersionsText());
+}
+
+void TForm1::FormDestroy() {
+    if (!Edit1Historie)
+        return;
+    SpeichereHistorieInDatei(Edit1Historie.get(), HoleHistorieDatei(kHistorieDatei));
+    Edit1Historie.reset();
+}
+
+void TForm1::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (m_zentriert)
+        return;
+    m_zentriert = true;
+    if (const QScreen *bildschirm = screen() ? screen() : QGuiApplication::primaryScreen()) {
+        QRect r = frameGeometry();
+        r.moveCenter(bildschirm->availableGeometry().center());
+        move(r.topLeft());
+    }
+}
+
+QLineEdit *TForm1::HoleEdit(const QString &name) const { return findChild<QLineEdit *>(name); }
+
+QStringList *TForm1::HoleHistorieFuerEdit(QObject *sender) {
+    return sender && sender == Edit1 ? Edit1Historie.get() : nullptr;
+}
+
+void TForm1::Edit1KeyDown(QLineEdit *sender, QKeyEvent *event) {
+    if (!sender || !event || (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter))
+        return;
+    QStringList *liste = HoleHistorieFuerEdit(sender);
+    if (!liste)
+        return;
+    SpeichereText(liste, sender->text());
+    if (sender == Edit1)
+        SpeichereHistorieInDatei(liste, HoleHistorieDatei(kHistorieDatei));
+}
+
+void TForm1::Edit1MouseEnter(QLineEdit *sender) {
+    if (!sender)
+        return;
+    const QStringList *liste = HoleHistorieFuerEdit(sender);
+    if (!liste || liste->isEmpty() || !sender->text().trimmed().isEmpty())
+        return;
+    sender->setText(liste->last());
+    sender->setCursorPosition(int(sender->text().size()));
+}
+
+void TForm1::Button1Click() {
+    QLineEdit *benutzerEdit = HoleEdit(QStringLiteral("Edit1"));
+    QLineEdit *passwortEdit = HoleEdit(QStringLiteral("Edit2"));
+    if (!benutzerEdit || !passwortEdit) {
+        messages().showMessage(QStringLiteral(
+            "Login-Felder nicht gefunden. Bitte pruefe die Namen: Edit1 = Benutzer, Edit2 = Passwort."));
+        return;
+    }
+    const QString benutzer = benutzerEdit->text().trimmed();
+    const QString passwort = passwortEdit->text().trimmed();
+
+    // The name is remembered before it is checked, also when the login then fails.
+    SpeichereText(Edit1Historie.get(), benutzer);
+    SpeichereHistorieInDatei(Edit1Historie.get(), HoleHistorieDatei(kHistorieDatei));
+
+    if (benutzer.isEmpty()) {
+        messages().showMessage(QStringLiteral("Bitte Benutzername eingeben."));
+        benutzerEdit->setFocus();
+        return;
+    }
+    if (passwort.isEmpty()) {
+        messages().showMessage(QStringLiteral("Bitte Passwort eingeben."));
+        passwortEdit->setFocus();
+        return;
+    }
+
+    switch (LoginVersuch(benutzer, passwort)) {
+    case LoginErgebnis::Erfolg:
+        UebergabeAnHauptfenster();
+        break;
+    case LoginErgebnis::FehlgeschlagenPasswortFalsch:
+        passwortEdit->setFocus();
+        passwortEdit->selectAll();
+        break;
+    case LoginErgebnis::Fehlgeschlagen:
+        break;
+    }
+}
+
+void TForm1::UebergabeAnHauptfenster() {
+    if (!Form4)
+        Form4 = new TForm4(); // freed with the other windows at the end of the run
+    Form4->show();
+    Form4->raise();
+    Form4->activateWindow();
+    hide();
+    // The main window is painted before the reminders' messages appear over it.
+    QCoreApplication::processEvents();
+    try {
+        PruefeGeburtstag();
+        PruefeStichtag();
+    } catch (const std::exception &e) {
+        messages().showError(failureText(e));
+    }
+}
+
+void TForm1::SpeichereText(QStringList *list, const QString &text) { ::SpeichereText(list, text); }
+
+void TForm1::Button2Click() { AnwendungBeenden(); }
+
+void TForm1::PruefeGeburtstag() { ::PruefeGeburtstag(); }
+
+void TForm1::PruefeStichtag() { ::PruefeStichtag(); }

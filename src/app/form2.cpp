@@ -1,0 +1,198 @@
+#include "form2.h"
+
+#include "form4.h"
+
+#include "dataset/apperror.h"
+#include "dataset/dataset.h"
+#include "protect/protect.h"
+#include "store/datafiles.h"
+#include "store/datamodule.h"
+#include "ui/dbcontrols.h"
+#include "ui/services.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+TForm2 *Form2 = nullptr;
+
+namespace {
+
+bool istEditiert(const Dataset *ds) {
+    return ds->state() == DatasetState::Edit || ds->state() == DatasetState::Insert;
+}
+
+// Writes what the window's controls still hold and finishes a pending edit.
+void postWennNoetig(Dataset *ds) {
+    commitPendingEdits(ds);
+    if (istEditiert(ds))
+        ds->post();
+}
+
+struct FeldZeile {
+    const char *feld;
+    const char *beschriftung;
+};
+
+void fuegeFelderHinzu(QWidget *form, QFormLayout *layout, DataSource *quelle, std::initializer_list<FeldZeile> felder) {
+    for (const FeldZeile &z : felder) {
+        auto *edit = new DBEdit(quelle, QString::fromUtf8(z.feld), form);
+        edit->setObjectName(QStringLiteral("DBEdit") + QString::fromUtf8(z.feld));
+        edit->setMinimumWidth(220);
+        layout->addRow(QString::fromUtf8(z.beschriftung), edit);
+    }
+}
+
+} // namespace
+
+TForm2::TForm2(QWidget *parent) : QWidget(parent, Qt::Window) {
+    Form2 = this;
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("Profil"));
+
+    TDataModule3 *m = DataModule3;
+    DataSource1 = new DataSource(this, QStringLiteral("DataSource1"));
+    DataSource1->setObjectName(QStringLiteral("DataSource1"));
+    if (m)
+        DataSource1->setDataSet(m->cdsLogin);
+
+    auto *profilSpalte = new QWidget(this);
+    profilSpalte->setObjectName(QStringLiteral("PanelProfil"));
+    auto *profil = new QFormLayout(profilSpalte);
+    profil->setContentsMargins(0, 0, 0, 0);
+    profil->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    fuegeFelderHinzu(profilSpalte, profil, m ? m->dsUserDat : nullptr,
+                     {{"Vorname", "Vorname"},
+                      {"Nachname", "Nachname"},
+                      {"Strasse", "Strasse"},
+                      {"PLZ", "PLZ"},
+                      {"Ort", "Ort"},
+                      {"EMail", "EMail"},
+                      {"Telefon", "Telefon"},
+                      {"Mobil", "Mobil"},
+                      {"KI_Url", "Genutzter AI Pfad:"}});
+
+    auto *login = new QGroupBox(QStringLiteral("Login"), this);
+    login->setObjectName(QStringLiteral("GroupBoxLogin"));
+    auto *loginLayout = new QFormLayout(login);
+    loginLayout->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // The stored password form is shown as it is: a plain password typed here is
+    // hashed at the next login with it.
+    fuegeFelderHinzu(login, loginLayout, DataSource1,
+                     {{"Benutzer", "Benutzer"},
+                      {"PasswortHash", "PasswortHash"},
+                      {"SteuerNR", "SteuerNR"},
+                      {"SteuerID", "SteuerID"},
+                      {"Bank", "Bank"},
+                      {"BIC", "BIC"},
+                      {"IBAN", "IBAN"}});
+
+    Button1 = new QPushButton(QStringLiteral("Weiter..."), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+
+    auto *spalten = new QHBoxLayout;
+    spalten->setSpacing(18);
+    spalten->addWidget(profilSpalte, 1, Qt::AlignTop);
+    spalten->addWidget(login, 1, Qt::AlignTop);
+    auto *unten = new QHBoxLayout;
+    unten->addStretch(1);
+    unten->addWidget(Button1);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 12);
+    layout->addLayout(spalten);
+    layout->addStretch(1);
+    layout->addLayout(unten);
+    resize(QSize(820, sizeHint().height()));
+}
+
+TForm2::~TForm2() {
+    if (Form2 == this)
+        Form2 = nullptr;
+}
+
+QString TForm2::UserDatDatei() { return PortableDataDir() + QStringLiteral("UserDat.xml"); }
+
+QString TForm2::LoginDatei() { return PortableDataDir() + QStringLiteral("Login.xml"); }
+
+void TForm2::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    // A window coming back from the task bar is no new show of the profile.
+    if (event->spontaneous())
+        return;
+    try {
+        FormShow();
+    } catch (const std::exception &e) {
+        messages().showError(failureText(e));
+    }
+}
+
+void TForm2::closeEvent(QCloseEvent *event) {
+    try {
+        FormClose();
+    } catch (const std::exception &e) {
+        messages().showError(failureText(e));
+        event->ignore(); // the window stays as it is
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void TForm2::FormShow() {
+    if (!DataModule3 || !DataModule3->cdsUserDat)
+        return;
+    Dataset *ds = DataModule3->cdsUserDat;
+    const QString datei = UserDatDatei();
+    if (QFileInfo::exists(datei)) {
+        discardPendingEdits(ds);
+        ds->loadFromFile(datei);
+    } else if (!ds->isActive()) {
+        ds->createDataSet();
+    }
+    if (ds->isEmpty()) {
+        ds->append();
+        ds->post();
+    }
+    ds->first();
+    // Long values (the stored password form, addresses) are read from their start.
+    for (DBEdit *e : findChildren<DBEdit *>())
+        if (!e->hasFocus())
+            e->setCursorPosition(0);
+}
+
+void TForm2::FormClose() {
+    if (!DataModule3 || !DataModule3->cdsUserDat || !DataModule3->cdsUserDat->isActive())
+        return;
+    Dataset *ds = DataModule3->cdsUserDat;
+    postWennNoetig(ds);
+    ds->saveToFile(UserDatDatei(), XmlFormat::Utf8);
+}
+
+void TForm2::Button1Click() {
+    try {
+        TDataModule3 *m = DataModule3;
+        if (m && m->cdsUserDat && m->cdsUserDat->isActive()) {
+            postWennNoetig(m->cdsUserDat);
+            m->cdsUserDat->saveToFile(UserDatDatei(), XmlFormat::Utf8);
+        }
+        if (m && m->cdsLogin && m->cdsLogin->isActive()) {
+            postWennNoetig(m->cdsLogin);
+            // User name, password and bank data never lie on disk in plain text.
+            SpeichereDatasetGeschuetzt(m->cdsLogin, LoginDatei());
+        }
+    } catch (const std::exception &e) {
+        messages().showError(failureText(e));
+        return;
+    }
+    hide();
+    if (Form4) {
+        Form4->show();
+        Form4->raise();
+        Form4->activateWindow();
+    }
+}

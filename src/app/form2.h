@@ -1,0 +1,38 @@
+#pragma once
+// The profile window: the guardian's own data (cdsUserDat) and the login record with
+// tax and bank data (cdsLogin). Not modal; created hidden at start and shown by the
+// main window's menu entry "Profil". The profile is also kept in a file of its own,
+// "UserDat.xml" in the data folder.
+#include <QWidget>
+
+class DataSource;
+class QPushButton;
+
+class TForm2 : public QWidget {
+    Q_OBJECT
+public:
+    // Builds the window hidden; sets the global Form2. Needs the data module.
+    explicit TForm2(QWidget *parent = nullptr);
+    ~TForm2() override;
+
+    // Loads the profile from "UserDat.xml"; an empty profile gets one record.
+    void FormShow();
+    // Saves the profile to "UserDat.xml" (title-bar close).
+    void FormClose();
+    // "Weiter...": saves profile and login (the login protected), hides the window and
+    // brings the main window forward.
+    void Button1Click();
+
+    // The files of this window, in the data folder of the program's base folder.
+    static QString UserDatDatei();
+    static QString LoginDatei();
+
+    DataSource *DataSource1 = nullptr; // the window's own source on cdsLogin
+    QPushButton *Button1 = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+};
+
+extern TForm2 *Form2;

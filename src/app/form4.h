@@ -1,0 +1,178 @@
+#pragma once
+// The main window: one tab per area of a ward's case, the ward selector, the main
+// menu and the buttons of the commands.
+//
+// Every control carries its component name as objectName(); the controls that other
+// parts of the program reach are public members under the same name.
+#include <QMainWindow>
+
+#include <optional>
+
+class Dataset;
+class DataSource;
+class DBCheckBox;
+class DBEdit;
+class DBGrid;
+class DBLookupComboBox;
+class DBNavigator;
+class QTabWidget;
+class QMenu;
+class QMenuBar;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+enum class DatasetState;
+enum class FieldType;
+
+class TForm4 : public QMainWindow {
+    Q_OBJECT
+public:
+    // Builds the window hidden and runs FormCreate (the setup sequence with loading).
+    // Sets Form4 to this window. Needs the data module.
+    explicit TForm4(QWidget *parent = nullptr);
+    // Detaches the wards' after-scroll handler and clears Form4, the end flag and the
+    // guard flags of the run-time menu entries (they describe this window's menu).
+    ~TForm4() override;
+
+    // Setup sequence: FormCreate runs every step; FormShow loads only when no load
+    // was attempted yet. Running it twice gives the same result as once.
+    void FormCreate();
+    void FormShow();
+
+    // The one way to end the program from this window: asks, saves all data, quits.
+    void ProgrammBeenden();
+
+    // Members the Parts place on the main window; they call the store.
+    static QString DataDir();
+    void LoadAllData();
+    void SaveAllData();
+    void PostIfNeeded(Dataset *dataset);
+    void SyncAllDetailsToCurrentBetreute();
+    void BetreuteAfterScroll(Dataset &dataSet);
+
+    // Menu and button handlers of this window.
+    void Beenden1Click();
+    void Profil1Click();
+    void Button6Click();
+    void BankdatenJetztVerschluesselnClick();
+
+    // Commands built by later work; connected now, they do nothing yet.
+    void Downloads1Click();
+    void ChatGPTPrompt1Click();
+    void AIPromterstellen1Click(); // runs ChatGPTPrompt1Click
+    void AIVerbinden1Click();
+    void ePorto1Click();
+    void Aufwandspauschale1Click();
+    void KontoSelbstverwaltung1Click();
+    void XMLBackup1Click();
+    void XMLRestore1Click();
+    void Button1Click(); // asset statement ("Vermögen")
+    void Button2Click(); // list export of the overview
+    void Button3Click(); // web address of the residence
+    void Button4Click(); // online-banking address
+    void Button5Click(); // mail to the residence
+    void Button7Click(); // accounting report
+    void ButtonRechLegungBerechnenClick();
+
+    QTabWidget *PageControl1 = nullptr;
+    QMenuBar *MainMenu1 = nullptr;
+
+    // ---- menu
+    QMenu *Program1 = nullptr;
+    QMenu *Bericht1 = nullptr;
+    QMenu *Backup1 = nullptr;
+    QAction *Beenden1 = nullptr;
+    QAction *Profil1 = nullptr;
+    QAction *BankdatenVerschluesseln1 = nullptr;
+    QAction *Downloads1 = nullptr;
+    QAction *AIPromterstellen1 = nullptr;
+    QAction *AIVerbinden1 = nullptr;
+    QAction *ePorto1 = nullptr;
+    QAction *Aufwandspauschale1 = nullptr;
+    QAction *KontoSelbstverwaltung1 = nullptr;
+    QAction *ChatGPTPrompt1 = nullptr; // added by the setup sequence
+    QAction *XMLBackup1 = nullptr;
+    QAction *XMLRestore1 = nullptr;
+
+    // ---- ward selector above the tabs
+    DBLookupComboBox *DBLookupComboBox1 = nullptr; // hidden twin of the selector
+    DBLookupComboBox *DBLookupComboBox2 = nullptr;
+
+    // ---- tab pages, in order
+    QWidget *TabSheetBetreute = nullptr;
+    QWidget *TabSheetAmtsgericht = nullptr;
+    QWidget *TabSheetEinrichtung = nullptr;
+    QWidget *TabSheetFinanzen = nullptr;
+    QWidget *TabSheetRechnungslegung = nullptr;
+    QWidget *TabSheetBuchungsprotokoll = nullptr;
+    QWidget *TabSheetVermoegen = nullptr;
+    QWidget *TabSheetAufEinenBlick = nullptr;
+    QWidget *TabSheetStichtage = nullptr;
+    QWidget *TabSheetPatientenverfuegung = nullptr;
+
+    // ---- controls the commands use
+    DBEdit *DBEdit33 = nullptr; // residence mail address
+    DBEdit *DBEdit34 = nullptr; // residence web address
+    DBEdit *DBEdit44 = nullptr; // online-banking address
+    DBGrid *DBGridKonten = nullptr;
+    DBGrid *DBGridRechLegung = nullptr;
+    DBGrid *DBGridBuchgProtok = nullptr;
+    DBGrid *DBGridVermoegen = nullptr;
+    DBGrid *DBGrid5 = nullptr; // overview
+    DBGrid *DBGridStichtage = nullptr;
+    DBNavigator *DBNavigatorStichtage = nullptr;
+    QLineEdit *EditEndbestand = nullptr; // unbound, shows the computed end balance
+    QPushButton *Button1 = nullptr;
+    QPushButton *Button2 = nullptr;
+    QPushButton *Button3 = nullptr;
+    QPushButton *Button4 = nullptr;
+    QPushButton *Button5 = nullptr;
+    QPushButton *Button6 = nullptr;
+    QPushButton *Button7 = nullptr;
+    QPushButton *ButtonRechLegungBerechnen = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void bauMenue();
+    void bauFenster();
+    QWidget *bauTabBetreute();
+    QWidget *bauTabAmtsgericht();
+    QWidget *bauTabEinrichtung();
+    QWidget *bauTabFinanzen();
+    QWidget *bauTabRechnungslegung();
+    QWidget *bauTabBuchungsprotokoll();
+    QWidget *bauTabVermoegen();
+    QWidget *bauTabAufEinenBlick();
+    QWidget *bauTabStichtage();
+    QWidget *bauTabPatientenverfuegung();
+    void setupSequenz(bool laden);
+    void betreuteZustandGeaendert();
+    DatasetState m_betreuteZustand{}; // last seen state of cdsBetreute
+};
+
+extern TForm4 *Form4;
+extern bool gProgrammBeendenLaeuft;
+
+// ---- run-time menu entries; each acts only once (until its window is gone)
+extern bool gBankdatenMenuHinzugefuegt;
+extern bool gChatGPTPromptMenuHinzugefuegt;
+extern bool gDownloadsMenuHinzugefuegt;
+// "Bankdaten jetzt verschlüsseln" in "Program....", connected to the protect-now command.
+void BankdatenMenuSicherEinrichten(TForm4 *form);
+// "ChatGPT-Prompt erstellen", appended to "Bericht".
+void ChatGPTPromptMenuSicherEinrichten(TForm4 *form);
+// "Downloads" in "Program...." (or on the menu bar when that menu is missing).
+void DownloadsMenuSicherEinrichten(TForm4 *form);
+
+// ---- checked and unchecked values of the data-aware check boxes
+// Every DBCheckBox below `form`: integer fields "1"/"0", everything else "True"/"False".
+void AlleDBCheckBoxenLogischSetzen(QObject *form);
+void DBCheckBoxLogischeWerteSetzen(DBCheckBox *checkBox);
+// The type of the box's field (field object, else stored definition, letter case
+// ignored); no value when neither is found. `found` tells the same.
+std::optional<FieldType> DBCheckBoxFeldTyp(const DBCheckBox *checkBox, bool &found);

@@ -1,0 +1,187 @@
+// The main window's menu, the entries added at run time and the values of the
+// data-aware check boxes.
+#include "form4.h"
+
+#include "ui/dbcontrols.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <utility>
+
+bool gBankdatenMenuHinzugefuegt = false;
+bool gChatGPTPromptMenuHinzugefuegt = false;
+bool gDownloadsMenuHinzugefuegt = false;
+
+namespace {
+
+QAction *neuerEintrag(QMenu *menue, const char *name, const QString &text) {
+    QAction *a = menue->addAction(text);
+    a->setObjectName(QLatin1String(name));
+    return a;
+}
+
+QMenu *menueVon(TForm4 *form, QMenu *mitglied, const char *name) {
+    return mitglied ? mitglied : form->findChild<QMenu *>(QLatin1String(name));
+}
+
+// The click handler is replaced, not added to: the entry runs exactly one command.
+void setzeHandler(QAction *eintrag, TForm4 *form, void (TForm4::*handler)()) {
+    eintrag->disconnect(form);
+    QObject::connect(eintrag, &QAction::triggered, form, handler);
+}
+
+// The form's entry of that name, or a new one owned by the form appended to `menue`
+// (or to the menu bar when there is no menu).
+QAction *eintragSicher(TForm4 *form, QAction *mitglied, const char *name, QMenu *menue) {
+    QAction *eintrag = mitglied ? mitglied : form->findChild<QAction *>(QLatin1String(name));
+    if (eintrag)
+        return eintrag;
+    eintrag = new QAction(form);
+    eintrag->setObjectName(QLatin1String(name));
+    if (menue)
+        menue->addAction(eintrag);
+    else if (form->MainMenu1)
+        form->MainMenu1->addAction(eintrag);
+    return eintrag;
+}
+
+} // namespace
+
+void TForm4::bauMenue() {
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    setMenuBar(MainMenu1);
+
+    Program1 = MainMenu1->addMenu(QStringLiteral("Program...."));
+    Program1->setObjectName(QStringLiteral("Program1"));
+    Beenden1 = neuerEintrag(Program1, "Beenden1", QStringLiteral("Beenden"));
+    Beenden1->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Delete));
+    connect(Beenden1, &QAction::triggered, this, &TForm4::Beenden1Click);
+    Profil1 = neuerEintrag(Program1, "Profil1", QStringLiteral("Profil"));
+    connect(Profil1, &QAction::triggered, this, &TForm4::Profil1Click);
+    // These two get their handlers from the setup sequence.
+    BankdatenVerschluesseln1 =
+        neuerEintrag(Program1, "BankdatenVerschluesseln1", QStringLiteral("Bankdaten jetzt verschlüsseln"));
+    Downloads1 = neuerEintrag(Program1, "Downloads1", QStringLiteral("Downloads"));
+
+    Bericht1 = MainMenu1->addMenu(QStringLiteral("Bericht"));
+    Bericht1->setObjectName(QStringLiteral("Bericht1"));
+    AIPromterstellen1 = neuerEintrag(Bericht1, "AIPromterstellen1", QStringLiteral("AI Promt erstellen"));
+    connect(AIPromterstellen1, &QAction::triggered, this, &TForm4::AIPromterstellen1Click);
+    AIVerbinden1 = neuerEintrag(Bericht1, "AIVerbinden1", QStringLiteral("AI Verbinden"));
+    connect(AIVerbinden1, &QAction::triggered, this, &TForm4::AIVerbinden1Click);
+    ePorto1 = neuerEintrag(Bericht1, "ePorto1", QStringLiteral("e-Porto"));
+    connect(ePorto1, &QAction::triggered, this, &TForm4::ePorto1Click);
+    Aufwandspauschale1 = neuerEintrag(Bericht1, "Aufwandspauschale1", QStringLiteral("Aufwandspauschale"));
+    connect(Aufwandspauschale1, &QAction::triggered, this, &TForm4::Aufwandspauschale1Click);
+    KontoSelbstverwaltung1 =
+        neuerEintrag(Bericht1, "KontoSelbstverwaltung1", QStringLiteral("Konto Selbstverwaltung"));
+    connect(KontoSelbstverwaltung1, &QAction::triggered, this, &TForm4::KontoSelbstverwaltung1Click);
+
+    Backup1 = MainMenu1->addMenu(QStringLiteral("Backup"));
+    Backup1->setObjectName(QStringLiteral("Backup1"));
+    XMLBackup1 = neuerEintrag(Backup1, "XMLBackup1", QStringLiteral("XML-Backup erstellen"));
+    connect(XMLBackup1, &QAction::triggered, this, &TForm4::XMLBackup1Click);
+    XMLRestore1 = neuerEintrag(Backup1, "XMLRestore1", QStringLiteral("XML-Backup wiederherstellen"));
+    connect(XMLRestore1, &QAction::triggered, this, &TForm4::XMLRestore1Click);
+}
+
+// ---- run-time menu entries
+
+void BankdatenMenuSicherEinrichten(TForm4 *form) {
+    if (!form || gBankdatenMenuHinzugefuegt)
+        return;
+    QMenu *program = menueVon(form, form->Program1, "Program1");
+    if (!program)
+        return;
+    QAction *eintrag = eintragSicher(form, form->BankdatenVerschluesseln1, "BankdatenVerschluesseln1", program);
+    form->BankdatenVerschluesseln1 = eintrag;
+    eintrag->setText(QStringLiteral("Bankdaten jetzt verschlüsseln"));
+    setzeHandler(eintrag, form, &TForm4::BankdatenJetztVerschluesselnClick);
+    gBankdatenMenuHinzugefuegt = true;
+}
+
+void ChatGPTPromptMenuSicherEinrichten(TForm4 *form) {
+    if (!form || gChatGPTPromptMenuHinzugefuegt)
+        return;
+    QMenu *bericht = menueVon(form, form->Bericht1, "Bericht1");
+    if (!bericht)
+        return;
+    QAction *eintrag = eintragSicher(form, nullptr, "ChatGPTPrompt1", bericht);
+    form->ChatGPTPrompt1 = eintrag;
+    eintrag->setText(QStringLiteral("ChatGPT-Prompt erstellen"));
+    setzeHandler(eintrag, form, &TForm4::ChatGPTPrompt1Click);
+    gChatGPTPromptMenuHinzugefuegt = true;
+}
+
+void DownloadsMenuSicherEinrichten(TForm4 *form) {
+    if (!form || gDownloadsMenuHinzugefuegt)
+        return;
+    QAction *eintrag =
+        eintragSicher(form, nullptr, "Downloads1", menueVon(form, form->Program1, "Program1"));
+    form->Downloads1 = eintrag;
+    eintrag->setText(QStringLiteral("Downloads"));
+    setzeHandler(eintrag, form, &TForm4::Downloads1Click);
+    gDownloadsMenuHinzugefuegt = true;
+}
+
+// ---- check-box values
+
+void AlleDBCheckBoxenLogischSetzen(QObject *form) {
+    if (!form)
+        return;
+    for (DBCheckBox *box : form->findChildren<DBCheckBox *>())
+        DBCheckBoxLogischeWerteSetzen(box);
+}
+
+void DBCheckBoxLogischeWerteSetzen(DBCheckBox *checkBox) {
+    if (!checkBox)
+        return;
+    checkBox->setTristate(false);
+    bool gefunden = false;
+    const std::optional<FieldType> typ = DBCheckBoxFeldTyp(checkBox, gefunden);
+    bool ganzzahl = false;
+    if (gefunden && typ) {
+        switch (*typ) {
+        case FieldType::SmallInt:
+        case FieldType::Integer:
+        case FieldType::Word:
+        case FieldType::AutoInc:
+        case FieldType::LargeInt:
+            ganzzahl = true;
+            break;
+        default:
+            break;
+        }
+    }
+    checkBox->setValueChecked(ganzzahl ? QStringLiteral("1") : QStringLiteral("True"));
+    checkBox->setValueUnchecked(ganzzahl ? QStringLiteral("0") : QStringLiteral("False"));
+}
+
+std::optional<FieldType> DBCheckBoxFeldTyp(const DBCheckBox *checkBox, bool &found) {
+    found = false;
+    if (!checkBox || !checkBox->dataSource() || !checkBox->dataSource()->dataSet())
+        return std::nullopt;
+    const Dataset &ds = *checkBox->dataSource()->dataSet();
+    const QString name = checkBox->dataField().trimmed();
+    if (name.isEmpty())
+        return std::nullopt;
+    if (ds.isActive()) {
+        if (const Field *f = ds.findField(name)) {
+            found = true;
+            return f->dataType();
+        }
+    }
+    try {
+        const int i = ds.findFieldDef(name);
+        if (i >= 0) {
+            found = true;
+            return std::as_const(ds).fieldDefs().at(i).type;
+        }
+    } catch (const std::exception &) {
+    }
+    return std::nullopt;
+}

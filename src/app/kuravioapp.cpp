@@ -1,0 +1,180 @@
+#include "kuravioapp.h"
+
+#include "form1.h"
+#include "form2.h"
+#include "form4.h"
+
+#include "dataset/apperror.h"
+#include "store/datamodule.h"
+#include "ui/qtservices.h"
+#include "ui/services.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFont>
+#include <QFontDatabase>
+#include <QLibraryInfo>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <QTranslator>
+
+namespace {
+
+std::function<void()> &beendenHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+// An exception that escapes an event handler is shown like any failure, and the
+// program keeps running.
+class KuravioApplication final : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception &e) {
+            messages().showError(failureText(e));
+        } catch (...) {
+            messages().showError(QString());
+        }
+        return false;
+    }
+};
+
+void zeigeFehler(const QString &text) {
+    try {
+        messages().showError(text);
+    } catch (...) {
+        // Nothing is left to tell the user with.
+    }
+}
+
+} // namespace
+
+// ---- single instance
+
+QString EinzelInstanzSperrDatei() {
+    const QString ordner = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (ordner.isEmpty())
+        return {};
+    return QDir(ordner).filePath(QStringLiteral("Kuravio26_SingleInstance.lock"));
+}
+
+EinzelInstanzErgebnis ErwirbEinzelInstanz(std::unique_ptr<QLockFile> &sperre) {
+    sperre.reset();
+    const QString pfad = EinzelInstanzSperrDatei();
+    auto lock = pfad.isEmpty() ? nullptr : std::make_unique<QLockFile>(pfad);
+    if (lock) {
+        // Only a lock whose process has died counts as stale, however old it is.
+        lock->setStaleLockTime(0);
+        if (lock->tryLock(0)) {
+            sperre = std::move(lock);
+            return EinzelInstanzErgebnis::Erworben;
+        }
+        if (lock->error() == QLockFile::LockFailedError) {
+            messages().showBox(QStringLiteral("Anwendung bereits geöffnet"),
+                               QStringLiteral("Die Anwendung läuft bereits und kann nicht ein zweites Mal gestartet werden."),
+                               MsgIcon::Information, true);
+            return EinzelInstanzErgebnis::LaeuftBereits;
+        }
+    }
+    messages().showBox(QStringLiteral("Start abgebrochen"),
+                       QStringLiteral("Die Anwendungssperre konnte nicht erstellt werden."), MsgIcon::Error, true);
+    return EinzelInstanzErgebnis::Fehler;
+}
+
+// ---- application set-up
+
+QTranslator *InstalliereQtUebersetzungen(QApplication &app) {
+    auto *uebersetzung = new QTranslator(&app);
+    if (!uebersetzung->load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QApplication::installTranslator(uebersetzung)) {
+        delete uebersetzung;
+        return nullptr;
+    }
+    return uebersetzung;
+}
+
+void SetzeProgrammSchrift() {
+    const QString segoe = QStringLiteral("Segoe UI");
+    if (!QFontDatabase::families().contains(segoe, Qt::CaseInsensitive))
+        return;
+    QFont schrift = QApplication::font();
+    schrift.setFamily(segoe);
+    QApplication::setFont(schrift);
+}
+
+// ---- the long-lived objects
+
+KuravioFenster ErzeugeFenster() {
+    KuravioFenster f;
+    // The login window first: it is the window shown when the loop starts.
+    f.form1 = new TForm1();
+    f.dataModule = new TDataModule3();
+    f.form4 = new TForm4();
+    Form4 = f.form4;
+    f.form2 = new TForm2();
+    return f;
+}
+
+void ZerstoereFenster() {
+    delete Form2;
+    Form2 = nullptr;
+    delete Form4;
+    Form4 = nullptr;
+    delete DataModule3;
+    DataModule3 = nullptr;
+    delete Form1;
+    Form1 = nullptr;
+}
+
+// ---- the run
+
+int KuravioLauf(const Nachrichtenschleife &schleife) {
+    std::unique_ptr<QLockFile> sperre;
+    if (ErwirbEinzelInstanz(sperre) != EinzelInstanzErgebnis::Erworben)
+        return 0;
+
+    try {
+        const KuravioFenster fenster = ErzeugeFenster();
+        fenster.form1->show();
+        if (schleife)
+            schleife(fenster);
+    } catch (const std::exception &e) {
+        zeigeFehler(failureText(e));
+    } catch (...) {
+        zeigeFehler(QString());
+    }
+    try {
+        ZerstoereFenster();
+    } catch (const std::exception &e) {
+        zeigeFehler(failureText(e));
+    } catch (...) {
+        zeigeFehler(QString());
+    }
+    sperre.reset(); // the next start may run
+    return 0;
+}
+
+int KuravioMain(int argc, char **argv) {
+    KuravioApplication app(argc, argv);
+    // Without an organisation name the per-user data folder is ".../Kuravio".
+    QApplication::setApplicationName(QStringLiteral("Kuravio"));
+    InstalliereQtUebersetzungen(app);
+    SetzeProgrammSchrift();
+    installQtServices();
+    return KuravioLauf([](const KuravioFenster &) { QApplication::exec(); });
+}
+
+// ---- ending
+
+void AnwendungBeenden() {
+    if (const auto &hook = beendenHook())
+        hook();
+    else
+        QCoreApplication::quit();
+}
+
+void setAnwendungBeendenForTesting(std::function<void()> hook) { beendenHook() = std::move(hook); }

@@ -1,0 +1,327 @@
+// kuravio-screenshots OUTDIR: starts the real windows on a sample data folder with a
+// few wards in a temporary program folder, logs in, and saves one PNG of the login
+// window, one per tab of the main window and one of the profile window. Run it under
+// an X server (tools/screenshots uses xvfb-run).
+#include "app/form1.h"
+#include "app/form2.h"
+#include "app/form4.h"
+#include "app/kuravioapp.h"
+
+#include "dataset/apperror.h"
+#include "dataset/dataset.h"
+#include "login/login.h"
+#include "store/datafiles.h"
+#include "store/datamodule.h"
+#include "ui/services.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+#include <QVariantMap>
+
+#include <cstdio>
+
+namespace {
+
+const QString kBenutzer = QStringLiteral("betreuerin");
+const QString kPasswort = QStringLiteral("Beispiel-2026!");
+
+// Messages are written to the terminal instead of waiting for a click; every question
+// is answered with No, so nothing is changed or saved by accident.
+class KonsolenMeldungen final : public MessageService {
+public:
+    void showMessage(const QString &text) override { ausgeben(QStringLiteral("Meldung"), text); }
+    void showError(const QString &text) override { ausgeben(QStringLiteral("Fehler"), text); }
+    void showBox(const QString &caption, const QString &text, MsgIcon, bool) override { ausgeben(caption, text); }
+    bool askYesNo(const QString &caption, const QString &text, MsgIcon) override {
+        ausgeben(caption + QStringLiteral(" (Antwort: Nein)"), text);
+        return false;
+    }
+
+private:
+    static void ausgeben(const QString &art, const QString &text) {
+        std::fprintf(stderr, "[%s] %s\n", qPrintable(art), qPrintable(QString(text).replace('\n', ' ')));
+    }
+};
+
+void satz(Dataset *ds, const QVariantMap &werte) {
+    ds->append();
+    for (auto it = werte.cbegin(); it != werte.cend(); ++it)
+        ds->fieldByName(it.key())->setValue(it.value());
+    ds->post();
+}
+
+// Three wards with every kind of detail record, written like the program writes them.
+void legeBeispieldatenAn() {
+    TDataModule3 modul;
+    LoadAllData();
+    TDataModule3 &m = modul;
+    const QDate heute = QDate::currentDate();
+
+    struct Person {
+        const char *vorname, *nachname, *ort, *plz, *strasse;
+        QDate geburt;
+        const char *gericht, *nzs, *einrichtung, *typ;
+    };
+    const Person personen[] = {
+        {"Erika", "Mustermann", "Köln", "50667", "Domstraße 12", QDate(1941, 3, 14), "Amtsgericht Köln",
+         "52 XVII 123/24", "Haus Rheinblick", "Alten- und Pflegeheim"},
+        {"Hans", "Becker", "Bonn", "53111", "Sternstraße 4", heute.addYears(-67).addDays(2), "Amtsgericht Bonn",
+         "9 XVII 77/23", "Wohnpark Venusberg", "Betreutes Wohnen"},
+        {"Jürgen", "Özdemir", "Siegburg", "53721", "Kaiserstraße 88", QDate(1958, 11, 2), "Amtsgericht Siegburg",
+         "31 XVII 5/25", "Eigene Wohnung", "Eigene Wohnung"},
+    };
+
+    int id = 0;
+    for (const Person &p : personen) {
+        ++id;
+        satz(m.cdsBetreute, {{"Vorname", QString::fromUtf8(p.vorname)},
+                             {"Nachname", QString::fromUtf8(p.nachname)},
+                             {"Geburtstag", p.geburt},
+                             {"Geburtsort", QString::fromUtf8(p.ort)},
+                             {"Strasse", QString::fromUtf8(p.strasse)},
+                             {"PLZ", QString::fromUtf8(p.plz)},
+                             {"Ort", QString::fromUtf8(p.ort)},
+                             {"Telefon", QStringLiteral("0221 %1").arg(4711 + id)},
+                             {"NameArzt", QStringLiteral("Dr. med. Weber")},
+                             {"OrtArzt", QString::fromUtf8(p.ort)},
+                             {"TelefonArzt", QStringLiteral("0221 99887")},
+                             {"Aktiv", true},
+                             {"LetzterBesuch", heute.addDays(-12 * id)},
+                             {"VorsorgeLast", heute.addMonths(-5)},
+                             {"VorsorgeNein", id == 3},
+                             {"Bemerkung", QStringLiteral("Besuch alle vier Wochen.")}});
+        const int betreuteId = m.cdsBetreute->fieldByName(QStringLiteral("BetreuteID"))->asInteger();
+
+        satz(m.cdsAmtsgericht, {{"AmtsgerichtID", id},
+                                {"BetreuteID", betreuteId},
+                                {"Name", QString::fromUtf8(p.gericht)},
+                                {"NZS", QString::fromUtf8(p.nzs)},
+                                {"Strasse", QStringLiteral("Luxemburger Straße 101")},
+                                {"PLZ", QString::fromUtf8(p.plz)},
+                                {"Ort", QString::fromUtf8(p.ort)},
+                                {"Telefon", QStringLiteral("0221 4770")},
+                                {"TelefDurchwahl", QStringLiteral("-2310")},
+                                {"Fax", QStringLiteral("0221 4771")},
+                                {"Stichtag", heute.addDays(10 * id)},
+                                {"BerichtVon", QDate(heute.year() - 1, 1, 1)},
+                                {"BerichtBis", QDate(heute.year() - 1, 12, 31)},
+                                {"BetreuungSEIT", QDate(2019 + id, 6, 1)},
+                                {"Bemerkung", QStringLiteral("Jahresbericht fällig.")}});
+        satz(m.cdsEinrichtung, {{"EinrichtungsID", id},
+                                {"BetreuteID", betreuteId},
+                                {"Name", QString::fromUtf8(p.einrichtung)},
+                                {"Typ", QString::fromUtf8(p.typ)},
+                                {"Traeger", QStringLiteral("Caritas")},
+                                {"Strasse", QString::fromUtf8(p.strasse)},
+                                {"PLZ", QString::fromUtf8(p.plz)},
+                                {"Ort", QString::fromUtf8(p.ort)},
+                                {"Leitung", QStringLiteral("Frau Schmitz")},
+                                {"Ansprechpartner", QStringLiteral("Herr Klein")},
+                                {"Wohnbereich", QStringLiteral("B")},
+                                {"Zimmer", QStringLiteral("2.14")},
+                                {"Telefon", QStringLiteral("0221 12345")},
+                                {"Durchwahl", QStringLiteral("-20")},
+                                {"Station", QStringLiteral("Sonnenseite")},
+                                {"Email", QStringLiteral("info@beispiel-heim.de")},
+                                {"Internet", QStringLiteral("www.beispiel-heim.de")},
+                                {"WohntSeit", QDate(2021, 4, 1)},
+                                {"VerwahrIBAN", QStringLiteral("DE02120300000000202051")},
+                                {"VerwahrKntStand", 312.40 * id},
+                                {"Bemerkung", QStringLiteral("Barbetrag wird monatlich überwiesen.")}});
+        satz(m.cdsFinanzen, {{"FinanzenID", id},
+                             {"BetreuteID", betreuteId},
+                             {"BankName", QStringLiteral("Sparkasse KölnBonn")},
+                             {"BIC", QStringLiteral("COLSDE33XXX")},
+                             {"OnlinebankingURL", QStringLiteral("www.sparkasse-koelnbonn.de")},
+                             {"LoginName", QStringLiteral("kunde%1").arg(id)},
+                             {"LoginPasswort", QStringLiteral("geheim%1").arg(id)},
+                             {"GiroIBAN", QStringLiteral("DE89370400440532013000")},
+                             {"KtoVerwaltung", QStringLiteral("Der Betreuer verwaltet das Konto.")},
+                             {"EinwVorbehalt", id == 1},
+                             {"Bemerkungen", QStringLiteral("Kontoauszüge monatlich.")}});
+        satz(m.cdsKonten, {{"KontoID", 2 * id - 1},
+                           {"BetreuteID", betreuteId},
+                           {"KontoArt", QStringLiteral("Girokonto")},
+                           {"Kreditinstitut", QStringLiteral("Sparkasse KölnBonn")},
+                           {"IBAN", QStringLiteral("DE89370400440532013000")},
+                           {"BIC              ", QStringLiteral("COLSDE33XXX")},
+                           {"KontoStand", 1523.17 * id},
+                           {"Stichtag", heute}});
+        satz(m.cdsKonten, {{"KontoID", 2 * id},
+                           {"BetreuteID", betreuteId},
+                           {"KontoArt", QStringLiteral("Sparkonto")},
+                           {"Kreditinstitut", QStringLiteral("Volksbank")},
+                           {"IBAN", QStringLiteral("DE44500105175407324931")},
+                           {"BIC              ", QStringLiteral("GENODED1VBK")},
+                           {"KontoStand", 4800.0 + id},
+                           {"Stichtag", heute}});
+        satz(m.cdsRechLegung, {{"BetreuteID", betreuteId},
+                               {"Jahr", heute.year() - 1},
+                               {"Anfangsbestand", 5200.0 * id},
+                               {"Einnahmen", 14850.35},
+                               {"Ausgaben", 13990.10},
+                               {"Konten", 6000.0 * id},
+                               {"Bargeld", 85.5}});
+        satz(m.cdsVermoegen, {{"BetreuteID", betreuteId},
+                              {"Art", QStringLiteral("Girokonto")},
+                              {"Bezeichnung", QStringLiteral("Sparkasse KölnBonn")},
+                              {"Betrag", 1523.17 * id},
+                              {"Beschreibung", QStringLiteral("Laufendes Konto")}});
+        satz(m.cdsVermoegen, {{"BetreuteID", betreuteId},
+                              {"Art", QStringLiteral("Lebensversicherung")},
+                              {"Bezeichnung", QStringLiteral("Allianz Police 4711")},
+                              {"Betrag", 7500.0},
+                              {"Beschreibung", QStringLiteral("Rückkaufswert")}});
+        const QDate berichtStart(heute.year() - 1, 1, 1);
+        const char *arten[] = {"Rente", "Heimkosten", "Barbetrag", "Krankenkasse"};
+        for (int b = 0; b < 4; ++b)
+            satz(m.cdsBuchgProtok, {{"RechnungID", betreuteId},
+                                    {"Datum", QDateTime(berichtStart.addMonths(b * 2 + id), QTime(0, 0))},
+                                    {"Art", QString::fromUtf8(arten[b])},
+                                    {"Einnahme", b == 0 ? 1450.80 : 0.0},
+                                    {"Ausgabe", b == 0 ? 0.0 : 120.0 * (b + 1)},
+                                    {"BelegNr", QStringLiteral("B-%1-%2").arg(id).arg(b + 1)},
+                                    {"Text", QStringLiteral("Buchung %1").arg(b + 1)}});
+        satz(m.cdsPAVerfuegung, {{"PaVerfuegungID", id},
+                                 {"BetreuteID", betreuteId},
+                                 {"Datum", heute.addMonths(-3)},
+                                 {"Ort", QString::fromUtf8(p.ort)},
+                                 {"KeineOrganspende", id != 2},
+                                 {"OrganspendeJa", id == 2},
+                                 {"KeineWiederbelebung", true},
+                                 {"PalliativeBehandlung", true},
+                                 {"BestattungErdbestattung", true},
+                                 {"VertrauenspersonName", QStringLiteral("Maria Mustermann")},
+                                 {"VertrauenspersonTelefon", QStringLiteral("0170 1234567")},
+                                 {"VertrauenspersonAdresse", QStringLiteral("Ringstraße 1, 50667 Köln")},
+                                 {"ArztName", QStringLiteral("Dr. med. Weber")},
+                                 {"ArztTelefon", QStringLiteral("0221 99887")},
+                                 {"ErstelltAm", QDateTime(heute.addMonths(-3), QTime(10, 0))},
+                                 {"GeaendertAm", QDateTime(heute, QTime(9, 0))}});
+    }
+    satz(m.cdsUserDat, {{"Vorname", QStringLiteral("Petra")},
+                        {"Nachname", QStringLiteral("Sommer")},
+                        {"Strasse", QStringLiteral("Hohe Straße 5")},
+                        {"PLZ", QStringLiteral("50667")},
+                        {"Ort", QStringLiteral("Köln")},
+                        {"EMail", QStringLiteral("p.sommer@betreuungsbuero.de")},
+                        {"Telefon", QStringLiteral("0221 555123")},
+                        {"Mobil", QStringLiteral("0171 5551234")},
+                        {"KI_Url", QStringLiteral("https://chatgpt.com/")}});
+
+    QString info;
+    if (!LegeLokalenLoginNeuAn(kBenutzer, kPasswort, info))
+        throw AppError(info);
+    m.cdsLogin->edit();
+    m.cdsLogin->fieldByName(QStringLiteral("SteuerNR"))->setValue(QStringLiteral("214/5678/9012"));
+    m.cdsLogin->fieldByName(QStringLiteral("Bank"))->setValue(QStringLiteral("Sparkasse KölnBonn"));
+    m.cdsLogin->fieldByName(QStringLiteral("IBAN"))->setValue(QStringLiteral("DE12370501980012345678"));
+    m.cdsLogin->post();
+    SaveAllData();
+}
+
+void warte(int ms = 150) {
+    // Lets the window system map and paint the windows before they are captured.
+    for (int i = 0; i < ms / 10; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+    }
+}
+
+QString dateiTeil(QString text) {
+    text.replace(QStringLiteral("ä"), QStringLiteral("ae")).replace(QStringLiteral("ö"), QStringLiteral("oe"));
+    text.replace(QStringLiteral("ü"), QStringLiteral("ue")).replace(QStringLiteral("ß"), QStringLiteral("ss"));
+    text.remove(QLatin1Char('&'));
+    QString r;
+    for (const QChar c : text)
+        r += c.isLetterOrNumber() ? c : QLatin1Char('_');
+    while (r.endsWith(QLatin1Char('_')))
+        r.chop(1);
+    return r;
+}
+
+bool speichere(QWidget *w, const QString &pfad) {
+    const bool ok = w->grab().save(pfad, "PNG");
+    std::printf("%s %s\n", ok ? "gespeichert:" : "FEHLER beim Speichern:", qPrintable(pfad));
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kuravio"));
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    if (argc != 2) {
+        std::fprintf(stderr, "Aufruf: kuravio-screenshots AUSGABEORDNER\n");
+        return 2;
+    }
+    const QString ausgabe = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    QDir().mkpath(ausgabe);
+
+    InstalliereQtUebersetzungen(app);
+    SetzeProgrammSchrift();
+    KonsolenMeldungen meldungen;
+    setMessageService(&meldungen);
+
+    QTemporaryDir programm;
+    if (!programm.isValid()) {
+        std::fprintf(stderr, "Kein temporärer Programmordner.\n");
+        return 1;
+    }
+    setProgrammOrdnerForTesting(programm.path());
+
+    bool alleGespeichert = true;
+    try {
+        legeBeispieldatenAn();
+
+        const KuravioFenster f = ErzeugeFenster();
+        f.form1->show();
+        warte(400);
+        alleGespeichert &= speichere(f.form1, ausgabe + QStringLiteral("/01_Anmeldung.png"));
+
+        f.form1->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(kBenutzer);
+        f.form1->findChild<QLineEdit *>(QStringLiteral("Edit2"))->setText(kPasswort);
+        f.form1->findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+        if (!Form4 || !Form4->isVisible())
+            throw AppError(QStringLiteral("Die Anmeldung hat das Hauptfenster nicht geöffnet."));
+
+        Form4->resize(1280, 800);
+        warte(400);
+        QTabWidget *tabs = Form4->findChild<QTabWidget *>(QStringLiteral("PageControl1"));
+        if (!tabs)
+            throw AppError(QStringLiteral("PageControl1 wurde nicht gefunden."));
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            warte();
+            alleGespeichert &= speichere(Form4, ausgabe + QStringLiteral("/%1_Hauptfenster_%2.png")
+                                                            .arg(i + 2, 2, 10, QLatin1Char('0'))
+                                                            .arg(dateiTeil(tabs->tabText(i))));
+        }
+        tabs->setCurrentIndex(0);
+
+        Form4->Profil1Click();
+        warte(400);
+        if (!Form2 || !Form2->isVisible())
+            throw AppError(QStringLiteral("Das Profilfenster wurde nicht gezeigt."));
+        alleGespeichert &= speichere(Form2, ausgabe + QStringLiteral("/%1_Profil.png").arg(tabs->count() + 2, 2, 10,
+                                                                                          QLatin1Char('0')));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "Fehler: %s\n", qPrintable(failureText(e)));
+        alleGespeichert = false;
+    }
+    // Nothing is saved: the sample folder goes away with the temporary directory.
+    ZerstoereFenster();
+    setMessageService(nullptr);
+    setProgrammOrdnerForTesting({});
+    return alleGespeichert ? 0 : 1;
+}

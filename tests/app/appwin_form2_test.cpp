@@ -1,0 +1,134 @@
+// The profile window: its bound fields, the profile file kept across hide and show,
+// and "Weiter..." writing the login file in protected form.
+#include "appwintest.h"
+
+#include "login/login.h"
+#include "ui/dbcontrols.h"
+
+#include <QGroupBox>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+class Form2Test : public AppWinTest {
+protected:
+    void starte(bool laden = true) {
+        modul = std::make_unique<TDataModule3>();
+        if (laden)
+            LoadAllData();
+        form2 = new TForm2();
+    }
+    void TearDown() override {
+        delete form2;
+        modul.reset();
+        AppWinTest::TearDown();
+    }
+    DBEdit *feld(const char *name) { return kind<DBEdit>(form2, name); }
+    static void tippe(QLineEdit *e, const QString &text) {
+        e->selectAll();
+        tippeZeichen(e, text);
+    }
+
+    std::unique_ptr<TDataModule3> modul;
+    TForm2 *form2 = nullptr;
+};
+
+TEST_F(Form2Test, BoundFieldsAndTheirSources) {
+    starte();
+    EXPECT_EQ(form2->objectName(), "Form2");
+    EXPECT_EQ(form2->windowTitle(), "Profil");
+    EXPECT_FALSE(form2->isVisible());
+    EXPECT_EQ(kind<QPushButton>(form2, "Button1")->text(), "Weiter...");
+    auto *quelle = form2->findChild<DataSource *>("DataSource1");
+    ASSERT_NE(quelle, nullptr);
+    EXPECT_EQ(quelle->dataSet(), modul->cdsLogin);
+
+    for (const char *f : {"Vorname", "Nachname", "Strasse", "PLZ", "Ort", "EMail", "Telefon", "Mobil", "KI_Url"}) {
+        DBEdit *e = feld(qPrintable(QStringLiteral("DBEdit") + f));
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->dataSource(), modul->dsUserDat) << f;
+        EXPECT_EQ(e->dataField(), QString::fromLatin1(f));
+    }
+    auto *gruppe = kind<QGroupBox>(form2, "GroupBoxLogin");
+    ASSERT_NE(gruppe, nullptr);
+    EXPECT_EQ(gruppe->title(), "Login");
+    for (const char *f : {"Benutzer", "PasswortHash", "SteuerNR", "SteuerID", "Bank", "BIC", "IBAN"}) {
+        auto *e = gruppe->findChild<DBEdit *>(QStringLiteral("DBEdit") + f);
+        ASSERT_NE(e, nullptr) << f;
+        EXPECT_EQ(e->dataSource(), quelle) << f;
+        EXPECT_EQ(e->echoMode(), QLineEdit::Normal) << f; // the stored password form is shown as it is
+    }
+}
+
+TEST_F(Form2Test, EmptyProfileGetsOneRecordWhenShown) {
+    starte(false); // the profile dataset is still closed
+    ASSERT_FALSE(modul->cdsUserDat->isActive());
+    form2->show();
+    EXPECT_TRUE(modul->cdsUserDat->isActive());
+    EXPECT_EQ(modul->cdsUserDat->recordCount(), 1);
+    form2->hide();
+    form2->show(); // a second show adds nothing
+    EXPECT_EQ(modul->cdsUserDat->recordCount(), 1);
+}
+
+TEST_F(Form2Test, ProfileEditSurvivesCloseAndShowFromAnyCurrentFolder) {
+    // The files belong to the program's data folder, whatever folder it was started from.
+    const QString anderer = testsupport::freshDir("anderer_ordner");
+    const QString vorher = QDir::currentPath();
+    QDir::setCurrent(anderer);
+    starte();
+    form2->show();
+    tippe(feld("DBEditVorname"), "Anna");
+    form2->close(); // the title-bar close saves the profile
+    EXPECT_FALSE(form2->isVisible());
+    EXPECT_TRUE(meldungen.log.isEmpty()) << qPrintable(meldungen.texts().join('|'));
+
+    ASSERT_TRUE(QFile::exists(daten + "UserDat.xml"));
+    EXPECT_FALSE(QDir(anderer).exists("DATA"));
+    EXPECT_FALSE(QFile::exists(daten + "Login.xml")); // the close does not write the login
+
+    // What the window shows next time comes from the file, not from memory.
+    modul->cdsUserDat->edit();
+    modul->cdsUserDat->fieldByName("Vorname")->setValue("Bertha");
+    modul->cdsUserDat->post();
+    form2->show();
+    EXPECT_EQ(modul->cdsUserDat->fieldByName("Vorname")->asString(), "Anna");
+    EXPECT_EQ(feld("DBEditVorname")->text(), "Anna");
+    QDir::setCurrent(vorher);
+}
+
+TEST_F(Form2Test, WeiterWritesProfileAndLoginProtected) {
+    starte();
+    QString info;
+    ASSERT_TRUE(LegeLokalenLoginNeuAn("Petra", "alt", info)) << qPrintable(info);
+    form2->show();
+    tippe(feld("DBEditIBAN"), "DE89370400440532013000");
+    tippe(feld("DBEditPasswortHash"), "neu-2026");
+    tippe(feld("DBEditOrt"), "Köln");
+    kind<QPushButton>(form2, "Button1")->click();
+    EXPECT_TRUE(meldungen.log.isEmpty()) << qPrintable(meldungen.texts().join('|'));
+    EXPECT_FALSE(form2->isVisible());
+
+    const QByteArray login = testsupport::readAll(daten + "Login.xml");
+    EXPECT_TRUE(login.contains("ENC:v1:"));
+    EXPECT_FALSE(login.contains("DE89370400440532013000"));
+    EXPECT_FALSE(login.contains("Petra"));
+    EXPECT_FALSE(login.contains("neu-2026"));
+    EXPECT_TRUE(testsupport::readAll(daten + "UserDat.xml").contains("K\xC3\xB6ln"));
+    // In memory the values stay plain for the user to work with.
+    EXPECT_EQ(modul->cdsLogin->fieldByName("IBAN")->asString(), "DE89370400440532013000");
+
+    // The next start reads the new login; the typed plain password logs in.
+    delete form2;
+    form2 = nullptr;
+    modul = std::make_unique<TDataModule3>();
+    LoadAllData();
+    EXPECT_TRUE(meldungen.log.isEmpty()) << qPrintable(meldungen.texts().join('|'));
+    EXPECT_EQ(modul->cdsLogin->fieldByName("IBAN")->asString(), "DE89370400440532013000");
+    EXPECT_TRUE(PruefeLoginAusCdsLogin("petra", "neu-2026"));
+    EXPECT_TRUE(modul->cdsLogin->fieldByName("PasswortHash")->asString().startsWith("SHA256$"));
+}
+
+} // namespace

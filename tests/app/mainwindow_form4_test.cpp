@@ -1,0 +1,445 @@
+// The main window driven through its object names: menus, tabs, check-box values,
+// the ward selector, adding records with the navigators and the end of the program.
+#include <gtest/gtest.h>
+
+#include "app/form2.h"
+#include "app/form4.h"
+#include "app/kuravioapp.h"
+#include "store/store.h"
+#include "testsupport.h"
+#include "ui/dbcontrols.h"
+#include "ui/dbgrid.h"
+#include "ui/dbnavigator.h"
+#include "ui/fakeservices.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+// Types the text as key presses (umlauts included), as a user does.
+void tippe(QWidget *w, const QString &text) {
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// Types the text and confirms it with Return, which writes it into the record.
+void eingeben(QWidget *w, const QString &text) {
+    tippe(w, text);
+    QTest::keyClick(w, Qt::Key_Return);
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        programm = testsupport::freshDir(
+            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        setProgrammOrdnerForTesting(programm);
+        gLoadAllDataAttempted = false;
+        setAnwendungBeendenForTesting([this] { ++beendet; });
+        modul = new TDataModule3;
+    }
+    void TearDown() override {
+        delete form;
+        delete modul;
+        setAnwendungBeendenForTesting({});
+        setProgrammOrdnerForTesting({});
+    }
+
+    TForm4 *fenster() {
+        form = new TForm4;
+        return form;
+    }
+
+    template <typename T> T *control(const char *name) const {
+        T *c = form->findChild<T *>(QLatin1String(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+
+    // A ward added directly to the dataset; returns its key.
+    int neuerBetreuter(const QString &vorname, const QString &nachname) {
+        Dataset *b = modul->cdsBetreute;
+        b->append();
+        b->fieldByName("Vorname")->setValue(vorname);
+        b->fieldByName("Nachname")->setValue(nachname);
+        b->post();
+        return b->fieldByName("BetreuteID")->asInteger();
+    }
+
+    void neuesGericht(const QString &name) {
+        Dataset *g = modul->cdsAmtsgericht;
+        g->append(); // the ward's key comes from the new-record defaults
+        g->fieldByName("Name")->setValue(name);
+        g->post();
+    }
+
+    QString datei(const QString &name) const { return programm + "/DATA/" + name; }
+
+    RecordingMessages msgs;
+    QString programm;
+    TDataModule3 *modul = nullptr;
+    TForm4 *form = nullptr;
+    int beendet = 0;
+};
+
+TEST_F(MainWindowTest, WindowAndMenusCarryTheirNamesCaptionsAndOrder) {
+    fenster();
+    EXPECT_EQ(form->objectName(), "Form4");
+    EXPECT_EQ(form->windowTitle(), "Kuravio 2026");
+    EXPECT_FALSE(form->isVisible());
+    ASSERT_EQ(form->menuBar(), control<QMenuBar>("MainMenu1"));
+
+    struct Menue {
+        const char *name;
+        QString titel;
+        QList<QPair<QString, QString>> eintraege; // component, caption
+    };
+    const QList<Menue> menues{
+        {"Program1",
+         "Program....",
+         {{"Beenden1", "Beenden"},
+          {"Profil1", "Profil"},
+          {"BankdatenVerschluesseln1", "Bankdaten jetzt verschlüsseln"},
+          {"Downloads1", "Downloads"}}},
+        {"Bericht1",
+         "Bericht",
+         {{"AIPromterstellen1", "AI Promt erstellen"},
+          {"AIVerbinden1", "AI Verbinden"},
+          {"ePorto1", "e-Porto"},
+          {"Aufwandspauschale1", "Aufwandspauschale"},
+          {"KontoSelbstverwaltung1", "Konto Selbstverwaltung"},
+          {"ChatGPTPrompt1", "ChatGPT-Prompt erstellen"}}},
+        {"Backup1",
+         "Backup",
+         {{"XMLBackup1", "XML-Backup erstellen"}, {"XMLRestore1", "XML-Backup wiederherstellen"}}},
+    };
+    const QList<QAction *> leiste = form->menuBar()->actions();
+    ASSERT_EQ(leiste.size(), menues.size());
+    for (qsizetype i = 0; i < menues.size(); ++i) {
+        auto *menue = control<QMenu>(menues[i].name);
+        ASSERT_NE(menue, nullptr);
+        EXPECT_EQ(leiste[i]->menu(), menue);
+        EXPECT_EQ(menue->title(), menues[i].titel);
+        const QList<QAction *> eintraege = menue->actions();
+        ASSERT_EQ(eintraege.size(), menues[i].eintraege.size()) << menues[i].name;
+        for (qsizetype j = 0; j < eintraege.size(); ++j) {
+            EXPECT_EQ(eintraege[j]->objectName(), menues[i].eintraege[j].first);
+            EXPECT_EQ(eintraege[j]->text(), menues[i].eintraege[j].second);
+        }
+    }
+    EXPECT_EQ(form->Beenden1->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_Delete));
+}
+
+TEST_F(MainWindowTest, ShowingAgainAddsNoMenuEntry) {
+    fenster();
+    form->show();
+    form->FormShow();
+    form->hide();
+    form->show();
+    ASSERT_EQ(form->Bericht1->actions().size(), 6);
+    EXPECT_EQ(form->Bericht1->actions().last()->text(), "ChatGPT-Prompt erstellen");
+    EXPECT_EQ(form->Program1->actions().size(), 4);
+    EXPECT_EQ(form->findChildren<QAction *>("ChatGPTPrompt1").size(), 1);
+}
+
+TEST_F(MainWindowTest, BankdatenEntryGetsItsCaptionAndOneHandler) {
+    fenster();
+    form->BankdatenVerschluesseln1->setText("Alter Text");
+    gBankdatenMenuHinzugefuegt = false;
+    BankdatenMenuSicherEinrichten(form);
+    EXPECT_EQ(form->BankdatenVerschluesseln1->text(), "Bankdaten jetzt verschlüsseln");
+    EXPECT_EQ(form->Program1->actions().size(), 4); // the existing entry, not a second one
+
+    form->BankdatenVerschluesseln1->trigger(); // answered No: nothing is written
+    ASSERT_EQ(msgs.log.size(), 1);
+    EXPECT_EQ(msgs.log[0].caption, "Bankdaten verschlüsseln");
+    EXPECT_FALSE(QFile::exists(datei("Konten.xml")));
+}
+
+TEST_F(MainWindowTest, BankdatenCommandWritesProtectedFiles) {
+    fenster();
+    neuerBetreuter("Anna", "Meier");
+    modul->cdsFinanzen->append();
+    modul->cdsFinanzen->fieldByName("BIC")->setValue("DEUTDEFFXXX");
+    // Typed but not yet written into the record: the command takes it along.
+    auto *bank = control<DBEdit>("DBEditFinanzenBankName");
+    tippe(bank, "Sparkasse");
+
+    msgs.answers.enqueue(true);
+    form->BankdatenVerschluesseln1->trigger();
+    ASSERT_EQ(msgs.log.size(), 2) << msgs.texts().join("|").toStdString();
+    EXPECT_TRUE(msgs.log[1].text.startsWith("Bankdaten-Verschlüsselung abgeschlossen."));
+    const QByteArray inhalt = testsupport::readAll(datei("cdsFinanzen.xml"));
+    EXPECT_TRUE(inhalt.contains("ENC:v1:"));
+    EXPECT_FALSE(inhalt.contains("DEUTDEFFXXX"));
+    EXPECT_TRUE(inhalt.contains("Sparkasse"));
+    EXPECT_EQ(modul->cdsFinanzen->fieldByName("BIC")->asString(), "DEUTDEFFXXX");
+}
+
+TEST_F(MainWindowTest, TabsInOrderWithTheirCaptions) {
+    fenster();
+    const QStringList erwartet{"Betreute",  "Amtsgericht",       "Einrichtung",      "Finanzen",
+                               "Rechnungslegung", "Buchungsprotokoll", "Vermögen", "Auf einen Blick!",
+                               "Stichtage", "Patientenverfügung"};
+    auto *tabs = control<QTabWidget>("PageControl1");
+    ASSERT_EQ(tabs->count(), erwartet.size());
+    for (int i = 0; i < tabs->count(); ++i)
+        EXPECT_EQ(tabs->tabText(i), erwartet[i]);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_EQ(tabs->widget(8), form->TabSheetStichtage);
+    EXPECT_EQ(form->TabSheetStichtage->objectName(), "TabSheetStichtage");
+}
+
+TEST_F(MainWindowTest, NamedControlsAreBoundAsTheCommandsExpect) {
+    fenster();
+    struct Bindung {
+        const char *control;
+        DataSource *quelle;
+        QString feld;
+    };
+    const QList<Bindung> bindungen{
+        {"DBEdit33", modul->dsEinrichtung, "Email"},
+        {"DBEdit34", modul->dsEinrichtung, "Internet"},
+        {"DBEdit44", modul->dsFinanzen, "OnlinebankingURL"},
+        {"DBEditBetreuteAmtsgerichtNZS", modul->dsAmtsgericht, "NZS"},
+        {"DBEditFinanzenKontenTotalKontoStand", modul->dsKonten, "TotalKontoStand"},
+        {"DBEditVermoegenTotalBetrag", modul->dsVermoegen, "TotalBetrag"},
+    };
+    for (const Bindung &b : bindungen) {
+        auto *e = control<DBEdit>(b.control);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->dataSource(), b.quelle) << b.control;
+        EXPECT_EQ(e->dataField(), b.feld) << b.control;
+    }
+    EXPECT_EQ(control<DBGrid>("DBGrid5")->dataSource(), modul->dsUebersicht);
+    EXPECT_EQ(control<DBGrid>("DBGridStichtage")->dataSource(), nullptr);
+    EXPECT_EQ(control<DBNavigator>("DBNavigatorStichtage")->dataSource(), nullptr);
+
+    const QList<QPair<const char *, QString>> knoepfe{
+        {"Button1", "Button1"},
+        {"Button2", "Liste ausdrucken"},
+        {"Button3", "Verbinden"},
+        {"Button4", "Verbinden"},
+        {"Button5", "E-Mail schreiben"},
+        {"Button6", "Patientenverfügung erstellen"},
+        {"Button7", "Rechnungslegung erstellen"},
+        {"ButtonRechLegungBerechnen", "Endbestand berechnen"},
+    };
+    for (const auto &[name, text] : knoepfe) {
+        auto *b = control<QPushButton>(name);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->text(), text);
+    }
+    auto *selector = control<DBLookupComboBox>("DBLookupComboBox2");
+    EXPECT_EQ(selector->listSource(), modul->dsBetreute);
+    EXPECT_EQ(selector->keyField(), "Nachname");
+    EXPECT_EQ(selector->listField(), "Nachname");
+    EXPECT_EQ(selector->dropDownRows(), 20);
+    EXPECT_EQ(selector->dropDownWidth(), 200);
+    EXPECT_NE(control<DBLookupComboBox>("DBLookupComboBox1"), nullptr);
+}
+
+TEST_F(MainWindowTest, CheckBoxesGetTheirValuesByFieldType) {
+    fenster();
+    const QList<DBCheckBox *> boxen = form->findChildren<DBCheckBox *>();
+    EXPECT_EQ(boxen.size(), 3 + 23); // wards, finance, advance directive
+    for (DBCheckBox *box : boxen) {
+        EXPECT_EQ(box->valueChecked(), "True") << box->objectName().toStdString();
+        EXPECT_EQ(box->valueUnchecked(), "False") << box->objectName().toStdString();
+        EXPECT_FALSE(box->isTristate());
+    }
+
+    Dataset geschlossen(nullptr, "cdsNurDefinitionen");
+    geschlossen.addFieldDef("Zahl", FieldType::Integer);
+    geschlossen.addFieldDef("Schalter", FieldType::Boolean);
+    DataSource geschlossenQuelle(nullptr, "dsNurDefinitionen");
+    geschlossenQuelle.setDataSet(&geschlossen);
+
+    struct Fall {
+        DataSource *quelle;
+        QString feld;
+        bool gefunden;
+        QString an, aus;
+    };
+    const QList<Fall> faelle{
+        {modul->dsBetreute, "Pflegegrad", true, "1", "0"},        // integer field object
+        {modul->dsBetreute, " aktiv ", true, "True", "False"},     // blanks and letter case
+        {modul->dsFinanzen, "GiroKontostand", true, "True", "False"}, // definition without object
+        {&geschlossenQuelle, "zahl", true, "1", "0"},            // closed: the definitions decide
+        {&geschlossenQuelle, "Schalter", true, "True", "False"},
+        {modul->dsBetreute, "GibtEsNicht", false, "True", "False"},
+        {nullptr, "Aktiv", false, "True", "False"},
+    };
+    for (const Fall &f : faelle) {
+        auto *box = new DBCheckBox("Probe", f.quelle, f.feld, form->centralWidget());
+        box->setValueChecked("Ja");
+        box->setTristate(true);
+        AlleDBCheckBoxenLogischSetzen(form);
+        bool gefunden = true;
+        DBCheckBoxFeldTyp(box, gefunden);
+        EXPECT_EQ(gefunden, f.gefunden) << f.feld.toStdString();
+        EXPECT_EQ(box->valueChecked(), f.an) << f.feld.toStdString();
+        EXPECT_EQ(box->valueUnchecked(), f.aus) << f.feld.toStdString();
+        EXPECT_FALSE(box->isTristate());
+        delete box;
+    }
+}
+
+TEST_F(MainWindowTest, SelectorMovesToTheFirstWardOfTheSurnameAndFiltersTheDetails) {
+    fenster();
+    const int albers = neuerBetreuter("Paul", "Albers");
+    neuesGericht("Amtsgericht Bonn");
+    const int bernd = neuerBetreuter("Bernd", "Meier");
+    neuesGericht("Amtsgericht Köln");
+    neuerBetreuter("Anna", "Meier");
+    neuesGericht("Amtsgericht Aachen");
+    ASSERT_TRUE(modul->cdsBetreute->locate("BetreuteID", albers));
+
+    auto *selector = control<DBLookupComboBox>("DBLookupComboBox2");
+    ASSERT_EQ(selector->count(), 3);
+    EXPECT_EQ(selector->currentText(), "Albers");
+    ASSERT_EQ(selector->itemText(2), "Meier");
+    selector->choose(2); // the second "Meier" of the list
+
+    EXPECT_EQ(modul->cdsBetreute->fieldByName("BetreuteID")->asInteger(), bernd);
+    EXPECT_EQ(selector->currentIndex(), 1);
+    for (Dataset *ds : {modul->cdsAmtsgericht, modul->cdsEinrichtung, modul->cdsFinanzen, modul->cdsKonten,
+                        modul->cdsBericht, modul->cdsRechLegung, modul->cdsVermoegen}) {
+        EXPECT_TRUE(ds->isFiltered()) << ds->name().toStdString();
+        EXPECT_EQ(ds->filter(), QString("BetreuteID = %1").arg(bernd)) << ds->name().toStdString();
+    }
+    ASSERT_EQ(modul->cdsAmtsgericht->recordCount(), 1);
+    EXPECT_EQ(modul->cdsAmtsgericht->fieldByName("Name")->asString(), "Amtsgericht Köln");
+}
+
+TEST_F(MainWindowTest, WardAndCourtRecordAddedThroughTheNavigators) {
+    fenster();
+    neuerBetreuter("Paul", "Albers");
+    neuesGericht("Amtsgericht Bonn");
+    form->show();
+
+    auto *navBetreute = control<DBNavigator>("DBNavigator1");
+    navBetreute->trigger(DBNavigator::Insert);
+    eingeben(control<DBEdit>("DBEditBetreuteVorname"), "Erika");
+    tippe(control<DBEdit>("DBEditBetreuteNachname"), "Neumann"); // the navigator writes it
+    navBetreute->trigger(DBNavigator::Post);
+    ASSERT_EQ(modul->cdsBetreute->state(), DatasetState::Browse);
+    EXPECT_EQ(modul->cdsBetreute->recordCount(), 2);
+    EXPECT_EQ(modul->cdsBetreute->fieldByName("Nachname")->asString(), "Neumann");
+    const int neu = modul->cdsBetreute->fieldByName("BetreuteID")->asInteger();
+    ASSERT_GT(neu, 0);
+    EXPECT_EQ(control<DBLookupComboBox>("DBLookupComboBox2")->currentText(), "Neumann");
+
+    // The detail tabs follow the new ward as soon as it has its key.
+    EXPECT_EQ(modul->cdsAmtsgericht->filter(), QString("BetreuteID = %1").arg(neu));
+    EXPECT_TRUE(modul->cdsAmtsgericht->isEmpty());
+
+    auto *navGericht = control<DBNavigator>("DBNavigator2");
+    navGericht->trigger(DBNavigator::Insert);
+    eingeben(control<DBEdit>("DBEditAmtsgerichtName"), "Amtsgericht Köln");
+    tippe(control<DBEdit>("DBEditAmtsgerichtNZS"), "XVII 12/26");
+    navGericht->trigger(DBNavigator::Post);
+    ASSERT_EQ(modul->cdsAmtsgericht->recordCount(), 1);
+    EXPECT_EQ(modul->cdsAmtsgericht->fieldByName("BetreuteID")->asInteger(), neu);
+    EXPECT_EQ(modul->cdsAmtsgericht->fieldByName("Name")->asString(), "Amtsgericht Köln");
+    EXPECT_EQ(control<DBEdit>("DBEditBetreuteAmtsgerichtNZS")->text(), "XVII 12/26");
+    EXPECT_TRUE(msgs.log.isEmpty()) << msgs.texts().join("|").toStdString();
+}
+
+TEST_F(MainWindowTest, ShowingDoesNotLoadAgain) {
+    fenster();
+    neuerBetreuter("Anna", "Meier"); // in memory only; a second load would drop it
+    form->show();
+    EXPECT_EQ(modul->cdsBetreute->recordCount(), 1);
+}
+
+TEST_F(MainWindowTest, EndAnsweredNoSavesNothingAndAsksAgain) {
+    fenster();
+    neuerBetreuter("Anna", "Meier");
+    form->show();
+    EXPECT_FALSE(form->close()); // a close request only asks
+    form->Beenden1->trigger();
+    ASSERT_EQ(msgs.log.size(), 2);
+    for (const RecordedMessage &m : msgs.log) {
+        EXPECT_EQ(m.kind, RecordedMessage::Question);
+        EXPECT_EQ(m.caption, "Programm beenden");
+        EXPECT_EQ(m.text, "Möchten Sie das Programm wirklich beenden?");
+        EXPECT_EQ(m.icon, MsgIcon::Question);
+    }
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(beendet, 0);
+    EXPECT_FALSE(gProgrammBeendenLaeuft);
+    EXPECT_FALSE(QFile::exists(datei("cdsBetreute.xml")));
+}
+
+TEST_F(MainWindowTest, EndAnsweredYesSavesEverythingOnceProtected) {
+    fenster();
+    neuerBetreuter("Anna", "Meier");
+    modul->cdsFinanzen->append();
+    modul->cdsFinanzen->fieldByName("GiroIBAN")->setValue("DE02120300000000202051");
+    modul->cdsFinanzen->post();
+    form->show();
+    tippe(control<DBEdit>("DBEditBetreuteGeburtsort"), "Köln"); // not yet written
+
+    msgs.answers.enqueue(true);
+    form->ProgrammBeenden();
+    EXPECT_TRUE(gProgrammBeendenLaeuft);
+    EXPECT_EQ(beendet, 1);
+    const QString betreute = QString::fromUtf8(testsupport::readAll(datei("cdsBetreute.xml")));
+    EXPECT_TRUE(betreute.contains("Meier"));
+    EXPECT_TRUE(betreute.contains("Köln"));
+    const QByteArray finanzen = testsupport::readAll(datei("cdsFinanzen.xml"));
+    EXPECT_TRUE(finanzen.contains("ENC:v1:"));
+    EXPECT_FALSE(finanzen.contains("DE02120300000000202051"));
+
+    form->ProgrammBeenden();
+    form->close();
+    EXPECT_EQ(msgs.log.size(), 1); // later requests neither ask nor save
+    EXPECT_EQ(beendet, 1);
+}
+
+TEST_F(MainWindowTest, EndWithARefusedValueStaysOpen) {
+    fenster();
+    neuerBetreuter("Anna", "Meier");
+    form->show();
+    auto *geburtstag = control<DBEdit>("DBEditBetreuteGeburtstag");
+    tippe(geburtstag, "kein Datum");
+
+    msgs.answers.enqueue(true);
+    form->ProgrammBeenden();
+    EXPECT_FALSE(gProgrammBeendenLaeuft);
+    EXPECT_EQ(beendet, 0);
+    ASSERT_EQ(msgs.log.size(), 2);
+    EXPECT_EQ(msgs.log[1].kind, RecordedMessage::Error);
+    EXPECT_EQ(geburtstag->text(), "kein Datum");
+    EXPECT_FALSE(QFile::exists(datei("cdsBetreute.xml")));
+}
+
+TEST_F(MainWindowTest, PatientenverfuegungButtonOnlyShowsItsMessage) {
+    fenster();
+    control<QPushButton>("Button6")->click();
+    ASSERT_EQ(msgs.log.size(), 1);
+    EXPECT_EQ(msgs.log[0].kind, RecordedMessage::Message);
+    EXPECT_EQ(msgs.log[0].text, "Button6Click ist jetzt korrekt eingebunden.");
+    EXPECT_TRUE(QDir(programm + "/DATA").entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(MainWindowTest, ProfilShowsTheProfileWindowWithoutWaiting) {
+    fenster();
+    auto *profil = new TForm2;
+    form->show();
+    form->Profil1->trigger();
+    EXPECT_TRUE(profil->isVisible());
+    EXPECT_FALSE(profil->isModal());
+    delete profil;
+}
+
+} // namespace
