@@ -279,9 +279,10 @@ void FieldLink::onDataChanged() {
 void FieldLink::onRecordChanged(Field *changed) {
     if (m_busy)
         return;
-    // Another field's change leaves a text being typed alone; the control's own
-    // field or the whole record replaces it.
-    if (changed && m_modified && changed != field())
+    // Text being typed stays while other fields change, also when their change
+    // recalculates the whole record; only a write to this control's own field
+    // replaces it.
+    if (m_modified && changed != field())
         return;
     reload();
 }

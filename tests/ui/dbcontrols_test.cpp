@@ -347,3 +347,30 @@ TEST(DBText, ShowsDisplayText) {
     d.ds.close();
     EXPECT_EQ(text.text(), "");
 }
+
+// A write that recalculates the whole record must not throw away what the user is
+// still typing in another control of the same record.
+TEST(DBEdit, TextBeingTypedSurvivesARecalculationCausedByAnotherField) {
+    RecordingMessages msgs;
+    TestData d(threeWards());
+    auto *doppelt = new Field(&d.ds, QStringLiteral("Doppelt"), FieldType::Float, 0, FieldKind::Calculated);
+    d.ds.close();
+    d.ds.onCalcFields = [&](Dataset &) { doppelt->setValue(d.betrag->asFloat() * 2); };
+    d.ds.createDataSet();
+    d.ds.append();
+    d.name->setValue(QStringLiteral("Schmidt"));
+    d.ds.post();
+
+    DBEdit name(&d.src, "Nachname");
+    DBEdit betrag(&d.src, "Betrag");
+    DBText anzeige(&d.src, "Doppelt");
+    replaceText(&name, "Schulz");
+    replaceText(&betrag, "5");
+    QTest::keyClick(&betrag, Qt::Key_Return); // writes Betrag, recalculates the record
+
+    EXPECT_EQ(anzeige.text(), "10");
+    EXPECT_EQ(name.text(), "Schulz");
+    QTest::keyClick(&name, Qt::Key_Return);
+    EXPECT_EQ(d.name->asString(), "Schulz");
+    EXPECT_TRUE(msgs.log.isEmpty());
+}
