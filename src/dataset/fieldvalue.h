@@ -39,7 +39,7 @@ bool readBool(const QVariant &v, bool &out);
 inline const QString *textOf(const QVariant &v) {
     return typeOf(v) == QMetaType::QString ? static_cast<const QString *>(v.constData()) : nullptr;
 }
-// Wall-clock milliseconds of a naive date-time (independent of its time spec).
+// Wall-clock milliseconds of a naive date-time (whatever zone setting it carries).
 qint64 naiveMsecs(const QDateTime &dt);
 bool readDateTimeMsecs(const QVariant &v, qint64 &out); // QDateTime or QDate
 bool readJulianDay(const QVariant &v, qint64 &out);     // QDate or QDateTime
