@@ -193,6 +193,20 @@ bool FieldLink::canModify() const {
     return f && !m_controlReadOnly && isFieldWritable(*f);
 }
 
+bool startRecordEdit(Dataset *dataset) {
+    try {
+        // Typing into an empty dataset starts its first record.
+        if (dataset->isEmpty())
+            dataset->insert();
+        else
+            dataset->edit();
+    } catch (const std::exception &e) {
+        messages().showError(failureText(e));
+        return false;
+    }
+    return true;
+}
+
 bool FieldLink::startEditing() {
     if (!canModify())
         return false;
@@ -200,19 +214,9 @@ bool FieldLink::startEditing() {
     if (ds->state() == DatasetState::Edit || ds->state() == DatasetState::Insert)
         return true;
     m_busy = true;
-    try {
-        // Typing into an empty dataset starts its first record.
-        if (ds->isEmpty())
-            ds->insert();
-        else
-            ds->edit();
-    } catch (const std::exception &e) {
-        m_busy = false;
-        messages().showError(failureText(e));
-        return false;
-    }
+    const bool ok = startRecordEdit(ds);
     m_busy = false;
-    return true;
+    return ok;
 }
 
 bool FieldLink::commit() {

@@ -57,6 +57,9 @@ void discardPendingEdits(Dataset *dataset = nullptr);
 // Field::setAsString reads it back.
 QString fieldEditText(const Field &field, const QVariant &value);
 QString fieldEditText(const Field &field);
+// Puts an open dataset into edit state for a user's change; an empty dataset gets
+// its first record. False when the engine refused (the message was shown).
+bool startRecordEdit(Dataset *dataset);
 // True when a user may change the field at all.
 bool isFieldWritable(const Field &field);
 

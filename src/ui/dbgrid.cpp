@@ -1,5 +1,7 @@
 #include "dbgrid.h"
 
+#include "dbcontrols.h"
+
 #include "services.h"
 
 #include <QHeaderView>
@@ -191,16 +193,7 @@ bool DBGrid::startEditing() {
         return false;
     if (ds->state() == DatasetState::Edit || ds->state() == DatasetState::Insert)
         return true;
-    try {
-        if (ds->isEmpty())
-            ds->insert();
-        else
-            ds->edit();
-    } catch (const std::exception &e) {
-        messages().showError(failureText(e));
-        return false;
-    }
-    return true;
+    return startRecordEdit(ds);
 }
 
 void DBGrid::writeCell(const QModelIndex &index, const QString &text) {
