@@ -68,11 +68,23 @@ QString fieldTypeName(FieldType t) {
 
 namespace {
 
-// One stored record. Slots are never reused, so a slot number is a stable identity
-// (bookmarks) for the whole time the dataset is open.
-struct Rec {
-    QVector<QVariant> v;
-    bool alive = false;
+// The stored records by slot: their values and whether each is alive. Slots are
+// never reused, so a slot number is a stable identity (bookmarks) for the whole time
+// the dataset is open. A loaded row list is taken over as it is, without a second
+// table beside it.
+struct RecStore {
+    QList<QVector<QVariant>> v;
+    std::vector<bool> alive;
+
+    size_t size() const { return size_t(v.size()); }
+    void clear() {
+        v.clear();
+        alive.clear();
+    }
+    void append() {
+        v.append(QVector<QVariant>());
+        alive.push_back(false);
+    }
 };
 
 struct LogEntry {
@@ -131,7 +143,7 @@ struct Dataset::Impl {
     explicit Impl(Dataset *owner) : q(owner) { collator.setCaseSensitivity(Qt::CaseSensitive); }
 
     // records
-    std::vector<Rec> recs;
+    RecStore recs;
     std::vector<quint32> order;   // live records in stored order
     std::vector<quint32> ordered; // live records in index order
     bool orderedDirty = true;
@@ -310,7 +322,7 @@ struct Dataset::Impl {
         if (editing())
             runCalc(&buf, &calcBuf, false);
         else
-            runCalc(&recs[view[size_t(cur)]].v, &calcBuf, true);
+            runCalc(&recs.v[view[size_t(cur)]], &calcBuf, true);
     }
 
     // ------------------------------------------------------------ order, filter, link
@@ -322,8 +334,8 @@ struct Dataset::Impl {
             const std::vector<Key> keys = indexKeys;
             const QCollator *coll = &collator;
             std::stable_sort(ordered.begin(), ordered.end(), [this, &keys, coll](quint32 a, quint32 b) {
-                const QVariant *ra = recs[a].v.constData();
-                const QVariant *rb = recs[b].v.constData();
+                const QVariant *ra = recs.v[a].constData();
+                const QVariant *rb = recs.v[b].constData();
                 for (const Key &k : keys) {
                     const bool text = dsvalue::category(k.type) == dsvalue::Category::Text;
                     const int c = dsvalue::compare(ra[k.col], rb[k.col], k.type, Qt::CaseSensitive, text ? coll : nullptr);
@@ -348,7 +360,7 @@ struct Dataset::Impl {
     }
 
     bool passesFilter(quint32 slot) {
-        QVector<QVariant> &vals = recs[slot].v;
+        QVector<QVariant> &vals = recs.v[slot];
         if (filterPred && !filterPred->test(vals.constData()))
             return false;
         if (q->onFilterRecord) {
@@ -374,7 +386,7 @@ struct Dataset::Impl {
         } else if (!link || linkHasKey) {
             next.reserve(ordered.size());
             for (quint32 s : ordered) {
-                if (link && !linkMatches(recs[s].v.constData()))
+                if (link && !linkMatches(recs.v[s].constData()))
                     continue;
                 if (filt && !passesFilter(s))
                     continue;
@@ -454,7 +466,7 @@ struct Dataset::Impl {
                 const int col = defLoose(m, names.at(i));
                 if (col < 0)
                     return false;
-                const QVector<QVariant> &vals = m->d->editing() ? m->d->buf : m->d->recs[m->d->currentSlot()].v;
+                const QVector<QVariant> &vals = m->d->editing() ? m->d->buf : m->d->recs.v[m->d->currentSlot()];
                 v = vals.value(col);
             }
             if (dsvalue::isNull(v))
@@ -524,7 +536,7 @@ struct Dataset::Impl {
         rows.reserve(view.size());
         for (quint32 s : view)
             if (qint64(s) != pendingSlot)
-                rows.push_back(recs[s].v.constData());
+                rows.push_back(recs.v[s].constData());
         c.value = dsaggregate::evaluate(*c.expr, rows);
         c.dataGen = dataGen;
         c.viewGen = viewGen;
@@ -652,15 +664,14 @@ struct Dataset::Impl {
 
     void takeRows(QList<QVector<QVariant>> &rows) {
         const qsizetype width = q->m_defs.size();
-        recs.clear();
-        recs.reserve(size_t(rows.size()));
         for (qsizetype i = 0; i < rows.size(); ++i) {
-            QVector<QVariant> &row = rows[i];
-            if (row.size() != width)
-                fail(QStringLiteral("Datensatz %1 hat %2 Werte, erwartet sind %3.").arg(i + 1).arg(row.size()).arg(width));
-            recs.push_back(Rec{std::move(row), true});
+            const qsizetype n = rows.at(i).size();
+            if (n != width)
+                fail(QStringLiteral("Datensatz %1 hat %2 Werte, erwartet sind %3.").arg(i + 1).arg(n).arg(width));
         }
-        rows.clear();
+        recs.v = std::move(rows);
+        rows = {};
+        recs.alive.assign(recs.size(), true);
         order.resize(recs.size());
         std::iota(order.begin(), order.end(), quint32(0));
         orderedDirty = true;
@@ -673,7 +684,7 @@ struct Dataset::Impl {
         const int pos = atEnd || cur < 0 ? int(view.size()) : cur;
         anchorSlot = atEnd || cur < 0 ? -1 : qint64(currentSlot());
         const quint32 slot = quint32(recs.size());
-        recs.push_back(Rec{});
+        recs.append();
         view.insert(view.begin() + pos, slot);
         reindex();
         ++viewGen;
@@ -712,24 +723,24 @@ struct Dataset::Impl {
                           : std::find(order.begin(), order.end(), e.slot);
             if (it != order.end())
                 order.erase(it);
-            recs[e.slot].alive = false;
-            recs[e.slot].v = QVector<QVariant>();
+            recs.alive[e.slot] = false;
+            recs.v[e.slot] = QVector<QVariant>();
             break;
         }
         case LogEntry::Modify:
-            recs[e.slot].v = std::move(e.old);
+            recs.v[e.slot] = std::move(e.old);
             break;
         case LogEntry::Delete:
-            recs[e.slot].alive = true;
+            recs.alive[e.slot] = true;
             order.insert(order.begin() + qBound(qsizetype(0), e.pos, qsizetype(order.size())), e.slot);
             break;
         }
     }
 
     void freeDeadSlots() {
-        for (Rec &r : recs)
-            if (!r.alive && !r.v.isEmpty())
-                r.v = QVector<QVariant>();
+        for (size_t s = 0; s < recs.size(); ++s)
+            if (!recs.alive[s] && !recs.v.at(qsizetype(s)).isEmpty())
+                recs.v[qsizetype(s)] = QVector<QVariant>();
     }
 };
 
@@ -820,7 +831,7 @@ QVariant Field::value() const {
         vals = &d->buf;
         calc = &d->calcBuf;
     } else if (d->cur >= 0) {
-        vals = &d->recs[d->currentSlot()].v;
+        vals = &d->recs.v[d->currentSlot()];
         calc = &d->calcBuf;
     } else {
         return {};
@@ -1145,9 +1156,9 @@ void Dataset::loadFromPacket(DataPacket &&packet) {
     for (qsizetype c = 0; c < m_defs.size(); ++c) {
         if (m_defs.at(c).type != FieldType::AutoInc)
             continue;
-        for (const Rec &r : d->recs) {
+        for (const QVector<QVariant> &r : std::as_const(d->recs.v)) {
             qint64 i;
-            if (dsvalue::readInt(r.v.at(c), i) && i >= next)
+            if (dsvalue::readInt(r.at(c), i) && i >= next)
                 next = i + 1;
         }
     }
@@ -1163,7 +1174,7 @@ DataPacket Dataset::toPacket() const {
         return p;
     p.rows.reserve(qsizetype(d->order.size()));
     for (quint32 s : d->order)
-        p.rows.append(d->recs[s].v); // implicitly shared, no deep copy
+        p.rows.append(d->recs.v[s]); // implicitly shared, no deep copy
     for (const FieldDef &def : m_defs)
         if (def.type == FieldType::AutoInc)
             p.autoIncValue = d->autoIncNext;
@@ -1192,7 +1203,7 @@ void Dataset::edit() {
         append();
         return;
     }
-    d->buf = d->recs[d->currentSlot()].v;
+    d->buf = d->recs.v[d->currentSlot()];
     m_state = DatasetState::Edit;
     m_modified = false;
     d->emitState();
@@ -1225,9 +1236,8 @@ void Dataset::post() {
         }
         // Internal-calculated values go into the record with it.
         d->runCalc(&d->buf, &d->calcBuf, false);
-        Rec &rec = d->recs[size_t(slot)];
-        rec.v = std::move(d->buf);
-        rec.alive = true;
+        d->recs.v[qsizetype(slot)] = std::move(d->buf);
+        d->recs.alive[size_t(slot)] = true;
         qsizetype pos = qsizetype(d->order.size());
         if (d->anchorSlot >= 0) {
             auto it = std::find(d->order.begin(), d->order.end(), quint32(d->anchorSlot));
@@ -1243,12 +1253,12 @@ void Dataset::post() {
         bool keysChanged = false;
         if (m_modified) {
             d->runCalc(&d->buf, &d->calcBuf, false);
-            Rec &rec = d->recs[size_t(slot)];
+            QVector<QVariant> &vals = d->recs.v[qsizetype(slot)];
             for (const Key &k : d->indexKeys)
-                keysChanged = keysChanged || dsvalue::compare(rec.v.at(k.col), d->buf.at(k.col), k.type) != 0;
+                keysChanged = keysChanged || dsvalue::compare(vals.at(k.col), d->buf.at(k.col), k.type) != 0;
             if (m_logChanges)
-                d->log.push_back(LogEntry{LogEntry::Modify, quint32(slot), -1, rec.v});
-            rec.v = std::move(d->buf);
+                d->log.push_back(LogEntry{LogEntry::Modify, quint32(slot), -1, vals});
+            vals = std::move(d->buf);
         }
         d->buf = QVector<QVariant>();
         ++d->dataGen;
@@ -1257,7 +1267,7 @@ void Dataset::post() {
         // The record keeps its row when its order keys are unchanged and it still
         // passes link and filter: no need to look at every other record.
         const bool filt = m_filtered && (d->filterPred || onFilterRecord);
-        const QVariant *row = d->recs[size_t(slot)].v.constData();
+        const QVariant *row = d->recs.v[size_t(slot)].constData();
         if (!keysChanged && (!d->linkActive() || (d->linkHasKey && d->linkMatches(row))) &&
             (!filt || d->passesFilter(quint32(slot)))) {
             d->cacheSlot = -1;
@@ -1342,12 +1352,11 @@ void Dataset::remove() {
         if (jt != d->ordered.end())
             d->ordered.erase(jt);
     }
-    Rec &rec = d->recs[slot];
-    rec.alive = false;
+    d->recs.alive[slot] = false;
     if (m_logChanges)
         d->log.push_back(LogEntry{LogEntry::Delete, slot, pos, {}});
     else
-        rec.v = QVector<QVariant>();
+        d->recs.v[slot] = QVector<QVariant>();
     const int row = d->cur;
     d->view.erase(d->view.begin() + row);
     d->reindex();
@@ -1452,7 +1461,7 @@ bool Dataset::bookmarkValid(const Bookmark &b) const {
     if (!isActive() || b.isNull() || b.recordId > d->recs.size())
         return false;
     const size_t slot = size_t(b.recordId - 1);
-    return d->recs[slot].alive && slot < d->viewPos.size() && d->viewPos[slot] >= 0;
+    return d->recs.alive[slot] && slot < d->viewPos.size() && d->viewPos[slot] >= 0;
 }
 
 void Dataset::gotoBookmark(const Bookmark &b) {
@@ -1537,13 +1546,13 @@ QVariant Dataset::valueAt(int row, const Field *field) const {
     if (row == d->cur && !d->ctx)
         return field->value();
     const quint32 slot = d->view[size_t(row)];
-    Rec &rec = d->recs[slot];
+    QVector<QVariant> &vals = d->recs.v[slot];
     if (qint64(slot) == d->pendingSlot)
         return {};
     if (d->hasCalc && onCalcFields &&
         (field->m_kind == FieldKind::Calculated || field->m_kind == FieldKind::InternalCalc)) {
         if (d->cacheSlot != qint64(slot) || d->cacheGen != d->dataGen) {
-            d->runCalc(&rec.v, &d->cacheCalc, true);
+            d->runCalc(&vals, &d->cacheCalc, true);
             d->cacheSlot = slot;
             d->cacheGen = d->dataGen;
         }
@@ -1552,9 +1561,9 @@ QVariant Dataset::valueAt(int row, const Field *field) const {
                        ? d->cacheCalc.at(field->m_calcSlot)
                        : QVariant();
     }
-    if (field->m_column < 0 || field->m_column >= rec.v.size())
+    if (field->m_column < 0 || field->m_column >= vals.size())
         return {};
-    const QVariant &v = rec.v.at(field->m_column);
+    const QVariant &v = vals.at(field->m_column);
     return dsvalue::isNull(v) ? QVariant() : v;
 }
 
