@@ -1616,20 +1616,31 @@ void Dataset::setFilter(const QString &text) {
     }
 }
 
+// Takes a new view setting and recompiles what depends on it; a setting that does not
+// compile is taken back, and compiled again, before the failure goes on.
+namespace {
+template <class T, class Compile>
+void nimmEinstellung(T &setting, const T &value, Compile compile) {
+    const T old = setting;
+    setting = value;
+    try {
+        compile();
+    } catch (...) {
+        setting = old;
+        compile();
+        throw;
+    }
+}
+} // namespace
+
 void Dataset::setFilterOptions(FilterOptions o) {
     if (o == m_filterOptions)
         return;
-    const FilterOptions old = m_filterOptions;
-    m_filterOptions = o;
-    if (!isActive())
+    if (!isActive()) {
+        m_filterOptions = o;
         return;
-    try {
-        d->compileFilter();
-    } catch (...) {
-        m_filterOptions = old;
-        d->compileFilter();
-        throw;
     }
+    nimmEinstellung(m_filterOptions, o, [this] { d->compileFilter(); });
     if (m_filtered) {
         checkBrowseMode();
         d->rebuildView();
@@ -1657,17 +1668,10 @@ void Dataset::setIndexFieldNames(const QString &names) {
         m_indexFieldNames = names;
         return;
     }
-    const QString old = m_indexFieldNames;
-    m_indexFieldNames = names;
-    try {
+    nimmEinstellung(m_indexFieldNames, names, [this] {
         d->compileIndex();
         d->compileLink();
-    } catch (...) {
-        m_indexFieldNames = old;
-        d->compileIndex();
-        d->compileLink();
-        throw;
-    }
+    });
     checkBrowseMode();
     const qint64 slot = d->cur >= 0 ? qint64(d->currentSlot()) : -1;
     d->linkHasKey = d->linkActive() && d->masterKey(d->linkValues);
@@ -1708,17 +1712,11 @@ void Dataset::setMasterSource(DataSource *source) {
 void Dataset::setMasterFields(const QString &names) {
     if (names == m_masterFields)
         return;
-    const QString old = m_masterFields;
-    m_masterFields = names;
-    if (!isActive())
+    if (!isActive()) {
+        m_masterFields = names;
         return;
-    try {
-        d->compileLink();
-    } catch (...) {
-        m_masterFields = old;
-        d->compileLink();
-        throw;
     }
+    nimmEinstellung(m_masterFields, names, [this] { d->compileLink(); });
     checkBrowseMode();
     d->linkHasKey = d->linkActive() && d->masterKey(d->linkValues);
     d->rebuildView();
