@@ -306,7 +306,7 @@ void FieldLink::onStateChanged() {
 
 // ---------------------------------------------------------------- DBEdit
 
-DBEdit::DBEdit(QWidget *parent) : QLineEdit(parent), m_link(this) {
+DBEdit::DBEdit(QWidget *parent) : DataAware(parent) {
     m_link.show = [this](Field *f) { showField(f); };
     m_link.write = [this](Field &f) { f.setAsString(text()); };
     connect(this, &QLineEdit::textEdited, this, [this] {
@@ -378,7 +378,7 @@ QString memoDisplayText(QString s) {
 
 } // namespace
 
-DBMemo::DBMemo(QWidget *parent) : QPlainTextEdit(parent), m_link(this) {
+DBMemo::DBMemo(QWidget *parent) : DataAware(parent) {
     m_link.show = [this](Field *f) { showField(f); };
     m_link.write = [this](Field &f) {
         QString t = toPlainText();
@@ -434,7 +434,7 @@ void DBMemo::keyPressEvent(QKeyEvent *e) {
 
 // ---------------------------------------------------------------- DBText
 
-DBText::DBText(QWidget *parent) : QLabel(parent), m_link(this) {
+DBText::DBText(QWidget *parent) : DataAware(parent) {
     m_link.show = [this](Field *f) { setText(f ? f->displayText() : QString()); };
     setTextFormat(Qt::PlainText);
 }
@@ -459,7 +459,7 @@ QString firstValue(const QString &values) { return values.section(QLatin1Char(';
 
 } // namespace
 
-DBCheckBox::DBCheckBox(QWidget *parent) : QCheckBox(parent), m_link(this) {
+DBCheckBox::DBCheckBox(QWidget *parent) : DataAware(parent) {
     setTristate(false);
     m_link.show = [this](Field *f) { showField(f); };
     m_link.write = [this](Field &f) { writeField(f); };
@@ -517,7 +517,7 @@ void DBCheckBox::nextCheckState() {
 
 // ---------------------------------------------------------------- DBComboBox
 
-DBComboBox::DBComboBox(QWidget *parent) : QComboBox(parent), m_link(this) {
+DBComboBox::DBComboBox(QWidget *parent) : DataAware(parent) {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     m_link.show = [this](Field *f) { showField(f); };

@@ -116,11 +116,11 @@ private:
     bool m_loading = false;
 };
 
-class DBEdit : public QLineEdit {
-    Q_OBJECT
+// The binding every data-aware control offers, kept in its FieldLink.
+template <class Widget>
+class DataAware : public Widget {
 public:
-    explicit DBEdit(QWidget *parent = nullptr);
-    DBEdit(DataSource *source, const QString &fieldName, QWidget *parent = nullptr);
+    explicit DataAware(QWidget *parent) : Widget(parent), m_link(this) {}
 
     void setDataSource(DataSource *source) { m_link.setDataSource(source); }
     DataSource *dataSource() const { return m_link.dataSource(); }
@@ -132,28 +132,29 @@ public:
     FieldLink &link() { return m_link; }
 
 protected:
+    FieldLink m_link;
+};
+
+class DBEdit : public DataAware<QLineEdit> {
+    Q_OBJECT
+public:
+    explicit DBEdit(QWidget *parent = nullptr);
+    DBEdit(DataSource *source, const QString &fieldName, QWidget *parent = nullptr);
+
+protected:
     void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
     void showField(Field *f);
-    FieldLink m_link;
 };
 
-class DBMemo : public QPlainTextEdit {
+class DBMemo : public DataAware<QPlainTextEdit> {
     Q_OBJECT
 public:
     explicit DBMemo(QWidget *parent = nullptr);
     DBMemo(DataSource *source, const QString &fieldName, QWidget *parent = nullptr);
-
-    void setDataSource(DataSource *source) { m_link.setDataSource(source); }
-    DataSource *dataSource() const { return m_link.dataSource(); }
-    void setDataField(const QString &name) { m_link.setFieldName(name); }
-    QString dataField() const { return m_link.fieldName(); }
-    void setReadOnly(bool readOnly) { m_link.setControlReadOnly(readOnly); }
-    Field *field() const { return m_link.field(); }
-    FieldLink &link() { return m_link; }
 
 protected:
     void focusOutEvent(QFocusEvent *e) override;
@@ -161,41 +162,24 @@ protected:
 
 private:
     void showField(Field *f);
-    FieldLink m_link;
 };
 
 // Read-only display of a field's display text (totals, computed values).
-class DBText : public QLabel {
+class DBText : public DataAware<QLabel> {
     Q_OBJECT
 public:
     explicit DBText(QWidget *parent = nullptr);
     DBText(DataSource *source, const QString &fieldName, QWidget *parent = nullptr);
-
-    void setDataSource(DataSource *source) { m_link.setDataSource(source); }
-    DataSource *dataSource() const { return m_link.dataSource(); }
-    void setDataField(const QString &name) { m_link.setFieldName(name); }
-    QString dataField() const { return m_link.fieldName(); }
-
-private:
-    FieldLink m_link;
 };
 
 // Check box with the texts that stand for checked and unchecked ("True"/"False",
 // "1"/"0"; several accepted texts may be separated by ";", the first is written).
 // There is no third state: a null field or an unknown text shows unchecked.
-class DBCheckBox : public QCheckBox {
+class DBCheckBox : public DataAware<QCheckBox> {
     Q_OBJECT
 public:
     explicit DBCheckBox(QWidget *parent = nullptr);
     DBCheckBox(const QString &caption, DataSource *source, const QString &fieldName, QWidget *parent = nullptr);
-
-    void setDataSource(DataSource *source) { m_link.setDataSource(source); }
-    DataSource *dataSource() const { return m_link.dataSource(); }
-    void setDataField(const QString &name) { m_link.setFieldName(name); }
-    QString dataField() const { return m_link.fieldName(); }
-    void setReadOnly(bool readOnly) { m_link.setControlReadOnly(readOnly); }
-    Field *field() const { return m_link.field(); }
-    FieldLink &link() { return m_link; }
 
     const QString &valueChecked() const { return m_valueChecked; }
     const QString &valueUnchecked() const { return m_valueUnchecked; }
@@ -208,25 +192,16 @@ protected:
 private:
     void showField(Field *f);
     void writeField(Field &f);
-    FieldLink m_link;
     QString m_valueChecked = QStringLiteral("True");
     QString m_valueUnchecked = QStringLiteral("False");
 };
 
 // Editable drop-down: a list of proposed values, free text allowed.
-class DBComboBox : public QComboBox {
+class DBComboBox : public DataAware<QComboBox> {
     Q_OBJECT
 public:
     explicit DBComboBox(QWidget *parent = nullptr);
     DBComboBox(DataSource *source, const QString &fieldName, const QStringList &values, QWidget *parent = nullptr);
-
-    void setDataSource(DataSource *source) { m_link.setDataSource(source); }
-    DataSource *dataSource() const { return m_link.dataSource(); }
-    void setDataField(const QString &name) { m_link.setFieldName(name); }
-    QString dataField() const { return m_link.fieldName(); }
-    void setReadOnly(bool readOnly) { m_link.setControlReadOnly(readOnly); }
-    Field *field() const { return m_link.field(); }
-    FieldLink &link() { return m_link; }
 
     void setValues(const QStringList &values);
     QStringList values() const;
@@ -240,7 +215,6 @@ private:
     void showField(Field *f);
     void onTextEdited();
     void onActivated(int index);
-    FieldLink m_link;
 };
 
 // Lookup drop-down: lists the list field of every record of a list data source.
