@@ -6,7 +6,7 @@ PKGS=(g++ cmake ninja-build pkg-config
       libsodium-dev libzip-dev
       libgtest-dev libgmock-dev
       libxml2-utils libreoffice-writer-nogui poppler-utils
-      xvfb xauth)
+      xvfb xauth dpkg-dev file)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
