@@ -44,14 +44,14 @@ QString schemaVon(const QString &adresse) {
 
 // A web address the browser can take: http or https with a host.
 bool istWebAdresse(const QString &adresse) {
-    const QUrl url(adresse, QUrl::StrictMode);
+    const QUrl url(adresse, QUrl::TolerantMode);
     const QString schema = url.scheme().toLower();
     return url.isValid() && (schema == QLatin1String("http") || schema == QLatin1String("https")) &&
            !url.host().isEmpty();
 }
 
 bool istMailAdresse(const QString &adresse) {
-    const QUrl url(adresse, QUrl::StrictMode);
+    const QUrl url(adresse, QUrl::TolerantMode);
     return url.isValid() && url.scheme().toLower() == QLatin1String("mailto") && !url.path().isEmpty();
 }
 

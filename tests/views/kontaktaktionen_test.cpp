@@ -94,6 +94,7 @@ TEST_F(Kontakt, ResidenceAndBankingAddresses) {
     };
     const Fall faelle[] = {
         {"host and path get https", Heim, "www.heim-sonnenschein.de/kontakt", "url https://www.heim-sonnenschein.de/kontakt", ""},
+        {"umlaut host", Heim, "www.müller-heim.de/über uns", "url https://www.müller-heim.de/über uns", ""},
         {"http stays", Heim, "  http://heim.de  ", "url http://heim.de", ""},
         {"empty", Heim, "", "", "Es ist keine URL eingetragen."},
         {"blank", Heim, "   \t", "", "Es ist keine URL eingetragen."},
