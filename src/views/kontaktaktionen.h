@@ -1,0 +1,91 @@
+#pragma once
+// Contact and web commands of the main window: addresses, the downloads folder and
+// mail addresses from the records are handed to the programs of the desktop. Every
+// start goes through the shell seam (ui/services.h); nothing is waited for.
+//
+// Only web addresses (http, https) and mail addresses (mailto) reach the desktop's
+// handler; the residence's address may also name an existing local folder or file,
+// but never a program.
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The online postage page of the postal service and the start page of the AI chat.
+inline const QString kPortoUrl = QStringLiteral("https://www.deutschepost.de/de/i/internetmarke-porto-drucken.html");
+inline const QString kKiChatUrl = QStringLiteral("https://chatgpt.com/");
+
+// ---- opening addresses
+
+// What OpenUrlOrFile did.
+enum class OeffnenErgebnis {
+    Leer,        // nothing but blanks: nothing done
+    Uebergeben,  // handed to the desktop (whether that worked is not examined)
+    Abgelehnt,   // refused, with a message naming the address
+};
+
+// Opens the trimmed target with the desktop's default handler: http, https and mailto
+// addresses; with `lokalErlaubt` also an existing local folder or file given by a path
+// starting with "/". Programs and every other scheme are refused with a message.
+OeffnenErgebnis OpenUrlOrFile(const QString &target, bool lokalErlaubt = false);
+
+// "https://" in front of a text without "://"; with `pfadBleibt` a text starting with
+// "/" stays a local path.
+QString AdresseMitSchema(const QString &text, bool pfadBleibt);
+
+// Whether a local file is a program or launcher that opening would run.
+bool IstProgrammDatei(const QString &path);
+
+// ---- the commands
+
+// Button "Verbinden" of the residence: its web address, or a local folder or file.
+void OeffneEinrichtungsAdresse(const QString &editText);
+// Button "Verbinden" of the online banking.
+void OeffneOnlineBanking(const QString &editText);
+// Menu "e-Porto".
+void OeffnePortoSeite();
+// The address "AI Verbinden" opens: the profile's KI_Url when set, else kKiChatUrl.
+QString KiChatAdresse();
+// Menu "AI Verbinden".
+void OeffneKiChat();
+// The downloads folder as the desktop reports it.
+QString DownloadsOrdner();
+// Menu "Downloads".
+void OeffneDownloadsOrdner();
+// Button "E-Mail schreiben": a new Thunderbird message to the residence.
+void SchreibeMailAnEinrichtung(const QString &editText);
+
+// ---- Thunderbird
+
+// Where Thunderbird is looked for besides the stored path: the PATH folders (from the
+// environment at each search), the root below which the fixed places lie, and the
+// user's data folder holding the per-user Flatpak installation.
+struct ThunderbirdSuchorte {
+    QStringList pfadOrdner;
+    QString wurzel;    // "/" normally
+    QString datenHome; // XDG_DATA_HOME, else ~/.local/share
+};
+ThunderbirdSuchorte thunderbirdSuchorte();
+// Tests: put the fixed places below another root (std::nullopt: the real "/").
+void setThunderbirdWurzelForTesting(std::optional<QString> wurzel);
+
+// The candidate places in search order, the stored path not included.
+QStringList Mail_ThunderbirdOrte();
+// False for an empty path.
+bool Mail_DateiExistiert(const QString &path);
+// An existing executable file whose name is "thunderbird" or begins with it.
+bool Mail_IstThunderbirdProgramm(const QString &path);
+// "ThunderbirdPfad.txt" in the data folder.
+QString Mail_ThunderbirdPfadDatei();
+// The stored path when the path file exists and names a Thunderbird program; else "".
+QString Mail_LeseGespeichertenThunderbirdPfad();
+// Stores an existing Thunderbird program (one line, UTF-8 with byte-order mark);
+// anything else, and a failure to write, is ignored.
+void Mail_SpeichereThunderbirdPfad(const QString &path);
+// The stored path, then thunderbird on the PATH, then the fixed places; "" if none.
+QString Mail_FindeThunderbirdAutomatisch();
+// Lets the user pick the program; "" when cancelled or another file was picked.
+QString Mail_ThunderbirdVomBenutzerWaehlen();
+// The arguments for a new message: "-compose" and "to='ADDRESS'", quotes removed
+// from the address so that it cannot leave its quoting.
+QStringList Mail_ComposeParameter(const QString &address);
