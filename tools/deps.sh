@@ -6,7 +6,8 @@ PKGS=(g++ cmake ninja-build pkg-config
       libsodium-dev libzip-dev
       libgtest-dev libgmock-dev
       libxml2-utils libreoffice-writer-nogui poppler-utils
-      xvfb xauth dpkg-dev file)
+      xvfb xauth dpkg-dev file
+      clang libclang-rt-14-dev)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

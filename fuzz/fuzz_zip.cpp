@@ -1,0 +1,40 @@
+// Any bytes as a ZIP archive, read the way the restore and the document tests read one:
+// list the entries, read each, extract all into a fresh folder. Refusals are messages.
+#include "dataset/apperror.h"
+#include "documents/zipfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    static QTemporaryDir arbeit;
+    const QString archiv = arbeit.filePath(QStringLiteral("eingabe.zip"));
+    {
+        QFile f(archiv);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 0;
+        f.write(reinterpret_cast<const char *>(data), static_cast<qint64>(size));
+    }
+    const QString ziel = arbeit.filePath(QStringLiteral("ziel"));
+    QDir(ziel).removeRecursively();
+    try {
+        ZipReader reader(archiv);
+        const auto eintraege = reader.entries();
+        for (int i = 0; i < eintraege.size() && i < 64; ++i) {
+            // Only small entries are read whole; the size limit of the restore refuses the rest.
+            if (eintraege.at(i).size <= (1 << 20))
+                try {
+                    reader.read(i);
+                } catch (const AppError &) {
+                }
+        }
+        reader.extractAll(ziel);
+    } catch (const AppError &) {
+    }
+    QDir(ziel).removeRecursively();
+    return 0;
+}
