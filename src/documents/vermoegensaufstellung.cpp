@@ -325,17 +325,15 @@ struct Tabelle {
     QStringList bemerkungen;
 };
 
-void vermoegenAufnehmen(Dataset *vermoegen, bool mitSchluessel, int betreuteId, Tabelle &t) {
+void vermoegenAufnehmen(Dataset *vermoegen, int betreuteId, Tabelle &t) {
     if (!offenMitSaetzen(vermoegen))
         return;
     const AnzeigeAngehalten angehalten(vermoegen);
     const AlleSaetzeSichtbar alle(vermoegen);
     for (vermoegen->first(); !vermoegen->eof(); vermoegen->next()) {
-        if (mitSchluessel) {
-            const Field *schluessel = vermoegen->findField(QStringLiteral("BetreuteID"));
-            if (schluessel && (schluessel->isNull() || schluessel->asInteger() != betreuteId))
-                continue;
-        }
+        const Field *schluessel = vermoegen->findField(QStringLiteral("BetreuteID"));
+        if (schluessel && (schluessel->isNull() || schluessel->asInteger() != betreuteId))
+            continue;
         const QString art = FieldTextAny(vermoegen, {QStringLiteral("Art"), QStringLiteral("cdsVermoegenArt")});
         const QString bez = FieldTextAny(vermoegen, {QStringLiteral("Bezeichnung"), QStringLiteral("cdsVermoegenBezeichnung")});
         bool gefunden = false;
@@ -387,10 +385,13 @@ void erstelle() {
                                    QStringLiteral(" "));
 
     Tabelle t;
-    vermoegenAufnehmen(m.cdsVermoegen, mitSchluessel, betreuteId, t);
-    if (offenMitSaetzen(m.cdsKonten)) {
+    // Detail records belong to a ward through its key: a ward without one has none, and
+    // the statement must never list the assets or accounts of other wards.
+    if (mitSchluessel)
+        vermoegenAufnehmen(m.cdsVermoegen, betreuteId, t);
+    if (mitSchluessel && offenMitSaetzen(m.cdsKonten)) {
         QString details;
-        const double konten = KontenSummeFuerBetreute(mitSchluessel ? betreuteId : 0, &details);
+        const double konten = KontenSummeFuerBetreute(betreuteId, &details);
         if (!istNull(konten)) {
             t.zeilen += OdtRow3(QStringLiteral("Konten"), QStringLiteral("Summe der gespeicherten Finanzkonten"),
                                 EuroText(konten), false);
@@ -453,10 +454,19 @@ void VermoegensaufstellungErstellen() {
     }
     try {
         TDataModule3 &m = *DataModule3;
-        for (Dataset *ds : {m.cdsUserDat, m.cdsBetreute, m.cdsEinrichtung, m.cdsAmtsgericht, m.cdsFinanzen, m.cdsKonten,
-                            m.cdsRechLegung, m.cdsVermoegen})
+        const QList<Dataset *> datasets = {m.cdsUserDat, m.cdsBetreute,  m.cdsEinrichtung, m.cdsAmtsgericht,
+                                           m.cdsFinanzen, m.cdsKonten,   m.cdsRechLegung,  m.cdsVermoegen};
+        for (Dataset *ds : datasets)
             PostIfNeeded(ds);
+        // Putting the details on the ward again moves them to their first record; the
+        // row the user stands on in the grids is kept where it still belongs.
+        QList<Bookmark> positionen;
+        for (Dataset *ds : datasets)
+            positionen << (offenMitSaetzen(ds) ? ds->getBookmark() : Bookmark());
         SyncAllDetailsToCurrentBetreute();
+        for (qsizetype i = 0; i < datasets.size(); ++i)
+            if (Dataset *ds = datasets[i]; !positionen[i].isNull() && ds->isActive() && ds->bookmarkValid(positionen[i]))
+                ds->gotoBookmark(positionen[i]);
         erstelle();
     } catch (const std::exception &e) {
         messages().showMessage(QStringLiteral("Fehler beim Erstellen der Vermögensaufstellung:\n\n") + failureText(e));
