@@ -322,7 +322,9 @@ void AP_CreateOdtLibreOffice(const QString &briefPfad, const AP_Werte &w, const 
     const QString body = AP_BriefKoerper(w, clockToday(), QFileInfo(datenDateiPfad).fileName());
     OdtPaketSchreiben(briefPfad, QStringLiteral("AP_ODT_") + OdtStempel17(clockNow()),
                       {{QStringLiteral("META-INF/manifest.xml"), OdtManifestXml(ManifestForm::Eingerueckt, false)},
-                       {QStringLiteral("styles.xml"), AP_StylesXml()},
+                       // An explicit A4 page: left to the office program, a desktop
+                       // with an English locale would print the court letter on Letter paper.
+                       {QStringLiteral("styles.xml"), BA_StylesXml()},
                        {QStringLiteral("content.xml"), AP_ContentXml(body)}},
                       OdtTextForm::Utf8MitBomCrLf);
     // The letter carries the guardian's bank and tax data.

@@ -287,12 +287,15 @@ double KontenSummeFuerBetreute(int betreuteId, QString *details) {
         summe += stand;
         if (!details)
             continue;
-        const QString art = FeldText(konten, {QStringLiteral("KontoArt"), QStringLiteral("Art"), QStringLiteral("cdsKontenKontoArt")});
-        const QString bank = FeldText(konten, {QStringLiteral("Kreditinstitut"), QStringLiteral("Bank"),
-                                               QStringLiteral("cdsKontenKreditinstitut")});
+        const QString art =
+            CleanText(FeldText(konten, {QStringLiteral("KontoArt"), QStringLiteral("Art"), QStringLiteral("cdsKontenKontoArt")}));
+        const QString bank = CleanText(FeldText(konten, {QStringLiteral("Kreditinstitut"), QStringLiteral("Bank"),
+                                                         QStringLiteral("cdsKontenKreditinstitut")}));
         // An IBAN that could not be unprotected stays out of the document.
-        const QString iban = OhneGeschuetztenWert(FeldText(konten, {QStringLiteral("IBAN"), QStringLiteral("cdsKontenIBAN")}));
-        const QString stichtag = FeldText(konten, {QStringLiteral("Stichtag"), QStringLiteral("cdsKontenStichtag")});
+        const QString iban =
+            CleanText(OhneGeschuetztenWert(FeldText(konten, {QStringLiteral("IBAN"), QStringLiteral("cdsKontenIBAN")})));
+        const QString stichtag = CleanText(FeldText(konten, {QStringLiteral("Stichtag"), QStringLiteral("cdsKontenStichtag")}));
+        // A line break typed into a value must not split the account's line.
         QString zeile = QStringLiteral("Konto");
         if (!art.isEmpty())
             zeile += QLatin1Char(' ') + art;
@@ -308,6 +311,24 @@ double KontenSummeFuerBetreute(int betreuteId, QString *details) {
         *details += zeile;
     }
     return summe;
+}
+
+QString BemerkungenAlsSatz(const QStringList &bemerkungen) {
+    const auto satzEnde = [](const QString &text) {
+        return text.endsWith(QLatin1Char('.')) || text.endsWith(QLatin1Char('!')) || text.endsWith(QLatin1Char('?'));
+    };
+    QString satz;
+    for (const QString &roh : bemerkungen) {
+        const QString b = CleanText(roh);
+        if (b.isEmpty())
+            continue;
+        if (!satz.isEmpty())
+            satz += satzEnde(satz) || satz.endsWith(QLatin1Char(';')) ? QStringLiteral(" ") : QStringLiteral("; ");
+        satz += b;
+    }
+    if (!satz.isEmpty() && !satzEnde(satz))
+        satz += QLatin1Char('.');
+    return satz;
 }
 
 // ---------------------------------------------------------------- command
@@ -397,7 +418,9 @@ void erstelle() {
                                 EuroText(konten), false);
             t.gesamt += konten;
             ++t.anzahl;
-            anhaengenWennNeu(t.bemerkungen, details);
+            // One remark per account, so that the accounts read as separate items.
+            for (const QString &zeile : details.split(QLatin1Char('\n')))
+                anhaengenWennNeu(t.bemerkungen, zeile);
         }
     }
     if (t.anzahl == 0)
@@ -409,11 +432,8 @@ void erstelle() {
                                    "zusammengestellt. Eine weitergehende Bewertung ist anhand der derzeit gespeicherten "
                                    "Angaben nicht möglich.");
     } else {
-        QStringList teile;
-        for (const QString &b : t.bemerkungen)
-            teile << CleanText(b);
         bewertung = QStringLiteral("Nach den gespeicherten Angaben ergibt sich folgende Bewertung: ")
-                    + teile.join(QLatin1Char(' '));
+                    + BemerkungenAlsSatz(t.bemerkungen);
     }
 
     const QString content = BuildContentXml(w, t.zeilen, EuroText(t.gesamt), bewertung);

@@ -36,6 +36,10 @@ struct VA_Werte {
 QString BuildContentXml(const VA_Werte &w, const QString &tableRows, const QString &grandTotalText,
                         const QString &assessment);
 
+// The remarks as one sentence: each cleaned of line breaks and double blanks, joined
+// by "; " (by a blank after a remark that ends a sentence), with a full stop at the end.
+QString BemerkungenAlsSatz(const QStringList &bemerkungen);
+
 // The total balance of the ward's accounts in cdsKonten (every account for a key of
 // 0 or less), with one line per account in `details` when given. Filter and position
 // are as before afterwards.

@@ -78,6 +78,8 @@ TEST_F(Aufwandspauschale, WritesLetterAndDataFileOwnerOnlyAndOpensTheLetter) {
     for (const ZipEntryInfo &e : zip.entries())
         eintraege << e.name;
     EXPECT_EQ(eintraege, (QStringList{"mimetype", "META-INF/manifest.xml", "styles.xml", "content.xml"}));
+    EXPECT_TRUE(paketTeil(brief, "styles.xml").contains("fo:page-width=\"21cm\" fo:page-height=\"29.7cm\""))
+        << "an A4 page whatever the desktop's locale";
     const QString content = paketTeil(brief, "content.xml");
     EXPECT_TRUE(content.contains("<text:p text:style-name=\"AP_Normal\"><text:span text:style-name=\"AP_Bold\">"
                                  "Steuernummer: 214/5678/9012</text:span></text:p>\r\n"));

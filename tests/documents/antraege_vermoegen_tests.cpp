@@ -72,8 +72,8 @@ TEST_F(Vermoegen, WritesTheStatementOwnerOnlyAndOpensIt) {
         "Konten", "Summe der gespeicherten Finanzkonten", "6.323,17 €",
         "Gesamtvermögen", "", "13.908,67 €",
         "", "Abschließende Bewertung",
-        "Nach den gespeicherten Angaben ergibt sich folgende Bewertung: Im Heim verwahrt Konto Giro bei Sparkasse "
-        "KölnBonn, IBAN DE89370400440532013000, Stichtag 31.12.2025: 1.523,17 € Konto Spar: 4.800,00 €",
+        "Nach den gespeicherten Angaben ergibt sich folgende Bewertung: Im Heim verwahrt; Konto Giro bei Sparkasse "
+        "KölnBonn, IBAN DE89370400440532013000, Stichtag 31.12.2025: 1.523,17 €; Konto Spar: 4.800,00 €.",
         "", "Hochachtungsvoll", "", "Petra Sommer"};
     EXPECT_EQ(absaetze, erwartet);
 
@@ -122,7 +122,7 @@ TEST_F(Vermoegen, TableTotalsAndAssessment) {
              setzeSaetze(m.cdsKonten, {{{"KontoID", 1}, {"BetreuteID", 7}, {"KontoStand", -0.01}}});
          },
          {"Konten", "Summe der gespeicherten Finanzkonten", "-0,01 €"}, "-0,01 €",
-         "Nach den gespeicherten Angaben ergibt sich folgende Bewertung: Konto: -0,01 €"},
+         "Nach den gespeicherten Angaben ergibt sich folgende Bewertung: Konto: -0,01 €."},
         {"Bemerkungen ohne Doppel",
          [](TDataModule3 &m) {
              setzeSaetze(m.cdsVermoegen,
@@ -134,7 +134,7 @@ TEST_F(Vermoegen, TableTotalsAndAssessment) {
          },
          {"A", "Keine Angabe", "1,00 €", "B", "Keine Angabe", "2,00 €", "C", "Keine Angabe", "1.234.567,89 €"},
          "1.234.570,89 €",
-         "Nach den gespeicherten Angaben ergibt sich folgende Bewertung: Im Heim verwahrt Zeile 1 Zeile 2 Ende"},
+         "Nach den gespeicherten Angaben ergibt sich folgende Bewertung: Im Heim verwahrt; Zeile 1 Zeile 2 Ende."},
         {"Datensatz ohne Betreuten-Schlüssel gehört nicht dazu",
          [](TDataModule3 &m) {
              setzeSaetze(m.cdsVermoegen, {{{"ID", 1}, {"Art", "Ohne"}, {"Betrag", 5.0}},
@@ -296,4 +296,21 @@ TEST_F(Vermoegen, ProtectedIbanStaysOut) {
     EXPECT_FALSE(paketTeil(ziel(), "content.xml").contains("ENC:v1:"));
     EXPECT_TRUE(bewertung().contains("Konto Giro bei Sparkasse KölnBonn, Stichtag 31.12.2025: 1.523,17 €"))
         << bewertung().toStdString();
+}
+
+// The remarks read as one sentence of separate items.
+TEST(VermoegenBemerkungen, AsOneSentence) {
+    struct Fall {
+        QStringList bemerkungen;
+        QString satz;
+    };
+    const Fall faelle[] = {
+        {{}, ""},
+        {{"Laufendes Konto"}, "Laufendes Konto."},
+        {{"Laufendes Konto", "Rückkaufswert"}, "Laufendes Konto; Rückkaufswert."},
+        {{"Wird verwahrt.", "Noch offen?"}, "Wird verwahrt. Noch offen?"},
+        {{"Zeile 1\r\nZeile  2\n", "  ", "Ende;"}, "Zeile 1 Zeile 2; Ende;."},
+    };
+    for (const Fall &f : faelle)
+        EXPECT_EQ(BemerkungenAlsSatz(f.bemerkungen), f.satz) << f.bemerkungen.join('|').toStdString();
 }
