@@ -186,7 +186,8 @@ TEST_F(Aufwandspauschale, EmptyProfileShowsPlaceholders) {
 
 // Hostile text in every value comes out escaped in both files and reads back unchanged.
 TEST_F(Aufwandspauschale, HostileTextIsEscapedAndReadable) {
-    const QString boese = "A&B <C> \"D\" 'E'\nF &amp;";
+    // A control character typed or pasted in would make the XML unreadable: it is dropped.
+    const QString boese = "A&B <C>\x07 \"D\" 'E'\nF &amp;";
     struct Fall {
         Dataset *TDataModule3::*dataset;
         const char *feld;
@@ -224,7 +225,7 @@ TEST_F(Aufwandspauschale, HostileTextIsEscapedAndReadable) {
             gefunden |= p.simplified().contains("A&B <C> \"D\" 'E' F &amp;");
         EXPECT_TRUE(gefunden);
         elemente = elementeLesen(testsupport::readAll(xml));
-        EXPECT_EQ(element(f.element), boese);
+        EXPECT_EQ(element(f.element), QString(boese).remove(QChar(7)));
     }
 }
 

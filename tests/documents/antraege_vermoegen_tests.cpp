@@ -257,7 +257,8 @@ TEST_F(Vermoegen, WriteFailureIsReportedWithItsReason) {
 // Hostile text in every value comes out escaped and reads back as typed (line breaks
 // as blanks).
 TEST_F(Vermoegen, HostileTextIsEscapedAndReadable) {
-    const QString boese = "A&B <C> \"D\" 'E'\nF";
+    // A control character pasted in would make the XML unreadable: it is dropped.
+    const QString boese = "A&B <C>\x01 \"D\" 'E'\nF";
     const QString gelesen = "A&B <C> \"D\" 'E' F";
     struct Fall {
         Dataset *TDataModule3::*dataset;
