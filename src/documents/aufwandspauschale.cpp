@@ -20,31 +20,6 @@ namespace {
 
 QString datumText(const QDate &d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
 
-// Characters XML 1.0 does not allow at all (control characters other than tab and
-// line ends, lone surrogates, U+FFFE/U+FFFF): a pasted one would make the file
-// unreadable for the office program, so it is dropped.
-QString ohneUnzulaessigeZeichen(const QString &text) {
-    QString s;
-    s.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        const char16_t u = c.unicode();
-        if (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r')
-            continue;
-        if (u == 0xFFFE || u == 0xFFFF)
-            continue;
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            s += c;
-            s += text.at(++i);
-            continue;
-        }
-        if (c.isSurrogate())
-            continue;
-        s += c;
-    }
-    return s;
-}
-
 QString absatzStil(const QString &name, const QString &ausrichtung) {
     QString absatz;
     if (!ausrichtung.isEmpty())
@@ -150,7 +125,7 @@ AP_Werte AP_WerteLesen() {
 // ---------------------------------------------------------------- data file
 
 QString AP_XmlEscape(const QString &text) {
-    QString s = ohneUnzulaessigeZeichen(text);
+    QString s = OhneUnzulaessigeXmlZeichen(text);
     s.replace(QLatin1Char('&'), QLatin1String("&amp;"));
     s.replace(QLatin1Char('<'), QLatin1String("&lt;"));
     s.replace(QLatin1Char('>'), QLatin1String("&gt;"));

@@ -19,22 +19,19 @@
 
 namespace {
 
-// Shows every record of the dataset (filter off) for the lifetime of the guard and
-// puts filter text, options, switch and the current record back afterwards, also
-// when the walk fails.
+// Shows every record of the dataset in stored order for the lifetime of the guard,
+// with its display updates suspended, and puts the view settings and the current
+// record back afterwards, also when the walk fails.
 class AlleSaetzeSichtbar {
 public:
-    explicit AlleSaetzeSichtbar(Dataset *ds)
-        : m_ds(ds), m_filtered(ds->isFiltered()), m_filter(ds->filter()), m_optionen(ds->filterOptions()) {
+    explicit AlleSaetzeSichtbar(Dataset *ds) : m_ds(ds), m_pause(ds) {
         if (!ds->isEmpty())
             m_position = ds->getBookmark();
-        m_ds->setFiltered(false);
+        m_merker = FilterMerkenUndAusschalten(ds);
     }
     ~AlleSaetzeSichtbar() {
         try {
-            m_ds->setFilter(m_filter);
-            m_ds->setFilterOptions(m_optionen);
-            m_ds->setFiltered(m_filtered);
+            FilterWiederherstellen(m_merker);
             if (!m_position.isNull() && m_ds->bookmarkValid(m_position))
                 m_ds->gotoBookmark(m_position);
         } catch (...) {
@@ -48,10 +45,9 @@ public:
 
 private:
     Dataset *m_ds;
-    bool m_filtered;
-    QString m_filter;
-    FilterOptions m_optionen;
+    AnzeigeAngehalten m_pause; // resumed last, after the view is back
     Bookmark m_position;
+    TCDSFilterMerker m_merker;
 };
 
 bool offenMitSaetzen(const Dataset *ds) { return ds && ds->isActive() && !ds->isEmpty(); }
@@ -135,29 +131,11 @@ QString EuroText(double amount) {
 // ---------------------------------------------------------------- XML
 
 QString XmlEscape(const QString &text) {
-    QString s;
-    s.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        const char16_t u = c.unicode();
-        // Characters XML 1.0 forbids would make the document unreadable.
-        if ((u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0xFFFE || u == 0xFFFF)
-            continue;
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            s += c;
-            s += text.at(++i);
-            continue;
-        }
-        if (c.isSurrogate())
-            continue;
-        switch (u) {
-        case u'&': s += QLatin1String("&amp;"); break;
-        case u'<': s += QLatin1String("&lt;"); break;
-        case u'>': s += QLatin1String("&gt;"); break;
-        case u'"': s += QLatin1String("&quot;"); break;
-        default: s += c;
-        }
-    }
+    QString s = OhneUnzulaessigeXmlZeichen(text);
+    s.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+    s.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    s.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    s.replace(QLatin1Char('"'), QLatin1String("&quot;"));
     return s;
 }
 
@@ -275,7 +253,6 @@ double KontenSummeFuerBetreute(int betreuteId, QString *details) {
         return 0;
 
     double summe = 0;
-    const AnzeigeAngehalten angehalten(konten);
     const AlleSaetzeSichtbar alle(konten);
     for (konten->first(); !konten->eof(); konten->next()) {
         double stand = 0;
@@ -349,7 +326,6 @@ struct Tabelle {
 void vermoegenAufnehmen(Dataset *vermoegen, int betreuteId, Tabelle &t) {
     if (!offenMitSaetzen(vermoegen))
         return;
-    const AnzeigeAngehalten angehalten(vermoegen);
     const AlleSaetzeSichtbar alle(vermoegen);
     for (vermoegen->first(); !vermoegen->eof(); vermoegen->next()) {
         const Field *schluessel = vermoegen->findField(QStringLiteral("BetreuteID"));
