@@ -1,6 +1,9 @@
 // Court letters: expense allowance application and asset statement.
 #include "form4.h"
 
-void TForm4::Aufwandspauschale1Click() {}
+#include "documents/aufwandspauschale.h"
+#include "documents/vermoegensaufstellung.h"
 
-void TForm4::Button1Click() {}
+void TForm4::Aufwandspauschale1Click() { AufwandspauschaleErstellen(); }
+
+void TForm4::Button1Click() { VermoegensaufstellungErstellen(); }

@@ -8,6 +8,7 @@
 #include "app/kuravioapp.h"
 
 #include "dataset/apperror.h"
+#include "documents/office.h"
 #include "dataset/dataset.h"
 #include "login/login.h"
 #include "store/datafiles.h"
@@ -17,9 +18,14 @@
 #include <QApplication>
 #include <QDate>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPixmap>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -51,6 +57,63 @@ private:
         std::fprintf(stderr, "[%s] %s\n", qPrintable(art), qPrintable(QString(text).replace('\n', ' ')));
     }
 };
+
+// Nothing is started for real: the documents are rendered below instead of opened.
+class KonsolenShell final : public ShellService {
+public:
+    bool openFile(const QString &path) override { return ausgeben(path); }
+    bool openUrl(const QString &url) override { return ausgeben(url); }
+    bool startDetached(const QString &program, const QStringList &arguments) override {
+        return ausgeben(program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
+    }
+    void setClipboardText(const QString &) override {}
+
+private:
+    static bool ausgeben(const QString &was) {
+        std::fprintf(stderr, "[Start] %s\n", qPrintable(was));
+        return true;
+    }
+};
+
+// Runs a helper program to its end; false when it failed.
+bool fuehreAus(const QString &programm, const QStringList &argumente) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(programm, argumente);
+    if (!p.waitForStarted() || !p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "Fehler: %s lief nicht durch.\n", qPrintable(programm));
+        return false;
+    }
+    return true;
+}
+
+// Every page of an ODT as "<prefix>-<page>.png": LibreOffice makes a PDF in a private
+// profile, pdftoppm the pictures.
+bool dokumentAlsBilder(const QString &odt, const QString &arbeit, const QString &prefix) {
+    const QString soffice = BA_FindLibreOfficeExe();
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (soffice.isEmpty() || pdftoppm.isEmpty()) {
+        std::fprintf(stderr, "Fehler: LibreOffice oder pdftoppm fehlt, %s wird nicht gezeigt.\n", qPrintable(odt));
+        return false;
+    }
+    const QString pdfOrdner = arbeit + QStringLiteral("/pdf");
+    if (!fuehreAus(soffice, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(arbeit + QStringLiteral("/lo-profil")).toString(),
+                             QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--nolockcheck"),
+                             QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"), pdfOrdner, odt}))
+        return false;
+    const QString pdf = pdfOrdner + QLatin1Char('/') + QFileInfo(odt).completeBaseName() + QStringLiteral(".pdf");
+    const bool ok = fuehreAus(pdftoppm, {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"), pdf, prefix});
+    std::printf("%s %s-*.png\n", ok ? "gespeichert:" : "FEHLER beim Speichern:", qPrintable(prefix));
+    return ok;
+}
+
+// The one document the command left in `ordner`.
+QString einzigesOdt(const QString &ordner) {
+    const QStringList odt = QDir(ordner).entryList({QStringLiteral("*.odt")}, QDir::Files);
+    if (odt.size() != 1)
+        throw AppError(QStringLiteral("In %1 liegt nicht genau ein Dokument.").arg(ordner));
+    return QDir(ordner).filePath(odt.first());
+}
 
 void satz(Dataset *ds, const QVariantMap &werte) {
     ds->append();
@@ -223,7 +286,9 @@ void legeBeispieldatenAn() {
         throw AppError(info);
     m.cdsLogin->edit();
     m.cdsLogin->fieldByName(QStringLiteral("SteuerNR"))->setValue(QStringLiteral("214/5678/9012"));
+    m.cdsLogin->fieldByName(QStringLiteral("SteuerID"))->setValue(QStringLiteral("12 345 678 901"));
     m.cdsLogin->fieldByName(QStringLiteral("Bank"))->setValue(QStringLiteral("Sparkasse KölnBonn"));
+    m.cdsLogin->fieldByName(QStringLiteral("BIC"))->setValue(QStringLiteral("COLSDE33XXX"));
     m.cdsLogin->fieldByName(QStringLiteral("IBAN"))->setValue(QStringLiteral("DE12370501980012345678"));
     m.cdsLogin->post();
     SaveAllData();
@@ -279,6 +344,16 @@ int main(int argc, char **argv) {
         return 1;
     }
     setProgrammOrdnerForTesting(programm.path());
+    // The asset statement goes to the documents folder: here one inside the sample folder.
+    const QString dokumente = programm.path() + QStringLiteral("/Dokumente");
+    QDir().mkpath(dokumente);
+    QDir().mkpath(programm.path() + QStringLiteral("/config"));
+    QFile dirs(programm.path() + QStringLiteral("/config/user-dirs.dirs"));
+    if (dirs.open(QIODevice::WriteOnly))
+        dirs.write(QStringLiteral("XDG_DOCUMENTS_DIR=\"%1\"\n").arg(dokumente).toUtf8());
+    dirs.close();
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(programm.path() + QStringLiteral("/config")));
+    KonsolenShell konsolenShell;
 
     bool alleGespeichert = true;
     try {
@@ -315,6 +390,18 @@ int main(int argc, char **argv) {
             throw AppError(QStringLiteral("Das Profilfenster wurde nicht gezeigt."));
         alleGespeichert &= speichere(Form2, ausgabe + QStringLiteral("/%1_Profil.png").arg(tabs->count() + 2, 2, 10,
                                                                                           QLatin1Char('0')));
+        Form2->hide();
+
+        // The two court letters of the ward shown first, as the court would get them.
+        setShellService(&konsolenShell);
+        Form4->Aufwandspauschale1Click();
+        Form4->Button1Click();
+        setShellService(nullptr);
+        const int nr = tabs->count() + 3;
+        alleGespeichert &= dokumentAlsBilder(einzigesOdt(BasisOrdner() + QStringLiteral("/ANTRAEGE")), programm.path(),
+                                             ausgabe + QStringLiteral("/%1_Aufwandspauschale").arg(nr, 2, 10, QLatin1Char('0')));
+        alleGespeichert &= dokumentAlsBilder(einzigesOdt(dokumente + QStringLiteral("/Kuravio")), programm.path(),
+                                             ausgabe + QStringLiteral("/%1_Vermoegensaufstellung").arg(nr + 1, 2, 10, QLatin1Char('0')));
     } catch (const std::exception &e) {
         std::fprintf(stderr, "Fehler: %s\n", qPrintable(failureText(e)));
         alleGespeichert = false;

@@ -82,6 +82,13 @@ OfficeSuchorte officeSuchorteDesSystems() {
 
 void setOfficeSuchorteForTesting(std::optional<OfficeSuchorte> orte) { g_testOrte = std::move(orte); }
 
+QStringList OfficeSuchorteBeschreibung() {
+    return {QStringLiteral("soffice, libreoffice oder swriter im Suchpfad (PATH)"),
+            QStringLiteral("/usr/lib/libreoffice/program/soffice"),
+            QStringLiteral("/opt/libreoffice*/program/soffice"),
+            QStringLiteral("/snap/bin/libreoffice")};
+}
+
 QString BA_FindLibreOfficeExe() { return findeOffice(); }
 QString AP_FindLibreOfficeExe() { return findeOffice(); }
 bool AP_LibreOfficeInstalliert() { return !AP_FindLibreOfficeExe().isEmpty(); }

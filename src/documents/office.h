@@ -22,6 +22,8 @@ void setOfficeSuchorteForTesting(std::optional<OfficeSuchorte> orte);
 // <root>/opt/libreoffice*/program/soffice, newest version first;
 // <root>/snap/bin/libreoffice. Empty when none is an executable file.
 QString BA_FindLibreOfficeExe();
+// The places above as lines for a message to the user, one place a line.
+QStringList OfficeSuchorteBeschreibung();
 QString AP_FindLibreOfficeExe();
 bool AP_LibreOfficeInstalliert();
 

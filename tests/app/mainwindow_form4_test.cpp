@@ -5,6 +5,7 @@
 #include "app/form2.h"
 #include "app/form4.h"
 #include "app/kuravioapp.h"
+#include "documents/office.h"
 #include "store/store.h"
 #include "testsupport.h"
 #include "ui/dbcontrols.h"
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -430,6 +432,20 @@ TEST_F(MainWindowTest, PatientenverfuegungButtonOnlyShowsItsMessage) {
     EXPECT_EQ(msgs.log[0].kind, RecordedMessage::Message);
     EXPECT_EQ(msgs.log[0].text, "Button6Click ist jetzt korrekt eingebunden.");
     EXPECT_TRUE(QDir(programm + "/DATA").entryList(QDir::Files).isEmpty());
+}
+
+// The menu command and the button of the "Vermögen" tab reach the two court letters:
+// without a ward each stops with its own message and writes nothing.
+TEST_F(MainWindowTest, CourtLetterCommandsAreConnected) {
+    fenster();
+    setOfficeSuchorteForTesting(OfficeSuchorte{{programm + "/kein-office"}, programm + "/keine-wurzel"});
+    form->Aufwandspauschale1->trigger();
+    control<QPushButton>("Button1")->click();
+    setOfficeSuchorteForTesting(std::nullopt);
+    ASSERT_EQ(msgs.log.size(), 2);
+    EXPECT_TRUE(msgs.log[0].text.startsWith("LibreOffice wurde nicht gefunden.\n\n")) << msgs.log[0].text.toStdString();
+    EXPECT_EQ(msgs.log[1].text, "Es ist kein aktueller Betreuter ausgewählt.");
+    EXPECT_FALSE(QFileInfo::exists(programm + "/ANTRAEGE"));
 }
 
 TEST_F(MainWindowTest, ProfilShowsTheProfileWindowWithoutWaiting) {

@@ -1,0 +1,360 @@
+// The expense allowance application: values, data file, letter and the command.
+#include "aufwandspauschale.h"
+
+#include "dataset/apperror.h"
+#include "dataset/dataset.h"
+#include "documents/berichtbauer.h"
+#include "documents/dateiname.h"
+#include "documents/dokumentablage.h"
+#include "documents/odtpaket.h"
+#include "documents/office.h"
+#include "platform/clock.h"
+#include "store/datafiles.h"
+#include "textrand.h"
+#include "ui/services.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+QString datumText(const QDate &d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
+
+QString absatzStil(const QString &name, const QString &ausrichtung) {
+    QString absatz;
+    if (!ausrichtung.isEmpty())
+        absatz = QStringLiteral("fo:text-align=\"%1\" ").arg(ausrichtung);
+    absatz += QStringLiteral("fo:margin-top=\"0cm\" fo:margin-bottom=\"0.12cm\"");
+    return QStringLiteral("  <style:style style:name=\"%1\" style:family=\"paragraph\">\n"
+                          "    <style:paragraph-properties %2/>\n"
+                          "    <style:text-properties fo:font-size=\"10pt\"/>\n"
+                          "  </style:style>\n")
+        .arg(name, absatz);
+}
+
+QString zeichenStil(const QString &name, const QString &eigenschaften) {
+    return QStringLiteral("  <style:style style:name=\"%1\" style:family=\"text\">\n"
+                          "    <style:text-properties %2/>\n"
+                          "  </style:style>\n")
+        .arg(name, eigenschaften);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- values
+
+QString AP_Werte::absenderName() const { return (absenderVorname + QLatin1Char(' ') + absenderNachname).trimmed(); }
+QString AP_Werte::betreuteName() const { return (betreuteVorname + QLatin1Char(' ') + betreuteNachname).trimmed(); }
+
+Dataset *AP_FindeCDS(const QString &componentName) { return BA_FindeCDS(componentName); }
+
+QString AP_FeldText(const Field *field) {
+    if (!field)
+        return {};
+    try {
+        const Dataset *ds = field->dataset();
+        if (!ds || !ds->isActive() || ds->isEmpty() || field->isNull())
+            return {};
+        if (field->dataType() == FieldType::Date || field->dataType() == FieldType::DateTime)
+            return datumText(field->asDate());
+        return trimmeRand(field->asString());
+    } catch (...) {
+        return {};
+    }
+}
+
+QString AP_FeldCDS(const QString &datasetName, const QString &name1, const QString &name2, const QString &name3) {
+    Dataset *ds = AP_FindeCDS(datasetName);
+    if (!ds)
+        return {};
+    if (!ds->isActive()) {
+        try {
+            ds->open();
+        } catch (...) {
+            return {};
+        }
+    }
+    for (const QString &name : {name1, name2, name3}) {
+        if (name.isEmpty())
+            continue;
+        if (const Field *f = ds->findField(name))
+            return OhneGeschuetztenWert(AP_FeldText(f));
+    }
+    return {};
+}
+
+AP_Werte AP_WerteLesen() {
+    AP_Werte w;
+    const QString b = QStringLiteral("cdsBetreute"), a = QStringLiteral("cdsAmtsgericht"), u = QStringLiteral("cdsUserDat"),
+                  l = QStringLiteral("cdsLogin");
+    w.betreuteVorname = AP_FeldCDS(b, QStringLiteral("Vorname"), QStringLiteral("cdsBetreuteVorname"));
+    w.betreuteNachname = AP_FeldCDS(b, QStringLiteral("Nachname"), QStringLiteral("cdsBetreuteNachname"));
+    w.betreuteGeburtstag = AP_FeldCDS(b, QStringLiteral("Geburtstag"), QStringLiteral("Geburtsdatum"),
+                                      QStringLiteral("cdsBetreuteGeburtstag"));
+    w.geschaeftsnummer = AP_FeldCDS(a, QStringLiteral("NZS"), QStringLiteral("Geschaeftsnummer"), QStringLiteral("cdsAmtsgerichtNZS"));
+    w.berichtVon = AP_FeldCDS(a, QStringLiteral("BerichtVon"), QStringLiteral("cdsAmtsgerichtBerichtVon"));
+    w.berichtBis = AP_FeldCDS(a, QStringLiteral("BerichtBis"), QStringLiteral("cdsAmtsgerichtBerichtBis"));
+    w.gerichtName = AP_FeldCDS(a, QStringLiteral("Name"), QStringLiteral("Amtsgericht"), QStringLiteral("cdsAmtsgerichtName"));
+    w.gerichtStrasse = AP_FeldCDS(a, QStringLiteral("Strasse"), QStringLiteral("Straße"), QStringLiteral("cdsAmtsgerichtStrasse"));
+    w.gerichtPlz = AP_FeldCDS(a, QStringLiteral("PLZ"), QStringLiteral("cdsAmtsgerichtPLZ"));
+    w.gerichtOrt = AP_FeldCDS(a, QStringLiteral("Ort"), QStringLiteral("cdsAmtsgerichtOrt"));
+    w.absenderVorname = AP_FeldCDS(u, QStringLiteral("Vorname"), QStringLiteral("cdsUserDatVorname"));
+    w.absenderNachname = AP_FeldCDS(u, QStringLiteral("Nachname"), QStringLiteral("cdsUserDatNachname"));
+    w.absenderStrasse = AP_FeldCDS(u, QStringLiteral("Strasse"), QStringLiteral("Straße"), QStringLiteral("cdsUserDatStrasse"));
+    w.absenderPlz = AP_FeldCDS(u, QStringLiteral("PLZ"), QStringLiteral("cdsUserDatPLZ"));
+    w.absenderOrt = AP_FeldCDS(u, QStringLiteral("Ort"), QStringLiteral("cdsUserDatOrt"));
+    w.absenderTelefon = AP_FeldCDS(u, QStringLiteral("Telefon"), QStringLiteral("cdsUserDatTelefon"));
+    w.absenderFax = AP_FeldCDS(u, QStringLiteral("Fax"), QStringLiteral("Telefax"), QStringLiteral("cdsUserDatFax"));
+    w.bank = AP_FeldCDS(l, QStringLiteral("Bank"), QStringLiteral("Kreditinstitut"), QStringLiteral("cdsLoginBank"));
+    w.iban = AP_FeldCDS(l, QStringLiteral("IBAN"), QStringLiteral("cdsLoginIBAN"));
+    w.bic = AP_FeldCDS(l, QStringLiteral("BIC"), QStringLiteral("cdsLoginBIC"));
+    // The guardian's own tax data, as the profile window keeps them; an empty field
+    // stays empty on paper rather than showing anybody else's number.
+    w.steuerNummer = AP_FeldCDS(l, QStringLiteral("SteuerNR"), QStringLiteral("cdsLoginSteuerNR"));
+    w.steuerId = AP_FeldCDS(l, QStringLiteral("SteuerID"), QStringLiteral("cdsLoginSteuerID"));
+
+    if (w.absenderVorname.isEmpty())
+        w.absenderVorname = kApPlatzhalterVorname;
+    if (w.absenderNachname.isEmpty())
+        w.absenderNachname = kApPlatzhalterNachname;
+    if (w.absenderStrasse.isEmpty())
+        w.absenderStrasse = kApPlatzhalterStrasse;
+    return w;
+}
+
+// ---------------------------------------------------------------- data file
+
+QString AP_XmlEscape(const QString &text) {
+    QString s = OhneUnzulaessigeXmlZeichen(text);
+    s.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+    s.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    s.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    s.replace(QLatin1Char('"'), QLatin1String("&quot;"));
+    s.replace(QLatin1Char('\''), QLatin1String("&apos;"));
+    return s;
+}
+
+void AP_XmlAdd(QStringList &zeilen, const QString &element, const QString &wert) {
+    zeilen << QStringLiteral("  <%1>%2</%1>").arg(element, AP_XmlEscape(wert));
+}
+
+QStringList AP_DatenZeilen(const AP_Werte &w, const QDate &datum) {
+    QStringList z;
+    z << QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") << QStringLiteral("<Aufwandspauschale>");
+    AP_XmlAdd(z, QStringLiteral("DokumentTyp"), QStringLiteral("Antrag auf Aufwandspauschale"));
+    AP_XmlAdd(z, QStringLiteral("DokumentDatum"), datumText(datum));
+    AP_XmlAdd(z, QStringLiteral("SteuerNummer"), w.steuerNummer);
+    AP_XmlAdd(z, QStringLiteral("SteuerID"), w.steuerId);
+    AP_XmlAdd(z, QStringLiteral("AbsenderVorname"), w.absenderVorname);
+    AP_XmlAdd(z, QStringLiteral("AbsenderNachname"), w.absenderNachname);
+    AP_XmlAdd(z, QStringLiteral("AbsenderStrasse"), w.absenderStrasse);
+    AP_XmlAdd(z, QStringLiteral("AbsenderPLZ"), w.absenderPlz);
+    AP_XmlAdd(z, QStringLiteral("AbsenderOrt"), w.absenderOrt);
+    AP_XmlAdd(z, QStringLiteral("AbsenderTelefon"), w.absenderTelefon);
+    AP_XmlAdd(z, QStringLiteral("AbsenderFax"), w.absenderFax);
+    AP_XmlAdd(z, QStringLiteral("AmtsgerichtName"), w.gerichtName);
+    AP_XmlAdd(z, QStringLiteral("AmtsgerichtStrasse"), w.gerichtStrasse);
+    AP_XmlAdd(z, QStringLiteral("AmtsgerichtPLZ"), w.gerichtPlz);
+    AP_XmlAdd(z, QStringLiteral("AmtsgerichtOrt"), w.gerichtOrt);
+    AP_XmlAdd(z, QStringLiteral("Geschaeftsnummer"), w.geschaeftsnummer);
+    AP_XmlAdd(z, QStringLiteral("BetreuteVorname"), w.betreuteVorname);
+    AP_XmlAdd(z, QStringLiteral("BetreuteNachname"), w.betreuteNachname);
+    AP_XmlAdd(z, QStringLiteral("BetreuteGeburtstag"), w.betreuteGeburtstag);
+    AP_XmlAdd(z, QStringLiteral("BerichtVon"), w.berichtVon);
+    AP_XmlAdd(z, QStringLiteral("BerichtBis"), w.berichtBis);
+    AP_XmlAdd(z, QStringLiteral("Kreditinstitut"), w.bank);
+    AP_XmlAdd(z, QStringLiteral("IBAN"), w.iban);
+    AP_XmlAdd(z, QStringLiteral("BIC"), w.bic);
+    z << QStringLiteral("</Aufwandspauschale>");
+    return z;
+}
+
+// ---------------------------------------------------------------- letter
+
+QString AP_OdtTextStyle(bool fett, int groesse) {
+    if (fett && groesse >= 14)
+        return QStringLiteral("AP_BoldTitle");
+    if (fett)
+        return QStringLiteral("AP_Bold");
+    if (groesse <= 8)
+        return QStringLiteral("AP_Small");
+    return {};
+}
+
+QString AP_OdtAbsatz(const QString &text, bool fett, int groesse, const QString &ausrichtung) {
+    const QString stil = ausrichtung == QLatin1String("center") ? QStringLiteral("AP_Center")
+                         : ausrichtung == QLatin1String("right") ? QStringLiteral("AP_Right")
+                                                                  : QStringLiteral("AP_Normal");
+    QString s = QStringLiteral("<text:p text:style-name=\"%1\">").arg(stil);
+    if (!text.isEmpty()) {
+        const QString zeichen = AP_OdtTextStyle(fett, groesse);
+        if (zeichen.isEmpty())
+            s += AP_XmlEscape(text);
+        else
+            s += QStringLiteral("<text:span text:style-name=\"%1\">%2</text:span>").arg(zeichen, AP_XmlEscape(text));
+    }
+    s += QStringLiteral("</text:p>\n");
+    return s;
+}
+
+QString AP_BriefKoerper(const AP_Werte &w, const QDate &datum, const QString &datenDateiName) {
+    const QString links = QStringLiteral("left");
+    QString s;
+    const auto zeile = [&](const QString &text) { s += AP_OdtAbsatz(text, false, 10, links); };
+    const auto fett = [&](const QString &text) { s += AP_OdtAbsatz(text, true, 10, links); };
+    const auto leer = [&] { s += AP_OdtAbsatz({}, false, 10, links); };
+
+    fett(QStringLiteral("Steuernummer: ") + w.steuerNummer);
+    fett(QStringLiteral("Steuer-ID: ") + w.steuerId);
+    leer();
+    fett(QStringLiteral("Absender:"));
+    zeile(w.absenderName());
+    if (!w.absenderStrasse.isEmpty())
+        zeile(w.absenderStrasse);
+    const QString absenderOrt = (w.absenderPlz + QLatin1Char(' ') + w.absenderOrt).trimmed();
+    if (!absenderOrt.isEmpty())
+        zeile(absenderOrt);
+    leer();
+    if (!w.absenderTelefon.isEmpty())
+        zeile(QStringLiteral("Telefon: ") + w.absenderTelefon);
+    if (!w.absenderFax.isEmpty())
+        zeile(QStringLiteral("Telefax: ") + w.absenderFax);
+    zeile(QStringLiteral("Datum: ") + datumText(datum));
+    leer();
+    zeile(QStringLiteral("An das"));
+    fett(w.gerichtName.isEmpty() ? QStringLiteral("Amtsgericht") : w.gerichtName);
+    zeile(QStringLiteral("- Betreuungsgericht -"));
+    if (!w.gerichtStrasse.isEmpty())
+        zeile(w.gerichtStrasse);
+    const QString gerichtOrt = (w.gerichtPlz + QLatin1Char(' ') + w.gerichtOrt).trimmed();
+    if (!gerichtOrt.isEmpty())
+        zeile(gerichtOrt);
+    leer();
+    zeile(QStringLiteral("Geschäftsnummer bitte stets angeben:"));
+    fett(w.geschaeftsnummer);
+    leer();
+    s += AP_OdtAbsatz(QStringLiteral("Antrag auf Aufwandsentschädigung"), true, 14, QStringLiteral("center"));
+    leer();
+    fett(QStringLiteral("In der Betreuungssache"));
+    zeile(QStringLiteral("für: ") + w.betreuteName());
+    if (!w.betreuteGeburtstag.isEmpty())
+        zeile(QStringLiteral("geboren am: ") + w.betreuteGeburtstag);
+    if (!w.berichtVon.isEmpty() || !w.berichtBis.isEmpty())
+        zeile(QStringLiteral("Berichtszeitraum: ") + w.berichtVon + QStringLiteral(" bis ") + w.berichtBis);
+    leer();
+    zeile(QStringLiteral("Hiermit beantrage ich die Festsetzung und Anweisung meiner Aufwendungen gemäß §§ 1808 Abs. 2, "
+                         "1877, 1878 BGB wie folgt:"));
+    leer();
+    fett(QStringLiteral("[X] Ich wähle und beantrage die Aufwandspauschale nach §§ 1808 Abs. 2, 1878 BGB ohne Einzelnachweis."));
+    zeile(QStringLiteral("[ ] Ich wähle und beantrage Aufwendungsersatz nach §§ 1808 Abs. 2, 1877 BGB gemäß anliegender "
+                         "Aufstellung und Begründung."));
+    leer();
+    zeile(QStringLiteral("[ ] Die betroffene Person ist im Sinne von § 1880 BGB mittellos. Ich beantrage daher die "
+                         "Festsetzung aus der Staatskasse gemäß §§ 1879, 1880 Abs. 1 BGB."));
+    zeile(QStringLiteral("[ ] Für den Fall, dass die betroffene Person zum maßgeblichen Zeitpunkt nicht mittellos sein "
+                         "sollte, wird hilfsweise die Festsetzung aus dem Vermögen beantragt."));
+    zeile(QStringLiteral("[ ] Die betroffene Person ist nicht mittellos im Sinne von §§ 1808 Abs. 2, 1880 BGB. Ich "
+                         "beantrage daher die Festsetzung aus dem Vermögen."));
+    leer();
+    zeile(QStringLiteral("[X] Für den Fall der antragsgemäßen Festsetzung und Anweisung des Betrages verzichte ich auf "
+                         "Nachricht."));
+    leer();
+    fett(QStringLiteral("Ich bitte um Überweisung auf folgendes Konto:"));
+    zeile(QStringLiteral("Kreditinstitut: ") + w.bank);
+    zeile(QStringLiteral("IBAN: ") + w.iban);
+    zeile(QStringLiteral("BIC: ") + w.bic);
+    leer();
+    zeile(QStringLiteral("[ ] Der geforderte Bericht ist beigefügt."));
+    zeile(QStringLiteral("[ ] Der geforderte Bericht wird nachgereicht."));
+    leer();
+    leer();
+    zeile(QString(40, QLatin1Char('_')));
+    zeile(w.absenderName());
+    zeile(QStringLiteral("Unterschrift der Antragstellerin / des Antragstellers"));
+    leer();
+    s += AP_OdtAbsatz(QStringLiteral("XML-Datendatei: ") + datenDateiName, false, 8, links);
+    return s;
+}
+
+QString AP_ContentXml(const QString &body) {
+    QString s = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    s += QStringLiteral("<office:document-content%1 office:version=\"1.2\">\n")
+             .arg(OdtNamespaces({QStringLiteral("office"), QStringLiteral("style"), QStringLiteral("text"), QStringLiteral("fo")}));
+    s += QStringLiteral("<office:automatic-styles>\n");
+    s += absatzStil(QStringLiteral("AP_Normal"), {});
+    s += absatzStil(QStringLiteral("AP_Center"), QStringLiteral("center"));
+    s += absatzStil(QStringLiteral("AP_Right"), QStringLiteral("right"));
+    s += zeichenStil(QStringLiteral("AP_Bold"), QStringLiteral("fo:font-weight=\"bold\""));
+    s += zeichenStil(QStringLiteral("AP_BoldTitle"), QStringLiteral("fo:font-weight=\"bold\" fo:font-size=\"14pt\""));
+    s += zeichenStil(QStringLiteral("AP_Small"), QStringLiteral("fo:font-size=\"8pt\""));
+    s += QStringLiteral("</office:automatic-styles>\n<office:body>\n<office:text>\n");
+    s += body;
+    s += QStringLiteral("</office:text>\n</office:body>\n</office:document-content>\n");
+    return s;
+}
+
+void AP_CreateOdtLibreOffice(const QString &briefPfad, const AP_Werte &w, const QString &datenDateiPfad) {
+    const QString body = AP_BriefKoerper(w, clockToday(), QFileInfo(datenDateiPfad).fileName());
+    OdtPaketSchreiben(briefPfad, QStringLiteral("AP_ODT_") + OdtStempel17(clockNow()),
+                      {{QStringLiteral("META-INF/manifest.xml"), OdtManifestXml(ManifestForm::Eingerueckt, false)},
+                       // An explicit A4 page: left to the office program, a desktop
+                       // with an English locale would print the court letter on Letter paper.
+                       {QStringLiteral("styles.xml"), BA_StylesXml()},
+                       {QStringLiteral("content.xml"), AP_ContentXml(body)}},
+                      OdtTextForm::Utf8MitBomCrLf);
+    // The letter carries the guardian's bank and tax data.
+    DateiNurFuerBesitzer(briefPfad);
+}
+
+// ---------------------------------------------------------------- files and command
+
+QString AP_AusgabeOrdner() { return BasisOrdner() + QStringLiteral("/ANTRAEGE"); }
+
+QString AP_BasisName(const AP_Werte &w, const QDateTime &zeit) {
+    return QStringLiteral("Aufwandspauschale_")
+           + AP_DateiNameSicher(w.betreuteNachname + QLatin1Char('_') + w.betreuteVorname) + QLatin1Char('_')
+           + zeit.toString(QStringLiteral("yyyyMMdd_HHmmss"));
+}
+
+QString AP_MeldungOfficeFehlt() {
+    return QStringLiteral("LibreOffice wurde nicht gefunden.\n\nBitte installieren Sie LibreOffice oder prüfen Sie "
+                          "den Installationspfad:\n\n")
+           + OfficeSuchorteBeschreibung().join(QLatin1Char('\n'));
+}
+
+void AufwandspauschaleErstellen() {
+    try {
+        if (!AP_LibreOfficeInstalliert()) {
+            messages().showMessage(AP_MeldungOfficeFehlt());
+            return;
+        }
+        const AP_Werte w = AP_WerteLesen();
+        if (w.betreuteName().isEmpty()) {
+            messages().showMessage(QStringLiteral("Es fehlt der Name der betreuten Person aus cdsBetreute."));
+            return;
+        }
+        if (w.geschaeftsnummer.isEmpty()) {
+            messages().showMessage(QStringLiteral("Es fehlt das Geschäftszeichen / NZS aus cdsAmtsgericht."));
+            return;
+        }
+
+        const QString ordner = AP_AusgabeOrdner();
+        DokumentOrdnerAnlegen(ordner);
+        const QString basis = QDir(ordner).filePath(AP_BasisName(w, clockNow()));
+        const QString brief = basis + QStringLiteral(".odt");
+        const QString daten = basis + QStringLiteral(".xml");
+
+        TextDateiNurFuerBesitzerSchreiben(daten, AP_DatenZeilen(w, clockToday()).join(QLatin1Char('\n')));
+        AP_CreateOdtLibreOffice(brief, w, daten);
+
+        const bool geoeffnet = DokumentOeffnen(brief);
+        const QString kopf =
+            geoeffnet ? QStringLiteral("Der Antrag auf Aufwandspauschale wurde als LibreOffice-ODT erstellt und geöffnet.\n\n")
+                      : QStringLiteral("Der ODT-Antrag wurde erstellt, konnte aber nicht automatisch mit LibreOffice "
+                                       "geöffnet werden.\n\n");
+        messages().showMessage(kopf + QDir::toNativeSeparators(brief) + QStringLiteral("\n\nXML-Datei:\n")
+                               + QDir::toNativeSeparators(daten));
+    } catch (const std::exception &e) {
+        messages().showMessage(QStringLiteral("Fehler beim Erstellen des Antrags auf Aufwandspauschale:\n\n") + failureText(e));
+    }
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The application for the yearly flat-rate expense allowance: a one-page letter to the
+// supervising court with the guardian's tax and bank data, written as an OpenDocument
+// file into the folder "ANTRAEGE", with an XML data file of the same values beside it.
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+class Dataset;
+class Field;
+
+// The values of one application, as read from the current records.
+struct AP_Werte {
+    QString betreuteVorname, betreuteNachname, betreuteGeburtstag;
+    QString geschaeftsnummer, berichtVon, berichtBis;
+    QString gerichtName, gerichtStrasse, gerichtPlz, gerichtOrt;
+    QString absenderVorname, absenderNachname, absenderStrasse, absenderPlz, absenderOrt;
+    QString absenderTelefon, absenderFax;
+    QString bank, iban, bic;
+    QString steuerNummer, steuerId; // from the login dataset (the profile edits them)
+
+    // First and last name, trimmed.
+    QString absenderName() const;
+    QString betreuteName() const;
+};
+
+// Shown in place of a missing sender name or street, so a missing profile shows on paper.
+inline const QString kApPlatzhalterVorname = QStringLiteral("[Vorname]");
+inline const QString kApPlatzhalterNachname = QStringLiteral("[Nachname]");
+inline const QString kApPlatzhalterStrasse = QStringLiteral("[Straße]");
+
+// ---- reading
+Dataset *AP_FindeCDS(const QString &componentName);
+// The first of up to three names (empty ones passed over) that is a field of the
+// dataset decides, even when its value is empty. A closed dataset is opened first.
+// A value still in protected form reads as "".
+QString AP_FeldCDS(const QString &datasetName, const QString &name1, const QString &name2 = {},
+                   const QString &name3 = {});
+// Dates "dd.MM.yyyy", everything else its text without surrounding blanks and control
+// characters; "" for a missing field, a closed or empty dataset, or null.
+QString AP_FeldText(const Field *field);
+// Every value of the application, the sender's placeholders already in place.
+AP_Werte AP_WerteLesen();
+
+// ---- the data file
+QString AP_XmlEscape(const QString &text);
+// "  <name>escaped value</name>"
+void AP_XmlAdd(QStringList &zeilen, const QString &element, const QString &wert);
+// The data file's lines (declaration, root, the 24 elements), dated `datum`.
+QStringList AP_DatenZeilen(const AP_Werte &w, const QDate &datum);
+
+// ---- the letter
+QString AP_OdtTextStyle(bool fett, int groesse);
+// A paragraph; `ausrichtung` "center" or "right", anything else left.
+QString AP_OdtAbsatz(const QString &text, bool fett, int groesse, const QString &ausrichtung);
+// The letter's body paragraphs.
+QString AP_BriefKoerper(const AP_Werte &w, const QDate &datum, const QString &datenDateiName);
+// content.xml: the three paragraph and three character styles and the body.
+QString AP_ContentXml(const QString &body);
+// Composes the letter and writes its package to `briefPfad` (owner-only).
+void AP_CreateOdtLibreOffice(const QString &briefPfad, const AP_Werte &w, const QString &datenDateiPfad);
+
+// ---- files
+// The folder "ANTRAEGE" in the base folder (beside the program when that is writable).
+QString AP_AusgabeOrdner();
+// "Aufwandspauschale_" + safe "Nachname_Vorname" + "_" + yyyyMMdd_HHmmss.
+QString AP_BasisName(const AP_Werte &w, const QDateTime &zeit);
+
+// The message when no office program was found: the places searched on this system.
+QString AP_MeldungOfficeFehlt();
+
+// The menu command "Aufwandspauschale": checks, writes letter and data file, opens
+// the letter and tells the user where both are. Never raises.
+void AufwandspauschaleErstellen();

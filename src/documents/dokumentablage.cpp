@@ -1,0 +1,78 @@
+#include "dokumentablage.h"
+
+#include "dataset/apperror.h"
+#include "documents/odtpaket.h"
+#include "documents/office.h"
+#include "protect/protect.h"
+#include "ui/services.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+constexpr QFileDevice::Permissions kNurBesitzer = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+} // namespace
+
+void DokumentOrdnerAnlegen(const QString &folder) {
+    const QString pfad = QDir::cleanPath(folder);
+    if (QFileInfo(pfad).isDir())
+        return;
+    // The parents may be shared folders (the documents folder); only what is made
+    // for the program's own documents is closed to others.
+    if (!QDir().mkpath(pfad)
+        || !QFile::setPermissions(pfad, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        throw AppError(QStringLiteral("Der Ordner %1 konnte nicht angelegt werden.").arg(QDir::toNativeSeparators(pfad)));
+}
+
+void DateiNurFuerBesitzer(const QString &path) {
+    if (!QFile::setPermissions(path, kNurBesitzer))
+        throw AppError(QStringLiteral("Die Zugriffsrechte der Datei %1 konnten nicht gesetzt werden.")
+                           .arg(QDir::toNativeSeparators(path)));
+}
+
+void TextDateiNurFuerBesitzerSchreiben(const QString &path, const QString &text) {
+    const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + OdtZeilenendenCrLf(text).toUtf8();
+    QSaveFile out(path);
+    // The rights are set on the temporary file before it takes the target's place, so
+    // the content is never readable by others, not even for a moment.
+    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(kNurBesitzer) || out.write(bytes) != bytes.size()
+        || !out.commit())
+        throw AppError(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2")
+                           .arg(QDir::toNativeSeparators(path), out.errorString()));
+}
+
+bool DokumentOeffnen(const QString &path) {
+    if (AP_OpenOdtMitLibreOffice(path))
+        return true;
+    try {
+        return shell().openFile(QFileInfo(path).absoluteFilePath());
+    } catch (...) {
+        return false;
+    }
+}
+
+QString OhneGeschuetztenWert(const QString &value) { return IstVerschluesseltText(value) ? QString() : value; }
+
+QString OhneUnzulaessigeXmlZeichen(const QString &text) {
+    QString s;
+    s.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0xFFFE || u == 0xFFFF)
+            continue;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            s += c;
+            s += text.at(++i);
+            continue;
+        }
+        if (c.isSurrogate())
+            continue;
+        s += c;
+    }
+    return s;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Where the court documents and their data files are put and how they are opened:
+// folders and files with personal data readable by the owner only, text files written
+// in one step, and the office program first, the desktop's handler second.
+#include <QString>
+
+// Creates the folder with its missing parents; a folder made here is owner-only
+// (0700). AppError with a German text when it cannot be created.
+void DokumentOrdnerAnlegen(const QString &folder);
+// Restricts a written file to its owner (0600). AppError when that fails.
+void DateiNurFuerBesitzer(const QString &path);
+// UTF-8 with byte-order mark and CR LF line ends, owner-only, written beside the
+// target and renamed over it: a failure leaves any earlier file whole.
+void TextDateiNurFuerBesitzerSchreiben(const QString &path, const QString &text);
+// The office program with the document; when that does not start, the desktop's
+// default handler. False when neither started.
+bool DokumentOeffnen(const QString &path);
+// A value still in its protected form ("ENC:v1:...") never goes into a document: it
+// reads as empty. Every other value is returned unchanged.
+QString OhneGeschuetztenWert(const QString &value);
+// The text without the characters XML 1.0 does not allow (control characters other
+// than tab and line ends, lone surrogates, U+FFFE, U+FFFF): one pasted into a field
+// would make the document unreadable for the office program.
+QString OhneUnzulaessigeXmlZeichen(const QString &text);

@@ -1,0 +1,52 @@
+#pragma once
+// The asset statement for the supervising court: sender and court address block, the
+// ward and the residence, a table of every recorded asset with the bank-account total
+// and the grand total, a closing assessment and the sender's name. Written into the
+// folder "Kuravio" of the user's documents folder and opened at once.
+#include <QString>
+#include <QStringList>
+
+class Dataset;
+
+// ---- reading (a null, closed or empty dataset reads as "" / not found)
+// The first candidate that is a field name of the dataset decides: null gives "",
+// dates "dd.MM.yyyy", everything else its text through CleanText.
+QString FieldTextAny(Dataset *dataset, const QStringList &names);
+int FieldIntAny(Dataset *dataset, const QStringList &names, bool &found);
+double FieldFloatAny(Dataset *dataset, const QStringList &names, bool &found);
+// Both trimmed; one of them when the other is empty, else a + separator + b.
+QString JoinNonEmpty(const QString &a, const QString &b, const QString &separator);
+// "#,##0.00 €" in the user's notation (German: 1.234,50 €).
+QString EuroText(double amount);
+
+// ---- XML
+// & < > " escaped; characters XML does not allow are dropped.
+QString XmlEscape(const QString &text);
+QString OdtCell(const QString &text, const QString &cellStyle, const QString &paragraphStyle);
+QString OdtP(const QString &style, const QString &text);
+QString OdtRow3(const QString &first, const QString &second, const QString &third, bool head);
+
+// The values of the document, as the command reads them.
+struct VA_Werte {
+    QString absenderName, absenderStrasse, absenderPlzOrt, absenderTelefon, absenderMobil;
+    QString gerichtName, gerichtStrasse, gerichtPlzOrt, geschaeftsnummer;
+    QString betreuteName, geburtsdatum;
+    QString einrichtungName, einrichtungTyp;
+};
+QString BuildContentXml(const VA_Werte &w, const QString &tableRows, const QString &grandTotalText,
+                        const QString &assessment);
+
+// The remarks as one sentence: each cleaned of line breaks and double blanks, joined
+// by "; " (by a blank after a remark that ends a sentence), with a full stop at the end.
+QString BemerkungenAlsSatz(const QStringList &bemerkungen);
+
+// The total balance of the ward's accounts in cdsKonten (every account for a key of
+// 0 or less), with one line per account in `details` when given. Filter and position
+// are as before afterwards.
+double KontenSummeFuerBetreute(int betreuteId, QString *details);
+
+// The target folder: "Kuravio" in the user's documents folder.
+QString VA_ZielOrdner();
+
+// The command of the "Vermögen" tab. Never raises.
+void VermoegensaufstellungErstellen();

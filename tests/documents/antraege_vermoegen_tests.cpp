@@ -1,0 +1,336 @@
+// The asset statement: the asset table, totals, assessment, files and messages.
+#include "antraegetest.h"
+
+#include "documents/vermoegensaufstellung.h"
+
+namespace {
+
+const QString kLeerBewertung = "Die Vermögenswerte wurden anhand der vorliegenden gespeicherten Angaben zusammengestellt. "
+                               "Eine weitergehende Bewertung ist anhand der derzeit gespeicherten Angaben nicht möglich.";
+const QString kKeine = "Keine gespeicherten Angaben";
+
+class Vermoegen : public AntragTest {
+protected:
+    QString ordner() const { return basis + "/Dokumente/Kuravio"; }
+    QString ziel(const QString &teil = "Müller_Anna") const {
+        return ordner() + "/Vermoegensaufstellung_" + teil + "_20260305_142501.odt";
+    }
+
+    // Runs the command; the paragraphs of the document and those of its table.
+    void erstelle(const QString &teil = "Müller_Anna") {
+        VermoegensaufstellungErstellen();
+        absaetze.clear();
+        tabelle.clear();
+        if (!QFile::exists(ziel(teil)))
+            return;
+        absaetze = absatzTexte(paketTeil(ziel(teil), "content.xml"));
+        const qsizetype von = absaetze.indexOf("Art"), bis = absaetze.indexOf("Gesamtvermögen");
+        if (von >= 0 && bis > von)
+            tabelle = absaetze.mid(von + 3, bis - von - 3);
+    }
+    QString gesamt() const {
+        const qsizetype i = absaetze.indexOf("Gesamtvermögen");
+        return i >= 0 ? absaetze.value(i + 2) : QString();
+    }
+    QString bewertung() const {
+        const qsizetype i = absaetze.indexOf("Abschließende Bewertung");
+        return i >= 0 ? absaetze.value(i + 1) : QString();
+    }
+
+    QStringList absaetze;
+    QStringList tabelle; // body rows, three cells each
+};
+
+} // namespace
+
+TEST_F(Vermoegen, WritesTheStatementOwnerOnlyAndOpensIt) {
+    beispielDaten();
+    erstelle();
+
+    ASSERT_EQ(meldungen.texts(), QStringList{"Vermögensaufstellung wurde erstellt:\n\n" + ziel()});
+    ASSERT_EQ(shellStarts.starts.size(), 1);
+    EXPECT_EQ(shellStarts.starts[0].target, office);
+    EXPECT_EQ(shellStarts.starts[0].arguments, QStringList{ziel()});
+    EXPECT_EQ(dateiModus(ziel()), 0600);
+    EXPECT_EQ(dateiModus(ordner()), 0700);
+
+    QStringList eintraege;
+    for (const ZipEntryInfo &e : ZipReader(ziel()).entries())
+        eintraege << e.name;
+    EXPECT_EQ(eintraege, (QStringList{"mimetype", "content.xml", "styles.xml", "meta.xml", "META-INF/manifest.xml"}));
+
+    const QStringList erwartet = {
+        "Petra Sommer, Hohe Straße 5, 50667 Köln", "Telefon: 0221 555123    Mobil: 0171 5551234", "",
+        "Amtsgericht Köln", "- Betreuungsgericht -", "Luxemburger Straße 101", "50939 Köln", "",
+        "Datum: 05.03.2026", "Geschäftsnummer: 52 XVII 123/24", "", "Vermögensaufstellung",
+        "in der Betreuungssache für Anna Müller", "Geburtsdatum: 14.03.1941", "", "Betreute Person",
+        "Name: Anna Müller", "Geburtsdatum: 14.03.1941", "", "Einrichtung", "Name: Haus Rheinblick",
+        "Typ: Alten- und Pflegeheim", "", "Vermögensübersicht",
+        "Art", "Bezeichnung", "Betrag",
+        "Bargeld", "Barkasse", "85,50 €",
+        "Lebensversicherung", "Allianz Police 4711", "7.500,00 €",
+        "Konten", "Summe der gespeicherten Finanzkonten", "6.323,17 €",
+        "Gesamtvermögen", "", "13.908,67 €",
+        "", "Abschließende Bewertung",
+        "Nach den gespeicherten Angaben ergibt sich folgende Bewertung: Im Heim verwahrt; Konto Giro bei Sparkasse "
+        "KölnBonn, IBAN DE89370400440532013000, Stichtag 31.12.2025: 1.523,17 €; Konto Spar: 4.800,00 €.",
+        "", "Hochachtungsvoll", "", "Petra Sommer"};
+    EXPECT_EQ(absaetze, erwartet);
+
+    const QString content = paketTeil(ziel(), "content.xml");
+    EXPECT_TRUE(content.contains("<table:table table:name=\"Vermoegensuebersicht\">\n"
+                                 "<table:table-column table:style-name=\"ColArt\"/>\n"
+                                 "<table:table-column table:style-name=\"ColBez\"/>\n"
+                                 "<table:table-column table:style-name=\"ColBetrag\"/>\n<table:table-row>\n"));
+    EXPECT_TRUE(content.contains("<table:table-cell table:style-name=\"CellHead\" office:value-type=\"string\">"
+                                 "<text:p text:style-name=\"TableHead\">Gesamtvermögen</text:p></table:table-cell>\n"));
+    EXPECT_TRUE(content.contains("<text:p text:style-name=\"PGap\"/>\n"));
+    EXPECT_FALSE(content.contains("ENC:v1:"));
+}
+
+// The edge cases of the table, the totals and the assessment.
+TEST_F(Vermoegen, TableTotalsAndAssessment) {
+    struct Fall {
+        const char *name;
+        std::function<void(TDataModule3 &)> vorbereiten;
+        QStringList zeilen;
+        QString gesamt;
+        QString bewertung; // empty: not checked
+    };
+    const Fall faelle[] = {
+        {"nichts gespeichert",
+         [](TDataModule3 &m) {
+             setzeSaetze(m.cdsVermoegen, {});
+             setzeSaetze(m.cdsKonten, {});
+         },
+         {kKeine, kKeine, kKeine}, "0,00 €", kLeerBewertung},
+        {"Betrag fehlt",
+         [](TDataModule3 &m) {
+             setzeSaetze(m.cdsVermoegen, {{{"ID", 1}, {"BetreuteID", 7}, {"Art", "Schmuck"}}});
+             setzeSaetze(m.cdsKonten, {});
+         },
+         {"Schmuck", "Keine Angabe", "Keine Angabe"}, "0,00 €", kLeerBewertung},
+        {"Kontensumme unter einem Cent",
+         [](TDataModule3 &m) {
+             setzeSaetze(m.cdsVermoegen, {});
+             setzeSaetze(m.cdsKonten, {{{"KontoID", 1}, {"BetreuteID", 7}, {"KontoStand", 0.005}}});
+         },
+         {kKeine, kKeine, kKeine}, "0,00 €", kLeerBewertung},
+        {"Kontensumme minus ein Cent",
+         [](TDataModule3 &m) {
+             setzeSaetze(m.cdsVermoegen, {});
+             setzeSaetze(m.cdsKonten, {{{"KontoID", 1}, {"BetreuteID", 7}, {"KontoStand", -0.01}}});
+         },
+         {"Konten", "Summe der gespeicherten Finanzkonten", "-0,01 €"}, "-0,01 €",
+         "Nach den gespeicherten Angaben ergibt sich folgende Bewertung: Konto: -0,01 €."},
+        {"Bemerkungen ohne Doppel",
+         [](TDataModule3 &m) {
+             setzeSaetze(m.cdsVermoegen,
+                         {{{"ID", 1}, {"BetreuteID", 7}, {"Art", "A"}, {"Betrag", 1.0}, {"Beschreibung", "Im Heim verwahrt"}},
+                          {{"ID", 2}, {"BetreuteID", 7}, {"Art", "B"}, {"Betrag", 2.0}, {"Beschreibung", "im heim VERWAHRT"}},
+                          {{"ID", 3}, {"BetreuteID", 7}, {"Art", "C"}, {"Betrag", 1234567.891},
+                           {"Beschreibung", "Zeile 1\r\nZeile  2\n  Ende"}}});
+             setzeSaetze(m.cdsKonten, {});
+         },
+         {"A", "Keine Angabe", "1,00 €", "B", "Keine Angabe", "2,00 €", "C", "Keine Angabe", "1.234.567,89 €"},
+         "1.234.570,89 €",
+         "Nach den gespeicherten Angaben ergibt sich folgende Bewertung: Im Heim verwahrt; Zeile 1 Zeile 2 Ende."},
+        {"Datensatz ohne Betreuten-Schlüssel gehört nicht dazu",
+         [](TDataModule3 &m) {
+             setzeSaetze(m.cdsVermoegen, {{{"ID", 1}, {"Art", "Ohne"}, {"Betrag", 5.0}},
+                                          {{"ID", 2}, {"BetreuteID", 7}, {"Art", "Mit"}, {"Betrag", 6.0}}});
+             setzeSaetze(m.cdsKonten, {});
+         },
+         {"Mit", "Keine Angabe", "6,00 €"}, "6,00 €", kLeerBewertung},
+    };
+    for (const Fall &f : faelle) {
+        SCOPED_TRACE(f.name);
+        TearDown();
+        SetUp();
+        beispielDaten();
+        f.vorbereiten(m());
+        erstelle();
+        ASSERT_EQ(meldungen.log.size(), 1);
+        EXPECT_TRUE(meldungen.texts()[0].startsWith("Vermögensaufstellung wurde erstellt")) << meldungen.texts()[0].toStdString();
+        EXPECT_EQ(tabelle, f.zeilen);
+        EXPECT_EQ(gesamt(), f.gesamt);
+        if (!f.bewertung.isEmpty()) {
+            EXPECT_EQ(bewertung(), f.bewertung);
+        }
+    }
+}
+
+// A ward without a readable key has no records of its own; the statement never lists
+// those of other wards.
+TEST_F(Vermoegen, WithoutWardKeyNoOtherWardsRecordsAreListed) {
+    beispielDaten();
+    setzeSaetze(m().cdsBetreute, {{{"Vorname", "Anna"}, {"Nachname", "Müller"}, {"Geburtstag", QDate(1941, 3, 14)}}});
+    ASSERT_TRUE(m().cdsBetreuteBetreuteID->isNull());
+    // Records with key 0 stay visible under the ward filter a missing key gives.
+    setzeSaetze(m().cdsVermoegen, {{{"ID", 1}, {"BetreuteID", 0}, {"Art", "Null"}, {"Betrag", 1.0}},
+                                   {{"ID", 2}, {"BetreuteID", 9}, {"Art", "Fremd"}, {"Betrag", 1000.0}}});
+    setzeSaetze(m().cdsKonten, {{{"KontoID", 1}, {"BetreuteID", 0}, {"KontoStand", 2.0}},
+                                {{"KontoID", 2}, {"BetreuteID", 9}, {"KontoStand", 50.0}}});
+    erstelle();
+    ASSERT_EQ(meldungen.log.size(), 1) << meldungen.texts().join('|').toStdString();
+    EXPECT_EQ(tabelle, (QStringList{kKeine, kKeine, kKeine}));
+    EXPECT_EQ(gesamt(), "0,00 €");
+    EXPECT_EQ(bewertung(), kLeerBewertung);
+}
+
+// The walk leaves the asset and account datasets as the user had them.
+TEST_F(Vermoegen, FilterAndPositionAreRestored) {
+    beispielDaten();
+    m().cdsVermoegen->last();
+    m().cdsKonten->last();
+    const QString filterV = m().cdsVermoegen->filter(), filterK = m().cdsKonten->filter();
+    ASSERT_TRUE(m().cdsVermoegen->isFiltered());
+    ASSERT_EQ(m().cdsVermoegen->fieldByName("ID")->asInteger(), 3);
+    ASSERT_EQ(m().cdsKonten->fieldByName("KontoID")->asInteger(), 3);
+    erstelle();
+    ASSERT_EQ(tabelle.size(), 9);
+    EXPECT_TRUE(m().cdsVermoegen->isFiltered());
+    EXPECT_EQ(m().cdsVermoegen->filter(), filterV);
+    EXPECT_EQ(m().cdsVermoegen->recordCount(), 2);
+    EXPECT_EQ(m().cdsVermoegen->fieldByName("ID")->asInteger(), 3);
+    EXPECT_FALSE(m().cdsVermoegen->controlsDisabled());
+    EXPECT_TRUE(m().cdsKonten->isFiltered());
+    EXPECT_EQ(m().cdsKonten->filter(), filterK);
+    EXPECT_EQ(m().cdsKonten->fieldByName("KontoID")->asInteger(), 3);
+    EXPECT_FALSE(m().cdsKonten->controlsDisabled());
+}
+
+TEST_F(Vermoegen, FileNamesFromTheWardsName) {
+    struct Fall {
+        QVariant vorname, nachname;
+        const char *teil;
+    };
+    const Fall faelle[] = {
+        {"A:B", "C/D", "C_D_A_B"},
+        {QVariant(), QVariant(), "_"}, // "Vermoegensaufstellung___20260305_142501.odt"
+        {"Anna\nMaria", "Müller", "Müller_Anna Maria"},
+    };
+    for (const Fall &f : faelle) {
+        SCOPED_TRACE(f.teil);
+        TearDown();
+        SetUp();
+        beispielDaten();
+        setze(m().cdsBetreute, "Vorname", f.vorname);
+        setze(m().cdsBetreute, "Nachname", f.nachname);
+        VermoegensaufstellungErstellen();
+        EXPECT_EQ(dateienIn(ordner()), QStringList{QFileInfo(ziel(QString::fromUtf8(f.teil))).fileName()});
+    }
+}
+
+TEST_F(Vermoegen, MessagesWhenNothingCanBeDone) {
+    beispielDaten();
+    setzeSaetze(m().cdsBetreute, {});
+    VermoegensaufstellungErstellen();
+    modul.reset();
+    VermoegensaufstellungErstellen();
+    EXPECT_EQ(meldungen.texts(),
+              (QStringList{"Es ist kein aktueller Betreuter ausgewählt.", "DataModule3 ist nicht verfügbar."}));
+    EXPECT_FALSE(QFileInfo::exists(ordner()));
+}
+
+TEST_F(Vermoegen, NotOpenedTriesTheDesktopAndSaysSo) {
+    beispielDaten();
+    shellStarts.succeed = false;
+    erstelle();
+    EXPECT_EQ(meldungen.texts(), QStringList{"Die ODT-Datei wurde erstellt, konnte aber nicht automatisch geöffnet werden:\n\n"
+                                             + ziel() + "\n\nBitte prüfen, ob LibreOffice installiert oder mit .odt verknüpft ist."});
+    ASSERT_EQ(shellStarts.starts.size(), 2);
+    EXPECT_EQ(shellStarts.starts[1].kind, RecordedStart::File);
+    EXPECT_EQ(shellStarts.starts[1].target, ziel());
+}
+
+TEST_F(Vermoegen, WriteFailureIsReportedWithItsReason) {
+    beispielDaten();
+    testsupport::writeAll(ordner(), "kein Ordner");
+    VermoegensaufstellungErstellen();
+    ASSERT_EQ(meldungen.log.size(), 1);
+    EXPECT_TRUE(meldungen.texts()[0].startsWith("Fehler beim Erstellen der Vermögensaufstellung:\n\n"));
+    EXPECT_GT(meldungen.texts()[0].size(), 55);
+    EXPECT_TRUE(shellStarts.starts.isEmpty());
+}
+
+// Hostile text in every value comes out escaped and reads back as typed (line breaks
+// as blanks).
+TEST_F(Vermoegen, HostileTextIsEscapedAndReadable) {
+    // A control character pasted in would make the XML unreadable: it is dropped.
+    const QString boese = "A&B <C>\x01 \"D\" 'E'\nF";
+    const QString gelesen = "A&B <C> \"D\" 'E' F";
+    struct Fall {
+        Dataset *TDataModule3::*dataset;
+        const char *feld;
+    };
+    const Fall faelle[] = {
+        {&TDataModule3::cdsBetreute, "Nachname"},   {&TDataModule3::cdsAmtsgericht, "NZS"},
+        {&TDataModule3::cdsAmtsgericht, "Name"},    {&TDataModule3::cdsAmtsgericht, "Strasse"},
+        {&TDataModule3::cdsEinrichtung, "Name"},    {&TDataModule3::cdsEinrichtung, "Typ"},
+        {&TDataModule3::cdsUserDat, "Vorname"},     {&TDataModule3::cdsUserDat, "Mobil"},
+        {&TDataModule3::cdsVermoegen, "Art"},       {&TDataModule3::cdsVermoegen, "Bezeichnung"},
+        {&TDataModule3::cdsVermoegen, "Beschreibung"}, {&TDataModule3::cdsKonten, "Kreditinstitut"},
+    };
+    for (const Fall &f : faelle) {
+        SCOPED_TRACE(f.feld);
+        TearDown();
+        SetUp();
+        beispielDaten();
+        setze(m().*f.dataset, f.feld, boese);
+        VermoegensaufstellungErstellen();
+        const QStringList dateien = dateienIn(ordner());
+        ASSERT_EQ(dateien.size(), 1) << meldungen.texts().join('|').toStdString();
+        const QString content = paketTeil(ordner() + "/" + dateien[0], "content.xml");
+        EXPECT_TRUE(content.contains("A&amp;B &lt;C&gt; &quot;D&quot; 'E'")) << content.toStdString();
+        bool gefunden = false;
+        for (const QString &p : absatzTexte(content))
+            gefunden |= p.contains(gelesen);
+        EXPECT_TRUE(gefunden);
+    }
+}
+
+TEST_F(Vermoegen, ProtectedIbanStaysOut) {
+    beispielDaten();
+    setze(m().cdsKonten, "IBAN", "ENC:v1:QUJDREVGR0g=");
+    erstelle();
+    EXPECT_FALSE(paketTeil(ziel(), "content.xml").contains("ENC:v1:"));
+    EXPECT_TRUE(bewertung().contains("Konto Giro bei Sparkasse KölnBonn, Stichtag 31.12.2025: 1.523,17 €"))
+        << bewertung().toStdString();
+}
+
+// The remarks read as one sentence of separate items.
+TEST(VermoegenBemerkungen, AsOneSentence) {
+    struct Fall {
+        QStringList bemerkungen;
+        QString satz;
+    };
+    const Fall faelle[] = {
+        {{}, ""},
+        {{"Laufendes Konto"}, "Laufendes Konto."},
+        {{"Laufendes Konto", "Rückkaufswert"}, "Laufendes Konto; Rückkaufswert."},
+        {{"Wird verwahrt.", "Noch offen?"}, "Wird verwahrt. Noch offen?"},
+        {{"Zeile 1\r\nZeile  2\n", "  ", "Ende;"}, "Zeile 1 Zeile 2; Ende;."},
+    };
+    for (const Fall &f : faelle)
+        EXPECT_EQ(BemerkungenAlsSatz(f.bemerkungen), f.satz) << f.bemerkungen.join('|').toStdString();
+}
+
+TEST(VermoegenTexte, HelpersOfTheDocument) {
+    EXPECT_EQ(XmlEscape("a&b<c>\"d\"'e'\r\nf"), "a&amp;b&lt;c&gt;&quot;d&quot;'e'\r\nf");
+    EXPECT_EQ(XmlEscape(QString("x") + QChar(0x01) + QChar(0xFFFE) + "y\tz" + QChar(0xD800)), "xy\tz");
+    EXPECT_EQ(XmlEscape(QString::fromUtf8("€ 😀")), QString::fromUtf8("€ 😀"));
+    EXPECT_EQ(OdtP("PGap", "  "), "<text:p text:style-name=\"PGap\"/>\n");
+    EXPECT_EQ(OdtP("PNormal", " a&b "), "<text:p text:style-name=\"PNormal\"> a&amp;b </text:p>\n");
+    EXPECT_EQ(OdtCell("x<y", "CellNormal", "TableText"),
+              "<table:table-cell table:style-name=\"CellNormal\" office:value-type=\"string\">"
+              "<text:p text:style-name=\"TableText\">x&lt;y</text:p></table:table-cell>\n");
+    EXPECT_TRUE(OdtRow3("a", "b", "c", true).startsWith("<table:table-row>\n<table:table-cell table:style-name=\"CellHead\""));
+    EXPECT_TRUE(OdtRow3("a", "b", "c", true).endsWith("</table:table-cell>\n</table:table-row>\n"));
+    EXPECT_EQ(JoinNonEmpty(" a ", " ", ", "), "a");
+    EXPECT_EQ(JoinNonEmpty("", " b", ", "), "b");
+    EXPECT_EQ(JoinNonEmpty("a", "b", " "), "a b");
+    EXPECT_EQ(EuroText(1234.5), "1.234,50 €");
+    EXPECT_EQ(EuroText(-0.001), "0,00 €");
+    EXPECT_EQ(EuroText(-1234567.891), "-1.234.567,89 €");
+}

@@ -1,0 +1,176 @@
+#pragma once
+// Shared set-up for the tests of the two court letters: a program folder and a
+// documents folder of their own per test, a fresh data module with one sample ward,
+// a fixed clock, recorded messages and shell starts, and a stand-in office program.
+#include <gtest/gtest.h>
+
+#include "dataset/dataset.h"
+#include "documents/office.h"
+#include "documents/zipfile.h"
+#include "platform/clock.h"
+#include "store/store.h"
+#include "datensaetze.h"
+#include "testsupport.h"
+#include "ui/fakeservices.h"
+
+#include "qstringprint.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QXmlStreamReader>
+
+#include <memory>
+
+#include <sys/stat.h>
+
+// Text of every paragraph (text:p) of a content part, in document order; line-break
+// elements read as "\n". Fails the test when the part is not well-formed XML.
+inline QStringList absatzTexte(const QString &xml) {
+    QStringList out;
+    QXmlStreamReader r(xml);
+    QString aktuell;
+    int tiefe = 0;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement() && r.qualifiedName() == QLatin1String("text:p")) {
+            if (tiefe++ == 0)
+                aktuell.clear();
+        } else if (r.isEndElement() && r.qualifiedName() == QLatin1String("text:p")) {
+            if (--tiefe == 0)
+                out << aktuell;
+        } else if (tiefe > 0 && r.isStartElement() && r.qualifiedName() == QLatin1String("text:line-break")) {
+            aktuell += QLatin1Char('\n');
+        } else if (tiefe > 0 && r.isCharacters()) {
+            aktuell += r.text();
+        }
+    }
+    EXPECT_FALSE(r.hasError()) << r.errorString().toStdString();
+    return out;
+}
+
+// The elements of a flat XML file (<Root><A>x</A>...</Root>) as name/text pairs.
+inline QList<QPair<QString, QString>> elementeLesen(const QByteArray &bytes) {
+    QList<QPair<QString, QString>> out;
+    QXmlStreamReader r(bytes);
+    r.readNextStartElement(); // root
+    while (r.readNextStartElement()) {
+        const QString name = r.name().toString();
+        out.append({name, r.readElementText()});
+    }
+    EXPECT_FALSE(r.hasError()) << r.errorString().toStdString();
+    return out;
+}
+
+inline QString paketTeil(const QString &odt, const QString &teil) {
+    QByteArray b = ZipReader(odt).read(teil);
+    if (b.startsWith("\xEF\xBB\xBF"))
+        b.remove(0, 3);
+    return QString::fromUtf8(b);
+}
+
+// The permission bits of a file or folder (0600, 0700, ...); -1 when it is missing.
+inline int dateiModus(const QString &path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
+}
+
+class AntragTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QString name = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())
+                                 .replace('/', '_');
+        basis = testsupport::freshDir(name);
+        programm = basis + "/programm";
+        QDir().mkpath(programm);
+        setProgrammOrdnerForTesting(programm);
+        // Each test gets its own documents folder.
+        qputenv("XDG_CONFIG_HOME", (basis + "/config").toLocal8Bit());
+        QDir().mkpath(basis + "/config");
+        QDir().mkpath(basis + "/Dokumente");
+        QFile cfg(basis + "/config/user-dirs.dirs");
+        ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
+        cfg.write(("XDG_DOCUMENTS_DIR=\"" + basis + "/Dokumente\"\n").toLocal8Bit());
+        cfg.close();
+        setClockForTesting(naiveDateTime(QDate(2026, 3, 5), QTime(14, 25, 1)));
+        officeAttrappeEinrichten();
+        meldungen.log.clear();
+        shellStarts.starts.clear();
+        shellStarts.succeed = true;
+        gLoadAllDataAttempted = false;
+        modul = std::make_unique<TDataModule3>();
+    }
+    void TearDown() override {
+        modul.reset();
+        setProgrammOrdnerForTesting({});
+        setClockForTesting({});
+        setOfficeSuchorteForTesting(std::nullopt);
+    }
+
+    // An executable "soffice" that is never run (the shell is recorded).
+    void officeAttrappeEinrichten() {
+        const QString bin = basis + "/bin";
+        QDir().mkpath(bin);
+        office = bin + "/soffice";
+        testsupport::writeAll(office, "#!/bin/sh\nexit 0\n");
+        QFile::setPermissions(office, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        setOfficeSuchorteForTesting(OfficeSuchorte{{bin}, basis + "/keine-wurzel"});
+    }
+
+    TDataModule3 &m() { return *modul; }
+
+    // Ward 7 "Anna Müller" with court, residence, two assets and two accounts; ward 9
+    // with an asset and an account of its own; the guardian's profile and login.
+    void beispielDaten() {
+        setzeSaetze(m().cdsBetreute, {{{"BetreuteID", 7}, {"Vorname", "Anna"}, {"Nachname", "Müller"},
+                                       {"Geburtstag", QDate(1941, 3, 14)}},
+                                      {{"BetreuteID", 9}, {"Vorname", "Zora"}, {"Nachname", "Zander"}}});
+        setzeSaetze(m().cdsAmtsgericht, {{{"AmtsgerichtID", 1}, {"BetreuteID", 7}, {"Name", "Amtsgericht Köln"},
+                                          {"NZS", "52 XVII 123/24"}, {"Strasse", "Luxemburger Straße 101"},
+                                          {"PLZ", "50939"}, {"Ort", "Köln"}, {"BerichtVon", QDate(2025, 1, 1)},
+                                          {"BerichtBis", QDate(2025, 12, 31)}},
+                                         {{"AmtsgerichtID", 2}, {"BetreuteID", 9}, {"Name", "Amtsgericht Bonn"},
+                                          {"NZS", "9 XVII 77/23"}}});
+        setzeSaetze(m().cdsEinrichtung, {{{"EinrichtungsID", 1}, {"BetreuteID", 7}, {"Name", "Haus Rheinblick"},
+                                          {"Typ", "Alten- und Pflegeheim"}}});
+        setzeSaetze(m().cdsVermoegen, {{{"ID", 1}, {"BetreuteID", 7}, {"Art", "Bargeld"}, {"Bezeichnung", "Barkasse"},
+                                        {"Betrag", 85.5}, {"Beschreibung", "Im Heim verwahrt"}},
+                                       {{"ID", 2}, {"BetreuteID", 9}, {"Art", "Bargeld"}, {"Bezeichnung", "Fremd"},
+                                        {"Betrag", 1000.0}},
+                                       {{"ID", 3}, {"BetreuteID", 7}, {"Art", "Lebensversicherung"},
+                                        {"Bezeichnung", "Allianz Police 4711"}, {"Betrag", 7500.0}}});
+        setzeSaetze(m().cdsKonten, {{{"KontoID", 1}, {"BetreuteID", 7}, {"KontoArt", "Giro"},
+                                     {"Kreditinstitut", "Sparkasse KölnBonn"}, {"IBAN", "DE89370400440532013000"},
+                                     {"KontoStand", 1523.17}, {"Stichtag", QDate(2025, 12, 31)}},
+                                    {{"KontoID", 2}, {"BetreuteID", 9}, {"KontoArt", "Giro"}, {"KontoStand", 50.0}},
+                                    {{"KontoID", 3}, {"BetreuteID", 7}, {"KontoArt", "Spar"}, {"KontoStand", 4800.0}}});
+        setzeSaetze(m().cdsUserDat, {{{"ID", 1}, {"Vorname", "Petra"}, {"Nachname", "Sommer"}, {"Strasse", "Hohe Straße 5"},
+                                      {"PLZ", "50667"}, {"Ort", "Köln"}, {"Telefon", "0221 555123"},
+                                      {"Mobil", "0171 5551234"}, {"Fax", "0221 555124"}}});
+        setzeSaetze(m().cdsLogin, {{{"ID", 1}, {"Benutzer", "betreuerin"}, {"PasswortHash", "SHA256$salz$00"},
+                                    {"SteuerNR", "214/5678/9012"}, {"SteuerID", "12 345 678 901"},
+                                    {"Bank", "Sparkasse KölnBonn"}, {"IBAN", "DE12370501980012345678"},
+                                    {"BIC", "COLSDE33XXX"}}});
+        m().cdsBetreute->first();
+        SyncAllDetailsToCurrentBetreute();
+    }
+
+    // Sets one field of the current record (an invalid value: null).
+    static void setze(Dataset *ds, const QString &feld, const QVariant &wert) {
+        ds->edit();
+        ds->fieldByName(feld)->setValue(wert);
+        ds->post();
+    }
+
+    static QStringList dateienIn(const QString &ordner) {
+        return QDir(ordner).entryList(QDir::Files, QDir::Name);
+    }
+
+    RecordingMessages meldungen;
+    RecordingShell shellStarts;
+    std::unique_ptr<TDataModule3> modul;
+    QString basis, programm, office;
+};
