@@ -3,9 +3,12 @@
 
 #include "dataset/dataset.h"
 #include "documents/berichtbauer.h"
+#include "documents/textrand.h"
 #include "store/cdshelfer.h"
 
+#include <QHash>
 #include <QLocale>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -61,6 +64,19 @@ const QStringList &textNamen() {
     return n;
 }
 
+// The paragraph as BA_OdtAbsatz makes it; a text without characters to escape and
+// without line breaks is put in directly (thousands of single records per report).
+QString absatz(const QString &text) {
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == '&' || u == '<' || u == '>' || u == '"' || u == '\'' || u == '\r' || u == '\n')
+            return BA_OdtAbsatz(text, QStringLiteral("BA_Normal"));
+    }
+    static const QString anfang = QStringLiteral("<text:p text:style-name=\"BA_Normal\">");
+    static const QString ende = QStringLiteral("</text:p>\n");
+    return anfang + text + ende;
+}
+
 // A field's value as a number: numbers as they are, texts in the user's notation
 // (then in C notation); false only for a missing or null field.
 bool zahlAusFeld(const Field *f, double &wert) {
@@ -68,9 +84,9 @@ bool zahlAusFeld(const Field *f, double &wert) {
     if (!f)
         return false;
     try {
-        if (f->isNull())
-            return false;
         const QVariant v = f->value();
+        if (v.isNull())
+            return false;
         if (v.typeId() == QMetaType::QString) {
             const QString text = v.toString().trimmed();
             bool ok = false;
@@ -106,9 +122,9 @@ bool passtZu(const Field *ward, int betreuteId) {
     if (betreuteId <= 0 || !ward)
         return true;
     try {
-        if (ward->isNull())
-            return true;
         const QVariant v = ward->value();
+        if (v.isNull())
+            return true;
         bool ok = false;
         const qlonglong key = v.toLongLong(&ok);
         if (ok)
@@ -123,6 +139,26 @@ bool passtZu(const Field *ward, int betreuteId) {
     }
 }
 
+// A field's text as the report builder reads it; texts directly (the common case of
+// a walk over thousands of rows).
+QString feldText(const Field *f) {
+    if (!f)
+        return {};
+    const FieldType typ = f->dataType();
+    const bool ganzzahl = typ == FieldType::Integer || typ == FieldType::SmallInt || typ == FieldType::Word
+                          || typ == FieldType::AutoInc || typ == FieldType::LargeInt;
+    if (!isTextType(typ) && !ganzzahl)
+        return BA_FeldTextDirekt(f);
+    try {
+        const QVariant v = f->value();
+        if (v.isNull())
+            return {};
+        return ganzzahl ? QString::number(v.toLongLong()) : trimmeRand(v.toString());
+    } catch (...) {
+        return {};
+    }
+}
+
 // The fields of a dataset, looked up once for a whole walk (the field list does not
 // change while records are read).
 struct Felder {
@@ -130,6 +166,22 @@ struct Felder {
     Field *jahr = nullptr;
     Field *spalte[SpaltenAnzahl] = {};
     Field *betrag = nullptr, *bereich = nullptr, *kategorie = nullptr, *text = nullptr;
+    // Rows repeat their words and years: each is looked at once per walk.
+    mutable QHash<QString, QString> klein;
+    mutable QSet<QString> jahreGesehen;
+
+    const QString &kleinVon(const QString &text) const {
+        auto it = klein.constFind(text);
+        if (it == klein.constEnd())
+            it = klein.insert(text, text.toLower());
+        return *it;
+    }
+    void jahrMerken(TRLZahlen &z, const QString &jahr) const {
+        if (!jahreGesehen.contains(jahr)) {
+            jahreGesehen.insert(jahr);
+            RL_JahrMerken(z, jahr);
+        }
+    }
 
     explicit Felder(Dataset *ds) {
         ward = RL_Feld(ds, wardNamen());
@@ -144,7 +196,7 @@ struct Felder {
 };
 
 void breitLesen(const Felder &f, TRLZahlen &z, bool &gefunden) {
-    const QString jahr = BA_FeldTextDirekt(f.jahr);
+    const QString jahr = feldText(f.jahr);
     RL_JahrMerken(z, jahr);
     double *ziel[SpaltenAnzahl] = {&z.Anfangsbestand, &z.Einnahmen, &z.Ausgaben,          &z.Konten,
                                    &z.Bargeld,        &z.Grundstuecke, &z.Wertpapiere,     &z.Vermoegensbestand,
@@ -174,47 +226,66 @@ void breitLesen(const Felder &f, TRLZahlen &z, bool &gefunden) {
     z.Einzeltext += BA_OdtAbsatz(zeile, QStringLiteral("BA_Normal"));
 }
 
+// Where an amount of the row layout goes, by its lower-case category and area; the
+// first matching word of the table wins.
+enum Ziel { ZielKeins, ZielAnfang, ZielEinnahmen, ZielAusgaben, ZielEnde, ZielBargeld, ZielKonten, ZielWertpapiere,
+            ZielGrundstuecke, ZielVermoegen };
+
+Ziel zeilenKategorie(const QString &kategorie, const QString &bereich) {
+    static const QHash<QString, Ziel> woerter = [] {
+        QHash<QString, Ziel> h;
+        const auto setze = [&](Ziel z, std::initializer_list<const char *> liste) {
+            for (const char *w : liste)
+                h.insert(QString::fromUtf8(w), z);
+        };
+        setze(ZielAnfang, {"anfangsbestand"});
+        setze(ZielEinnahmen, {"einnahmen", "einnahme"});
+        setze(ZielAusgaben, {"ausgaben", "ausgabe"});
+        setze(ZielEnde, {"endbestand", "schlussbestand"});
+        setze(ZielBargeld, {"bargeld"});
+        setze(ZielKonten, {"konto", "konten", "bankkonto", "girokonto"});
+        setze(ZielWertpapiere, {"wertpapiere", "wertpapier"});
+        setze(ZielGrundstuecke, {"grundstück", "grundstueck", "grundstücke", "grundstuecke"});
+        setze(ZielVermoegen, {"sonstiges vermögen", "sonstiges vermoegen"});
+        return h;
+    }();
+    static const QString uebersicht = QStringLiteral("vermögensübersicht");
+    static const QString uebersichtUe = QStringLiteral("vermoegensuebersicht");
+    const Ziel z = woerter.value(kategorie, ZielKeins);
+    if (z != ZielKeins)
+        return z;
+    return bereich == uebersicht || bereich == uebersichtUe ? ZielVermoegen : ZielKeins;
+}
+
 void zeileLesen(const Felder &f, TRLZahlen &z, bool &gefunden) {
     double betrag = 0;
     if (!zahlAusFeld(f.betrag, betrag))
         return;
-    const QString bereich = BA_FeldTextDirekt(f.bereich);
-    const QString kategorie = BA_FeldTextDirekt(f.kategorie);
-    const QString text = BA_FeldTextDirekt(f.text);
-    const QString jahr = BA_FeldTextDirekt(f.jahr);
-    RL_JahrMerken(z, jahr);
+    const QString bereich = feldText(f.bereich);
+    const QString kategorie = feldText(f.kategorie);
+    const QString text = feldText(f.text);
+    const QString jahr = feldText(f.jahr);
+    f.jahrMerken(z, jahr);
 
-    const QString k = kategorie.toLower();
-    const QString b = bereich.toLower();
-    const auto ist = [&](std::initializer_list<const char *> woerter) {
-        for (const char *w : woerter)
-            if (k == QString::fromUtf8(w))
-                return true;
-        return false;
-    };
-    if (ist({"anfangsbestand"}))
-        z.Anfangsbestand += betrag;
-    else if (ist({"einnahmen", "einnahme"}))
-        z.Einnahmen += RL_BetragPositiv(betrag);
-    else if (ist({"ausgaben", "ausgabe"}))
-        z.Ausgaben += RL_BetragPositiv(betrag);
-    else if (ist({"endbestand", "schlussbestand"})) {
+    switch (zeilenKategorie(f.kleinVon(kategorie), f.kleinVon(bereich))) {
+    case ZielAnfang: z.Anfangsbestand += betrag; break;
+    case ZielEinnahmen: z.Einnahmen += RL_BetragPositiv(betrag); break;
+    case ZielAusgaben: z.Ausgaben += RL_BetragPositiv(betrag); break;
+    case ZielEnde:
         z.EingetragenerEndbestand += betrag;
         z.HatEndbestand = true;
-    } else if (ist({"bargeld"}))
-        z.Bargeld += betrag;
-    else if (ist({"konto", "konten", "bankkonto", "girokonto"}))
-        z.Konten += betrag;
-    else if (ist({"wertpapiere", "wertpapier"}))
-        z.Wertpapiere += betrag;
-    else if (ist({"grundstück", "grundstueck", "grundstücke", "grundstuecke"}))
-        z.Grundstuecke += betrag;
-    else if (ist({"sonstiges vermögen", "sonstiges vermoegen"}) || b == QStringLiteral("vermögensübersicht")
-             || b == QStringLiteral("vermoegensuebersicht"))
-        z.Vermoegensbestand += betrag;
+        break;
+    case ZielBargeld: z.Bargeld += betrag; break;
+    case ZielKonten: z.Konten += betrag; break;
+    case ZielWertpapiere: z.Wertpapiere += betrag; break;
+    case ZielGrundstuecke: z.Grundstuecke += betrag; break;
+    case ZielVermoegen: z.Vermoegensbestand += betrag; break;
+    case ZielKeins: break;
+    }
     gefunden = true;
 
     QString zeile;
+    zeile.reserve(jahr.size() + bereich.size() + kategorie.size() + text.size() + 32);
     if (!jahr.isEmpty())
         zeile += QStringLiteral("Jahr ") + jahr + QStringLiteral(", ");
     if (!bereich.isEmpty())
@@ -224,7 +295,7 @@ void zeileLesen(const Felder &f, TRLZahlen &z, bool &gefunden) {
     if (!text.isEmpty())
         zeile += text + QStringLiteral(", ");
     zeile += RL_Geld(betrag) + QLatin1Char('.');
-    z.Einzeltext += BA_OdtAbsatz(zeile, QStringLiteral("BA_Normal"));
+    z.Einzeltext += absatz(zeile);
 }
 
 // One year's record of the column layout, read on its own.
@@ -293,9 +364,37 @@ int RL_Integer(Dataset *dataSet, const QStringList &names) { return integerAusFe
 double RL_BetragPositiv(double x) { return std::fabs(x); }
 
 QString RL_Geld(double x) {
-    if (std::fabs(x) < 0.005)
-        x = 0; // "-0,00 €" would read as a debt of nothing
-    return QLocale().toString(x, 'f', 2) + QStringLiteral(" €");
+    // Whole cents first: an amount that rounds to nothing reads "0,00 €", never
+    // "-0,00 €". Separators and sign are those of the user's notation.
+    struct Schreibweise {
+        QLocale locale;
+        QString komma, gruppe, minus;
+    };
+    static thread_local Schreibweise sw{QLocale::c(), {}, {}, {}};
+    const QLocale aktuell;
+    if (sw.komma.isEmpty() || !(sw.locale == aktuell))
+        sw = {aktuell, aktuell.decimalPoint(), aktuell.groupSeparator(), aktuell.negativeSign()};
+
+    if (!std::isfinite(x))
+        return aktuell.toString(x, 'f', 2) + QStringLiteral(" €");
+    const qint64 cents = qint64(std::llround(x * 100.0));
+    const quint64 betrag = quint64(cents < 0 ? -cents : cents);
+    const QString ganz = QString::number(betrag / 100);
+    QString text;
+    text.reserve(ganz.size() + ganz.size() / 3 + 8);
+    if (cents < 0)
+        text += sw.minus;
+    for (qsizetype i = 0; i < ganz.size(); ++i) {
+        if (i > 0 && (ganz.size() - i) % 3 == 0)
+            text += sw.gruppe;
+        text += ganz.at(i);
+    }
+    const unsigned rest = unsigned(betrag % 100);
+    text += sw.komma;
+    text += QLatin1Char(char('0' + rest / 10));
+    text += QLatin1Char(char('0' + rest % 10));
+    text += QStringLiteral(" €");
+    return text;
 }
 
 QString RL_WertOderStrich(const QString &text) {
@@ -332,6 +431,8 @@ void RL_SammleRechLegung(Dataset *dataSet, int betreuteId, TRLZahlen &zahlen, in
     const Felder felder(dataSet);
     const bool breit = RL_Feld(dataSet, RL_SpaltenTest()) != nullptr;
     zahlen.Spaltenform = breit;
+    if (!breit)
+        zahlen.Einzeltext.reserve(zahlen.Einzeltext.size() + qsizetype(dataSet->recordCount()) * 110);
     std::vector<JahresSatz> jahre;
 
     {
