@@ -12,14 +12,20 @@
 #include "login/login.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"
+#include "ui/fakefiledialogs.h"
+#include "ui/fakeservices.h"
 #include "ui/services.h"
 
 #include <QApplication>
 #include <QDate>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPixmap>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -255,6 +261,55 @@ bool speichere(QWidget *w, const QString &pfad) {
     return ok;
 }
 
+// Renders the pages of an ODT document to PNG files "<ausgabe>/<name>-<seite>.png":
+// LibreOffice makes a PDF, pdftoppm the pictures.
+bool dokumentAlsBilder(const QString &odt, const QString &arbeit, const QString &ausgabe, const QString &name) {
+    const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (office.isEmpty() || pdftoppm.isEmpty()) {
+        std::fprintf(stderr, "soffice oder pdftoppm fehlt: %s wird nicht gezeigt.\n", qPrintable(name));
+        return false;
+    }
+    QProcess p;
+    p.start(office, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(arbeit + QStringLiteral("/profil")).toString(),
+                     QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
+                     QStringLiteral("pdf"), QStringLiteral("--outdir"), arbeit, odt});
+    p.waitForFinished(300000);
+    const QString pdf = arbeit + QLatin1Char('/') + QFileInfo(odt).completeBaseName() + QStringLiteral(".pdf");
+    if (!QFileInfo::exists(pdf)) {
+        std::fprintf(stderr, "FEHLER: %s wurde nicht in PDF umgewandelt.\n", qPrintable(odt));
+        return false;
+    }
+    p.start(pdftoppm, {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"), pdf, ausgabe + QLatin1Char('/') + name});
+    p.waitForFinished(120000);
+    const bool ok = p.exitCode() == 0;
+    std::printf("%s %s/%s-*.png\n", ok ? "gespeichert:" : "FEHLER beim Speichern:", qPrintable(ausgabe), qPrintable(name));
+    return ok;
+}
+
+// The accounting report and the account self-management declaration of a sample
+// ward, written by the real commands and rendered page by page.
+bool finanzDokumente(const QString &ausgabe, int nummer) {
+    QTemporaryDir arbeit;
+    if (!arbeit.isValid())
+        return false;
+    RecordingFileDialogs dialoge;
+    RecordingShell shell; // the documents are rendered here, not opened
+    if (!DataModule3->cdsBetreute->locate(QStringLiteral("Nachname"), QStringLiteral("Mustermann")))
+        throw AppError(QStringLiteral("Die Beispielperson Mustermann fehlt."));
+    const QString bericht = arbeit.filePath(QStringLiteral("Rechnungslegung.odt"));
+    const QString erklaerung = arbeit.filePath(QStringLiteral("Konto_Selbstverwaltung.odt"));
+    dialoge.answers.enqueue(bericht);
+    dialoge.answers.enqueue(erklaerung);
+    Form4->Button7Click();
+    Form4->KontoSelbstverwaltung1Click();
+    bool ok = dokumentAlsBilder(bericht, arbeit.path(), ausgabe,
+                                QStringLiteral("%1_Rechnungslegung").arg(nummer, 2, 10, QLatin1Char('0')));
+    ok &= dokumentAlsBilder(erklaerung, arbeit.path(), ausgabe,
+                            QStringLiteral("%1_Konto_Selbstverwaltung").arg(nummer + 1, 2, 10, QLatin1Char('0')));
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -315,6 +370,7 @@ int main(int argc, char **argv) {
             throw AppError(QStringLiteral("Das Profilfenster wurde nicht gezeigt."));
         alleGespeichert &= speichere(Form2, ausgabe + QStringLiteral("/%1_Profil.png").arg(tabs->count() + 2, 2, 10,
                                                                                           QLatin1Char('0')));
+        alleGespeichert &= finanzDokumente(ausgabe, tabs->count() + 3);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "Fehler: %s\n", qPrintable(failureText(e)));
         alleGespeichert = false;

@@ -103,7 +103,7 @@ QString zusammenfassung(const EndbestandErgebnis &e) {
     t += QStringLiteral("Rechnerischer Endbestand: ") + RL_Geld(e.RechnerischerEndbestand) + QLatin1Char('\n');
     if (e.HatEndbestand) {
         t += QStringLiteral("Eingetragener Endbestand: ") + RL_Geld(e.EingetragenerEndbestand) + QLatin1Char('\n');
-        t += QStringLiteral("Differenz: ") + RL_Geld(e.Differenz) + QStringLiteral("\n\n");
+        t += e.DifferenzText + RL_Geld(e.Differenz) + QStringLiteral("\n\n");
     } else {
         t += QStringLiteral("Endbestand wurde automatisch aus Anfangsbestand + Einnahmen - Ausgaben berechnet.\n\n");
     }
@@ -140,6 +140,7 @@ EndbestandErgebnis RechLegungBerechnen(Dataset *rechLegung, int betreuteId, int 
         e.Vermoegen = z.Vermoegensbestand;
         e.Endbestand = z.EingetragenerEndbestand;
         e.Rechnungsjahr = z.Rechnungsjahr;
+        e.DifferenzText = RL_DifferenzBeschriftung(z);
         Field *jahr = RL_Feld(rechLegung, RL_JahrNamen());
         const QString rechnungsjahr = z.Rechnungsjahr;
         endbestandSchreiben(rechLegung, e.Endbestand, [&] {

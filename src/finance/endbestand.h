@@ -18,6 +18,7 @@ struct EndbestandErgebnis {
     double Vermoegen = 0;
     double Endbestand = 0;    // the end balance used: entered when there is one, else computed
     QString Rechnungsjahr;    // column layout: the year of the figures
+    QString DifferenzText = QStringLiteral("Differenz: "); // the label of the difference line
     QString Zusammenfassung;  // the text of the message
 };
 

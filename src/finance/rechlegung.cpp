@@ -405,6 +405,13 @@ QString RL_WertOderStrich(const QString &text) {
 bool RL_Abweichend(double x) { return x < -0.009 || x > 0.009; }
 bool RL_Null(double x) { return x > -0.009 && x < 0.009; }
 
+bool RL_DifferenzZumVermoegen(const TRLZahlen &zahlen) { return zahlen.Spaltenform && zahlen.HatDifferenz; }
+
+QString RL_DifferenzBeschriftung(const TRLZahlen &zahlen) {
+    return RL_DifferenzZumVermoegen(zahlen) ? QStringLiteral("Differenz (Vermögensbestand − Endbestand): ")
+                                            : QStringLiteral("Differenz: ");
+}
+
 void RL_JahrMerken(TRLZahlen &zahlen, const QString &jahr) {
     const QString j = jahr.trimmed();
     if (j.isEmpty())
@@ -536,8 +543,10 @@ bool RL_KontenUebernehmen(TRLZahlen &zahlen, double summe, const QString &detail
         BA_OdtAbsatz(QStringLiteral("Konten wurden automatisch aus den gespeicherten Finanz-Konten übernommen: ")
                          + RL_Geld(summe),
                      QStringLiteral("BA_Normal"));
-    if (!details.isEmpty())
-        zahlen.Einzeltext += BA_OdtAbsatz(details, QStringLiteral("BA_Normal"));
+    // One paragraph per account: a manual line break in a justified paragraph would
+    // stretch the line before it across the page.
+    for (const QString &zeile : details.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        zahlen.Einzeltext += BA_OdtAbsatz(zeile, QStringLiteral("BA_Normal"));
     return true;
 }
 

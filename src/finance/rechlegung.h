@@ -58,6 +58,12 @@ bool RL_Abweichend(double x);
 // Strictly inside (-0.009, 0.009).
 bool RL_Null(double x);
 
+// In the program's column layout the difference is that of the year's records: asset
+// total minus end balance, not entered minus computed end balance.
+bool RL_DifferenzZumVermoegen(const TRLZahlen &zahlen);
+// "Differenz: " or, for the difference to the asset total, what it compares.
+QString RL_DifferenzBeschriftung(const TRLZahlen &zahlen);
+
 // ---- gathering
 void RL_JahrMerken(TRLZahlen &zahlen, const QString &jahr);
 // Reads the current record in the column layout: adds its figures to `zahlen` and

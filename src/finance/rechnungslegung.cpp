@@ -50,9 +50,12 @@ Bewertung RechnungslegungBewertung(const TRLZahlen &z) {
                                "besonders zu prüfen und gegebenenfalls nachvollziehbar zu erläutern."),
                 QStringLiteral("BA_Danger")};
     if (RL_Abweichend(z.Differenz))
-        return {QStringLiteral("Zwischen dem rechnerischen Endbestand und dem eingetragenen Endbestand besteht eine "
-                               "Abweichung. Die Rechnungslegung sollte vor dem Ausdruck noch einmal mit den "
-                               "Kontoauszügen abgeglichen werden."),
+        return {(RL_DifferenzZumVermoegen(z)
+                     ? QStringLiteral("Zwischen dem Vermögensbestand und dem Endbestand besteht eine Abweichung. ")
+                     : QStringLiteral("Zwischen dem rechnerischen Endbestand und dem eingetragenen Endbestand besteht "
+                                      "eine Abweichung. "))
+                    + QStringLiteral("Die Rechnungslegung sollte vor dem Ausdruck noch einmal mit den Kontoauszügen "
+                                     "abgeglichen werden."),
                 QStringLiteral("BA_Warn")};
     if (z.Ausgaben > z.Einnahmen && z.Anfangsbestand > z.EingetragenerEndbestand)
         return {QStringLiteral("Die Ausgaben übersteigen die Einnahmen; der Vermögensbestand hat sich vermindert. "
@@ -71,9 +74,12 @@ QString RechnungslegungInhalt(const RechnungslegungAngaben &a, const TRLZahlen &
     const char *diffStil = RL_Abweichend(z.Differenz) ? "BA_Warn" : "BA_Positive";
     QString b;
     b += absatz(QStringLiteral("Rechnungslegung für das Amtsgericht"), "BA_Title");
+    // The four blanks before each label are kept as such: a document collapses a run
+    // of plain blanks into one.
     b += absatz(QStringLiteral("Betroffene Person: ") + a.Name + QStringLiteral("    Zeitraum: ") + zeitraum
                     + QStringLiteral("    Erstellt am: ") + datum,
-                "BA_Info");
+                "BA_Info")
+             .replace(QStringLiteral("    "), QStringLiteral(" <text:s text:c=\"3\"/>"));
 
     b += absatz(QStringLiteral("Stammdaten"), "BA_Heading");
     b += absatz(QStringLiteral("Betreute Person: ") + a.Name, "BA_Normal");
@@ -105,7 +111,7 @@ QString RechnungslegungInhalt(const RechnungslegungAngaben &a, const TRLZahlen &
     b += absatz(QStringLiteral("Ausgaben: ") + RL_Geld(z.Ausgaben), "BA_Danger");
     b += absatz(QStringLiteral("Rechnerischer Endbestand: ") + RL_Geld(z.RechnerischerEndbestand), "BA_Sum");
     b += absatz(QStringLiteral("Eingetragener Endbestand: ") + RL_Geld(z.EingetragenerEndbestand), "BA_Sum");
-    b += absatz(QStringLiteral("Differenz: ") + RL_Geld(z.Differenz), diffStil);
+    b += absatz(RL_DifferenzBeschriftung(z) + RL_Geld(z.Differenz), diffStil);
 
     b += absatz(QStringLiteral("Vermögensübersicht"), "BA_Heading");
     b += absatz(QStringLiteral("Konten: ") + RL_Geld(z.Konten), "BA_Normal");
@@ -133,7 +139,9 @@ QString RechnungslegungInhalt(const RechnungslegungAngaben &a, const TRLZahlen &
         else
             b += absatz(QStringLiteral("Der im Datensatz eingetragene Endbestand beträgt ")
                             + RL_Geld(z.EingetragenerEndbestand)
-                            + QStringLiteral(". Die Differenz zum rechnerischen Endbestand beträgt ")
+                            + (RL_DifferenzZumVermoegen(z)
+                                   ? QStringLiteral(". Die Differenz zwischen Vermögensbestand und Endbestand beträgt ")
+                                   : QStringLiteral(". Die Differenz zum rechnerischen Endbestand beträgt "))
                             + RL_Geld(z.Differenz) + QStringLiteral("."),
                         diffStil);
     }

@@ -128,7 +128,8 @@ TEST_F(Endbestand, ProgramLayoutUsesTheAccountingYear) {
     ASSERT_EQ(meldungen.log.size(), 1);
     EXPECT_EQ(meldungen.log[0].text, "Abrechnung:\nRechnungsjahr: 2023\nAnfangsbestand: 1.000,00 €\n"
                                      "Einnahmen: 500,00 €\nAusgaben: 200,00 €\nRechnerischer Endbestand: 1.300,00 €\n"
-                                     "Eingetragener Endbestand: 1.300,00 €\nDifferenz: 0,00 €\n\n"
+                                     "Eingetragener Endbestand: 1.300,00 €\n"
+                                     "Differenz (Vermögensbestand − Endbestand): 0,00 €\n\n"
                                      "Vermögensübersicht:\nGesamtwert des Vermögens: 1.300,00 €");
     // Each year keeps its own end balance, and the data were saved.
     m().cdsRechLegung->first();
@@ -150,7 +151,7 @@ TEST_F(Endbestand, ProgramLayoutUsesTheAccountingYear) {
     EXPECT_EQ(edit, "1.500,00 €");
     ASSERT_EQ(meldungen.log.size(), 1);
     EXPECT_TRUE(meldungen.log[0].text.contains("Rechnungsjahr: 2024\nAnfangsbestand: 1.200,00 €\n"));
-    EXPECT_TRUE(meldungen.log[0].text.contains("Differenz: -400,00 €\n\n"));
+    EXPECT_TRUE(meldungen.log[0].text.contains("Differenz (Vermögensbestand − Endbestand): -400,00 €\n\n"));
     EXPECT_TRUE(meldungen.log[0].text.endsWith("Gesamtwert des Vermögens: 1.100,00 €"));
 }
 

@@ -104,6 +104,9 @@ protected:
         while (it.hasNext()) {
             const auto mt = it.next();
             QString t = mt.captured(2);
+            static const QRegularExpression blanks(QStringLiteral("<text:s text:c=\"(\\d+)\"/>"));
+            for (auto b = blanks.match(t); b.hasMatch(); b = blanks.match(t))
+                t.replace(b.capturedStart(), b.capturedLength(), QString(b.captured(1).toInt(), ' '));
             t.replace("<text:line-break/>", "\n").replace("&amp;", "&").replace("&lt;", "<").replace("&gt;", ">");
             t.replace("&quot;", "\"").replace("&apos;", "'");
             r << mt.captured(1) + "|" + t;

@@ -44,6 +44,16 @@ TEST(RechnungslegungBewertung, FirstRuleThatAppliesAtItsBounds) {
         EXPECT_EQ(b.Stil, f.stil);
         EXPECT_TRUE(b.Text.startsWith(QString::fromUtf8(f.beginn))) << b.Text.toStdString();
     }
+    // The program's own layout compares the asset total with the end balance.
+    TRLZahlen z;
+    z.HatDaten = z.Spaltenform = z.HatDifferenz = true;
+    z.EingetragenerEndbestand = 100;
+    z.Differenz = 0.01;
+    EXPECT_TRUE(RechnungslegungBewertung(z).Text.startsWith("Zwischen dem Vermögensbestand und dem Endbestand besteht "
+                                                            "eine Abweichung. Die Rechnungslegung sollte"));
+    EXPECT_EQ(RL_DifferenzBeschriftung(z), "Differenz (Vermögensbestand − Endbestand): ");
+    z.Spaltenform = false;
+    EXPECT_EQ(RL_DifferenzBeschriftung(z), "Differenz: ");
 }
 
 TEST(RechnungslegungZeitraum, PeriodYearsOrThisYear) {
@@ -123,7 +133,7 @@ TEST_F(Rechnungslegung, DocumentOfOneAccountingYear) {
         "BA_Danger|Ausgaben: 13.990,10 €",
         "BA_Sum|Rechnerischer Endbestand: 6.060,25 €",
         "BA_Sum|Eingetragener Endbestand: 6.060,25 €",
-        "BA_Warn|Differenz: " + RL_Geld(konten + 85.5 - 6060.25),
+        "BA_Warn|Differenz (Vermögensbestand − Endbestand): " + RL_Geld(konten + 85.5 - 6060.25),
         "BA_Heading|Vermögensübersicht",
         "BA_Normal|Konten: 6.324,17 €",
         "BA_Normal|Bargeld: 85,50 €",
@@ -134,19 +144,19 @@ TEST_F(Rechnungslegung, DocumentOfOneAccountingYear) {
         "BA_Normal|Aus den erfassten Daten ergibt sich im angegebenen Zeitraum ein Anfangsbestand von 5.200,00 €. Dem "
         "stehen Einnahmen in Höhe von 14.850,35 € und Ausgaben in Höhe von 13.990,10 € gegenüber. Daraus errechnet "
         "sich ein Endbestand von 6.060,25 €.",
-        "BA_Warn|Der im Datensatz eingetragene Endbestand beträgt 6.060,25 €. Die Differenz zum rechnerischen "
-        "Endbestand beträgt 349,42 €.",
+        "BA_Warn|Der im Datensatz eingetragene Endbestand beträgt 6.060,25 €. Die Differenz zwischen "
+        "Vermögensbestand und Endbestand beträgt 349,42 €.",
         "BA_Heading|Bewertung",
-        "BA_Warn|Zwischen dem rechnerischen Endbestand und dem eingetragenen Endbestand besteht eine Abweichung. Die "
-        "Rechnungslegung sollte vor dem Ausdruck noch einmal mit den Kontoauszügen abgeglichen werden.",
+        "BA_Warn|Zwischen dem Vermögensbestand und dem Endbestand besteht eine Abweichung. Die Rechnungslegung "
+        "sollte vor dem Ausdruck noch einmal mit den Kontoauszügen abgeglichen werden.",
         "BA_Heading|Einzelangaben aus der Rechnungslegung",
         "BA_Normal|Jahr 2023: Anfangsbestand 4.000,00 €, Einnahmen 14.000,00 €, Ausgaben 12.800,00 €, Konten 5.000,00 €, "
         "Bargeld 0,00 €, Wertpapiere 0,00 €, Vermögensbestand 6.324,17 €, Endbestand 5.200,00 €.",
         "BA_Normal|Jahr 2024: Anfangsbestand 5.200,00 €, Einnahmen 14.850,35 €, Ausgaben 13.990,10 €, Konten 6.000,00 €, "
         "Bargeld 85,50 €, Wertpapiere 0,00 €, Vermögensbestand 6.409,67 €, Endbestand 6.060,25 €.",
         "BA_Normal|Konten wurden automatisch aus den gespeicherten Finanz-Konten übernommen: 6.324,17 €",
-        "BA_Normal|Konto Girokonto bei Sparkasse KölnBonn, IBAN DE89370400440532013000, Stichtag 31.12.2024: 1.523,17 €\n"
-        "Konto Sparkonto bei Volksbank: 4.801,00 €",
+        "BA_Normal|Konto Girokonto bei Sparkasse KölnBonn, IBAN DE89370400440532013000, Stichtag 31.12.2024: 1.523,17 €",
+        "BA_Normal|Konto Sparkonto bei Volksbank: 4.801,00 €",
         "BA_Heading|Abschließende Erklärung",
         "BA_Normal|Diese Rechnungslegung wurde auf Grundlage der in der Anwendung gespeicherten Datensätze erstellt. "
         "Nicht vorhandene oder leere Felder wurden nicht ergänzt. Die rechnerische Darstellung dient der geordneten "
@@ -157,6 +167,7 @@ TEST_F(Rechnungslegung, DocumentOfOneAccountingYear) {
     };
     EXPECT_EQ(absaetze(datei), erwartet);
     EXPECT_FALSE(inhalt(datei).contains("ENC:v1:"));
+    EXPECT_TRUE(inhalt(datei).contains("Erika Mustermann <text:s text:c=\"3\"/>Zeitraum: ")) << "the blanks stay";
 }
 
 TEST_F(Rechnungslegung, Preconditions) {
