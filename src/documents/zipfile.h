@@ -60,7 +60,14 @@ struct ZipEntryInfo {
     int rawMethod = 0; // the method number as stored (0 stored, 8 deflated)
     qint64 size = 0;
     qint64 compressedSize = 0;
+    bool isDirectory = false; // a folder entry (name ending in "/", or marked so)
+    bool isSymlink = false;   // a symbolic link recorded by a Unix archiver; never extracted
 };
+
+// The entry name as a relative path below an extraction folder ("\\" read as "/"), or
+// the empty text when the name is not safe there: absolute, with a drive letter, with
+// a ".." component, or empty.
+QString zipSafeRelativePath(const QString &entryName);
 
 class ZipReader {
 public:
@@ -71,12 +78,14 @@ public:
 
     int entryCount() const;
     QList<ZipEntryInfo> entries() const; // in archive order
+    // The entry's bytes. An entry that unpacks to more than its recorded size fails.
     QByteArray read(int index) const;
     QByteArray read(const QString &entryName) const; // AppError when there is no such entry
 
-    // Writes every entry below `folder` (created if missing), sub-folders included.
-    // An entry whose name would lead outside the folder (absolute, "..") fails the
-    // extraction before anything is written.
+    // Writes every entry below `folder` (created if missing), sub-folders included;
+    // files are created owner-only. An entry whose name would lead outside the folder
+    // (absolute, drive letter, "..") or that is a symbolic link fails the extraction
+    // before anything is written.
     void extractAll(const QString &folder) const;
 
 private:
