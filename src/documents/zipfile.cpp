@@ -25,9 +25,10 @@ QByteArray emptyArchiveBytes() {
     return eocd;
 }
 
-void writeAtomically(const QString &target, const QByteArray &bytes) {
+void writeAtomically(const QString &target, const QByteArray &bytes, bool ownerOnly) {
     QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!out.open(QIODevice::WriteOnly)
+        || (ownerOnly && !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)))
         throw AppError(QStringLiteral("Das ZIP-Archiv %1 konnte nicht geschrieben werden: %2")
                            .arg(QDir::toNativeSeparators(target), out.errorString()));
     if (out.write(bytes) != bytes.size() || !out.commit())
@@ -167,7 +168,7 @@ void ZipWriter::close() {
 
     if (d->count == 0) {
         d->release();
-        writeAtomically(m_target, emptyArchiveBytes());
+        writeAtomically(m_target, emptyArchiveBytes(), m_ownerOnly);
         return;
     }
 
@@ -191,7 +192,7 @@ void ZipWriter::close() {
     d->release();
     if (!ok || bytes.isEmpty())
         throw fail(QStringLiteral("Die Archivdaten konnten nicht gelesen werden."));
-    writeAtomically(m_target, bytes);
+    writeAtomically(m_target, bytes, m_ownerOnly);
 }
 
 void ZipWriter::discard() { d->release(); }

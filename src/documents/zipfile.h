@@ -42,6 +42,10 @@ public:
 
     int entryCount() const;
 
+    // The archive file is created readable and writable by its owner only (for
+    // archives that hold personal data).
+    void setOwnerOnly(bool ownerOnly) { m_ownerOnly = ownerOnly; }
+
     // Writes the archive to the target (temporary file beside it, then renamed over
     // it). The writer is finished afterwards, also when this fails.
     void close();
@@ -52,6 +56,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
     QString m_target;
+    bool m_ownerOnly = false;
 };
 
 struct ZipEntryInfo {

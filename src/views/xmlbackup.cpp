@@ -355,6 +355,7 @@ void XMLBackupErstellen() {
         // Written beside the target and renamed over it when complete: an existing
         // archive is only ever replaced by a whole one.
         ZipWriter zip(ziel);
+        zip.setOwnerOnly(true);
         for (const QString &name : dateien) {
             const QString pfad = dir + name;
             zip.addBytes(name, archivInhalt(pfad, datasetZuDatei(dir, name)), ZipMethod::Deflated,

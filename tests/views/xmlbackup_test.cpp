@@ -194,6 +194,8 @@ TEST_F(XmlBackupTest, BackupHoldsEveryXmlFileByBareNameDeflatedAndNothingElse) {
     const QString meldung = backup(ziel);
     EXPECT_EQ(meldung, "XML-Backup wurde erfolgreich erstellt:\n" + ziel + "\n\n" + SchluesselSicherungHinweis());
     EXPECT_TRUE(meldung.contains("Schlüssel sichern..."));
+    EXPECT_EQ(QFileInfo(ziel).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     ASSERT_EQ(dialoge.log.size(), 1);
     const FileDialogRequest &frage = dialoge.log[0].request;
