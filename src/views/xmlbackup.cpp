@@ -12,12 +12,10 @@
 #include "ui/services.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QScopeGuard>
-#include <QSet>
 
 #include <algorithm>
 
@@ -83,46 +81,51 @@ QStringList verschachtelteDatensatzdateien(const QString &dir) {
 }
 
 // The dataset that a file in the data folder belongs to: the one whose candidate
-// files name it; otherwise the bare name without ".xml".
-QString datasetZuDatei(const QString &dir, const QString &dateiname) {
+// files name it; nullptr when none does.
+Dataset *datasetZuDatei(const QString &dir, const QString &dateiname) {
     const QString pfad = QDir::cleanPath(QDir(dir).filePath(dateiname));
     for (Dataset *ds : alleDatasets())
         for (const QString &kandidat : BuildCDSDateiKandidaten(ds, dir))
             if (QDir::cleanPath(kandidat).compare(pfad, Qt::CaseInsensitive) == 0)
-                return ds->name();
-    return QFileInfo(dateiname).completeBaseName();
+                return ds;
+    return nullptr;
 }
 
-// The bytes under which a dataset file goes into the archive. A file that still holds
-// plain bank data (written by an older version, or never saved since) goes in with
-// those values protected, so that no archive ever carries them in plain text.
-QByteArray archivInhalt(const QString &pfad, const QString &datasetName) {
-    const QByteArray bytes = dateiLesen(pfad);
-    QList<int> sensibel;
+// The bytes under which a file of the data folder goes into the archive. A file that
+// still holds plain bank data (written by an older version, or never saved since)
+// goes in with those values protected, so that no archive ever carries them in plain
+// text. A file of no known dataset is judged by its bare name ("cdsKonten.xml").
+QByteArray archivInhalt(const QString &dir, const QString &dateiname) {
+    const QByteArray bytes = dateiLesen(dir + dateiname);
+    const Dataset *ds = datasetZuDatei(dir, dateiname);
+    if (ds && !CdsHatSensibleFelder(ds))
+        return bytes;
+    const QString datasetName = ds ? ds->name() : QFileInfo(dateiname).completeBaseName();
+
     DataPacket paket;
     try {
-        paket = parseDataPacket(bytes, pfad);
+        paket = parseDataPacket(bytes, dir + dateiname);
     } catch (const AppError &) {
         return bytes; // not a data packet: nothing the catalogue knows about
     }
+    QList<int> sensibel;
     for (int i = 0; i < paket.fields.size(); ++i)
         if (isTextType(paket.fields[i].type) && IstSensiblesFeldName(datasetName, paket.fields[i].name))
             sensibel.append(i);
+    const auto istKlartext = [](const QVariant &wert) {
+        const QString text = wert.toString();
+        return !text.isEmpty() && !IstVerschluesseltText(text);
+    };
     bool klartext = false;
     for (const auto &zeile : paket.rows)
-        for (int i : sensibel) {
-            const QString wert = zeile.value(i).toString();
-            if (!wert.isEmpty() && !IstVerschluesseltText(wert))
-                klartext = true;
-        }
+        for (int i : sensibel)
+            klartext = klartext || istKlartext(zeile.value(i));
     if (!klartext)
         return bytes;
     for (auto &zeile : paket.rows)
-        for (int i : sensibel) {
-            const QString wert = zeile.value(i).toString();
-            if (!wert.isEmpty() && !IstVerschluesseltText(wert))
-                zeile[i] = DPAPIEncryptString(wert);
-        }
+        for (int i : sensibel)
+            if (istKlartext(zeile.value(i)))
+                zeile[i] = DPAPIEncryptString(zeile.value(i).toString());
     for (int i : sensibel)
         if (paket.fields[i].type == FieldType::String || paket.fields[i].type == FieldType::WideString)
             paket.fields[i].size = std::max(paket.fields[i].size, 1024);
@@ -358,7 +361,7 @@ void XMLBackupErstellen() {
         zip.setOwnerOnly(true);
         for (const QString &name : dateien) {
             const QString pfad = dir + name;
-            zip.addBytes(name, archivInhalt(pfad, datasetZuDatei(dir, name)), ZipMethod::Deflated,
+            zip.addBytes(name, archivInhalt(dir, name), ZipMethod::Deflated,
                          QFileInfo(pfad).lastModified());
         }
         zip.close();
