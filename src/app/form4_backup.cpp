@@ -20,7 +20,6 @@ void TForm4::XMLRestore1Click() {
     if (!commitPendingEdits())
         return;
     RestoreSchritte schritte = StandardRestoreSchritte();
-    schritte.speichern = [this] { SaveAllData(); };
     schritte.laden = [this] {
         gLoadAllDataAttempted = false;
         LoadAllData();

@@ -166,7 +166,8 @@ void dateiLoeschen(const QString &pfad) {
 }
 
 // Counts the notices shown while it is installed and passes them on: the save of all
-// data reports a dataset it could not write only by a message.
+// data tells of a dataset it could not write only by a message (and shows nothing
+// when all went well).
 class MeldungsZaehler final : public MessageService {
 public:
     MeldungsZaehler() : m_vorher(messages()) { setMessageService(this); }
@@ -322,7 +323,11 @@ void AlleClientDataSetsSchliessenFuerRestore() {
 
 RestoreSchritte StandardRestoreSchritte() {
     RestoreSchritte s;
-    s.speichern = [] { SaveAllData(); };
+    s.speichern = [] {
+        MeldungsZaehler zaehler;
+        SaveAllData();
+        return zaehler.anzahl == 0;
+    };
     s.schliessen = [] { AlleClientDataSetsSchliessenFuerRestore(); };
     s.laden = [] {
         gLoadAllDataAttempted = false;
@@ -444,15 +449,11 @@ void XMLBackupWiederherstellen(const RestoreSchritte &schritte) {
     // The data in memory go to their files first, so that the safety copy holds them.
     // What cannot be saved would be lost by the swap: then the swap does not start.
     QString speicherFehler;
-    {
-        MeldungsZaehler zaehler;
-        try {
-            schritte.speichern();
-        } catch (const std::exception &e) {
-            speicherFehler = failureText(e);
-        }
-        if (speicherFehler.isEmpty() && zaehler.anzahl > 0)
+    try {
+        if (!schritte.speichern())
             speicherFehler = QStringLiteral("Die aktuellen Daten konnten nicht vollständig gespeichert werden.");
+    } catch (const std::exception &e) {
+        speicherFehler = failureText(e);
     }
     if (!speicherFehler.isEmpty()) {
         messages().showMessage(kFehlerRestore + speicherFehler + unveraendert);

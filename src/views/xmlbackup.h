@@ -22,7 +22,7 @@ inline constexpr int kRestoreMaxEintraege = 10000;
 // store; the main window adds its set-up after loading (ward events, check boxes,
 // detail synchronisation, overview, deadline list, booking filter).
 struct RestoreSchritte {
-    std::function<void()> speichern;  // every open dataset to its files
+    std::function<bool()> speichern;  // every open dataset to its files; false when one failed
     std::function<void()> schliessen; // every dataset closed, pending edits cancelled
     std::function<void()> laden;      // every dataset loaded again
     std::function<void()> einrichten; // set-up after loading; may be empty

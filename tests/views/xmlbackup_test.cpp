@@ -602,11 +602,21 @@ TEST_F(XmlBackupTest, BackupThatDoesNotFitTheDatasetsIsRolledBack) {
 // What cannot be saved before the swap would be lost by it: the restore does not start.
 TEST_F(XmlBackupTest, FailedSaveStopsBeforeAnythingIsReplaced) {
     datenAnlegen("Aktuell");
+    // The store reports a dataset it cannot write (here: a folder stands where one of
+    // its files goes); the default step sees it.
+    const QByteArray bericht = readAll(daten + "cdsBericht.xml");
+    ASSERT_TRUE(QFile::remove(daten + "cdsBericht.xml"));
+    ASSERT_TRUE(QDir().mkpath(daten + "cdsBericht.xml"));
+    EXPECT_FALSE(StandardRestoreSchritte().speichern());
+    EXPECT_TRUE(letzteMeldung().startsWith("Fehler beim Speichern von cdsBericht")) << letzteMeldung().toStdString();
+    ASSERT_TRUE(QDir(daten + "cdsBericht.xml").removeRecursively());
+    writeAll(daten + "cdsBericht.xml", bericht);
+
     const QString archiv = ablage + "/fremd.zip";
     zipBauen(archiv, {{"cdsBetreute.xml", betreutePaket("Aus dem Backup")}});
     const QByteArray vorher = ordnerHash(programm);
     RestoreSchritte schritte = StandardRestoreSchritte();
-    schritte.speichern = [] { messages().showMessage("Fehler beim Speichern von cdsBetreute: voll"); };
+    schritte.speichern = [] { return false; };
     restore(archiv, schritte);
     EXPECT_TRUE(letzteMeldung().startsWith("Fehler beim Wiederherstellen des XML-Backups:\nDie aktuellen Daten "
                                            "konnten nicht vollständig gespeichert werden."))
