@@ -84,6 +84,13 @@ TEST_F(MainWindowBackupTest, RestoreThroughTheMenuReloadsAndSetsTheWindowUpAgain
     const QStringList sicherungen = QDir(programm + "/DATA").entryList({"Vor_Restore_*"}, QDir::Dirs);
     ASSERT_EQ(sicherungen.size(), 1);
     EXPECT_TRUE(testsupport::readAll(programm + "/DATA/" + sicherungen[0] + "/cdsBetreute.xml").contains("Zander"));
+
+    // Ending now writes the restored data, not what was in memory before.
+    form->SaveAllData();
+    const QByteArray betreute = testsupport::readAll(programm + "/DATA/cdsBetreute.xml");
+    EXPECT_TRUE(betreute.contains("Albers"));
+    EXPECT_FALSE(betreute.contains("Zander"));
+    EXPECT_FALSE(betreute.contains("Umbenannt"));
 }
 
 } // namespace
