@@ -276,13 +276,15 @@ void StichtagListeNeuAufbauen() {
             const QHash<int, int> einrichtungZeile =
                 offen(einrichtungen) ? ersteZeileJeBetreuter(einrichtungen, schluessel) : QHash<int, int>();
 
-            const QDateTime heute(clockToday(), QTime(0, 0));
+            // Days are counted on plain dates: the same as TageDifferenz, without a
+            // time-zone lookup per record.
+            const QDate heute = clockToday();
             const int anzahl = gerichte->shownCount();
             for (int row = 0; row < anzahl; ++row) {
                 const QDate frist = datumVon(gerichte->valueAt(row, stichtag));
                 if (!frist.isValid())
                     continue;
-                const int tage = TageDifferenz(heute, QDateTime(frist, QTime(0, 0)));
+                const int tage = int(heute.daysTo(frist));
                 if (tage < -7 || tage > 30)
                     continue;
                 const int id = ganzzahlAn(gerichte, row, gId);
