@@ -20,6 +20,16 @@ int zeichenFuer(const DBGrid &grid, int pixel) {
     return qMax(1, int(std::lround(double(pixel - 10) / ziffer)));
 }
 
+// Both tables are rebuilt from the case data: what is typed into them would be gone
+// with the next rebuild, so they are shown for reading and moving only.
+void nurLesen(DBGrid *grid, DBNavigator *navigator) {
+    grid->setReadOnly(true);
+    if (navigator)
+        for (DBNavigator::Button b : {DBNavigator::Insert, DBNavigator::Delete, DBNavigator::Edit, DBNavigator::Post,
+                                      DBNavigator::Cancel})
+            navigator->setButtonVisible(b, false);
+}
+
 } // namespace
 
 void UebersichtGridEinrichten(DBGrid *grid) {
@@ -31,6 +41,7 @@ void UebersichtGridEinrichten(DBGrid *grid) {
     grid->setColumns(spalten);
     for (int i = 0; i < spalten.size(); ++i)
         grid->setColumnHidden(i, false);
+    nurLesen(grid, grid->window() ? grid->window()->findChild<DBNavigator *>(QStringLiteral("DBNavigator9")) : nullptr);
 }
 
 void StichtagGridEinrichten(DBGrid *grid) {
@@ -43,8 +54,7 @@ void StichtagGridEinrichten(DBGrid *grid) {
     grid->setColumns(spalten);
     for (int i = 0; i < spalten.size(); ++i)
         grid->setColumnHidden(i, false);
-    // A list computed from the courts: changes belong on the court tab.
-    grid->setReadOnly(true);
+    nurLesen(grid, nullptr);
 }
 
 void StichtagListeAktualisierenSicher(TForm4 *form) {
@@ -52,8 +62,11 @@ void StichtagListeAktualisierenSicher(TForm4 *form) {
         return;
     StichtagListeDatasetSicherstellen(form);
     StichtagGridEinrichten(form->DBGridStichtage);
-    if (form->DBNavigatorStichtage)
+    if (form->DBNavigatorStichtage) {
         form->DBNavigatorStichtage->setDataSource(gDsStichtage);
+        if (form->DBGridStichtage)
+            nurLesen(form->DBGridStichtage, form->DBNavigatorStichtage);
+    }
     if (form->PageControl1 && form->TabSheetStichtage) {
         const int index = form->PageControl1->indexOf(form->TabSheetStichtage);
         if (index >= 0)

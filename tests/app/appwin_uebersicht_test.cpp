@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
 
 namespace {
 
@@ -95,6 +96,15 @@ TEST_F(UebersichtTabTest, ShowingTheWindowFillsBothTabsAndKeepsTheWard) {
     EXPECT_EQ(fristen->model()->index(1, 6).data().toString(), "heute fällig");
     EXPECT_EQ(fristen->model()->index(1, 7).data().toString(), "Haus Rheinblick");
     EXPECT_EQ(form->findChildren<Dataset *>("cdsStichtageRuntime").size(), 1);
+    // Both tables are rebuilt from the case data: nothing can be typed into them.
+    for (const char *name : {"DBNavigator9", "DBNavigatorStichtage"}) {
+        auto *nav = form->findChild<DBNavigator *>(name);
+        ASSERT_NE(nav, nullptr) << name;
+        EXPECT_TRUE(nav->button(DBNavigator::Insert)->isHidden()) << name;
+        EXPECT_TRUE(nav->button(DBNavigator::Delete)->isHidden()) << name;
+        EXPECT_FALSE(nav->button(DBNavigator::Next)->isHidden()) << name;
+    }
+    EXPECT_TRUE(ueb->isReadOnly() && fristen->isReadOnly());
     const int tab = form->PageControl1->indexOf(form->TabSheetStichtage);
     EXPECT_EQ(form->PageControl1->tabText(tab), "Stichtage");
 }
