@@ -186,3 +186,33 @@ TEST_F(Uebersicht, PendingWardEditIsPostedFirstAndOverlongValuesAreCut) {
     EXPECT_EQ(text(ueb, "Vorname"), "Antonia");
     EXPECT_EQ(text(ueb, "Amtsgericht"), QString(20, 'x'));
 }
+
+TEST_F(Uebersicht, FailureIsPassedOnAfterEverythingIsPutBack) {
+    dreiBetreute();
+    synchronisationVerbinden();
+    Dataset *b = m().cdsBetreute;
+    b->setFilter("BetreuteID > 5");
+    b->setFiltered(true);
+    ASSERT_TRUE(b->locate("BetreuteID", 17));
+    // An overview whose note column takes numbers only: the ward's remark cannot go in.
+    m().cdsUebersicht->setObjectName("cdsUebersichtAlt");
+    Dataset kaputt(modul.get(), "cdsUebersicht");
+    kaputt.addFieldDef("UebersichtID", FieldType::Integer);
+    kaputt.addFieldDef("Hinweis", FieldType::Integer);
+    kaputt.createDataSet();
+    const int vorher = synchronisationen;
+
+    EXPECT_THROW(BaueCdsUebersichtAusDaten(), AppError);
+
+    EXPECT_FALSE(gBaueUebersichtAktiv);
+    EXPECT_EQ(synchronisationen, vorher);
+    EXPECT_EQ(b->fieldByName("BetreuteID")->asInteger(), 17);
+    EXPECT_EQ(b->filter(), "BetreuteID > 5");
+    EXPECT_TRUE(b->isFiltered());
+    EXPECT_EQ(b->indexFieldNames(), "Nachname");
+    EXPECT_EQ(m().cdsAmtsgericht->filter(), "BetreuteID = 17");
+    for (Dataset *ds : {b, m().cdsAmtsgericht, m().cdsEinrichtung, &kaputt})
+        EXPECT_FALSE(ds->controlsDisabled()) << ds->name().toStdString();
+    b->first();
+    EXPECT_EQ(synchronisationen, vorher + 1) << "the after-scroll handler is attached again";
+}
