@@ -40,6 +40,9 @@ QString XmlEscapeODT(const QString &text) {
     s.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     s.replace(QLatin1Char('\n'), QLatin1Char(' '));
     s.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    // Other control characters (from old files) are not allowed in XML 1.0 and would
+    // make the whole list unreadable for the office program.
+    s.removeIf([](QChar c) { return c.unicode() < 0x20 && c != QLatin1Char('\t'); });
     return s;
 }
 

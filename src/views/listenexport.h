@@ -30,7 +30,8 @@ struct ListenGrid {
     QList<GridSpalte> spalten; // empty: a grid without defined columns
 };
 
-// "&" "<" ">" '"' "'" as entities, then CR LF, LF and CR each as one blank.
+// "&" "<" ">" '"' "'" as entities, then CR LF, LF and CR each as one blank; other
+// control characters but the tab are left out (XML cannot carry them).
 QString XmlEscapeODT(const QString &text);
 
 // The visible columns bound to an existing field, in grid order; the title is the

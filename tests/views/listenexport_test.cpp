@@ -81,6 +81,7 @@ TEST(XmlEscapeODT, EntitiesAndLineBreaks) {
                   {"<b>\"x\" 'y'", "&lt;b&gt;&quot;x&quot; &apos;y&apos;"},
                   {"&lt;", "&amp;lt;"},
                   {"a\r\nb\nc\rd", "a b c d"},
+                  {"x\x01y\tz\x1f", "xy\tz"},
                   {"", ""}};
     for (const auto &f : faelle)
         EXPECT_EQ(XmlEscapeODT(QString::fromUtf8(f.ein)), QString::fromUtf8(f.aus)) << f.ein;
