@@ -1,9 +1,13 @@
 #include "datamodule.h"
 
 #include "berechnung.h"
+#include "betreutesync.h"
 #include "datafiles.h"
 #include "dataset/datapacket.h"
 #include "platform/clock.h"
+#include "dataset/apperror.h"
+
+#include <memory>
 
 TDataModule3 *DataModule3 = nullptr;
 
@@ -536,6 +540,10 @@ void TDataModule3::oeffneGespeichertePakete() {
 // ---- event handlers
 
 void TDataModule3::DetailCDSNewRecord(Dataset &dataSet) {
+    // A ward being entered has no key until it is posted; a detail record added now
+    // would belong to nobody. The ward is posted first, or the new record is refused.
+    if (cdsBetreute && (cdsBetreute->state() == DatasetState::Insert || cdsBetreute->state() == DatasetState::Edit))
+        BetreuteVorDetailBuchen(dataSet);
     if (!istDatensatzDa(cdsBetreute))
         return;
     const Field *wardId = cdsBetreute->findField(QStringLiteral("BetreuteID"));
@@ -563,6 +571,40 @@ void TDataModule3::DetailCDSNewRecord(Dataset &dataSet) {
         }
         f->setValue(jahr);
     }
+}
+
+void TDataModule3::BetreuteVorDetailBuchen(Dataset &detail) {
+    const bool neu = cdsBetreute->state() == DatasetState::Insert;
+    // The detail tabs follow the posted ward; the dataset that is just adding its
+    // record follows once that record is posted or given up.
+    m_detailImNeuanlegen = &detail;
+    try {
+        cdsBetreute->post();
+    } catch (const std::exception &e) {
+        m_detailImNeuanlegen = nullptr;
+        throw AppError(QStringLiteral("Der Betreute ist noch nicht gespeichert, darum kann hier noch nichts "
+                                      "eingetragen werden:\n") +
+                       failureText(e) +
+                       QStringLiteral("\n\nBitte zuerst die Angaben auf der Seite \"Betreute\" vervollständigen."));
+    }
+    m_detailImNeuanlegen = nullptr;
+    if (!neu)
+        return;
+    DataSource *quelle = nullptr;
+    for (QObject *c : children())
+        if (auto *s = qobject_cast<DataSource *>(c); s && s->dataSet() == &detail)
+            quelle = s;
+    if (!quelle) {
+        DetailNachziehenWennNoetig(&detail);
+        return;
+    }
+    auto verbindung = std::make_shared<QMetaObject::Connection>();
+    *verbindung = connect(quelle, &DataSource::stateChanged, this, [this, verbindung, ds = &detail] {
+        if (ds->state() == DatasetState::Insert)
+            return;
+        disconnect(*verbindung);
+        DetailNachziehenWennNoetig(ds);
+    });
 }
 
 void TDataModule3::cdsBetreuteCalcFields(Dataset &dataSet) {
