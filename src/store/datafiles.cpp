@@ -213,6 +213,13 @@ QStringList BuildCDSDateiKandidaten(const Dataset *dataset, const QString &dir) 
     return list;
 }
 
+QStringList DateienDesDatasets(const Dataset *dataset, const QString &dir) {
+    QStringList list = BuildCDSDateiKandidaten(dataset, dir);
+    if (dataset && dataset->name() == QStringLiteral("cdsUserDat"))
+        AddDateiKandidat(list, mitTrenner(dir) + QStringLiteral("UserDat.xml"));
+    return list;
+}
+
 QString NeuesteVorhandeneDatei(const QStringList &list) {
     QString ergebnis;
     QDateTime neueste;
@@ -248,7 +255,7 @@ void LoadAllData() {
         if (!ds || ds->name().isEmpty())
             continue;
         try {
-            const QString datei = NeuesteVorhandeneDatei(BuildCDSDateiKandidaten(ds, dir));
+            const QString datei = NeuesteVorhandeneDatei(DateienDesDatasets(ds, dir));
             if (!datei.isEmpty() && QFileInfo(datei).isFile()) {
                 if (ds->isActive())
                     ds->close();
@@ -288,7 +295,7 @@ bool SaveAllData(QStringList *fehler) {
             continue;
         try {
             PostIfNeeded(ds);
-            SpeichereDatasetGeschuetzt(ds, BuildCDSDateiKandidaten(ds, dir));
+            SpeichereDatasetGeschuetzt(ds, DateienDesDatasets(ds, dir));
         } catch (const std::exception &e) {
             alles = false;
             const QString text =
@@ -313,7 +320,7 @@ QStringList SpeichereGeaenderteDaten() {
         if (ds->name().isEmpty() || istEditiert(ds) || !HatUngesicherteAenderungen(ds))
             continue;
         try {
-            SpeichereDatasetGeschuetzt(ds, BuildCDSDateiKandidaten(ds, dir));
+            SpeichereDatasetGeschuetzt(ds, DateienDesDatasets(ds, dir));
         } catch (const std::exception &e) {
             fehler.append(QStringLiteral("Fehler beim Speichern von ") + ds->name() + QStringLiteral(": ") +
                           failureText(e));

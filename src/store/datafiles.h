@@ -50,6 +50,9 @@ void AddDateiKandidat(QStringList &list, const QString &path);
 // The candidate files of a dataset in `dir` (trailing separator optional). The stored
 // file names use "\" as separator; it is read as "/".
 QStringList BuildCDSDateiKandidaten(const Dataset *dataset, const QString &dir);
+// The files a dataset is loaded from and written to: its candidates, and for the
+// profile also the profile window's own "UserDat.xml", so that both always agree.
+QStringList DateienDesDatasets(const Dataset *dataset, const QString &dir);
 // The candidate with the strictly newest write time (ties: the earlier); "" if none exists.
 QString NeuesteVorhandeneDatei(const QStringList &list);
 

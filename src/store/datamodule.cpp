@@ -511,6 +511,10 @@ void TDataModule3::verbindeUndOrdne() {
 
     for (Dataset *ds : {cdsAmtsgericht, cdsEinrichtung, cdsFinanzen, cdsBericht, cdsRechLegung, cdsVermoegen})
         ds->onNewRecord = [this](Dataset &d) { DetailCDSNewRecord(d); };
+    // The linked details take the ward's key from the link; none is added for a ward
+    // that has no key yet.
+    cdsBuchgProtok->onNewRecord = [this](Dataset &d) { VerknuepftenDetailsatzAnlegen(d, QStringLiteral("RechnungID")); };
+    cdsPAVerfuegung->onNewRecord = [this](Dataset &d) { VerknuepftenDetailsatzAnlegen(d, QStringLiteral("BetreuteID")); };
     cdsBetreute->onCalcFields = [this](Dataset &d) { cdsBetreuteCalcFields(d); };
     cdsRechLegung->onCalcFields = [this](Dataset &d) { cdsRechLegungCalcFields(d); };
     cdsBuchgProtok->onCalcFields = [this](Dataset &d) { cdsBuchgProtokCalcFields(d); };
@@ -571,6 +575,17 @@ void TDataModule3::DetailCDSNewRecord(Dataset &dataSet) {
         }
         f->setValue(jahr);
     }
+}
+
+void TDataModule3::VerknuepftenDetailsatzAnlegen(Dataset &detail, const QString &) {
+    if (!cdsBetreute || cdsBetreute->state() != DatasetState::Insert)
+        return;
+    // The link to the ward would finish this record half-made the moment the ward is
+    // posted, so the ward cannot be posted from here: the user posts it first.
+    Q_UNUSED(detail);
+    throw AppError(QStringLiteral("Der neue Betreute ist noch nicht gespeichert, darum kann hier noch nichts "
+                                  "eingetragen werden.\n\nBitte zuerst den Betreuten auf der Seite \"Betreute\" "
+                                  "speichern."));
 }
 
 void TDataModule3::BetreuteVorDetailBuchen(Dataset &detail) {

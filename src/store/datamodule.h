@@ -266,6 +266,7 @@ public:
 
 private:
     void BetreuteVorDetailBuchen(Dataset &detail);
+    void VerknuepftenDetailsatzAnlegen(Dataset &detail, const QString &schluessel);
     Dataset *m_detailImNeuanlegen = nullptr;
     bool buchungImBerichtszeitraum(Dataset &dataSet) const;
     void erzeugeKomponenten();
