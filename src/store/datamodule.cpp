@@ -645,10 +645,21 @@ void TDataModule3::cdsRechLegungCalcFields(Dataset &dataSet) {
     const double einnahmen = FeldAlsGeld(ds, QStringLiteral("Einnahmen"));
     const double ausgaben = FeldAlsGeld(ds, QStringLiteral("Ausgaben"));
     double konten = FeldAlsGeld(ds, QStringLiteral("Konten"));
-    // The ward's accounts as they stand now replace the stored figure, unless they add up to nothing.
-    const double summeKonten = SummeKontenAusCdsKonten();
-    if (summeKonten < -0.009 || summeKonten > 0.009)
-        konten = summeKonten;
+    // The accounts as they stand now replace the stored figure of the ward's most
+    // recent year, unless they add up to nothing; older years keep what was stored.
+    // Each record is calculated with its own ward's accounts, also when the save
+    // shows every ward's records.
+    const Field *ward = ds->findField(QStringLiteral("BetreuteID"));
+    if (!ward) {
+        const double summeKonten = SummeKontenAusCdsKonten();
+        if (summeKonten < -0.009 || summeKonten > 0.009)
+            konten = summeKonten;
+    } else if (!ward->isNull()) {
+        const int betreuteId = ward->asInteger();
+        const double summeKonten = SummeKontenDesBetreuten(betreuteId);
+        if ((summeKonten < -0.009 || summeKonten > 0.009) && IstJuengstesRechnungsjahr(ds, betreuteId))
+            konten = summeKonten;
+    }
     const double bargeld = FeldAlsGeld(ds, QStringLiteral("Bargeld"));
     const double wertpapiere = FeldAlsGeld(ds, QStringLiteral("Wertpapiere"));
     double grundstuecke = FeldAlsGeld(ds, QStringLiteral("Grundstücke"));

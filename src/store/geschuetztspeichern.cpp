@@ -153,8 +153,10 @@ void SpeichereDatasetGeschuetzt(Dataset *dataset, const QStringList &targets) {
             const QString ziel = eintrag.trimmed();
             if (ziel.isEmpty())
                 continue;
+            // A missing folder is created owner-only; an existing one is left as it is
+            // (the data folder is made owner-only where it is computed).
             const QString ordner = QFileInfo(ziel).absolutePath();
-            if (!OrdnerNurFuerBesitzer(ordner))
+            if (!QFileInfo(ordner).isDir() && !OrdnerNurFuerBesitzer(ordner))
                 throw AppError(QStringLiteral("Der Ordner %1 kann nicht angelegt werden.")
                                    .arg(QDir::toNativeSeparators(ordner)));
             if (sensibel)

@@ -22,8 +22,8 @@ void SchreibeDateiNurFuerBesitzer(const QString &path, const QByteArray &bytes);
 void RechteUnterOrdnerEinschraenken(const QString &folder);
 
 // ---- the protected write
-// Finishes a pending edit, then writes the dataset to every target (its folder made
-// owner-only first, and a backup of a target holding plain sensitive values made
+// Finishes a pending edit, then writes the dataset to every target (a missing folder
+// created owner-only first, and a backup of a target holding plain sensitive values made
 // just before it is replaced). The values in memory are plain again and the view is
 // as before afterwards, also on failure. After a successful write the change log is
 // merged and the dataset counts as saved; after a failure it counts as unsaved until
