@@ -30,7 +30,32 @@ bool XmlFeldbreitenFuerVerschluesselungSichern(const QString &filePath, const QS
 bool XmlFieldTagIstSensibel(const QString &tag, const QString &datasetName);
 QString XmlFieldTagMitBreite(const QString &tag, int width);
 QString XmlAttributWert(const QString &tag, const QString &name);
+// Before a file of a dataset with sensitive fields is overwritten: when the file
+// holds a non-empty plain sensitive value, a copy ".klartext_backup_" + time stamp +
+// ".bak" is written beside it with those values protected. Failures are ignored.
 void BackupDateiWennKlartextVorhanden(const QString &filePath);
+
+// ---- copies in protected form
+// The dataset a dataset file (or a copy of one) belongs to, from its name: "Konten"
+// and "Login" are the files of cdsKonten and cdsLogin, "cdsX" the file of cdsX;
+// empty when the name says nothing.
+QString DatasetNameFuerDatei(const QString &filePath);
+// True when the file is a data packet holding a non-empty sensitive value that is not
+// protected. An empty dataset name takes the one the file name gives, and failing
+// that every sensitive field name of the catalogue.
+bool DateiHatKlartextSensibleWerte(const QString &filePath, const QString &datasetName = {});
+// Writes `quelle` to `ziel` (which may be the same file) with every plain sensitive
+// value protected, owner-only. AppError when the file cannot be read, protected or
+// written; `ziel` is then unchanged.
+void SchreibeGeschuetzteKopie(const QString &quelle, const QString &ziel, const QString &datasetName = {});
+// A backup copy that is never plain: protected as above when the file holds plain
+// sensitive values, otherwise the bytes. An existing `ziel` is kept. True when the
+// copy exists afterwards.
+bool SicherungsKopieAnlegen(const QString &quelle, const QString &ziel, const QString &datasetName = {});
+// Run at start: every backup below `ordner` (".klartext_backup_", ".schema_backup_",
+// the login file's ".backup_") that earlier versions left with plain sensitive values
+// is rewritten in place in protected form. Returns how many were converted.
+int SchuetzeAlteKlartextSicherungen(const QString &ordner);
 
 // Writes the dataset to `path` as UTF-8 data packet with its sensitive values
 // protected (the same walk as the save of all data); the values in memory are plain

@@ -19,7 +19,8 @@ namespace {
 const QString kBic14 = "BIC" + QString(14, ' ');
 
 // Every secret of the four bank-data datasets, per ward, each one unique.
-QString secret(const char *what, int ward) { return QString("%1-Ä%2-geheim").arg(what).arg(ward); }
+QString gSecretTag;
+QString secret(const char *what, int ward) { return QString("%1-Ä%2-geheim%3").arg(what).arg(ward).arg(gSecretTag); }
 
 const char *const kFinanzenFelder[] = {"BIC", "LoginName", "LoginPasswort", "GiroIBAN", "SparIBAN", "TGIBAN"};
 
@@ -36,6 +37,7 @@ protected:
         module.reset();
         setProgrammOrdnerForTesting({});
         setClockForTesting({});
+        gSecretTag.clear();
         ProtectFixture::TearDown();
     }
 
@@ -169,6 +171,51 @@ TEST_F(StoreProtect, SaveLeavesNoPlainSecretInAnyFileAndLoadBringsThemBack) {
     SaveAllData();
     EXPECT_EQ(plainSecretsOnDisk(true), QStringList());
     EXPECT_TRUE(QDir(DataDir()).entryList({"*.klartext_backup_*"}, QDir::Files).isEmpty());
+}
+
+// An earlier version left every bank-data file and its backups in plain form. After
+// one start and the end of the run, no plain secret is left in any file below the
+// test's program folder and its home and user folders, backups included.
+TEST_F(StoreProtect, OldPlainFilesAndBackupsLeaveNoPlainSecretAnywhere) {
+    gSecretTag = "-alt";
+    fillIn();
+    for (Dataset *ds : {module->cdsFinanzen, module->cdsKonten, module->cdsLogin, module->cdsEinrichtung}) {
+        for (const QString &file : BuildCDSDateiKandidaten(ds, DataDir())) {
+            QDir().mkpath(QFileInfo(file).absolutePath());
+            ds->saveToFile(file, XmlFormat::Utf8); // plain, as earlier versions wrote it
+            for (const char *backup : {".klartext_backup_20250101_101010.bak", ".schema_backup_20250101_101010.bak",
+                                       ".backup_20250101_101010"})
+                QFile::copy(file, file + backup);
+        }
+    }
+    module.reset();
+
+    // The start.
+    EXPECT_GT(SchuetzeAlteKlartextSicherungen(DataDir()), 0);
+    module = std::make_unique<TDataModule3>();
+    LoadAllData();
+    QStringList expected = allSecrets;
+    QStringList inMemory = secretsInMemory();
+    expected.sort();
+    inMemory.sort();
+    EXPECT_EQ(inMemory, expected);
+    // The end.
+    SaveAllData();
+    EXPECT_TRUE(msgs.log.isEmpty()) << msgs.texts().join("\n").toStdString();
+
+    QStringList found;
+    QDirIterator it(testsupport::sandboxDir(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    int files = 0;
+    while (it.hasNext()) {
+        const QString file = it.next();
+        ++files;
+        const QByteArray bytes = testsupport::readAll(file);
+        for (const QString &s : std::as_const(allSecrets))
+            if (bytes.contains(s.toUtf8()))
+                found << file + ": " + s;
+    }
+    EXPECT_EQ(found, QStringList());
+    EXPECT_GT(files, 40);
 }
 
 TEST_F(StoreProtect, ProtectedFilesOfAnotherAccountStayUnchangedThroughLoadsAndSaves) {
