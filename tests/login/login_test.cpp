@@ -49,14 +49,14 @@ QList<QPair<QString, QString>> liesLoginDatei(const QString &path) {
 // Points the protection service at an account folder it cannot use, for the scope.
 class SchutzdienstFehlt {
 public:
-    SchutzdienstFehlt() : m_alt(qgetenv("XDG_DATA_HOME")) {
+    SchutzdienstFehlt() : m_alt(qgetenv("XDG_CONFIG_HOME")) {
         const QString keinOrdner = testsupport::freshDir(QStringLiteral("kein-konto")) + QStringLiteral("/datei");
         testsupport::writeAll(keinOrdner, "x");
-        qputenv("XDG_DATA_HOME", QFile::encodeName(keinOrdner));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(keinOrdner));
         protection::resetForTesting();
     }
     ~SchutzdienstFehlt() {
-        qputenv("XDG_DATA_HOME", m_alt);
+        qputenv("XDG_CONFIG_HOME", m_alt);
         protection::resetForTesting();
     }
 
@@ -332,8 +332,8 @@ TEST_F(LoginPruefung, UnreadableLoginIsRepairedAndKeepsTaxAndBankFields) {
     const QString alteIban = gespeichert.rows[0][m().cdsLogin->findFieldDef("IBAN")].toString();
     ASSERT_TRUE(alteIban.startsWith("ENC:v1:"));
 
-    const QByteArray altesKonto = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", QFile::encodeName(testsupport::freshDir("anderer-rechner")));
+    const QByteArray altesKonto = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(testsupport::freshDir("anderer-rechner")));
     protection::resetForTesting();
     m().cdsLogin->close(); // the start on the other computer reads the file again
 
@@ -352,7 +352,7 @@ TEST_F(LoginPruefung, UnreadableLoginIsRepairedAndKeepsTaxAndBankFields) {
     EXPECT_EQ(login->findField("IBAN")->asString(), alteIban); // kept for the key backup
     EXPECT_EQ(testsupport::readAll(daten + "Login.xml.backup_20260624_141305"), vorher);
 
-    qputenv("XDG_DATA_HOME", altesKonto);
+    qputenv("XDG_CONFIG_HOME", altesKonto);
     protection::resetForTesting();
 }
 

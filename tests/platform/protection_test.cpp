@@ -20,14 +20,18 @@ class ProtectionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_saved = qgetenv("XDG_DATA_HOME");
+        m_savedConfig = qgetenv("XDG_CONFIG_HOME");
         useAccount(testsupport::freshDir("account"));
     }
     void TearDown() override {
         qputenv("XDG_DATA_HOME", m_saved);
+        qputenv("XDG_CONFIG_HOME", m_savedConfig);
         protection::resetForTesting();
     }
-    static void useAccount(const QString &dataHome) {
-        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    // Another account: its own data and configuration folders.
+    static void useAccount(const QString &home) {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + "/.config"));
         protection::resetForTesting();
     }
     static mode_t modeOf(const QString &path) {
@@ -38,6 +42,7 @@ protected:
 
 private:
     QByteArray m_saved;
+    QByteArray m_savedConfig;
 };
 
 TEST_F(ProtectionTest, RoundTripKeepsBytesAndDescription) {
@@ -58,7 +63,7 @@ TEST_F(ProtectionTest, KeyIsPrivateCreatedOnceAndOutsideAnyDataFolder) {
     EXPECT_FALSE(QFile::exists(key));
     const QByteArray blob = protection::protect("x", kDesc);
     ASSERT_TRUE(QFile::exists(key));
-    EXPECT_TRUE(key.startsWith(QFile::decodeName(qgetenv("XDG_DATA_HOME")) + "/"));
+    EXPECT_TRUE(key.startsWith(QFile::decodeName(qgetenv("XDG_CONFIG_HOME")) + "/"));
     EXPECT_EQ(modeOf(key), 0600u);
     EXPECT_EQ(modeOf(QFileInfo(key).absolutePath()), 0700u);
     EXPECT_EQ(QFileInfo(key).size(), 32);
@@ -124,7 +129,7 @@ TEST_F(ProtectionTest, UnavailableKeyFailsForTheWholeRun) {
     EXPECT_FALSE(protection::unprotect(QByteArray(80, '\x01')).has_value());
 
     // Looked up once per run: a folder that becomes usable later is not tried again.
-    qputenv("XDG_DATA_HOME", QFile::encodeName(testsupport::freshDir("usable")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(testsupport::freshDir("usable")));
     EXPECT_THROW(protection::protect("geheim", kDesc), AppError);
     protection::resetForTesting();
     EXPECT_NO_THROW(protection::protect("geheim", kDesc));
