@@ -3,6 +3,7 @@
 // the protected text form "ENC:v1:" + Base64, the walks over a dataset, the widening
 // of field sizes in memory and in dataset files, and the backups made before a file
 // with plain bank data is overwritten.
+#include <QList>
 #include <QString>
 
 class Dataset;
@@ -56,6 +57,23 @@ bool SicherungsKopieAnlegen(const QString &quelle, const QString &ziel, const QS
 // the login file's ".backup_") that earlier versions left with plain sensitive values
 // is rewritten in place in protected form. Returns how many were converted.
 int SchuetzeAlteKlartextSicherungen(const QString &ordner);
+
+// ---- the key backup
+// Writes every protection key of this computer to `path` (owner-only), sealed under
+// the passphrase. False, with a German text in `fehler`, when it cannot.
+bool SchluesselExportieren(const QString &path, const QString &passphrase, QString *fehler = nullptr);
+// Reads a key backup with the passphrase and keeps its keys beside the current one:
+// values protected under them open from now on. False, with a German text in
+// `fehler`, for a wrong passphrase or a damaged file; nothing is changed then.
+bool SchluesselImportieren(const QString &path, const QString &passphrase, QString *fehler = nullptr);
+
+// ---- values that could not be opened
+// How many sensitive values of the dataset (all records) are still in protected
+// form, that is, could not be opened with any key.
+int ZaehleUngeoeffneteWerte(const Dataset *dataset);
+// The German message that names, per dataset, how many fields could not be opened,
+// why, and what to do; empty when every value is open.
+QString MeldungUngeoeffneteWerte(const QList<const Dataset *> &datasets);
 
 // Writes the dataset to `path` as UTF-8 data packet with its sensitive values
 // protected (the same walk as the save of all data); the values in memory are plain
