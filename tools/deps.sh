@@ -3,10 +3,11 @@
 set -euo pipefail
 PKGS=(g++ cmake ninja-build pkg-config
       qt6-base-dev qt6-translations-l10n
-      libsodium-dev libzip-dev
+      libsodium-dev libzip-dev libsecret-1-dev
       libgtest-dev libgmock-dev
       libxml2-utils libreoffice-writer-nogui poppler-utils
-      xvfb xauth)
+      xvfb xauth
+      gnome-keyring dbus)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
