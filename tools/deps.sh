@@ -7,7 +7,7 @@ PKGS=(g++ cmake ninja-build pkg-config
       libgtest-dev libgmock-dev
       libxml2-utils libreoffice-writer-nogui poppler-utils
       xvfb xauth
-      gnome-keyring dbus)
+      gnome-keyring dbus dbus-daemon)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

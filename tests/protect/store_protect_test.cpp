@@ -5,6 +5,7 @@
 
 #include "dataset/datapacket.h"
 #include "platform/clock.h"
+#include "platform/protection.h"
 #include "protecttestsupport.h"
 #include "store/betreutesync.h"
 #include "store/datafiles.h"
@@ -216,6 +217,62 @@ TEST_F(StoreProtect, OldPlainFilesAndBackupsLeaveNoPlainSecretAnywhere) {
     }
     EXPECT_EQ(found, QStringList());
     EXPECT_GT(files, 40);
+}
+
+// A data folder taken to a new computer: the bank fields cannot be opened there, the
+// notice says so, and the key backup of the first computer opens them.
+TEST_F(StoreProtect, KeyBackupOpensADataFolderProtectedOnAnotherComputer) {
+    fillIn();
+    SaveAllData();
+    const QString backup = testsupport::freshDir("usb") + "/Kuravio-Schluessel.kuravioschluessel";
+    QString fehler;
+    ASSERT_TRUE(SchluesselExportieren(backup, "Sonnenblume 7", &fehler)) << fehler.toStdString();
+    EXPECT_EQ(QFile::permissions(backup) & 0x0077, 0);
+    const QMap<QString, QByteArray> dateien = filesOnDisk();
+
+    useAccount(testsupport::freshDir("new-computer"));
+    module.reset();
+    module = std::make_unique<TDataModule3>();
+    LoadAllData();
+    const QList<const Dataset *> bank = {module->cdsFinanzen, module->cdsKonten, module->cdsLogin,
+                                         module->cdsEinrichtung};
+    EXPECT_EQ(ZaehleUngeoeffneteWerte(module->cdsFinanzen), 12);
+    EXPECT_EQ(ZaehleUngeoeffneteWerte(module->cdsKonten), 8); // all records, not only the current ward's
+    const QString meldung = MeldungUngeoeffneteWerte(bank);
+    EXPECT_TRUE(meldung.startsWith("Einige geschützte Bankdaten und Zugangsdaten konnten nicht geöffnet werden:\n\n"
+                                   "- Finanzen (Bankzugang): 12 Felder\n- Konten: 8 Felder\n- Login: 4 Felder\n"
+                                   "- Einrichtung: 2 Felder\n"))
+        << meldung.toStdString();
+    EXPECT_TRUE(meldung.contains("\"Schlüssel wiederherstellen...\""));
+
+    // Wrong passphrase and damaged file: a clear text, nothing changed.
+    EXPECT_FALSE(SchluesselImportieren(backup, "sonnenblume 7", &fehler));
+    EXPECT_EQ(fehler, "Die Passphrase ist falsch, oder die Schlüsselsicherung ist beschädigt.");
+    const QString kaputt = testsupport::freshDir("usb") + "/kaputt.kuravioschluessel";
+    testsupport::writeAll(kaputt, testsupport::readAll(backup).left(50));
+    EXPECT_FALSE(SchluesselImportieren(kaputt, "Sonnenblume 7", &fehler));
+    EXPECT_EQ(fehler, "Die Datei ist keine Kuravio-Schlüsselsicherung oder sie ist beschädigt.");
+    EXPECT_FALSE(SchluesselImportieren(kaputt + ".fehlt", "Sonnenblume 7", &fehler));
+    EXPECT_TRUE(fehler.startsWith("Die Schlüsselsicherung konnte nicht gelesen werden:")) << fehler.toStdString();
+    EXPECT_EQ(protection::keyCount(), 1);
+
+    // Saving on the new computer keeps the values it cannot open exactly as they were.
+    SaveAllData();
+    for (const QString &file : {DataDir() + "Konten.xml", DataDir() + "Login.xml"})
+        EXPECT_EQ(readDataPacketFile(file).rows, parseDataPacket(dateien.value(file), file).rows) << file.toStdString();
+
+    ASSERT_TRUE(SchluesselImportieren(backup, "Sonnenblume 7", &fehler)) << fehler.toStdString();
+    module.reset();
+    module = std::make_unique<TDataModule3>();
+    LoadAllData();
+    QStringList expected = allSecrets;
+    QStringList inMemory = secretsInMemory();
+    expected.sort();
+    inMemory.sort();
+    EXPECT_EQ(inMemory, expected);
+    EXPECT_EQ(MeldungUngeoeffneteWerte({module->cdsFinanzen, module->cdsKonten, module->cdsLogin,
+                                        module->cdsEinrichtung}),
+              QString());
 }
 
 TEST_F(StoreProtect, ProtectedFilesOfAnotherAccountStayUnchangedThroughLoadsAndSaves) {
