@@ -91,14 +91,12 @@ protected:
             allSecrets << secret(f, 0);
     }
 
-    // Each secret found in a file of the data folder (backups left out), as "file: secret".
-    QStringList plainSecretsOnDisk(bool withBackups = false) const {
+    // Each secret found in any file of the data folder, backups included, as "file: secret".
+    QStringList plainSecretsOnDisk() const {
         QStringList found;
         QDirIterator it(DataDir(), QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString file = it.next();
-            if (!withBackups && file.endsWith(".bak"))
-                continue;
             const QByteArray bytes = testsupport::readAll(file);
             for (const QString &s : allSecrets)
                 if (bytes.contains(s.toUtf8()))
@@ -143,7 +141,7 @@ TEST_F(StoreProtect, SaveLeavesNoPlainSecretInAnyFileAndLoadBringsThemBack) {
     SaveAllData();
     EXPECT_TRUE(msgs.log.isEmpty()) << msgs.texts().join("\n").toStdString();
 
-    EXPECT_EQ(plainSecretsOnDisk(true), QStringList());
+    EXPECT_EQ(plainSecretsOnDisk(), QStringList());
     for (const char *file : {"cdsFinanzen.xml", "Login.xml", "cdsLogin.xml", "cdsEinrichtung.xml",
                                 "DATA/Konten.xml", "cdsKonten.xml", "Konten.xml"})
         EXPECT_TRUE(testsupport::readAll(DataDir() + file).contains("ENC:v1:")) << file;
@@ -170,7 +168,7 @@ TEST_F(StoreProtect, SaveLeavesNoPlainSecretInAnyFileAndLoadBringsThemBack) {
 
     // Saved again, nothing plain turns up and no plain-text backup is made.
     SaveAllData();
-    EXPECT_EQ(plainSecretsOnDisk(true), QStringList());
+    EXPECT_EQ(plainSecretsOnDisk(), QStringList());
     EXPECT_TRUE(QDir(DataDir()).entryList({"*.klartext_backup_*"}, QDir::Files).isEmpty());
 }
 
