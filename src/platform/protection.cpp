@@ -294,6 +294,9 @@ bool lookUpKey(Service &s) {
         for (const Key &k : extra)
             if (!contains(s.extra, k) && sodium_memcmp(k.data(), s.key.data(), kKeyBytes) != 0)
                 s.extra.push_back(k);
+    sodium_memzero(text.data(), text.size());
+    for (Key &k : extra)
+        sodium_memzero(k.data(), k.size());
     return true;
 }
 
