@@ -26,6 +26,27 @@ bool isTextType(FieldType t) {
     return t == FieldType::String || t == FieldType::WideString || t == FieldType::Memo || t == FieldType::WideMemo;
 }
 
+bool isIntegerType(FieldType t) {
+    return t == FieldType::SmallInt || t == FieldType::Integer || t == FieldType::Word || t == FieldType::AutoInc ||
+           t == FieldType::LargeInt;
+}
+
+bool integerCodeRange(const QString &typeCode, qint64 &lo, qint64 &hi) {
+    if (typeCode == QLatin1String("i1")) {
+        lo = -128;
+        hi = 127;
+    } else if (typeCode == QLatin1String("ui1")) {
+        lo = 0;
+        hi = 255;
+    } else if (typeCode == QLatin1String("ui4")) {
+        lo = 0;
+        hi = 4294967295LL;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 QString fieldTypeName(FieldType t) {
     switch (t) {
     case FieldType::String:
@@ -408,6 +429,51 @@ struct Dataset::Impl {
         for (size_t i = 0; i < view.size(); ++i)
             viewPos[view[i]] = int(i);
     }
+    // After an insert into or an erase from the view at `row`: only the rows from
+    // there on moved. (A slot taken out must have been set to -1 by the caller.)
+    void reindexFrom(size_t row) {
+        if (viewPos.size() < recs.size())
+            viewPos.resize(recs.size(), -1);
+        for (size_t i = row; i < view.size(); ++i)
+            viewPos[view[i]] = int(i);
+    }
+
+    // The index order of two records as ensureOrdered() sorts them (without the
+    // stored-order tie break).
+    bool keyLess(quint32 a, quint32 b) const {
+        const QVariant *ra = recs.v[a].constData();
+        const QVariant *rb = recs.v[b].constData();
+        for (const Key &k : indexKeys) {
+            const bool text = dsvalue::category(k.type) == dsvalue::Category::Text;
+            const int c = dsvalue::compare(ra[k.col], rb[k.col], k.type, Qt::CaseSensitive, text ? &collator : nullptr);
+            if (c != 0)
+                return c < 0;
+        }
+        return false;
+    }
+
+    // A record appended to the stored order and just posted: it goes into the index
+    // order and the view at its place, after every record with equal keys, exactly
+    // where a full rebuild would put it, without looking at the other records one by
+    // one. Only while the index order is up to date and no filter event decides.
+    bool canPlaceAppended() const { return !orderedDirty && !q->onFilterRecord; }
+    void placeAppended(quint32 slot) {
+        const auto less = [this](quint32 a, quint32 b) { return keyLess(a, b); };
+        if (indexKeys.empty())
+            ordered.push_back(slot);
+        else
+            ordered.insert(std::upper_bound(ordered.begin(), ordered.end(), slot, less), slot);
+        const bool link = linkActive();
+        const bool filt = q->m_filtered && filterPred;
+        const QVariant *row = recs.v[slot].constData();
+        const bool shown = (!link || (linkHasKey && linkMatches(row))) && (!filt || passesFilter(slot));
+        if (shown) {
+            const auto at = indexKeys.empty() ? view.end() : std::upper_bound(view.begin(), view.end(), slot, less);
+            const size_t r = size_t(at - view.begin());
+            view.insert(at, slot);
+            reindexFrom(r);
+        }
+    }
 
     quint32 currentSlot() const { return cur >= 0 ? view[size_t(cur)] : quint32(-1); }
 
@@ -686,7 +752,7 @@ struct Dataset::Impl {
         const quint32 slot = quint32(recs.size());
         recs.append();
         view.insert(view.begin() + pos, slot);
-        reindex();
+        reindexFrom(size_t(pos));
         ++viewGen;
         pendingSlot = slot;
         cur = pos;
@@ -881,7 +947,19 @@ void Field::setValue(const QVariant &v) {
         d->fail(QStringLiteral("Feld '%1' kann nicht geändert werden.").arg(label));
     if (m_column < 0 || m_column >= d->buf.size())
         d->fail(QStringLiteral("Feld '%1' ist an keine Spalte gebunden.").arg(m_fieldName));
-    d->buf[m_column] = dsvalue::convert(v, m_type, sizeLimit(), label);
+    QVariant conv = dsvalue::convert(v, m_type, sizeLimit(), label);
+    if (m_column < m_dataset->m_defs.size() && !m_dataset->m_defs.at(m_column).typeCode.isEmpty()) {
+        // A narrower type of the file: keep the value within what the file can hold.
+        qint64 lo = 0, hi = 0, i = 0;
+        if (integerCodeRange(m_dataset->m_defs.at(m_column).typeCode, lo, hi) && dsvalue::readInt(conv, i) &&
+            (i < lo || i > hi))
+            d->fail(QStringLiteral("Der Wert %1 liegt außerhalb des erlaubten Bereichs von Feld '%2' (%3 bis %4).")
+                        .arg(i)
+                        .arg(label)
+                        .arg(lo)
+                        .arg(hi));
+    }
+    d->buf[m_column] = std::move(conv);
     m_dataset->m_modified = true;
     // Recalculated values change the whole record for the controls.
     const bool recalc = m_dataset->m_autoCalcFields && d->hasCalc;
@@ -1243,11 +1321,38 @@ void Dataset::post() {
             auto it = std::find(d->order.begin(), d->order.end(), quint32(d->anchorSlot));
             pos = it - d->order.begin();
         }
+        const bool appended = d->anchorSlot < 0;
         d->order.insert(d->order.begin() + pos, quint32(slot));
         if (m_logChanges)
             d->log.push_back(LogEntry{LogEntry::Insert, quint32(slot), pos, {}});
         d->pendingSlot = -1;
         d->anchorSlot = -1;
+        if (appended && d->canPlaceAppended()) {
+            // Take the new record out of the row it was typed in and put it where the
+            // order, filter and link place it: one entry moves, nothing is re-sorted.
+            const int typedRow = d->viewPos[size_t(slot)];
+            d->view.erase(d->view.begin() + typedRow);
+            d->viewPos[size_t(slot)] = -1;
+            d->reindexFrom(size_t(typedRow));
+            d->placeAppended(quint32(slot));
+            {
+                d->buf = QVector<QVariant>();
+                ++d->dataGen;
+                if (d->viewPos[size_t(slot)] != typedRow)
+                    ++d->viewGen; // the rows shown changed
+                m_state = DatasetState::Browse;
+                m_modified = false;
+                d->restorePosition(slot, oldRow);
+                d->bof = d->eof = d->view.empty();
+                if (d->cur < 0 || qint64(d->currentSlot()) != slot)
+                    d->calcCurrent();
+                else
+                    d->cacheSlot = -1;
+                d->emitState();
+                d->emitData();
+                return;
+            }
+        }
     } else {
         slot = d->currentSlot();
         bool keysChanged = false;
@@ -1314,8 +1419,9 @@ void Dataset::cancel() {
     if (wasInsert) {
         const int row = d->viewPos[size_t(d->pendingSlot)];
         d->view.erase(d->view.begin() + row);
+        d->viewPos[size_t(d->pendingSlot)] = -1;
         d->pendingSlot = d->anchorSlot = -1;
-        d->reindex();
+        d->reindexFrom(size_t(row));
         ++d->viewGen;
         d->cur = d->view.empty() ? -1 : qMin(row, int(d->view.size()) - 1);
         d->bof = d->eof = d->view.empty();
@@ -1359,7 +1465,8 @@ void Dataset::remove() {
         d->recs.v[slot] = QVector<QVariant>();
     const int row = d->cur;
     d->view.erase(d->view.begin() + row);
-    d->reindex();
+    d->viewPos[slot] = -1;
+    d->reindexFrom(size_t(row));
     ++d->viewGen;
     ++d->dataGen;
     const bool wasLast = row >= int(d->view.size());

@@ -73,6 +73,8 @@ QDateTime naiveNow();
 
 // True for the types whose values are texts (String, WideString, Memo, WideMemo).
 bool isTextType(FieldType t);
+// True for the integer types (SmallInt, Integer, Word, AutoInc, LargeInt).
+bool isIntegerType(FieldType t);
 // A readable type name for messages and for kuravio-dump ("string", "integer", ...).
 QString fieldTypeName(FieldType t);
 
@@ -85,7 +87,14 @@ struct FieldDef {
     bool required = false;
     bool readOnly = false;
     QString subtype; // file SUBTYPE kept for a faithful rewrite (e.g. "FixedChar"); may be empty
+    // The file's type code when it is one the engine holds as its nearest type
+    // ("i1", "ui1" -> SmallInt/Word, "ui4" -> LargeInt, "r4", "r10" -> Float); written
+    // back unchanged, and values are kept within its range. Empty otherwise.
+    QString typeCode;
 };
+
+// The value range of a narrower integer type code ("i1", "ui1", "ui4"); false for others.
+bool integerCodeRange(const QString &typeCode, qint64 &lo, qint64 &hi);
 
 class Dataset;
 class DataSource;
