@@ -168,8 +168,18 @@ struct Dataset::Impl {
     std::vector<quint32> order;   // live records in stored order
     std::vector<quint32> ordered; // live records in index order
     bool orderedDirty = true;
+    quint64 orderVersion = 0;     // changes whenever `ordered` does
+    // The records of each value of one integer column, in index order: a filter
+    // "column = N" (the ward filter) then touches only the records of that value.
+    // Built on first use, valid while neither the records nor the order changed.
+    struct EqualityIndex {
+        int col = -1;
+        quint64 dataGen = 0, orderVersion = 0;
+        QHash<qint64, std::vector<quint32>> byValue;
+    } eqIndex;
     std::vector<quint32> view;    // records shown (a record being inserted included)
-    std::vector<int> viewPos;     // per slot: its row in view, -1 when not shown
+    std::vector<int> viewPos;     // per slot: its row in view, -1 when not shown (read through rowOf)
+    size_t viewPosValid = 0;      // viewPos is up to date for the rows before this one
     int cur = -1;
     bool bof = true, eof = true;
 
@@ -350,6 +360,7 @@ struct Dataset::Impl {
     void ensureOrdered() {
         if (!orderedDirty)
             return;
+        ++orderVersion;
         ordered = order;
         if (!indexKeys.empty()) {
             const std::vector<Key> keys = indexKeys;
@@ -399,11 +410,29 @@ struct Dataset::Impl {
     // post or cancel it first).
     void rebuildView() {
         ensureOrdered();
+        int eqCol = -1;
+        qint64 eqValue = 0;
         std::vector<quint32> next;
         const bool link = linkActive();
         const bool filt = q->m_filtered && (filterPred || q->onFilterRecord);
         if (!link && !filt) {
             next = ordered;
+        } else if (!link && !q->onFilterRecord && filterPred && filterPred->integerEquality(eqCol, eqValue)) {
+            const int col = eqCol;
+            if (eqIndex.col != col || eqIndex.dataGen != dataGen || eqIndex.orderVersion != orderVersion) {
+                eqIndex.byValue.clear();
+                for (quint32 s : ordered) {
+                    qint64 x;
+                    if (dsvalue::readInt(recs.v[s].at(col), x))
+                        eqIndex.byValue[x].push_back(s);
+                }
+                eqIndex.col = col;
+                eqIndex.dataGen = dataGen;
+                eqIndex.orderVersion = orderVersion;
+            }
+            const auto it = eqIndex.byValue.constFind(eqValue);
+            if (it != eqIndex.byValue.constEnd())
+                next = *it;
         } else if (!link || linkHasKey) {
             next.reserve(ordered.size());
             for (quint32 s : ordered) {
@@ -428,14 +457,35 @@ struct Dataset::Impl {
         viewPos.assign(recs.size(), -1);
         for (size_t i = 0; i < view.size(); ++i)
             viewPos[view[i]] = int(i);
+        viewPosValid = view.size();
     }
-    // After an insert into or an erase from the view at `row`: only the rows from
-    // there on moved. (A slot taken out must have been set to -1 by the caller.)
+    // After an insert into or an erase from the view at `row`. The rows after it moved
+    // by one; their entries in viewPos are brought up to date only when one of them is
+    // asked for (rowOf), so that entering records one by one stays linear. (A slot
+    // taken out must have been set to -1 by the caller.)
     void reindexFrom(size_t row) {
         if (viewPos.size() < recs.size())
             viewPos.resize(recs.size(), -1);
-        for (size_t i = row; i < view.size(); ++i)
-            viewPos[view[i]] = int(i);
+        if (row < view.size())
+            viewPos[view[row]] = int(row);
+        viewPosValid = std::min(viewPosValid, row);
+    }
+    // The row of a slot in the view, -1 when it is not shown.
+    int rowOf(size_t slot) {
+        if (slot >= viewPos.size())
+            return -1;
+        int p = viewPos[slot];
+        if (p >= 0 && size_t(p) < view.size() && view[size_t(p)] == slot)
+            return p;
+        if (viewPosValid < view.size()) {
+            for (size_t i = viewPosValid; i < view.size(); ++i)
+                viewPos[view[i]] = int(i);
+            viewPosValid = view.size();
+            p = viewPos[slot];
+            if (p >= 0 && size_t(p) < view.size() && view[size_t(p)] == slot)
+                return p;
+        }
+        return -1;
     }
 
     // The index order of two records as ensureOrdered() sorts them (without the
@@ -459,6 +509,7 @@ struct Dataset::Impl {
     bool canPlaceAppended() const { return !orderedDirty && !q->onFilterRecord; }
     void placeAppended(quint32 slot) {
         const auto less = [this](quint32 a, quint32 b) { return keyLess(a, b); };
+        ++orderVersion;
         if (indexKeys.empty())
             ordered.push_back(slot);
         else
@@ -480,8 +531,8 @@ struct Dataset::Impl {
     // After a change of the records shown: back to `slot` when it is still shown,
     // otherwise to the row `fallback` (clamped).
     void restorePosition(qint64 slot, int fallback) {
-        if (slot >= 0 && size_t(slot) < viewPos.size() && viewPos[size_t(slot)] >= 0) {
-            cur = viewPos[size_t(slot)];
+        if (slot >= 0 && rowOf(size_t(slot)) >= 0) {
+            cur = rowOf(size_t(slot));
         } else if (view.empty()) {
             cur = -1;
         } else {
@@ -675,6 +726,7 @@ struct Dataset::Impl {
         orderedDirty = true;
         view.clear();
         viewPos.clear();
+        viewPosValid = 0;
         cur = -1;
         bof = eof = true;
         buf.clear();
@@ -1330,7 +1382,7 @@ void Dataset::post() {
         if (appended && d->canPlaceAppended()) {
             // Take the new record out of the row it was typed in and put it where the
             // order, filter and link place it: one entry moves, nothing is re-sorted.
-            const int typedRow = d->viewPos[size_t(slot)];
+            const int typedRow = d->rowOf(size_t(slot));
             d->view.erase(d->view.begin() + typedRow);
             d->viewPos[size_t(slot)] = -1;
             d->reindexFrom(size_t(typedRow));
@@ -1338,7 +1390,7 @@ void Dataset::post() {
             {
                 d->buf = QVector<QVariant>();
                 ++d->dataGen;
-                if (d->viewPos[size_t(slot)] != typedRow)
+                if (d->rowOf(size_t(slot)) != typedRow)
                     ++d->viewGen; // the rows shown changed
                 m_state = DatasetState::Browse;
                 m_modified = false;
@@ -1417,7 +1469,7 @@ void Dataset::cancel() {
     m_state = DatasetState::Browse;
     m_modified = false;
     if (wasInsert) {
-        const int row = d->viewPos[size_t(d->pendingSlot)];
+        const int row = d->rowOf(size_t(d->pendingSlot));
         d->view.erase(d->view.begin() + row);
         d->viewPos[size_t(d->pendingSlot)] = -1;
         d->pendingSlot = d->anchorSlot = -1;
@@ -1457,6 +1509,7 @@ void Dataset::remove() {
         const auto jt = std::find(d->ordered.begin(), d->ordered.end(), slot);
         if (jt != d->ordered.end())
             d->ordered.erase(jt);
+        ++d->orderVersion;
     }
     d->recs.alive[slot] = false;
     if (m_logChanges)
@@ -1568,7 +1621,7 @@ bool Dataset::bookmarkValid(const Bookmark &b) const {
     if (!isActive() || b.isNull() || b.recordId > d->recs.size())
         return false;
     const size_t slot = size_t(b.recordId - 1);
-    return d->recs.alive[slot] && slot < d->viewPos.size() && d->viewPos[slot] >= 0;
+    return d->recs.alive[slot] && d->rowOf(slot) >= 0;
 }
 
 void Dataset::gotoBookmark(const Bookmark &b) {
@@ -1576,7 +1629,7 @@ void Dataset::gotoBookmark(const Bookmark &b) {
     checkBrowseMode();
     if (!bookmarkValid(b))
         d->fail(QStringLiteral("Das Lesezeichen ist ungültig; der Datensatz wird nicht mehr angezeigt."));
-    d->cur = d->viewPos[size_t(b.recordId - 1)];
+    d->cur = d->rowOf(size_t(b.recordId - 1));
     d->bof = d->eof = false;
     d->moved(true);
 }

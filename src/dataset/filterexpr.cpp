@@ -429,6 +429,13 @@ public:
         qint64 x;
         return dsvalue::readInt(row[m_col], x) && apply(m_op, x, m_v);
     }
+    bool integerEquality(int &column, qint64 &value) const override {
+        if (m_op != Op::Eq)
+            return false;
+        column = m_col;
+        value = m_v;
+        return true;
+    }
 
 private:
     int m_col;

@@ -1,0 +1,82 @@
+// Posting moves one entry of the view and a ward filter is answered from an index:
+// the records shown must be exactly those a full pass over all records gives.
+#include "enginetestsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QRandomGenerator>
+
+#include <algorithm>
+
+using namespace enginetest;
+
+namespace {
+
+// IDs the dataset should show: every record passing `keep`, stably ordered by Datum
+// when `byDate` (nulls first), otherwise in stored order.
+QList<int> expected(const Dataset &ds, bool byDate, const std::function<bool(const QVector<QVariant> &)> &keep) {
+    QList<QVector<QVariant>> rows;
+    for (const auto &r : ds.toPacket().rows)
+        if (keep(r))
+            rows << r;
+    if (byDate)
+        std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) {
+            if (!a[2].isValid() || !b[2].isValid())
+                return !a[2].isValid() && b[2].isValid();
+            return a[2].toDateTime() < b[2].toDateTime();
+        });
+    QList<int> ids;
+    for (const auto &r : rows)
+        ids << r[0].toInt();
+    return ids;
+}
+
+TEST(Incremental, AppendEditAndDeleteKeepTheViewAsAFullPassWouldShowIt) {
+    QRandomGenerator rng(4711);
+    for (const bool byDate : {false, true}) {
+        for (const bool filtered : {false, true}) {
+            SCOPED_TRACE(std::to_string(byDate) + "/" + std::to_string(filtered));
+            Dataset ds(nullptr, "cdsBuchgProtok");
+            ds.loadFromPacket(packet(bookingDefs(), {}));
+            if (byDate)
+                ds.setIndexFieldNames("Datum");
+            int ward = 3;
+            if (filtered) {
+                ds.setFilter("RechnungID = 3");
+                ds.setFiltered(true);
+            }
+            Field *wardField = ds.fieldByName("RechnungID");
+            Field *date = ds.fieldByName("Datum");
+            for (int step = 0; step < 400; ++step) {
+                const int what = rng.bounded(10);
+                if (what < 6 || ds.isEmpty()) {
+                    ds.append();
+                    wardField->setValue(int(rng.bounded(1, 5)));
+                    if (rng.bounded(8) != 0) // some dates null, many equal
+                        date->setValue(naiveDateTime(QDate(2025, 1, 1).addDays(rng.bounded(20))));
+                    ds.post();
+                } else if (what < 8) {
+                    ds.setRecNo(1 + int(rng.bounded(ds.recordCount())));
+                    ds.edit();
+                    if (rng.bounded(2))
+                        wardField->setValue(int(rng.bounded(1, 5)));
+                    else
+                        date->setValue(naiveDateTime(QDate(2025, 1, 1).addDays(rng.bounded(20))));
+                    ds.post();
+                } else if (what < 9) {
+                    ds.setRecNo(1 + int(rng.bounded(ds.recordCount())));
+                    ds.remove();
+                } else if (filtered) {
+                    ward = int(rng.bounded(1, 5)); // a ward switch
+                    ds.setFilter(QStringLiteral("RechnungID = %1").arg(ward));
+                }
+                const QList<int> want = expected(ds, byDate, [&](const QVector<QVariant> &r) {
+                    return !filtered || r[1].toInt() == ward;
+                });
+                ASSERT_EQ(ints(ds, "ID"), want) << "step " << step;
+            }
+        }
+    }
+}
+
+} // namespace
