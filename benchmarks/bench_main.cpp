@@ -1,13 +1,16 @@
 // kuravio-bench: load, save, filter, aggregate and peak memory for a booking protocol
 // (cdsBuchgProtok) of 100,000 records, next to xmllint on the same file.
 //
-//   kuravio-bench [--records N] [--runs N] [--append N]
+//   kuravio-bench [--records N] [--runs N] [--append N] [--wards N] [--store nein]
+//     (--records is also the number of bookings in the generated data folder)
 //   kuravio-bench --load-only FILE     (the memory run: loads and reports VmRSS/VmHWM)
 //   kuravio-bench --read-only FILE     (the same for the packet reader alone)
+#include "bench_store.h"
 #include "dataset/datapacket.h"
 #include "dataset/dataset.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -168,15 +171,23 @@ int main(int argc, char **argv) {
     try {
         if (args.size() == 3 && (args[1] == "--load-only" || args[1] == "--read-only"))
             return loadOnly(args[2], args[1] == "--read-only");
+        if (args.size() == 3 && args[1] == "--store-load-only")
+            return storeLoadOnly(args[2]);
 
         int records = 100000;
         int runs = 7;
         int appendCount = 100000;
+        int wards = 1000;
+        bool noStore = false;
         for (int i = 1; i + 1 < args.size(); i += 2) {
             if (args[i] == "--records")
                 records = args[i + 1].toInt();
             else if (args[i] == "--append")
                 appendCount = std::max(1, args[i + 1].toInt());
+            else if (args[i] == "--wards")
+                wards = std::max(1, args[i + 1].toInt());
+            else if (args[i] == "--store")
+                noStore = args[i + 1] == "nein";
             else if (args[i] == "--runs")
                 runs = std::max(1, args[i + 1].toInt());
         }
@@ -317,6 +328,15 @@ int main(int argc, char **argv) {
         row("  Zuwachs nur Datenpaket lesen", fmtMb(readerGrown), "",
             QStringLiteral("= %1 x Dateigröße").arg(readerGrown / fileSize, 0, 'f', 2));
         std::printf("\n(Summe der Einnahmen: %.2f)\n", sum);
+        if (!noStore) {
+            // The store writes its key and data below HOME and the XDG folders: keep them here.
+            const QString home = dir.filePath("home");
+            QDir().mkpath(home);
+            qputenv("HOME", QFile::encodeName(home));
+            qputenv("XDG_DATA_HOME", QFile::encodeName(home + "/.local/share"));
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + "/.config"));
+            return runStoreBench(dir.filePath("programm"), wards, records, runs);
+        }
         return 0;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", failureText(e).toUtf8().constData());
