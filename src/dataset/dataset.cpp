@@ -177,6 +177,7 @@ struct Dataset::Impl {
         quint64 dataGen = 0, orderVersion = 0;
         QHash<qint64, std::vector<quint32>> byValue;
     } eqIndex;
+    QHash<QString, Field *> fieldCache; // findField by the name as asked; cleared when the fields change
     std::vector<quint32> view;    // records shown (a record being inserted included)
     std::vector<int> viewPos;     // per slot: its row in view, -1 when not shown (read through rowOf)
     size_t viewPosValid = 0;      // viewPos is up to date for the rows before this one
@@ -406,6 +407,46 @@ struct Dataset::Impl {
         return true;
     }
 
+    // The records holding `value` in the integer column `col`, in index order
+    // (nullptr: none).
+    const std::vector<quint32> *withValue(int col, qint64 value) {
+        if (eqIndex.col != col || eqIndex.dataGen != dataGen || eqIndex.orderVersion != orderVersion) {
+            eqIndex.byValue.clear();
+            for (quint32 s : ordered) {
+                qint64 x;
+                if (dsvalue::readInt(recs.v[s].at(col), x))
+                    eqIndex.byValue[x].push_back(s);
+            }
+            eqIndex.col = col;
+            eqIndex.dataGen = dataGen;
+            eqIndex.orderVersion = orderVersion;
+        }
+        const auto it = eqIndex.byValue.constFind(value);
+        return it == eqIndex.byValue.constEnd() ? nullptr : &*it;
+    }
+
+    // The promise of filterRecordKey, if any: the column and the one value the filter
+    // event can accept; col -1 when it can accept nothing.
+    bool filterKey(int &col, qint64 &value) {
+        if (!q->filterRecordKey)
+            return false;
+        QString name;
+        QVariant v;
+        const auto promise = q->filterRecordKey;
+        if (!promise(name, v))
+            return false;
+        const int c = defLoose(q, name);
+        if (c < 0 || dsvalue::category(q->m_defs.at(c).type) != dsvalue::Category::Integer)
+            return false;
+        col = -1;
+        if (dsvalue::isNull(v))
+            return true;
+        if (!dsvalue::readInt(v, value))
+            return false;
+        col = c;
+        return true;
+    }
+
     // Recomputes the records shown. The record being inserted is never kept (callers
     // post or cancel it first).
     void rebuildView() {
@@ -418,21 +459,14 @@ struct Dataset::Impl {
         if (!link && !filt) {
             next = ordered;
         } else if (!link && !q->onFilterRecord && filterPred && filterPred->integerEquality(eqCol, eqValue)) {
-            const int col = eqCol;
-            if (eqIndex.col != col || eqIndex.dataGen != dataGen || eqIndex.orderVersion != orderVersion) {
-                eqIndex.byValue.clear();
-                for (quint32 s : ordered) {
-                    qint64 x;
-                    if (dsvalue::readInt(recs.v[s].at(col), x))
-                        eqIndex.byValue[x].push_back(s);
-                }
-                eqIndex.col = col;
-                eqIndex.dataGen = dataGen;
-                eqIndex.orderVersion = orderVersion;
-            }
-            const auto it = eqIndex.byValue.constFind(eqValue);
-            if (it != eqIndex.byValue.constEnd())
-                next = *it;
+            if (const std::vector<quint32> *with = withValue(eqCol, eqValue))
+                next = *with;
+        } else if (!link && q->onFilterRecord && filterKey(eqCol, eqValue)) {
+            // The event can only accept records of one key value: ask it about those.
+            if (const std::vector<quint32> *with = eqCol >= 0 ? withValue(eqCol, eqValue) : nullptr)
+                for (quint32 s : *with)
+                    if (passesFilter(s))
+                        next.push_back(s);
         } else if (!link || linkHasKey) {
             next.reserve(ordered.size());
             for (quint32 s : ordered) {
@@ -507,13 +541,19 @@ struct Dataset::Impl {
     // where a full rebuild would put it, without looking at the other records one by
     // one. Only while the index order is up to date and no filter event decides.
     bool canPlaceAppended() const { return !orderedDirty && !q->onFilterRecord; }
-    void placeAppended(quint32 slot) {
-        const auto less = [this](quint32 a, quint32 b) { return keyLess(a, b); };
+
+    void insertOrdered(quint32 slot) {
         ++orderVersion;
         if (indexKeys.empty())
             ordered.push_back(slot);
         else
-            ordered.insert(std::upper_bound(ordered.begin(), ordered.end(), slot, less), slot);
+            ordered.insert(std::upper_bound(ordered.begin(), ordered.end(), slot,
+                                            [this](quint32 a, quint32 b) { return keyLess(a, b); }),
+                           slot);
+    }
+    void placeAppended(quint32 slot) {
+        const auto less = [this](quint32 a, quint32 b) { return keyLess(a, b); };
+        insertOrdered(slot);
         const bool link = linkActive();
         const bool filt = q->m_filtered && filterPred;
         const QVariant *row = recs.v[slot].constData();
@@ -714,6 +754,7 @@ struct Dataset::Impl {
         autoFields.clear();
         for (Field *f : list) {
             q->m_fields.removeOne(f);
+            fieldCache.clear();
             f->m_dataset = nullptr;
             delete f;
         }
@@ -880,6 +921,7 @@ Field::Field(Dataset *dataset, const QString &fieldName, FieldType type, int siz
     if (!m_dataset)
         return;
     m_dataset->m_fields.append(this);
+    m_dataset->d->fieldCache.clear();
     if (m_dataset->isActive()) {
         // A field added to an open dataset is bound at once.
         try {
@@ -895,6 +937,7 @@ Field::Field(Dataset *dataset, const QString &fieldName, FieldType type, int siz
             }
         } catch (...) {
             m_dataset->m_fields.removeOne(this);
+            m_dataset->d->fieldCache.clear();
             throw;
         }
     }
@@ -903,6 +946,7 @@ Field::Field(Dataset *dataset, const QString &fieldName, FieldType type, int siz
 Field::~Field() {
     if (m_dataset && !m_dataset->d->destroying) {
         m_dataset->m_fields.removeOne(this);
+        m_dataset->d->fieldCache.clear();
         m_dataset->d->autoFields.removeOne(this);
         m_dataset->d->aggs.remove(this);
     }
@@ -1143,6 +1187,7 @@ Dataset::~Dataset() {
     }
     const QList<Field *> fields = m_fields;
     m_fields.clear();
+    d->fieldCache.clear();
     for (Field *f : fields) {
         f->m_dataset = nullptr;
         delete f;
@@ -1175,10 +1220,19 @@ int Dataset::findFieldDef(const QString &name) const {
 }
 
 Field *Dataset::findField(const QString &fieldName) const {
+    // Filter events look fields up by name for every record: remembered per name.
+    const auto it = d->fieldCache.constFind(fieldName);
+    if (it != d->fieldCache.constEnd())
+        return *it;
+    Field *found = nullptr;
     for (Field *f : m_fields)
-        if (f->m_fieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
-            return f;
-    return nullptr;
+        if (f->m_fieldName.compare(fieldName, Qt::CaseInsensitive) == 0) {
+            found = f;
+            break;
+        }
+    if (d->fieldCache.size() < 1024)
+        d->fieldCache.insert(fieldName, found);
+    return found;
 }
 
 Field *Dataset::fieldByName(const QString &fieldName) const {
@@ -1351,6 +1405,7 @@ void Dataset::post() {
     }
     const int oldRow = d->cur;
     qint64 slot = -1;
+    bool appended = false;
     if (m_state == DatasetState::Insert) {
         slot = d->pendingSlot;
         for (qsizetype c = 0; c < m_defs.size(); ++c) {
@@ -1373,7 +1428,7 @@ void Dataset::post() {
             auto it = std::find(d->order.begin(), d->order.end(), quint32(d->anchorSlot));
             pos = it - d->order.begin();
         }
-        const bool appended = d->anchorSlot < 0;
+        appended = d->anchorSlot < 0;
         d->order.insert(d->order.begin() + pos, quint32(slot));
         if (m_logChanges)
             d->log.push_back(LogEntry{LogEntry::Insert, quint32(slot), pos, {}});
@@ -1444,7 +1499,12 @@ void Dataset::post() {
         return;
     }
     d->buf = QVector<QVariant>();
-    d->orderedDirty = true;
+    // A record appended under a filter event: it goes into the index order at its
+    // place; the view is worked out again (the event decides about every record).
+    if (appended && !d->orderedDirty)
+        d->insertOrdered(quint32(slot));
+    else
+        d->orderedDirty = true;
     ++d->dataGen;
     m_state = DatasetState::Browse;
     m_modified = false;

@@ -353,6 +353,11 @@ public:
     std::function<void(Dataset &)> afterScroll;
     std::function<void(Dataset &)> onCalcFields;
     std::function<void(Dataset &, bool &accept)> onFilterRecord;
+    // Optional companion of onFilterRecord: names an integer field and gives the only
+    // value of it the event can accept at this moment (a null value: it accepts
+    // none); returning false promises nothing. The engine then asks the event only
+    // about the records holding that value, found through an index of the field.
+    std::function<bool(QString &fieldName, QVariant &value)> filterRecordKey;
 
     // ---- used by DataSource and Field
     void attachSource(DataSource *s);

@@ -80,3 +80,55 @@ TEST(Incremental, AppendEditAndDeleteKeepTheViewAsAFullPassWouldShowIt) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Incremental, AFilterEventWithAKeyPromiseShowsWhatAFullPassShows) {
+    QRandomGenerator rng(815);
+    std::vector<QVector<QVariant>> rows;
+    for (int i = 1; i <= 300; ++i)
+        rows.push_back(booking(i, int(rng.bounded(1, 6)), QDate(2025, 1, 1).addDays(rng.bounded(60)), "Bar",
+                               double(rng.bounded(100)), {}));
+    rows.push_back(booking(301, 0, QDate(2025, 1, 1), "Bar", 1.0, {}));
+    rows[5][1] = QVariant(); // a booking without ward
+    int ward = 2;
+    const QDate from(2025, 1, 10), to(2025, 2, 10);
+    auto event = [&](Dataset &d, bool &accept) {
+        const Field *w = d.findField("RechnungID");
+        const QDate day = d.findField("Datum")->asDate();
+        accept = !w->isNull() && w->asInteger() == ward && day >= from && day <= to;
+    };
+    Dataset plain(nullptr, "cdsOhne"), keyed(nullptr, "cdsMit");
+    for (Dataset *ds : {&plain, &keyed}) {
+        ds->loadFromPacket(packet(bookingDefs(), rows));
+        ds->setIndexFieldNames("Datum");
+        ds->onFilterRecord = event;
+        ds->setFiltered(true);
+    }
+    bool noWard = false;
+    keyed.filterRecordKey = [&](QString &field, QVariant &value) {
+        field = "RechnungID";
+        value = noWard ? QVariant() : QVariant(ward);
+        return true;
+    };
+    for (int step = 0; step < 30; ++step) {
+        ward = int(rng.bounded(0, 7));
+        noWard = ward == 6;
+        if (noWard)
+            ward = -1; // the event accepts nothing then
+        for (Dataset *ds : {&plain, &keyed}) {
+            ds->refresh();
+            if (step % 3 == 0) { // a booking entered while the filter is on
+                ds->append();
+                ds->fieldByName("RechnungID")->setValue(std::max(ward, 1));
+                ds->fieldByName("Datum")->setValue(naiveDateTime(QDate(2025, 1, 20)));
+                ds->post();
+            }
+        }
+        SCOPED_TRACE(step);
+        EXPECT_EQ(ints(keyed, "ID"), ints(plain, "ID"));
+    }
+    EXPECT_FALSE(ints(keyed, "ID").isEmpty() && ints(plain, "ID").isEmpty() && ward > 0);
+}
+
+} // namespace
