@@ -158,8 +158,11 @@ public:
     void clear() { setValue(QVariant()); }
 
     QString asString() const; // null -> ""; numbers and dates in German notation
-    // Empty text -> null. Numbers: with a comma German notation ("1.234,5"), otherwise
-    // C notation ("1234.5"); dates "dd.MM.yyyy" or "yyyy-MM-dd", optionally with a time.
+    // Empty text -> null. Numbers by the German rules: '.' groups thousands, ',' separates
+    // the decimals ("12.000", "1.234,56", "12,5"); an ambiguous text such as "12.5" raises
+    // AppError, and so does a fraction for an integer field. Dates "dd.MM.yyyy" or
+    // "yyyy-MM-dd", optionally with a time. Characters XML cannot hold are removed
+    // from texts (also by setValue).
     void setAsString(const QString &s);
     int asInteger() const;    // null -> 0
     qint64 asLargeInt() const;
