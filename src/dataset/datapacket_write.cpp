@@ -539,7 +539,19 @@ int removeLeftoverTempFiles(const QString &folder) {
     for (const QFileInfo &info : entries) {
         if (!leftover.match(info.fileName()).hasMatch())
             continue;
-        if (QFile::remove(info.absoluteFilePath()))
+        // The random part mixes letters and digits; a lower-case word ("backup") is a
+        // name someone chose. And only what our writer starts a file with is ours.
+        const QString tail = info.fileName().right(6);
+        if (tail == tail.toLower() && !tail.contains(QRegularExpression(QStringLiteral("[0-9]"))))
+            continue;
+        QFile file(info.absoluteFilePath());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray head = file.read(5);
+        file.close();
+        if (!head.isEmpty() && head != "<?xml")
+            continue;
+        if (file.remove())
             ++removed;
     }
     if (removed > 0)

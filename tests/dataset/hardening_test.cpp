@@ -108,13 +108,15 @@ TEST(Hardening, FilterNestingAndLengthAreLimited) {
 
 TEST(Hardening, LeftoverTemporaryFilesOfOurSavesAreRemoved) {
     const QString dir = testsupport::freshDir("reste");
-    const QStringList leftovers = {"cdsBetreute.xml.aB3dE9", "Konten.XML.000000"};
+    const QStringList leftovers = {"cdsBetreute.xml.aB3dE9", "Konten.XML.000000", "cdsLogin.xml.QWERTZ"};
     const QStringList kept = {"cdsBetreute.xml", "cdsBetreute.xml.bak", "notiz.txt.aB3dE9", "cdsKonten.xml.1234567",
-                              "Brief.odt"};
+                              "Brief.odt", "cdsBetreute.xml.backup", "Fremd.xml.Ab12cd"};
     for (const QString &name : leftovers + kept)
-        testsupport::writeAll(dir + "/" + name, "<halb");
+        testsupport::writeAll(dir + "/" + name, "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPA");
+    testsupport::writeAll(dir + "/cdsLogin.xml.QWERTZ", ""); // killed before the first byte
+    testsupport::writeAll(dir + "/Fremd.xml.Ab12cd", "nicht von uns");
     QDir(dir).mkdir("unter.xml.abcdef"); // a folder is never ours
-    EXPECT_EQ(removeLeftoverTempFiles(dir), 2);
+    EXPECT_EQ(removeLeftoverTempFiles(dir), 3);
     for (const QString &name : leftovers)
         EXPECT_FALSE(QFileInfo::exists(dir + "/" + name)) << name.toStdString();
     for (const QString &name : kept)
