@@ -467,6 +467,14 @@ struct Dataset::Impl {
                 for (quint32 s : *with)
                     if (passesFilter(s))
                         next.push_back(s);
+        } else if (qint64 key = 0; link && linkHasKey && linkKeys.size() == 1 &&
+                                   dsvalue::category(linkKeys[0].type) == dsvalue::Category::Integer &&
+                                   dsvalue::readInt(linkValues.at(0), key)) {
+            // A detail linked by one integer key: only the records of that key are looked at.
+            if (const std::vector<quint32> *with = withValue(linkKeys[0].col, key))
+                for (quint32 s : *with)
+                    if (!filt || passesFilter(s))
+                        next.push_back(s);
         } else if (!link || linkHasKey) {
             next.reserve(ordered.size());
             for (quint32 s : ordered) {

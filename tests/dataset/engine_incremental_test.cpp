@@ -132,3 +132,55 @@ TEST(Incremental, AFilterEventWithAKeyPromiseShowsWhatAFullPassShows) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Incremental, ADetailLinkedByAnIntegerKeyShowsWhatAFullPassShows) {
+    Dataset master(nullptr, "cdsRechnung");
+    master.addFieldDef("ID", FieldType::Integer);
+    master.createDataSet();
+    for (int id : {1, 2, 3, 4}) {
+        master.append();
+        master.fieldByName("ID")->setValue(id);
+        master.post();
+    }
+    DataSource source(nullptr, "dsRechnung");
+    source.setDataSet(&master);
+    QRandomGenerator rng(99);
+    std::vector<QVector<QVariant>> rows;
+    for (int i = 1; i <= 200; ++i)
+        rows.push_back(booking(i, int(rng.bounded(0, 5)), QDate(2025, 1, 1).addDays(rng.bounded(30)), "Bar", 1.0, {}));
+    rows[7][1] = QVariant();
+    Dataset detail(nullptr, "cdsBuchgProtok");
+    detail.loadFromPacket(packet(bookingDefs(), rows));
+    detail.setIndexFieldNames("RechnungID;Datum");
+    detail.setMasterSource(&source);
+    detail.setMasterFields("ID");
+    for (int step = 0; step < 12; ++step) {
+        master.setRecNo(1 + step % 4);
+        const int key = master.fieldByName("ID")->asInteger();
+        if (step % 2) { // a booking entered for this invoice, and one edited away from it
+            detail.append();
+            detail.fieldByName("Datum")->setValue(naiveDateTime(QDate(2025, 1, 2)));
+            detail.post();
+            detail.first();
+            detail.edit();
+            detail.fieldByName("RechnungID")->setValue(0);
+            detail.post();
+        }
+        SCOPED_TRACE(step);
+        QList<int> want;
+        QList<QVector<QVariant>> mine;
+        for (const auto &r : detail.toPacket().rows)
+            if (r[1].isValid() && r[1].toInt() == key)
+                mine << r;
+        std::stable_sort(mine.begin(), mine.end(), [](const auto &a, const auto &b) {
+            return a[2].toDateTime() < b[2].toDateTime();
+        });
+        for (const auto &r : mine)
+            want << r[0].toInt();
+        EXPECT_EQ(ints(detail, "ID"), want);
+    }
+}
+
+} // namespace
