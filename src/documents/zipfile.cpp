@@ -222,12 +222,19 @@ QList<ZipEntryInfo> ZipReader::entries() const {
         info.method = st.comp_method == ZIP_CM_STORE ? ZipMethod::Stored : ZipMethod::Deflated;
         info.size = qint64(st.size);
         info.compressedSize = qint64(st.comp_size);
+        zip_uint8_t opsys = 0;
+        zip_uint32_t attributes = 0;
+        if (zip_file_get_external_attributes(d->za, zip_uint64_t(i), 0, &opsys, &attributes) == 0 &&
+            opsys == ZIP_OPSYS_UNIX)
+            info.symlink = ((attributes >> 16) & 0170000) == 0120000;
         result.append(info);
     }
     return result;
 }
 
-QByteArray ZipReader::read(int index) const {
+QByteArray ZipReader::read(int index) const { return read(index, -1); }
+
+QByteArray ZipReader::read(int index, qint64 maxBytes) const {
     const char *rawName = zip_get_name(d->za, zip_uint64_t(index), ZIP_FL_ENC_GUESS);
     const QString name = rawName ? QString::fromUtf8(rawName) : QString::number(index);
     const auto fail = [&](const QString &reason) {
@@ -240,8 +247,13 @@ QByteArray ZipReader::read(int index) const {
     QByteArray bytes;
     char chunk[65536];
     zip_int64_t n;
-    while ((n = zip_fread(file, chunk, sizeof chunk)) > 0)
+    while ((n = zip_fread(file, chunk, sizeof chunk)) > 0) {
+        if (maxBytes >= 0 && qint64(bytes.size()) + n > maxBytes) {
+            zip_fclose(file);
+            throw fail(QStringLiteral("Der Eintrag ist größer als erlaubt."));
+        }
         bytes.append(chunk, qsizetype(n));
+    }
     const QString reason = n < 0 ? QString::fromLocal8Bit(zip_file_strerror(file)) : QString();
     zip_fclose(file);
     if (n < 0)

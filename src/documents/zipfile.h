@@ -60,6 +60,7 @@ struct ZipEntryInfo {
     int rawMethod = 0; // the method number as stored (0 stored, 8 deflated)
     qint64 size = 0;
     qint64 compressedSize = 0;
+    bool symlink = false; // a symbolic link as stored by a Unix zip tool
 };
 
 class ZipReader {
@@ -72,6 +73,9 @@ public:
     int entryCount() const;
     QList<ZipEntryInfo> entries() const; // in archive order
     QByteArray read(int index) const;
+    // The same, failing as soon as the entry yields more than `maxBytes` bytes,
+    // whatever size the archive declares for it.
+    QByteArray read(int index, qint64 maxBytes) const;
     QByteArray read(const QString &entryName) const; // AppError when there is no such entry
 
     // Writes every entry below `folder` (created if missing), sub-folders included.
