@@ -203,7 +203,8 @@ struct CamtSaldo {
 
 class CamtLeser {
 public:
-    CamtLeser(const QByteArray &xml, const QString &name) : m_xml(xml), m_name(name) {}
+    CamtLeser(const QByteArray &xml, const QString &name, const KontoauszugFortschritt &fortschritt)
+        : m_xml(xml), m_name(name), m_fortschritt(fortschritt) {}
 
     QList<Kontoauszug> lesen() {
         while (!m_r.atEnd()) {
@@ -397,6 +398,8 @@ private:
         } else if (tiefe == m_eintragTiefe) {
             m_eintragTiefe = -1;
             eintragUebernehmen();
+            if (m_fortschritt && ++m_eintraege % 200 == 0)
+                m_fortschritt(m_r.characterOffset(), m_xml.size());
         } else if (tiefe == m_saldoTiefe) {
             m_saldoTiefe = -1;
             saldoUebernehmen();
@@ -521,6 +524,7 @@ private:
 
     QByteArray m_xml;
     QString m_name;
+    KontoauszugFortschritt m_fortschritt;
     QXmlStreamReader m_r{m_xml};
     QString m_version;
     QStringList m_pfad;
@@ -528,6 +532,7 @@ private:
     Kontoauszug m_auszug;
     CamtEintrag m_eintrag;
     CamtSaldo m_saldo;
+    int m_eintraege = 0;
     int m_auszugTiefe = -1, m_eintragTiefe = -1, m_detailTiefe = -1, m_saldoTiefe = -1;
 };
 
@@ -704,7 +709,10 @@ QString KontoauszugIbanNormal(const QString &iban) {
     return r;
 }
 
-QList<Kontoauszug> KontoauszugCamtLesen(const QByteArray &xml, const QString &name) { return CamtLeser(xml, name).lesen(); }
+QList<Kontoauszug> KontoauszugCamtLesen(const QByteArray &xml, const QString &name,
+                                        const KontoauszugFortschritt &fortschritt) {
+    return CamtLeser(xml, name, fortschritt).lesen();
+}
 
 Kontoauszug KontoauszugCsvLesen(const QByteArray &csv, const QString &name) {
     const QString text = csvText(csv);
@@ -906,7 +914,7 @@ QList<Kontoauszug> KontoauszugLesen(const QString &path, const KontoauszugFortsc
         throw AppError(QStringLiteral("Die Datei „%1“ ist leer.").arg(anzeigeName(path)));
     QList<Kontoauszug> result;
     if (istXml(bytes))
-        result = KontoauszugCamtLesen(bytes, QFileInfo(path).fileName());
+        result = KontoauszugCamtLesen(bytes, QFileInfo(path).fileName(), fortschritt);
     else
         result = {KontoauszugCsvLesen(bytes, QFileInfo(path).fileName())};
     if (fortschritt)

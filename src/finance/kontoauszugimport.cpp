@@ -202,7 +202,8 @@ KontoauszugVorschau KontoauszugVorbereiten(TDataModule3 &m, QList<Kontoauszug> a
     return v;
 }
 
-KontoauszugErgebnis KontoauszugUebernehmen(TDataModule3 &m, const KontoauszugVorschau &v) {
+KontoauszugErgebnis KontoauszugUebernehmen(TDataModule3 &m, const KontoauszugVorschau &v,
+                                           const KontoauszugFortschritt &fortschritt) {
     Dataset *bp = m.cdsBuchgProtok;
     if (!bp || !bp->isActive())
         throw AppError(QStringLiteral("Das Buchungsprotokoll ist nicht geöffnet."));
@@ -270,6 +271,8 @@ KontoauszugErgebnis KontoauszugUebernehmen(TDataModule3 &m, const KontoauszugVor
                 fArt->setValue(p.art);
                 bp->post();
                 neu.append(bp->getBookmark());
+                if (fortschritt && neu.size() % 100 == 0)
+                    fortschritt(neu.size(), erg.importiert);
             }
 
             // The ward's account of that IBAN takes the closing balance, unless it

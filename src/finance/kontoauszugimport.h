@@ -61,7 +61,9 @@ KontoauszugVorschau KontoauszugVorbereiten(TDataModule3 &modul, QList<Kontoauszu
 // ward's matching account balance from the newest closing balance when it is newer
 // than the one recorded. All or nothing: on failure the protocol and the accounts are
 // as before and the AppError passes on.
-KontoauszugErgebnis KontoauszugUebernehmen(TDataModule3 &modul, const KontoauszugVorschau &vorschau);
+// `fortschritt` hears of every hundredth booking written.
+KontoauszugErgebnis KontoauszugUebernehmen(TDataModule3 &modul, const KontoauszugVorschau &vorschau,
+                                           const KontoauszugFortschritt &fortschritt = {});
 
 // "3 Buchungen importiert, 2 als bereits vorhanden übersprungen. ..." for the summary message.
 QString KontoauszugZusammenfassung(const KontoauszugErgebnis &ergebnis);

@@ -6,7 +6,7 @@ KontoauszugModell::KontoauszugModell(KontoauszugVorschau vorschau, QObject *pare
 void KontoauszugModell::alleAuswaehlen(bool an) {
     for (KontoauszugPosten &p : m_vorschau.posten)
         if (p.importierbar())
-            p.ausgewaehlt = an;
+            p.ausgewaehlt = an && !p.vorhanden;
     if (!m_vorschau.posten.isEmpty())
         emit dataChanged(index(0, SpalteAuswahl), index(rowCount() - 1, SpalteAuswahl), {Qt::CheckStateRole});
     emit auswahlGeaendert();

@@ -13,7 +13,8 @@ public:
     explicit KontoauszugModell(KontoauszugVorschau vorschau, QObject *parent = nullptr);
 
     const KontoauszugVorschau &vorschau() const { return m_vorschau; }
-    // Ticks or unticks every entry that can become a booking.
+    // Ticks every new entry that can become a booking (not those already in the
+    // protocol), or unticks all.
     void alleAuswaehlen(bool an);
 
     int rowCount(const QModelIndex &parent = {}) const override;
