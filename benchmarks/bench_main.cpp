@@ -1,9 +1,11 @@
 // kuravio-bench: load, save, filter, aggregate and peak memory for a booking protocol
-// (cdsBuchgProtok) of 100,000 records, next to xmllint on the same file.
+// (cdsBuchgProtok) of 100,000 records, next to xmllint on the same file; then a bank
+// statement of 10,000 entries read and previewed.
 //
-//   kuravio-bench [--records N] [--runs N]
+//   kuravio-bench [--records N] [--runs N] [--kontoauszug N]
 //   kuravio-bench --load-only FILE     (the memory run: loads and reports VmRSS/VmHWM)
 //   kuravio-bench --read-only FILE     (the same for the packet reader alone)
+#include "bench_kontoauszug.h"
 #include "dataset/datapacket.h"
 #include "dataset/dataset.h"
 
@@ -171,9 +173,12 @@ int main(int argc, char **argv) {
 
         int records = 100000;
         int runs = 7;
+        int auszugEintraege = 10000;
         for (int i = 1; i + 1 < args.size(); i += 2) {
             if (args[i] == "--records")
                 records = args[i + 1].toInt();
+            else if (args[i] == "--kontoauszug")
+                auszugEintraege = std::max(2, args[i + 1].toInt());
             else if (args[i] == "--runs")
                 runs = std::max(1, args[i + 1].toInt());
         }
@@ -262,6 +267,16 @@ int main(int argc, char **argv) {
         row("  Zuwachs nur Datenpaket lesen", fmtMb(readerGrown), "",
             QStringLiteral("= %1 x Dateigröße").arg(readerGrown / fileSize, 0, 'f', 2));
         std::printf("\n(Summe der Einnahmen: %.2f)\n", sum);
+
+        const KontoauszugMessung k = messeKontoauszug(auszugEintraege, runs, dir.path());
+        std::printf("\nKontoauszug-Import: %d Umsätze, davon %d schon im Buchungsprotokoll des Betreuten\n\n",
+                    k.eintraege, k.buchungen);
+        row("Messung", "Wert", "Ziel");
+        row("camt.053 lesen (KontoauszugLesen)", fmtMs(k.camtLesenMs));
+        row("CSV-CAMT lesen (KontoauszugLesen)", fmtMs(k.csvLesenMs));
+        row("Vorschau (Dubletten, Konto, Tabellenmodell)", fmtMs(k.vorschauMs));
+        const double gesamt = k.camtLesenMs + k.vorschauMs;
+        row("camt.053 lesen und Vorschau", fmtMs(gesamt), "< 1 s", verdict(gesamt < 1000));
         return 0;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", failureText(e).toUtf8().constData());
