@@ -210,13 +210,13 @@ public:
         while (!m_r.atEnd()) {
             m_r.readNext();
             if (m_r.isStartElement()) {
-                if (m_pfad.isEmpty())
+                if (m_laengen.isEmpty())
                     pruefeWurzel();
-                m_pfad.append(m_r.name().toString());
+                hinein();
                 beginne();
             } else if (m_r.isEndElement()) {
                 ende();
-                m_pfad.removeLast();
+                heraus();
             }
         }
         if (m_r.hasError())
@@ -251,19 +251,18 @@ private:
     }
 
     // Path below the innermost open Stmt/Ntry/TxDtls/Bal, e.g. "RltdPties/Dbtr/Pty/Nm".
-    QString relativ(int tiefe) const {
-        QString s;
-        for (qsizetype i = tiefe + 1; i < m_pfad.size(); ++i) {
-            if (!s.isEmpty())
-                s += QLatin1Char('/');
-            s += m_pfad.at(i);
-        }
-        return s;
+    // The path is kept as one text ("/Document/BkToCstmrStmt/Stmt/Ntry/Amt") with the
+    // length before each element, so that no list of names is built per element.
+    void hinein() {
+        m_laengen.append(m_pfadText.size());
+        m_pfadText += QLatin1Char('/');
+        m_pfadText += m_r.name();
     }
-
-    bool ebene(const QString &name, int eltern) const {
-        // Stmt/Rpt directly below the message element, which is below Document.
-        return m_pfad.size() == eltern + 1 && m_pfad.last() == name;
+    void heraus() { m_pfadText.truncate(m_laengen.takeLast()); }
+    int tiefe() const { return int(m_laengen.size()) - 1; }
+    QStringView relativ(int tiefe) const {
+        const qsizetype start = tiefe + 1 < m_laengen.size() ? m_laengen.at(tiefe + 1) + 1 : m_pfadText.size();
+        return QStringView(m_pfadText).mid(start);
     }
 
     CamtBetrag betragLesen() {
@@ -280,36 +279,36 @@ private:
 
     QString textRoh() {
         const QString t = m_r.readElementText(QXmlStreamReader::IncludeChildElements);
-        m_pfad.removeLast(); // readElementText consumed the end element
+        heraus(); // readElementText consumed the end element
         return t;
     }
 
     void beginne() {
-        const QString &n = m_pfad.last();
-        if (m_pfad.size() == 3 && (n == QLatin1String("Stmt") || n == QLatin1String("Rpt"))) {
+        const QStringView n = m_r.name();
+        if (tiefe() == 2 && (n == QLatin1String("Stmt") || n == QLatin1String("Rpt"))) {
             m_auszug = Kontoauszug();
             m_auszug.quelle = m_name;
             m_auszug.format = m_version;
-            m_auszugTiefe = int(m_pfad.size()) - 1;
+            m_auszugTiefe = tiefe();
             return;
         }
         if (m_auszugTiefe < 0)
             return;
-        if (m_eintragTiefe < 0 && m_saldoTiefe < 0 && m_pfad.size() == m_auszugTiefe + 2) {
+        if (m_eintragTiefe < 0 && m_saldoTiefe < 0 && tiefe() == m_auszugTiefe + 1) {
             if (n == QLatin1String("Ntry")) {
                 m_eintrag = CamtEintrag();
-                m_eintragTiefe = int(m_pfad.size()) - 1;
+                m_eintragTiefe = tiefe();
                 return;
             }
             if (n == QLatin1String("Bal")) {
                 m_saldo = CamtSaldo();
-                m_saldoTiefe = int(m_pfad.size()) - 1;
+                m_saldoTiefe = tiefe();
                 return;
             }
         }
         if (m_eintragTiefe >= 0 && m_detailTiefe < 0 && n == QLatin1String("TxDtls")) {
             m_eintrag.details.append(CamtDetail());
-            m_detailTiefe = int(m_pfad.size()) - 1;
+            m_detailTiefe = tiefe();
             return;
         }
         if (m_detailTiefe >= 0) {
@@ -317,7 +316,7 @@ private:
         } else if (m_eintragTiefe >= 0) {
             eintragFeld(relativ(m_eintragTiefe));
         } else if (m_saldoTiefe >= 0) {
-            const QString rel = relativ(m_saldoTiefe);
+            const QStringView rel = relativ(m_saldoTiefe);
             if (rel == QLatin1String("Tp/CdOrPrtry/Cd"))
                 m_saldo.typ = text();
             else if (rel == QLatin1String("Amt"))
@@ -327,13 +326,13 @@ private:
             else if (rel == QLatin1String("Dt/Dt") || rel == QLatin1String("Dt/DtTm"))
                 m_saldo.datum = parseIsoDatum(text());
         } else {
-            const QString rel = relativ(m_auszugTiefe);
+            const QStringView rel = relativ(m_auszugTiefe);
             if (rel == QLatin1String("Acct/Id/IBAN"))
                 m_auszug.iban = KontoauszugIbanNormal(text());
         }
     }
 
-    void eintragFeld(const QString &rel) {
+    void eintragFeld(QStringView rel) {
         CamtEintrag &e = m_eintrag;
         if (rel == QLatin1String("Amt"))
             e.betrag = betragLesen();
@@ -363,12 +362,14 @@ private:
             e.prtry = text();
     }
 
-    void detailFeld(const QString &rel) {
+    void detailFeld(QStringView rel) {
         CamtDetail &d = m_eintrag.details.last();
-        if (rel == QLatin1String("Amt") || rel == QLatin1String("AmtDtls/TxAmt/Amt")) {
-            const CamtBetrag b = betragLesen();
-            if (!d.betrag.da || rel != QLatin1String("Amt"))
-                d.betrag = b;
+        const bool txAmt = rel == QLatin1String("AmtDtls/TxAmt/Amt");
+        if (txAmt || rel == QLatin1String("Amt")) {
+            // `rel` views the path, which reading the element shortens: decide first.
+            const CamtBetrag betrag = betragLesen();
+            if (!d.betrag.da || txAmt)
+                d.betrag = betrag;
         } else if (rel == QLatin1String("CdtDbtInd"))
             d.cdtDbt = text();
         else if (rel == QLatin1String("Refs/EndToEndId"))
@@ -392,7 +393,7 @@ private:
     }
 
     void ende() {
-        const int tiefe = int(m_pfad.size()) - 1;
+        const int tiefe = this->tiefe();
         if (tiefe == m_detailTiefe) {
             m_detailTiefe = -1;
         } else if (tiefe == m_eintragTiefe) {
@@ -527,7 +528,8 @@ private:
     KontoauszugFortschritt m_fortschritt;
     QXmlStreamReader m_r{m_xml};
     QString m_version;
-    QStringList m_pfad;
+    QString m_pfadText;
+    QList<qsizetype> m_laengen;
     QList<Kontoauszug> m_auszuege;
     Kontoauszug m_auszug;
     CamtEintrag m_eintrag;
