@@ -20,7 +20,7 @@ namespace {
 // Above this many entries (or bytes of file, roughly a few hundred entries) the
 // guardian sees a progress bar.
 constexpr qint64 kFortschrittAbEintraegen = 300;
-constexpr qint64 kFortschrittAbBytes = 200 * 1024;
+constexpr qint64 kFortschrittAbBytes = 100 * 1024;
 
 QString betreutenName(Dataset *betreute, int id) {
     if (!betreute || !betreute->isActive())

@@ -51,10 +51,12 @@ protected:
         setProgrammOrdnerForTesting({});
     }
 
-    // Runs `schritt` on the preview once it is open.
-    static void beiVorschau(std::function<void(KontoauszugDialog *)> schritt) {
-        QTimer::singleShot(0, [schritt] {
+    // Runs `schritt` on the preview once it is open (a progress bar may come first).
+    static void beiVorschau(std::function<void(KontoauszugDialog *)> schritt, int versuche = 500) {
+        QTimer::singleShot(10, [schritt, versuche] {
             auto *d = qobject_cast<KontoauszugDialog *>(QApplication::activeModalWidget());
+            if (!d && versuche > 0)
+                return beiVorschau(schritt, versuche - 1);
             ASSERT_NE(d, nullptr);
             schritt(d);
         });
@@ -121,6 +123,37 @@ TEST_F(MainWindowKontoauszug, VorschauImportUndZweiterImport) {
     form->ButtonKontoauszugImport->click();
     ASSERT_EQ(msgs.log.size(), 2);
     EXPECT_TRUE(msgs.log[1].text.startsWith("Fehler beim Lesen des Kontoauszugs:\n\n"));
+}
+
+TEST_F(MainWindowKontoauszug, GrosseDateiEinesUnbekanntenKontos) {
+    // 400 entries: a progress bar while reading and while importing; the account is
+    // nobody's, which the preview warns about.
+    QByteArray xml = "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.08\"><BkToCstmrStmt><Stmt>"
+                     "<Acct><Id><IBAN>DE02120300000000202051</IBAN></Id></Acct>";
+    for (int i = 0; i < 400; ++i)
+        xml += "<Ntry><Amt Ccy=\"EUR\">1.00</Amt><CdtDbtInd>DBIT</CdtDbtInd><Sts><Cd>BOOK</Cd></Sts>"
+               "<BookgDt><Dt>2026-05-04</Dt></BookgDt><AcctSvcrRef>R" + QByteArray::number(i) +
+               "</AcctSvcrRef><AddtlNtryInf>Kartenzahlung Kiosk mit einem etwas laengeren Buchungstext, damit die "
+               "Datei gross genug fuer die Fortschrittsanzeige wird ................................................"
+               "</AddtlNtryInf></Ntry>";
+    xml += "</Stmt></BkToCstmrStmt></Document>";
+    const QString datei = programm + "/gross.xml";
+    testsupport::writeAll(datei, xml);
+    ASSERT_GT(xml.size(), 100 * 1024);
+
+    dialogs.answers.enqueue(datei);
+    beiVorschau([](KontoauszugDialog *d) {
+        EXPECT_TRUE(d->LabelKontoHinweis->text().contains("bei keinem Betreuten erfasst"))
+            << d->LabelKontoHinweis->text().toStdString();
+        EXPECT_TRUE(d->ButtonBetreutenWechseln->isHidden());
+        EXPECT_EQ(d->TabelleKontoauszug->model()->rowCount(), 400);
+        d->ButtonImportieren->click();
+    });
+    form->ButtonKontoauszugImport->click();
+    ASSERT_EQ(msgs.log.size(), 1);
+    EXPECT_TRUE(msgs.log[0].text.contains("400 Buchungen wurden importiert.")) << msgs.log[0].text.toStdString();
+    EXPECT_EQ(modul->cdsBuchgProtok->recordCount(), 400);
+    EXPECT_EQ(aktuellerBetreuter(), 17);
 }
 
 } // namespace
