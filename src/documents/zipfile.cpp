@@ -35,20 +35,22 @@ void writeAtomically(const QString &target, const QByteArray &bytes) {
                            .arg(QDir::toNativeSeparators(target), out.errorString()));
 }
 
-// The entry name as a relative path below the extraction folder, or empty when the
-// name is not safe. Backslashes count as separators (archives made on Windows).
-QString safeRelativePath(const QString &entryName) {
+} // namespace
+
+// Backslashes count as separators (archives made on Windows).
+QString zipSafeRelativePath(const QString &entryName) {
     QString n = entryName;
     n.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (n.isEmpty() || n.startsWith(QLatin1Char('/')) || (n.size() >= 2 && n.at(1) == QLatin1Char(':')))
         return {};
+    for (QChar c : n)
+        if (c.unicode() < 0x20)
+            return {};
     for (const QString &part : n.split(QLatin1Char('/'), Qt::SkipEmptyParts))
         if (part == QLatin1String(".."))
             return {};
     return n;
 }
-
-} // namespace
 
 // ---------------------------------------------------------------- writer
 
@@ -269,11 +271,30 @@ QByteArray ZipReader::read(const QString &entryName) const {
     return read(int(index));
 }
 
+void ZipReader::checkUntrusted(int maxEntries, qint64 maxTotalBytes) const {
+    const QString archiv = QDir::toNativeSeparators(m_path);
+    if (entryCount() > maxEntries)
+        throw AppError(QStringLiteral("Das ZIP-Archiv %1 hat mehr als %2 Einträge und wird nicht gelesen.")
+                           .arg(archiv)
+                           .arg(maxEntries));
+    qint64 total = 0;
+    for (const ZipEntryInfo &e : entries()) {
+        if (zipSafeRelativePath(e.name).isEmpty())
+            throw AppError(QStringLiteral("Das ZIP-Archiv %1 enthält einen unzulässigen Eintrag: %2").arg(archiv, e.name));
+        if (e.symlink)
+            throw AppError(QStringLiteral("Das ZIP-Archiv %1 enthält eine symbolische Verknüpfung: %2").arg(archiv, e.name));
+        total += std::max<qint64>(e.size, 0);
+        if (total > maxTotalBytes)
+            throw AppError(QStringLiteral("Das ZIP-Archiv %1 ist entpackt größer als erlaubt und wird nicht gelesen.")
+                               .arg(archiv));
+    }
+}
+
 void ZipReader::extractAll(const QString &folder) const {
     const QList<ZipEntryInfo> all = entries();
     QStringList relative;
     for (const ZipEntryInfo &e : all) {
-        const QString rel = safeRelativePath(e.name);
+        const QString rel = zipSafeRelativePath(e.name);
         if (rel.isEmpty())
             throw AppError(QStringLiteral("Das ZIP-Archiv %1 enthält einen unzulässigen Eintrag: %2")
                                .arg(QDir::toNativeSeparators(m_path), e.name));

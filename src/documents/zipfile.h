@@ -78,6 +78,12 @@ public:
     QByteArray read(int index, qint64 maxBytes) const;
     QByteArray read(const QString &entryName) const; // AppError when there is no such entry
 
+    // The rules for an archive from outside (backups to restore, bank statements):
+    // at most `maxEntries` entries, at most `maxTotalBytes` unpacked together (as
+    // declared; read(index, maxBytes) holds the limit while unpacking), every name a
+    // plain relative path, no symbolic links. AppError naming the first breach.
+    void checkUntrusted(int maxEntries, qint64 maxTotalBytes) const;
+
     // Writes every entry below `folder` (created if missing), sub-folders included.
     // An entry whose name would lead outside the folder (absolute, "..") fails the
     // extraction before anything is written.
@@ -88,6 +94,10 @@ private:
     std::unique_ptr<Impl> d;
     QString m_path;
 };
+
+// The entry name as a relative path ("/" separators), or empty when it is not safe to
+// use below a folder: absolute, with a drive, with "..", or with control characters.
+QString zipSafeRelativePath(const QString &entryName);
 
 // Shorthands.
 int zipEntryCount(const QString &archivePath);

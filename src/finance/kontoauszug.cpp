@@ -840,39 +840,13 @@ bool istXml(const QByteArray &bytes) {
     return i < bytes.size() && bytes.at(i) == '<';
 }
 
-// The entry name is a plain relative path: no absolute path, drive, "..", or control character.
-bool sichererEintragsname(const QString &name) {
-    QString n = name;
-    n.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (n.isEmpty() || n.startsWith(QLatin1Char('/')) || (n.size() >= 2 && n.at(1) == QLatin1Char(':')))
-        return false;
-    for (QChar c : n)
-        if (c.unicode() < 0x20)
-            return false;
-    for (const QString &teil : n.split(QLatin1Char('/'), Qt::SkipEmptyParts))
-        if (teil == QLatin1String(".."))
-            return false;
-    return true;
-}
-
 QList<Kontoauszug> zipLesen(const QString &path, const KontoauszugFortschritt &fortschritt) {
     ZipReader zip(path);
     const QList<ZipEntryInfo> eintraege = zip.entries();
+    // The same rules as for a backup to restore: an archive from outside is checked
+    // whole before anything in it is read.
     const QString datei = anzeigeName(path);
-    if (eintraege.size() > kKontoauszugZipMaxEintraege)
-        throw AppError(QStringLiteral("Das ZIP-Archiv „%1“ hat mehr als %2 Einträge und wird nicht gelesen.")
-                           .arg(datei)
-                           .arg(kKontoauszugZipMaxEintraege));
-    qint64 summe = 0;
-    for (const ZipEntryInfo &e : eintraege) {
-        if (!sichererEintragsname(e.name))
-            throw AppError(QStringLiteral("Das ZIP-Archiv „%1“ enthält einen unzulässigen Eintrag: %2").arg(datei, e.name));
-        if (e.symlink)
-            throw AppError(QStringLiteral("Das ZIP-Archiv „%1“ enthält eine symbolische Verknüpfung: %2").arg(datei, e.name));
-        summe += std::max<qint64>(e.size, 0);
-    }
-    if (summe > kKontoauszugZipMaxBytes)
-        throw AppError(QStringLiteral("Das ZIP-Archiv „%1“ ist entpackt größer als 1 GiB und wird nicht gelesen.").arg(datei));
+    zip.checkUntrusted(kKontoauszugZipMaxEintraege, kKontoauszugZipMaxBytes);
     QList<Kontoauszug> alle;
     qint64 gelesen = 0;
     int dateien = 0;
