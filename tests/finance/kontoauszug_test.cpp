@@ -114,6 +114,19 @@ TEST(KontoauszugLesen, Camt053Version08) {
     EXPECT_FALSE(u[4].gebucht);
 }
 
+TEST(KontoauszugLesen, Camt052Kontobericht) {
+    QByteArray xml = testsupport::readAll(fixture("camt053_v08.xml"));
+    xml.replace("camt.053.001.08", "camt.052.001.08");
+    xml.replace("BkToCstmrStmt>", "BkToCstmrAcctRpt>");
+    xml.replace("<Stmt>", "<Rpt>");
+    xml.replace("</Stmt>", "</Rpt>");
+    const QList<Kontoauszug> a = KontoauszugCamtLesen(xml, "bericht.xml");
+    ASSERT_EQ(a.size(), 1);
+    EXPECT_EQ(a[0].format, "camt.052.001.08");
+    EXPECT_EQ(a[0].iban, "DE75512108001245126199");
+    EXPECT_EQ(a[0].umsaetze.size(), 5);
+}
+
 TEST(KontoauszugLesen, ZipMitZweiDateien) {
     const QString zip = ordner() + "/auszuege.zip";
     ZipWriter w(zip);
