@@ -630,22 +630,27 @@ QString kopfNormal(QString s) {
     return r;
 }
 
-enum Spalte { SBuchung, SValuta, SBetrag, SZweck, SName, SIban, SWaehrung, SArt, SInfo, SReferenz, SKonto, SSollHaben, SAnzahl };
+enum Spalte {
+    SBuchung, SValuta, SBetrag, SZweck, SName, SZahler, SEmpfaenger, SIban, SWaehrung, SArt, SInfo, SReferenz, SKonto,
+    SSollHaben, SAnzahl
+};
 
 const QStringList &kandidaten(int spalte) {
     static const QList<QStringList> alle = [] {
         QList<QStringList> k(SAnzahl);
         k[SBuchung] = {"buchungstag", "buchungsdatum", "buchung", "datum", "buchungstagdatum"};
-        k[SValuta] = {"valutadatum", "valuta", "wertstellung", "wertstellungsdatum", "wert"};
+        k[SValuta] = {"valutadatum", "valuta", "wertstellung", "wertstellungsdatum", "wertstellungvaluta", "wert"};
         k[SBetrag] = {"betrag", "betrageur", "betragineur", "umsatz", "umsatzineur", "betragwaehrung", "betrag€"};
         k[SZweck] = {"verwendungszweck", "vorgangverwendungszweck", "verwendungszweckbuchungstext", "zweck",
                      "buchungsdetails"};
-        k[SName] = {"beguenstigterzahlungspflichtiger", "zahlungsempfaengerin", "zahlungspflichtigerin",
-                    "namezahlungsbeteiligter", "beguenstigterauftraggeber", "auftraggeberbeguenstigter",
-                    "empfaengerauftraggeber", "auftraggeberempfaenger", "gegenseite", "name", "empfaenger",
+        k[SName] = {"beguenstigterzahlungspflichtiger", "namezahlungsbeteiligter", "beguenstigterauftraggeber",
+                    "auftraggeberbeguenstigter", "empfaengerauftraggeber", "auftraggeberempfaenger", "gegenseite", "name", "empfaenger",
                     "auftraggeber", "zahlungsempfaenger"};
-        k[SIban] = {"kontonummeriban", "iban", "ibanzahlungsbeteiligter", "ibankontonummer", "kontonummer",
-                    "gegenkonto", "ibangegenkonto"};
+        // Exports with one column for the payer and one for the payee.
+        k[SZahler] = {"zahlungspflichtigerin", "zahlungspflichtiger", "zahler"};
+        k[SEmpfaenger] = {"zahlungsempfaengerin", "zahlungsempfaenger", "empfaenger"};
+        k[SIban] = {"kontonummeriban", "iban", "ibanzahlungsbeteiligter", "ibankontonummer", "zahlungsempfaengeriban",
+                    "kontonummer", "gegenkonto", "ibangegenkonto"};
         k[SWaehrung] = {"waehrung", "whrung", "currency"};
         k[SArt] = {"buchungstext", "umsatzart", "vorgang", "transaktionstyp", "buchungsart"};
         k[SInfo] = {"info", "status", "umsatzstatus", "buchungsstatus"};
@@ -780,9 +785,11 @@ Kontoauszug KontoauszugCsvLesen(const QByteArray &csv, const QString &name) {
         u.gebucht = !(info.contains(QLatin1String("vorgemerkt")) || info.contains(QLatin1String("vormerkung")) ||
                       info.contains(QLatin1String("nicht gebucht")) || info.contains(QLatin1String("pending")));
         const QString datum = feld(z, SBuchung);
+        if (datum.compare(QLatin1String("offen"), Qt::CaseInsensitive) == 0) // not booked yet
+            u.gebucht = false;
         u.buchungstag = parseDeutschesDatum(datum);
         if (!u.buchungstag.isValid()) {
-            if (datum.isEmpty() && !u.gebucht) {
+            if ((datum.isEmpty() || datum.compare(QLatin1String("offen"), Qt::CaseInsensitive) == 0) && !u.gebucht) {
                 // pending rows of some banks have no booking day yet
             } else {
                 throw fehler(z, QStringLiteral("„%1“ ist kein gültiges Buchungsdatum.").arg(datum));
@@ -804,6 +811,8 @@ Kontoauszug KontoauszugCsvLesen(const QByteArray &csv, const QString &name) {
                                 .arg(betrag, waehrung));
         u.verwendungszweck = feld(z, SZweck).simplified();
         u.gegenName = feld(z, SName).simplified();
+        if (spalten[SName] < 0) // the other side: the payer of a credit, the payee of a debit
+            u.gegenName = feld(z, u.betragCent >= 0 ? SZahler : SEmpfaenger).simplified();
         u.gegenIban = KontoauszugIbanNormal(feld(z, SIban));
         u.referenz = feld(z, SReferenz);
         if (u.referenz.compare(QLatin1String("NOTPROVIDED"), Qt::CaseInsensitive) == 0)

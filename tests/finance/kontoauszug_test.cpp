@@ -245,6 +245,42 @@ TEST(KontoauszugLesen, SpaltenNachNamenNichtNachPosition) {
     EXPECT_EQ(a.umsaetze[1].betragCent, 100050);
 }
 
+// Header layouts of other banks (made up after their published export formats).
+TEST(KontoauszugLesen, KopfzeilenAndererBanken) {
+    const struct {
+        const char *csv;
+        qint64 cent;
+        const char *name;
+        bool gebucht;
+    } faelle[] = {
+        // payer and payee in two columns: the other side by the sign
+        {"\"Buchungsdatum\";\"Wertstellung\";\"Status\";\"Zahlungspflichtige*r\";\"Zahlungsempfänger*in\";"
+         "\"Verwendungszweck\";\"Umsatztyp\";\"IBAN\";\"Betrag (€)\"\n"
+         "\"03.02.26\";\"03.02.26\";\"Gebucht\";\"Rentenkasse Nord\";\"Anna Muster\";\"Rente\";\"Eingang\";"
+         "\"DE02100100100006820101\";\"812,40\"\n",
+         81240, "Rentenkasse Nord", true},
+        {"\"Buchungsdatum\";\"Wertstellung\";\"Status\";\"Zahlungspflichtige*r\";\"Zahlungsempfänger*in\";"
+         "\"Verwendungszweck\";\"Umsatztyp\";\"IBAN\";\"Betrag (€)\"\n"
+         "\"03.02.26\";\"03.02.26\";\"Gebucht\";\"Anna Muster\";\"Kiosk Eck\";\"Zeitung\";\"Ausgang\";\"\";\"-2,50\"\n",
+         -250, "Kiosk Eck", true},
+        // amount without sign and a debit/credit column
+        {"Buchungstag;Valuta;Zahlungsempfänger;ZahlungsempfängerIBAN;Vorgang/Verwendungszweck;Währung;Umsatz;Soll/Haben\n"
+         "03.02.2026;03.02.2026;Stadtwerke;DE12500105170648489890;Abschlag;EUR;45,10;S\n",
+         -4510, "Stadtwerke", true},
+        // a booking day "offen" marks a pending entry
+        {"Buchungstag;Wertstellung (Valuta);Vorgang;Buchungstext;Umsatz in EUR\n"
+         "offen;03.02.2026;Lastschrift;Empfänger: Stadtwerke Buchungstext: Abschlag;-45,10\n",
+         -4510, "", false},
+    };
+    for (const auto &f : faelle) {
+        const Kontoauszug a = KontoauszugCsvLesen(QByteArray(f.csv), "bank.csv");
+        ASSERT_EQ(a.umsaetze.size(), 1) << f.csv;
+        EXPECT_EQ(a.umsaetze[0].betragCent, f.cent) << f.csv;
+        EXPECT_EQ(a.umsaetze[0].gegenName, QString::fromUtf8(f.name)) << f.csv;
+        EXPECT_EQ(a.umsaetze[0].gebucht, f.gebucht) << f.csv;
+    }
+}
+
 // Files that must be refused, each with a message that says why.
 TEST(KontoauszugLesen, FehlerhafteDateienMitKlarerMeldung) {
     const QByteArray v02 = testsupport::readAll(fixture("camt053_v02.xml"));
