@@ -228,7 +228,7 @@ QList<ZipEntryInfo> ZipReader::entries() const {
         zip_uint32_t attributes = 0;
         if (zip_file_get_external_attributes(d->za, zip_uint64_t(i), 0, &opsys, &attributes) == 0 &&
             opsys == ZIP_OPSYS_UNIX)
-            info.symlink = ((attributes >> 16) & 0170000) == 0120000;
+            info.isSymlink = ((attributes >> 16) & 0170000) == 0120000;
         result.append(info);
     }
     return result;
@@ -281,7 +281,7 @@ void ZipReader::checkUntrusted(int maxEntries, qint64 maxTotalBytes) const {
     for (const ZipEntryInfo &e : entries()) {
         if (zipSafeRelativePath(e.name).isEmpty())
             throw AppError(QStringLiteral("Das ZIP-Archiv %1 enthält einen unzulässigen Eintrag: %2").arg(archiv, e.name));
-        if (e.symlink)
+        if (e.isSymlink)
             throw AppError(QStringLiteral("Das ZIP-Archiv %1 enthält eine symbolische Verknüpfung: %2").arg(archiv, e.name));
         total += std::max<qint64>(e.size, 0);
         if (total > maxTotalBytes)

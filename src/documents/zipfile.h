@@ -60,7 +60,7 @@ struct ZipEntryInfo {
     int rawMethod = 0; // the method number as stored (0 stored, 8 deflated)
     qint64 size = 0;
     qint64 compressedSize = 0;
-    bool symlink = false; // a symbolic link as stored by a Unix zip tool
+    bool isSymlink = false; // a symbolic link as stored by a Unix zip tool
 };
 
 class ZipReader {
