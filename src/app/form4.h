@@ -95,6 +95,7 @@ public:
     void Button5Click(); // mail to the residence
     void Button7Click(); // accounting report
     void ButtonRechLegungBerechnenClick();
+    void ButtonKontoauszugImportClick(); // bank statement into the booking protocol
 
     QTabWidget *PageControl1 = nullptr;
     QMenuBar *MainMenu1 = nullptr;
@@ -152,6 +153,7 @@ public:
     QPushButton *Button6 = nullptr;
     QPushButton *Button7 = nullptr;
     QPushButton *ButtonRechLegungBerechnen = nullptr;
+    QPushButton *ButtonKontoauszugImport = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -589,7 +589,9 @@ QWidget *TForm4::bauTabBuchungsprotokoll() {
     const Seite s(QStringLiteral("BuchgProtok"), bp);
     auto *inhalt = new QWidget;
     auto *v = new QVBoxLayout(inhalt);
-    v->addLayout(linksZeile({navigator("DBNavigator7", bp)}));
+    ButtonKontoauszugImport = knopf("ButtonKontoauszugImport", QStringLiteral("Kontoauszug importieren..."));
+    connect(ButtonKontoauszugImport, &QPushButton::clicked, this, &TForm4::ButtonKontoauszugImportClick);
+    v->addLayout(linksZeile({navigator("DBNavigator7", bp), ButtonKontoauszugImport}));
 
     auto *felder = new QWidget;
     felder->setObjectName(QStringLiteral("PanelBuchgProtokFelder"));
