@@ -857,7 +857,6 @@ QList<Kontoauszug> zipLesen(const QString &path, const KontoauszugFortschritt &f
     const QString datei = anzeigeName(path);
     zip.checkUntrusted(kKontoauszugZipMaxEintraege, kKontoauszugZipMaxBytes);
     QList<Kontoauszug> alle;
-    qint64 gelesen = 0;
     int dateien = 0;
     for (int i = 0; i < eintraege.size(); ++i) {
         const ZipEntryInfo &e = eintraege[i];
@@ -866,7 +865,6 @@ QList<Kontoauszug> zipLesen(const QString &path, const KontoauszugFortschritt &f
         // read() refuses an entry that unpacks to more than it declares, so the declared
         // sizes checked above bound what is really unpacked.
         const QByteArray bytes = zip.read(i);
-        gelesen += bytes.size();
         alle += KontoauszugCamtLesen(bytes, QFileInfo(path).fileName() + QStringLiteral(": ") + e.name);
         ++dateien;
         if (fortschritt)
