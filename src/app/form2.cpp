@@ -96,6 +96,10 @@ TForm2::TForm2(QWidget *parent) : QWidget(parent, Qt::Window) {
     fuegeFelderHinzu(login, loginLayout, DataSource1,
                      {{"Benutzer"}, {"PasswortHash"}, {"SteuerNR"}, {"SteuerID"}, {"Bank"}, {"BIC"}, {"IBAN"}});
 
+    if (auto *hash = login->findChild<DBEdit *>(QStringLiteral("DBEditPasswortHash")))
+        hash->setToolTip(QStringLiteral("Gespeichert ist nur die verschlüsselte Form des Passworts. Ein hier "
+                                        "eingetipptes neues Passwort gilt ab der nächsten Anmeldung."));
+
     Button1 = new QPushButton(QStringLiteral("Weiter..."), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);

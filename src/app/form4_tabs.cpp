@@ -615,7 +615,8 @@ QWidget *TForm4::bauTabRechnungslegung() {
     QList<DatasetModel::Column> spalten{{QStringLiteral("Jahr"), {}, 6, false}};
     for (const char *feld : {"Anfangsbestand", "Einnahmen", "Ausgaben", "Konten", "Bargeld", "Grundstücke",
                              "Wertpapiere", "Vermoegensbestand", "EndBestand", "Differenz"})
-        spalten.append({QString::fromUtf8(feld), {}, qMax(13, int(qstrlen(feld)) + 2), false});
+        spalten.append({QString::fromUtf8(feld), {}, qMax(12, int(feldBeschriftung(rl, QString::fromUtf8(feld)).size()) + 1),
+                        false}); // wide enough for "10.400,00 €" and the title: all fit at 1280 pixels
     DBGridRechLegung = gitter("DBGridRechLegung", rl, spalten);
     v->addWidget(DBGridRechLegung, 1);
 
@@ -695,8 +696,11 @@ QWidget *TForm4::bauTabVermoegen() {
     s.edit(rf, verm, QStringLiteral("Betrag"), mitLabel(QStringLiteral("Betrag/Wert")));
     DBMemo *beschreibung = s.memo(verm, QStringLiteral("Beschreibung"));
     beschreibung->setMaximumHeight(120);
-    rf.paar(s.label(QStringLiteral("Beschreibung"), beschreibung, s.name("Label", verm, QStringLiteral("Beschreibung"))),
-            beschreibung, 3);
+    QLabel *beschreibungLabel =
+        s.label(QStringLiteral("Beschreibung"), beschreibung, s.name("Label", verm, QStringLiteral("Beschreibung")));
+    beschreibungLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop); // beside the memo's first line
+    beschreibungLabel->setContentsMargins(0, 4, 0, 0);
+    rf.paar(beschreibungLabel, beschreibung, 3);
     v->addWidget(felder);
 
     DBGridVermoegen = gitter("DBGridVermoegen", verm,

@@ -134,8 +134,11 @@ void DBGrid::applyColumnWidths() {
         if (chars <= 0)
             if (Field *f = m_model->fieldAt(c))
                 chars = f->displayWidth();
-        if (chars > 0)
-            setColumnWidth(c, chars * digit + 10);
+        // Never narrower than the column's title: a cut-off title reads as a fault.
+        const QString titel = m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        const int titelBreite = horizontalHeader()->fontMetrics().horizontalAdvance(titel) + 20;
+        if (chars > 0 || !titel.isEmpty())
+            setColumnWidth(c, qMax(chars * digit + 10, titelBreite));
     }
 }
 
