@@ -382,6 +382,14 @@ int main(int argc, char **argv) {
 
     bool alleGespeichert = true;
     try {
+        {
+            // The first start on an empty data folder: the login window with its hint.
+            const KuravioFenster leer = ErzeugeFenster();
+            leer.form1->show();
+            warte(400);
+            alleGespeichert &= speichere(leer.form1, ausgabe + QStringLiteral("/00_Erster_Start.png"));
+            ZerstoereFenster();
+        }
         legeBeispieldatenAn();
 
         const KuravioFenster f = ErzeugeFenster();
