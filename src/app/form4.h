@@ -208,6 +208,9 @@ void ChatGPTPromptMenuSicherEinrichten(TForm4 *form);
 // "Downloads" in "Program...." (or on the menu bar when that menu is missing).
 void DownloadsMenuSicherEinrichten(TForm4 *form);
 
+// "Nachname, Vorname (Geburtsdatum)" of the ward at `row`: an entry of the ward selector.
+QString BetreuteAuswahlText(const Dataset &betreute, int row);
+
 // ---- checked and unchecked values of the data-aware check boxes
 // Every DBCheckBox below `form`: integer fields "1"/"0", everything else "True"/"False".
 void AlleDBCheckBoxenLogischSetzen(QObject *form);
