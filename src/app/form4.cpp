@@ -2,14 +2,17 @@
 
 #include "app/form2.h"
 #include "app/kuravioapp.h"
+#include "app/uebersicht_gitter.h"
 #include "protect/jetztverschluesseln.h"
 #include "store/store.h"
 #include "ui/dbcontrols.h"
 #include "ui/services.h"
+#include "views/uebersicht.h"
 
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTabWidget>
@@ -74,13 +77,16 @@ void TForm4::setupSequenz(bool laden) {
     AlleDBCheckBoxenLogischSetzen(this);
     SyncAllDetailsToCurrentBetreute();
 
-    // ---- overview and deadline list: rebuilt here once they exist
-    //      (BaueCdsUebersichtAusDaten, UebersichtGridEinrichten(DBGrid5),
-    //       StichtagListeAktualisierenSicher(this))
+    // ---- overview and deadline list
+    BaueCdsUebersichtAusDaten();
+    UebersichtGridEinrichten(DBGrid5);
+    StichtagListeAktualisierenSicher(this);
 
     BuchgProtokAggregateUndFilterEinschalten();
 
-    // ---- list export: its button's connection is made sure of here once it exists
+    // ---- list export
+    if (Button2)
+        connect(Button2, &QPushButton::clicked, this, &TForm4::Button2Click, Qt::UniqueConnection);
 
     BankdatenMenuSicherEinrichten(this);
     ChatGPTPromptMenuSicherEinrichten(this);
