@@ -220,7 +220,13 @@ bool aufZeileStellen(Dataset *ds, const FristEintrag &e) {
     CheckBrowseModeWennAktiv(ds);
     if (ds->isFiltered())
         ds->setFiltered(false);
-    if (e.fristId > 0 && ds->locate(QStringLiteral("FristID"), e.fristId)) {
+    int fristId = e.fristId;
+    // An entry taken from the list before it was stored may have its row by now.
+    if (fristId <= 0 && e.bezug.isValid())
+        for (const GespeicherteFrist &g : gespeicherteFristen())
+            if (g.betreuteId == e.betreuteId && FristArtAusSchluessel(g.art) == e.art && g.bezug == e.bezug)
+                fristId = g.fristId;
+    if (fristId > 0 && ds->locate(QStringLiteral("FristID"), fristId)) {
         ds->edit();
         return true;
     }

@@ -175,7 +175,12 @@ TEST_F(FristenListe, DoneAndMovedSurviveARestart) {
 
     // Taking the mark back removes the row that then holds nothing; moving back to the
     // computed date keeps nothing either.
+    // The same entry as taken from the list before it was stored finds its row.
     const int vorher = modul->cdsFristen->recordCount();
+    FristEintrag alt = *anfang;
+    alt.fristId = 0;
+    ASSERT_TRUE(FristErledigt(alt, kHeute));
+    EXPECT_EQ(modul->cdsFristen->recordCount(), vorher);
     ASSERT_TRUE(FristErledigt(*anfang, QDate()));
     ASSERT_TRUE(FristVerschieben(*rl, d("28.03.2026")));
     EXPECT_EQ(modul->cdsFristen->recordCount(), vorher - 2);
