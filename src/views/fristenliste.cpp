@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
 
 #include <algorithm>
 
@@ -106,6 +107,18 @@ QHash<int, QString> betreutenNamen() {
     return namen;
 }
 
+// Wards marked as no longer active ("Aktiv" set to false; an empty field counts as active).
+QSet<int> beendeteBetreuungen() {
+    QSet<int> ids;
+    const Tabelle t(DataModule3 ? DataModule3->cdsBetreute : nullptr);
+    for (int i = 0; i < t.zeilen(); ++i) {
+        const QVariant aktiv = t.wert(i, QStringLiteral("Aktiv"));
+        if (!aktiv.isNull() && aktiv.isValid() && !aktiv.toBool())
+            ids.insert(t.zahl(i, QStringLiteral("BetreuteID")));
+    }
+    return ids;
+}
+
 QString nameFuer(const QHash<int, QString> &namen, int id) {
     if (id == 0)
         return FristEigeneBezeichnung();
@@ -159,8 +172,11 @@ QList<FristEintrag> alleFristen(const QDate &heute) {
             ohneVerguetung = true;
 
     const QMap<int, Betreuung> alle = betreuungen();
+    const QSet<int> beendet = beendeteBetreuungen();
     for (auto it = alle.cbegin(); it != alle.cend(); ++it) {
         const int id = it.key();
+        if (beendet.contains(id))
+            continue; // an ended guardianship owes nothing new; what was stored still shows
         const QDate seit = it.value().seit;
         QList<FristTermin> termine;
         if (seit.isValid()) {

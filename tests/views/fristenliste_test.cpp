@@ -62,13 +62,17 @@ protected:
     void dreiBetreute() {
         setzeSaetze(modul->cdsBetreute, {{{"BetreuteID", 1}, {"Vorname", "Anna"}, {"Nachname", "Albers"}},
                                          {{"BetreuteID", 2}, {"Vorname", "Bernd"}, {"Nachname", "Berger"}},
-                                         {{"BetreuteID", 3}, {"Vorname", "Clara"}, {"Nachname", "Cordes"}}});
+                                         {{"BetreuteID", 3}, {"Vorname", "Clara"}, {"Nachname", "Cordes"}},
+                                         {{"BetreuteID", 4}, {"Vorname", "Dora"}, {"Nachname", "Dahl"}, {"Aktiv", false}}});
         setzeSaetze(modul->cdsAmtsgericht,
                     {{{"AmtsgerichtID", 1}, {"BetreuteID", 1}, {"Name", "AG Nord"}, {"BetreuungSEIT", d("10.12.2025")}},
                      {{"AmtsgerichtID", 2}, {"BetreuteID", 2}, {"Name", "AG Nord"}, {"BetreuungSEIT", d("01.12.2024")},
                       {"BerichtVon", d("01.03.2025")}, {"BerichtBis", d("28.02.2026")}},
                      {{"AmtsgerichtID", 3}, {"BetreuteID", 3}, {"Name", "AG Süd"}, {"BetreuungSEIT", d("15.03.2019")},
-                      {"Stichtag", d("20.03.2026")}}});
+                      {"Stichtag", d("20.03.2026")}},
+                     // An ended guardianship would be due every way; it owes nothing new.
+                     {{"AmtsgerichtID", 4}, {"BetreuteID", 4}, {"BetreuungSEIT", d("10.12.2025")},
+                      {"BerichtBis", d("28.02.2026")}}});
         ASSERT_TRUE(SetzeLetzteEigeneFrist(FristArt::Fallzahlmeldung, d("05.09.2025")));
         ASSERT_TRUE(SetzeLetzteEigeneFrist(FristArt::Nachweise, d("31.03.2023")));
     }
