@@ -91,13 +91,22 @@ TEST_F(Form2Test, ProfileEditSurvivesCloseAndShowFromAnyCurrentFolder) {
     EXPECT_FALSE(QDir(anderer).exists("DATA"));
     EXPECT_FALSE(QFile::exists(daten + "Login.xml")); // the close does not write the login
 
-    // What the window shows next time comes from the file, not from memory.
+    // What the user saw last is what the window shows next time (it used to reload
+    // the older file and drop the change), and what the end of the program stores.
     modul->cdsUserDat->edit();
     modul->cdsUserDat->fieldByName("Vorname")->setValue("Bertha");
     modul->cdsUserDat->post();
     form2->show();
-    EXPECT_EQ(modul->cdsUserDat->fieldByName("Vorname")->asString(), "Anna");
-    EXPECT_EQ(feld("DBEditVorname")->text(), "Anna");
+    EXPECT_EQ(modul->cdsUserDat->fieldByName("Vorname")->asString(), "Bertha");
+    EXPECT_EQ(feld("DBEditVorname")->text(), "Bertha");
+    tippe(feld("DBEditNachname"), "Brandt"); // the program ends with the window open
+    ASSERT_TRUE(commitPendingEdits()); // as the end of the program does first
+    ASSERT_TRUE(SaveAllData());
+    for (const char *datei : {"UserDat.xml", "cdsUserDat.xml"}) {
+        const QByteArray inhalt = testsupport::readAll(daten + datei);
+        EXPECT_TRUE(inhalt.contains("Bertha")) << datei;
+        EXPECT_TRUE(inhalt.contains("Brandt")) << datei;
+    }
     QDir::setCurrent(vorher);
 }
 
@@ -130,7 +139,7 @@ TEST_F(Form2Test, WeiterWritesProfileAndLoginProtected) {
     EXPECT_TRUE(meldungen.log.isEmpty()) << qPrintable(meldungen.texts().join('|'));
     EXPECT_EQ(modul->cdsLogin->fieldByName("IBAN")->asString(), "DE89370400440532013000");
     EXPECT_TRUE(PruefeLoginAusCdsLogin("petra", "neu-2026"));
-    EXPECT_TRUE(modul->cdsLogin->fieldByName("PasswortHash")->asString().startsWith("SHA256$"));
+    EXPECT_TRUE(modul->cdsLogin->fieldByName("PasswortHash")->asString().startsWith(kArgon2idPrefix));
 }
 
 } // namespace
