@@ -284,3 +284,30 @@ TEST_F(FristenListe, CaseFilesStayByteIdenticalAndTheNewFileHoldsNoSecret) {
     // Written the same way as the case files.
     EXPECT_EQ(QFileInfo(daten + "cdsFristen.xml").permissions(), QFileInfo(daten + "cdsAmtsgericht.xml").permissions());
 }
+
+// The autosave writes what changed: marking and moving write the deadline file alone,
+// so that even the protected bank data keep their bytes.
+TEST_F(FristenListe, AutosaveWritesTheDeadlineFileAlone) {
+    dreiBetreute();
+    setzeSaetze(modul->cdsFinanzen, {{{"FinanzenID", 1}, {"BetreuteID", 1}, {"GiroIBAN", "DE02120300000000202051"}}});
+    SaveAllData();
+    neuStarten();
+    QMap<QString, QByteArray> vorher;
+    for (const QString &name : QDir(daten).entryList(QDir::Files))
+        vorher.insert(name, testsupport::readAll(daten + name));
+    ASSERT_TRUE(vorher.value("cdsFinanzen.xml").contains("ENC:"));
+
+    const QList<FristEintrag> liste = FristenImZeitraum(kHeute);
+    ASSERT_TRUE(FristErledigt(*finde(liste, "Anna Albers", FristArt::Anfangsbericht), kHeute));
+    ASSERT_TRUE(FristVerschieben(*finde(liste, "Bernd Berger", FristArt::Rechnungslegung), d("20.03.2026")));
+    EXPECT_EQ(SpeichereGeaenderteDaten(), QStringList());
+
+    for (auto it = vorher.cbegin(); it != vorher.cend(); ++it) {
+        if (it.key() == "cdsFristen.xml")
+            EXPECT_NE(testsupport::readAll(daten + it.key()), it.value());
+        else
+            EXPECT_EQ(testsupport::readAll(daten + it.key()), it.value()) << it.key().toStdString();
+    }
+    neuStarten();
+    EXPECT_EQ(finde(FristenImZeitraum(kHeute), "Bernd Berger", FristArt::Rechnungslegung)->faellig, d("20.03.2026"));
+}
