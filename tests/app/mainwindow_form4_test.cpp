@@ -6,6 +6,7 @@
 #include "app/form4.h"
 #include "app/kuravioapp.h"
 #include "documents/office.h"
+#include "dataset/datapacket.h"
 #include "store/store.h"
 #include "testsupport.h"
 #include "ui/dbcontrols.h"
@@ -270,6 +271,16 @@ TEST_F(MainWindowTest, CheckBoxesGetTheirValuesByFieldType) {
     geschlossen.addFieldDef("Schalter", FieldType::Boolean);
     DataSource geschlossenQuelle(nullptr, "dsNurDefinitionen");
     geschlossenQuelle.setDataSet(&geschlossen);
+    // The narrower integer types of older files count as integers.
+    Dataset alt(nullptr, "cdsAlt");
+    alt.loadFromPacket(parseDataPacket(
+        "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+        "<FIELD attrname=\"Klein\" fieldtype=\"i1\"/><FIELD attrname=\"Byte\" fieldtype=\"ui1\"/>"
+        "<FIELD attrname=\"Gross\" fieldtype=\"ui4\"/><FIELD attrname=\"Wert\" fieldtype=\"r4\"/>"
+        "</FIELDS><PARAMS/></METADATA><ROWDATA></ROWDATA></DATAPACKET>",
+        "alt.xml"));
+    DataSource altQuelle(nullptr, "dsAlt");
+    altQuelle.setDataSet(&alt);
 
     struct Fall {
         DataSource *quelle;
@@ -283,6 +294,10 @@ TEST_F(MainWindowTest, CheckBoxesGetTheirValuesByFieldType) {
         {modul->dsFinanzen, "GiroKontostand", true, "True", "False"}, // definition without object
         {&geschlossenQuelle, "zahl", true, "1", "0"},            // closed: the definitions decide
         {&geschlossenQuelle, "Schalter", true, "True", "False"},
+        {&altQuelle, "Klein", true, "1", "0"},
+        {&altQuelle, "Byte", true, "1", "0"},
+        {&altQuelle, "Gross", true, "1", "0"},
+        {&altQuelle, "Wert", true, "True", "False"},
         {modul->dsBetreute, "GibtEsNicht", false, "True", "False"},
         {nullptr, "Aktiv", false, "True", "False"},
     };
