@@ -1,10 +1,12 @@
 // kuravio-bench: load, save, filter, aggregate and peak memory for a booking protocol
-// (cdsBuchgProtok) of 100,000 records, next to xmllint on the same file.
+// (cdsBuchgProtok) of 100,000 records, next to xmllint on the same file; then a bank
+// statement of 10,000 entries read and previewed.
 //
-//   kuravio-bench [--records N] [--runs N] [--append N] [--wards N] [--store nein]
+//   kuravio-bench [--records N] [--runs N] [--append N] [--wards N] [--store nein] [--kontoauszug N]
 //     (--records is also the number of bookings in the generated data folder)
 //   kuravio-bench --load-only FILE     (the memory run: loads and reports VmRSS/VmHWM)
 //   kuravio-bench --read-only FILE     (the same for the packet reader alone)
+#include "bench_kontoauszug.h"
 #include "bench_store.h"
 #include "dataset/datapacket.h"
 #include "dataset/dataset.h"
@@ -185,6 +187,7 @@ int main(int argc, char **argv) {
         int appendCount = 100000;
         int wards = 1000;
         bool noStore = false;
+        int auszugEintraege = 10000;
         for (int i = 1; i + 1 < args.size(); i += 2) {
             if (args[i] == "--records")
                 records = args[i + 1].toInt();
@@ -192,6 +195,8 @@ int main(int argc, char **argv) {
                 appendCount = std::max(1, args[i + 1].toInt());
             else if (args[i] == "--wards")
                 wards = std::max(1, args[i + 1].toInt());
+            else if (args[i] == "--kontoauszug")
+                auszugEintraege = std::max(2, args[i + 1].toInt());
             else if (args[i] == "--store")
                 noStore = args[i + 1] == "nein";
             else if (args[i] == "--runs")
@@ -336,6 +341,16 @@ int main(int argc, char **argv) {
         std::printf("\n(Summe der Einnahmen: %.2f)\n", sum);
         finanzBenchmark(runs);
         benchUebersichtUndStichtage(runs);
+        const KontoauszugMessung k = messeKontoauszug(auszugEintraege, runs, dir.path());
+        std::printf("\nKontoauszug-Import: %d Umsätze, davon %d schon im Buchungsprotokoll des Betreuten\n\n",
+                    k.eintraege, k.buchungen);
+        row("Messung", "Wert", "Ziel");
+        row("camt.053 lesen (KontoauszugLesen)", fmtMs(k.camtLesenMs));
+        row("CSV-CAMT lesen (KontoauszugLesen)", fmtMs(k.csvLesenMs));
+        row("Vorschau (Dubletten, Konto, Tabellenmodell)", fmtMs(k.vorschauMs));
+        const double gesamt = k.camtLesenMs + k.vorschauMs;
+        row("camt.053 lesen und Vorschau", fmtMs(gesamt), "< 1 s", verdict(gesamt < 1000));
+
         if (!noStore) {
             // The store writes its key and data below HOME and the XDG folders: keep them here.
             const QString home = dir.filePath("home");
