@@ -315,6 +315,7 @@ TEST_F(Erinnerungen, StatutoryDeadlinesFollowTheKeyDatesOfThreeWards) {
                     "Bernd Berger - Rechnungslegung 28.03.2026 - BGB § 1865 - fällig in 18 Tag(en)"}));
 
     // Without court key dates, and even without the court file, the deadlines still come.
+    m().cdsBetreute->saveToFile(daten + "cdsBetreute.xml"); // not a first start
     QFile::remove(daten + "cdsAmtsgericht.xml");
     meldungen.log.clear();
     PruefeStichtag();
