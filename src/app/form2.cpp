@@ -5,18 +5,22 @@
 
 #include "dataset/apperror.h"
 #include "dataset/dataset.h"
+#include "dataset/fieldvalue.h"
 #include "store/geschuetztspeichern.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"
 #include "ui/dbcontrols.h"
 #include "ui/services.h"
+#include "views/fristenliste.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -100,6 +104,24 @@ TForm2::TForm2(QWidget *parent) : QWidget(parent, Qt::Window) {
         hash->setToolTip(QStringLiteral("Gespeichert ist nur die verschlüsselte Form des Passworts. Ein hier "
                                         "eingetipptes neues Passwort gilt ab der nächsten Anmeldung."));
 
+    auto *fristen = new QGroupBox(QStringLiteral("Eigene Fristen (Stammbehörde)"), this);
+    fristen->setObjectName(QStringLiteral("GroupBoxFristen"));
+    auto *fristenLayout = new QFormLayout(fristen);
+    fristenLayout->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    EditLetzteMeldung = new QLineEdit(fristen);
+    EditLetzteMeldung->setObjectName(QStringLiteral("EditLetzteMeldung"));
+    EditLetzteMeldung->setPlaceholderText(QStringLiteral("TT.MM.JJJJ"));
+    fristenLayout->addRow(QStringLiteral("Letzte Meldung der Betreuungen:"), EditLetzteMeldung);
+    EditLetzteNachweise = new QLineEdit(fristen);
+    EditLetzteNachweise->setObjectName(QStringLiteral("EditLetzteNachweise"));
+    EditLetzteNachweise->setPlaceholderText(QStringLiteral("TT.MM.JJJJ"));
+    fristenLayout->addRow(QStringLiteral("Letzte Nachweise (Führungszeugnis, Schuldnerverzeichnis):"),
+                          EditLetzteNachweise);
+    CheckBoxOhneVerguetung =
+        new QCheckBox(QStringLiteral("Ehrenamtlich tätig (Aufwandspauschale statt Vergütung)"), fristen);
+    CheckBoxOhneVerguetung->setObjectName(QStringLiteral("CheckBoxOhneVerguetung"));
+    fristenLayout->addRow(CheckBoxOhneVerguetung);
+
     Button1 = new QPushButton(QStringLiteral("Weiter..."), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
@@ -114,6 +136,7 @@ TForm2::TForm2(QWidget *parent) : QWidget(parent, Qt::Window) {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 12);
     layout->addLayout(spalten);
+    layout->addWidget(fristen);
     layout->addStretch(1);
     layout->addLayout(unten);
     resize(QSize(820, sizeHint().height()));
@@ -141,6 +164,11 @@ void TForm2::showEvent(QShowEvent *event) {
 }
 
 void TForm2::closeEvent(QCloseEvent *event) {
+    // A date that is no date keeps the window open, so that nothing typed is lost.
+    if (!EigeneFristenUebernehmen()) {
+        event->ignore();
+        return;
+    }
     try {
         FormClose();
     } catch (const std::exception &e) {
@@ -173,6 +201,40 @@ void TForm2::FormShow() {
     for (DBEdit *e : findChildren<DBEdit *>())
         if (!e->hasFocus())
             e->setCursorPosition(0);
+    EigeneFristenAnzeigen();
+}
+
+void TForm2::EigeneFristenAnzeigen() {
+    EditLetzteMeldung->setText(LetzteEigeneFrist(FristArt::Fallzahlmeldung).toString(QStringLiteral("dd.MM.yyyy")));
+    EditLetzteNachweise->setText(LetzteEigeneFrist(FristArt::Nachweise).toString(QStringLiteral("dd.MM.yyyy")));
+    CheckBoxOhneVerguetung->setChecked(FristenOhneVerguetung());
+}
+
+bool TForm2::EigeneFristenUebernehmen() {
+    struct Eingabe {
+        QLineEdit *edit;
+        FristArt art;
+        const char *was;
+    };
+    const Eingabe eingaben[] = {{EditLetzteMeldung, FristArt::Fallzahlmeldung, "der letzten Meldung der Betreuungen"},
+                                {EditLetzteNachweise, FristArt::Nachweise, "der letzten Nachweise"}};
+    QDate daten[2];
+    for (int i = 0; i < 2; ++i) {
+        const QString text = eingaben[i].edit->text().trimmed();
+        if (!text.isEmpty() && !dsvalue::parseDate(text, daten[i])) {
+            messages().showMessage(QStringLiteral("Bitte das Datum ") + QString::fromUtf8(eingaben[i].was) +
+                                   QStringLiteral(" in der Form TT.MM.JJJJ eingeben."));
+            eingaben[i].edit->setFocus();
+            return false;
+        }
+    }
+    // Only what the guardian changed is stored; an untouched empty box stores nothing.
+    for (int i = 0; i < 2; ++i)
+        if (daten[i] != LetzteEigeneFrist(eingaben[i].art))
+            SetzeLetzteEigeneFrist(eingaben[i].art, daten[i]);
+    if (CheckBoxOhneVerguetung->isChecked() != FristenOhneVerguetung())
+        SetzeFristenOhneVerguetung(CheckBoxOhneVerguetung->isChecked());
+    return true;
 }
 
 void TForm2::FormClose() {
@@ -184,6 +246,8 @@ void TForm2::FormClose() {
 }
 
 void TForm2::Button1Click() {
+    if (!EigeneFristenUebernehmen())
+        return;
     try {
         TDataModule3 *m = DataModule3;
         if (m && m->cdsUserDat && m->cdsUserDat->isActive()) {

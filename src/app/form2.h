@@ -6,6 +6,8 @@
 #include <QWidget>
 
 class DataSource;
+class QCheckBox;
+class QLineEdit;
 class QPushButton;
 
 class TForm2 : public QWidget {
@@ -29,8 +31,17 @@ public:
 
     DataSource *DataSource1 = nullptr; // the window's own source on cdsLogin
     QPushButton *Button1 = nullptr;
+    // The guardian's own filings with the registering authority and the kind of pay;
+    // kept with the deadlines, not in the profile file.
+    QLineEdit *EditLetzteMeldung = nullptr;
+    QLineEdit *EditLetzteNachweise = nullptr;
+    QCheckBox *CheckBoxOhneVerguetung = nullptr;
 
 protected:
+    // Shows the stored filing dates and the kind of pay.
+    void EigeneFristenAnzeigen();
+    // Takes the typed dates over; false (with a message) when one is no date.
+    bool EigeneFristenUebernehmen();
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 };

@@ -17,6 +17,7 @@ class DBEdit;
 class DBGrid;
 class DBLookupComboBox;
 class DBNavigator;
+class FristenTabelle;
 class QTabWidget;
 class QTimer;
 class QMenu;
@@ -144,6 +145,7 @@ public:
     DBGrid *DBGrid5 = nullptr; // overview
     DBGrid *DBGridStichtage = nullptr;
     DBNavigator *DBNavigatorStichtage = nullptr;
+    FristenTabelle *TableFristen = nullptr; // statutory deadlines below the key dates
     QLineEdit *EditEndbestand = nullptr; // unbound, shows the computed end balance
     QPushButton *Button1 = nullptr;
     QPushButton *Button2 = nullptr;

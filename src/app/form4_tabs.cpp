@@ -1,6 +1,7 @@
 // The main window's surface: the ward selector above the tabs and the ten tab pages
 // with their groups, bound fields, grids and buttons.
 #include "form4.h"
+#include "fristentabelle.h"
 
 #include "beschriftungen.h"
 #include "store/datamodule.h"
@@ -742,6 +743,12 @@ QWidget *TForm4::bauTabStichtage() {
     v->addLayout(linksZeile({DBNavigatorStichtage}));
     DBGridStichtage = gitter("DBGridStichtage", nullptr, {});
     v->addWidget(DBGridStichtage, 1);
+    // The statutory deadlines beside the court's key dates, in the same window of days.
+    auto *fristenTitel = new QLabel(QStringLiteral("Gesetzliche Fristen (heute - 7 Tage bis heute + 30 Tage):"));
+    fristenTitel->setObjectName(QStringLiteral("LabelFristen"));
+    v->addWidget(fristenTitel);
+    TableFristen = new FristenTabelle(inhalt);
+    v->addWidget(TableFristen, 1);
     return seitenRahmen("TabSheetStichtage", inhalt);
 }
 

@@ -1,6 +1,7 @@
 #include "uebersicht_gitter.h"
 
 #include "app/form4.h"
+#include "app/fristentabelle.h"
 #include "store/datamodule.h"
 #include "ui/dbgrid.h"
 #include "ui/dbnavigator.h"
@@ -73,6 +74,8 @@ void StichtagListeAktualisierenSicher(TForm4 *form) {
             form->PageControl1->setTabText(index, QStringLiteral("Stichtage"));
     }
     StichtagListeNeuAufbauen();
+    if (form->TableFristen)
+        form->TableFristen->aktualisieren();
 }
 
 ListenGrid ListenGridVon(const DBGrid &grid) {

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"
+#include "views/fristenliste.h"
 #include "ui/services.h"
 
 #include <QFileInfo>
@@ -32,6 +33,20 @@ QString meldungsText(const QString &kopf, const QStringList &zeilen) {
     for (const QString &z : zeilen)
         text += z + QStringLiteral("\r\n");
     return text;
+}
+
+// The key-date message; the statutory deadlines of the wards and of the guardian follow
+// the court's key dates in it, under a heading of their own.
+void zeigeStichtagHinweise(QStringList zeilen) {
+    const QStringList fristen = FristHinweisZeilen(clockToday());
+    if (!fristen.isEmpty()) {
+        if (!zeilen.isEmpty())
+            zeilen << QString();
+        zeilen << QStringLiteral("Gesetzliche Fristen:") << fristen;
+    }
+    if (!zeilen.isEmpty())
+        messages().showMessage(meldungsText(
+            QStringLiteral("Stichtag-Hinweise der naechsten 30 Tage und der letzten 7 Tage:\n\n"), zeilen));
 }
 
 // The last component of a stored file name, whichever separator it uses.
@@ -287,6 +302,7 @@ void PruefeStichtag() {
             return;
         messages().showMessage(
             QStringLiteral("Stichtag-Pruefung: cdsAmtsgericht.xml wurde im DATA-Ordner nicht gefunden."));
+        zeigeStichtagHinweise({});
         return;
     }
 
@@ -294,8 +310,10 @@ void PruefeStichtag() {
     // court dataset in memory is not moved.
     Dataset gerichte;
     gerichte.loadFromFile(datei);
-    if (gerichte.isEmpty())
+    if (gerichte.isEmpty()) {
+        zeigeStichtagHinweise({});
         return;
+    }
 
     Dataset *betreute = DataModule3->cdsBetreute;
     if (betreute && !betreute->isActive())
@@ -330,7 +348,5 @@ void PruefeStichtag() {
         ansicht.wiederherstellen();
     }
 
-    if (!zeilen.isEmpty())
-        messages().showMessage(meldungsText(
-            QStringLiteral("Stichtag-Hinweise der naechsten 30 Tage und der letzten 7 Tage:\n\n"), zeilen));
+    zeigeStichtagHinweise(zeilen);
 }

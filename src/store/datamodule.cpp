@@ -3,6 +3,7 @@
 #include "berechnung.h"
 #include "betreutesync.h"
 #include "datafiles.h"
+#include "fristendaten.h"
 #include "dataset/datapacket.h"
 #include "platform/clock.h"
 #include "dataset/apperror.h"
@@ -82,6 +83,9 @@ TDataModule3::TDataModule3(QObject *owner) : QObject(owner) {
     } catch (const std::exception &) {
         // The datasets keep the relative file names of the layout.
     }
+
+    // Last component: the load and save of all data reach the deadlines after the case files.
+    ErzeugeFristenDataset(*this);
 
     try {
         if (cdsKonten) {

@@ -45,6 +45,9 @@ public:
     Dataset *cdsUebersicht = nullptr;
     DataSource *dsPAVerfuegung = nullptr;
     Dataset *cdsPAVerfuegung = nullptr;
+    // Deadlines marked done or moved, and the guardian's own filings (fristendaten.h).
+    DataSource *dsFristen = nullptr;
+    Dataset *cdsFristen = nullptr;
 
     // ---- field objects, named by component
     // cdsBetreute

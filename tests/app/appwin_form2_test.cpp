@@ -4,7 +4,9 @@
 
 #include "login/login.h"
 #include "ui/dbcontrols.h"
+#include "views/fristenliste.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QTest>
@@ -158,3 +160,41 @@ TEST_F(Form2Test, WeiterWritesProfileAndLoginProtected) {
 }
 
 } // namespace
+
+TEST_F(Form2Test, OwnFilingDatesAndKindOfPayKeptWithTheDeadlines) {
+    starte();
+    form2->show();
+    auto *meldung = kind<QLineEdit>(form2, "EditLetzteMeldung");
+    auto *nachweise = kind<QLineEdit>(form2, "EditLetzteNachweise");
+    auto *ehrenamt = kind<QCheckBox>(form2, "CheckBoxOhneVerguetung");
+    ASSERT_TRUE(meldung && nachweise && ehrenamt);
+    EXPECT_EQ(meldung->text(), "");
+
+    // A typo keeps the window open with a message; nothing is taken over.
+    tippe(meldung, "31.02.2026");
+    form2->close();
+    EXPECT_TRUE(form2->isVisible());
+    EXPECT_EQ(meldungen.texts(),
+              QStringList{"Bitte das Datum der letzten Meldung der Betreuungen in der Form TT.MM.JJJJ eingeben."});
+    EXPECT_FALSE(LetzteEigeneFrist(FristArt::Fallzahlmeldung).isValid());
+
+    tippe(meldung, "05.09.2025");
+    tippe(nachweise, "31.03.2023");
+    ehrenamt->setChecked(true);
+    kind<QPushButton>(form2, "Button1")->click();
+    EXPECT_FALSE(form2->isVisible());
+    EXPECT_EQ(LetzteEigeneFrist(FristArt::Fallzahlmeldung), QDate(2025, 9, 5));
+    EXPECT_EQ(LetzteEigeneFrist(FristArt::Nachweise), QDate(2023, 3, 31));
+    EXPECT_TRUE(FristenOhneVerguetung());
+    // The profile file does not carry them.
+    EXPECT_FALSE(testsupport::readAll(daten + "UserDat.xml").contains("2025-09-05"));
+
+    SaveAllData();
+    delete form2;
+    form2 = nullptr;
+    starte();
+    form2->show();
+    EXPECT_EQ(kind<QLineEdit>(form2, "EditLetzteMeldung")->text(), "05.09.2025");
+    EXPECT_EQ(kind<QLineEdit>(form2, "EditLetzteNachweise")->text(), "31.03.2023");
+    EXPECT_TRUE(kind<QCheckBox>(form2, "CheckBoxOhneVerguetung")->isChecked());
+}

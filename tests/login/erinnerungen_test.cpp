@@ -2,6 +2,7 @@
 #include "logintest.h"
 
 #include "login/erinnerungen.h"
+#include "views/fristenliste.h"
 
 #include <QFile>
 
@@ -275,4 +276,50 @@ TEST(ErinnerungHelfer, FieldsByNameOrComponentNameAndTheirValues) {
     ds.close();
     EXPECT_EQ(FeldAny(&ds, {"GebDat"}), nullptr);
     EXPECT_EQ(NameFuerBetreuteID(&ds, 3), "Betreute Person");
+}
+
+// ---- statutory deadlines after the key dates
+
+TEST_F(Erinnerungen, StatutoryDeadlinesFollowTheKeyDatesOfThreeWards) {
+    heute(2026, 3, 10);
+    betreute({ward(1, "Anna", "Albers"), ward(2, "Bernd", "Berger"), ward(3, "Clara", "Cordes")});
+    gerichtsdatei({gericht(3, {2026, 3, 20}, "XVII 3/19")});
+    // In memory as after the load: Albers appointed three months ago, Berger's accounting
+    // year ended, Cordes' appointment seven years ago.
+    setzeSaetze(m().cdsAmtsgericht, {{{"BetreuteID", 1}, {"BetreuungSEIT", QDate(2025, 12, 10)}},
+                                     {{"BetreuteID", 2}, {"BetreuungSEIT", QDate(2024, 12, 1)},
+                                      {"BerichtBis", QDate(2026, 2, 28)}},
+                                     {{"BetreuteID", 3}, {"BetreuungSEIT", QDate(2019, 3, 15)}}});
+    m().cdsFristen->createDataSet();
+    // Albers' initial report is filed: no reminder for it.
+    FristEintrag anfang;
+    anfang.betreuteId = 1;
+    anfang.art = FristArt::Anfangsbericht;
+    anfang.bezug = QDate(2026, 3, 10);
+    ASSERT_TRUE(FristErledigt(anfang, QDate(2026, 3, 9)));
+
+    PruefeStichtag();
+    EXPECT_EQ(
+        einzigeMeldung(),
+        kStichtagKopf +
+            zeilen({"Clara Cordes - Stichtag 20.03.2026 - AZ: XVII 3/19 - in 10 Tag(en)", "", "Gesetzliche Fristen:",
+                    "Clara Cordes - Vergütungsantrag 15.12.2024 (15.09.2024 bis 14.12.2024) - VBVG §§ 14, 15 - "
+                    "Anspruch erlischt nach dem 15.03.2026",
+                    "Bernd Berger - Vergütungsantrag 01.03.2025 (01.12.2024 bis 28.02.2025) - VBVG §§ 14, 15 - "
+                    "Anspruch erlischt nach dem 01.06.2026",
+                    "Anna Albers - Vergütungsantrag 10.03.2026 (10.12.2025 bis 09.03.2026) - VBVG §§ 14, 15 - "
+                    "heute fällig",
+                    "Clara Cordes - Vergütungsantrag 15.03.2026 (15.12.2025 bis 14.03.2026) - VBVG §§ 14, 15 - "
+                    "fällig in 5 Tag(en)",
+                    "Clara Cordes - Überprüfung der Betreuung 15.03.2026 - FamFG §§ 286, 294, 295 - fällig in 5 Tag(en)",
+                    "Bernd Berger - Rechnungslegung 28.03.2026 - BGB § 1865 - fällig in 18 Tag(en)"}));
+
+    // Without court key dates, and even without the court file, the deadlines still come.
+    m().cdsBetreute->saveToFile(daten + "cdsBetreute.xml"); // not a first start
+    QFile::remove(daten + "cdsAmtsgericht.xml");
+    meldungen.log.clear();
+    PruefeStichtag();
+    ASSERT_EQ(meldungen.log.size(), 2);
+    EXPECT_EQ(meldungen.log[0].text, "Stichtag-Pruefung: cdsAmtsgericht.xml wurde im DATA-Ordner nicht gefunden.");
+    EXPECT_TRUE(meldungen.log[1].text.startsWith(kStichtagKopf + "Gesetzliche Fristen:\r\nClara Cordes - "));
 }

@@ -1,0 +1,27 @@
+#pragma once
+// The statutory deadlines on the "Stichtage" tab, below the court's key dates: one row
+// per entry of the window, a check box that marks it done with today's date (or takes
+// the mark back) and a due date that can be overwritten, for example with the court's
+// own date. Changes go to the deadlines dataset in memory and are saved with all data.
+#include <QList>
+#include <QTableWidget>
+
+#include "views/fristenliste.h"
+
+class FristenTabelle : public QTableWidget {
+    Q_OBJECT
+public:
+    enum Spalte { Erledigt, Name, Frist, Faellig, Tage, Status, Rechtsgrundlage, Zeitraum, SpaltenAnzahl };
+
+    explicit FristenTabelle(QWidget *parent = nullptr);
+    // Fills the table anew from the data module (today = clockToday()).
+    void aktualisieren();
+    const QList<FristEintrag> &eintraege() const { return m_eintraege; }
+
+private:
+    void zeileSetzen(int row);
+    void geaendert(QTableWidgetItem *item);
+
+    QList<FristEintrag> m_eintraege;
+    bool m_fuellt = false;
+};

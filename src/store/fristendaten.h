@@ -1,0 +1,12 @@
+#pragma once
+// The statutory deadlines of the guardian that are kept beside the case files: the
+// entries a guardian marked done or moved (derived entries are computed and need no
+// row), and the guardian's own last filings (rows with ward key 0). The dataset has
+// a file of its own, so that the case files and other programs reading them stay as
+// they are. No field of it is sensitive.
+class TDataModule3;
+
+// Creates "dsFristen" and "cdsFristen" as the module's last components, with their
+// definitions and field objects, and gives the dataset its file "cdsFristen.xml" in
+// the data folder. The load and save of all data then include it like the others.
+void ErzeugeFristenDataset(TDataModule3 &modul);

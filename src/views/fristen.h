@@ -1,0 +1,71 @@
+#pragma once
+// The statutory deadlines a guardian owes the court and the registering authority,
+// derived from the appointment and from the last filings. One small rule per kind;
+// the periods and legal bases live in one table (fristen.cpp). QtCore only.
+//
+// Months are added the way the civil code counts them: the same day number in the
+// later month, or its last day when that month is shorter (31 January + 3 months is
+// 30 April; 29 February + 1 year is 28 February).
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+enum class FristArt {
+    Anfangsbericht,
+    Jahresbericht,
+    Rechnungslegung,
+    Verguetung,
+    Aufwandspauschale,
+    Ueberpruefung,
+    Fallzahlmeldung, // the guardian's own, ward key 0
+    Nachweise,       // the guardian's own, ward key 0
+};
+
+// One derived deadline.
+struct FristTermin {
+    FristArt art = FristArt::Anfangsbericht;
+    QDate faellig;   // due (for claims: the day the claim arises)
+    QDate ablauf;    // last day before a claim lapses, or the latest allowed date; else invalid
+    QDate warnungAb; // from this day an open claim is listed whatever its due date; else invalid
+    QString zeitraum; // the period a claim covers, as text; may be empty
+};
+
+// The stored key of a kind ("Anfangsbericht", ...), its German caption and its legal basis.
+QString FristArtSchluessel(FristArt art);
+QString FristArtText(FristArt art);
+QString FristRechtsgrundlage(FristArt art);
+std::optional<FristArt> FristArtAusSchluessel(const QString &schluessel);
+// True for the guardian's own deadlines (not tied to a ward).
+bool IstEigeneFrist(FristArt art);
+
+// ---- the rules
+// Initial report with the asset inventory: three months after the appointment.
+FristTermin FristAnfangsbericht(const QDate &bestellt);
+// Yearly report: one year after the last report filed, or after the appointment
+// while none has been filed.
+FristTermin FristJahresbericht(const QDate &bestellt, const QDate &letzterBericht);
+// Accounting: one month after the end of the accounting year the court fixed.
+FristTermin FristRechnungslegung(const QDate &berichtBis);
+// Fee claims of a professional guardian: one per three months from the appointment,
+// for every quarter that has ended by `bis`. Warning twelve months after a claim
+// arose, lapse fifteen months after it arose.
+QList<FristTermin> FristenVerguetung(const QDate &bestellt, const QDate &bis);
+// Flat expense allowance of a guardian without a fee: one year after the appointment
+// and yearly after (up to `bis`); to be claimed by 30 June of the following year.
+QList<FristTermin> FristenAufwandspauschale(const QDate &bestellt, const QDate &bis);
+// Review of the guardianship: the date the guardian entered from the court order, at
+// the latest seven years after the order; without an entered date, that latest date.
+FristTermin FristUeberpruefung(const QDate &anordnung, const QDate &eingetragen);
+// The guardian's report of the caseload to the registering authority: six months
+// after the last one; none while no last report is known.
+std::optional<FristTermin> FristFallzahlmeldung(const QDate &letzte);
+// The guardian's certificates for the registering authority: three years after the last.
+std::optional<FristTermin> FristNachweise(const QDate &letzte);
+
+// ---- state of an entry on a day
+// "erledigt am 03.02.2026", "Anspruch erloschen seit ...", "Anspruch erlischt nach
+// dem ...", "überfällig seit 3 Tag(en)", "heute fällig", "fällig in 5 Tag(en)".
+QString FristStatusText(const QDate &faellig, const QDate &erledigt, const QDate &ablauf, const QDate &warnungAb,
+                        const QDate &heute);

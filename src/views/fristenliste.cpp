@@ -1,0 +1,410 @@
+#include "fristenliste.h"
+
+#include "dataset/datapacket.h"
+#include "dataset/dataset.h"
+#include "store/cdshelfer.h"
+#include "store/datamodule.h"
+
+#include <QHash>
+#include <QMap>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+const QString kOhneVerguetung = QStringLiteral("OhneVerguetung");
+
+// Read access to a stored packet by column name (blanks around names and letter case ignored).
+class Tabelle {
+public:
+    explicit Tabelle(const Dataset *ds) {
+        if (ds && ds->isActive())
+            m_paket = ds->toPacket();
+    }
+    int zeilen() const { return m_paket.rows.size(); }
+    QVariant wert(int zeile, const QString &spalte) const {
+        for (int i = 0; i < m_paket.fields.size(); ++i)
+            if (m_paket.fields.at(i).name.trimmed().compare(spalte, Qt::CaseInsensitive) == 0)
+                return m_paket.rows.at(zeile).value(i);
+        return {};
+    }
+    QDate datum(int zeile, const QString &spalte) const {
+        const QVariant v = wert(zeile, spalte);
+        if (v.typeId() == QMetaType::QDateTime)
+            return v.toDateTime().date();
+        return v.typeId() == QMetaType::QDate ? v.toDate() : QDate();
+    }
+    int zahl(int zeile, const QString &spalte) const { return wert(zeile, spalte).toInt(); }
+    QString text(int zeile, const QString &spalte) const { return wert(zeile, spalte).toString().trimmed(); }
+
+private:
+    DataPacket m_paket;
+};
+
+Dataset *fristenDataset() { return DataModule3 ? DataModule3->cdsFristen : nullptr; }
+
+struct GespeicherteFrist {
+    int fristId = 0;
+    int betreuteId = 0;
+    QString art;
+    QDate bezug, faellig, erledigt;
+    QString notiz;
+    bool benutzt = false;
+};
+
+QList<GespeicherteFrist> gespeicherteFristen() {
+    QList<GespeicherteFrist> liste;
+    const Tabelle t(fristenDataset());
+    for (int i = 0; i < t.zeilen(); ++i)
+        liste.append({t.zahl(i, QStringLiteral("FristID")), t.zahl(i, QStringLiteral("BetreuteID")),
+                      t.text(i, QStringLiteral("Art")), t.datum(i, QStringLiteral("Bezug")),
+                      t.datum(i, QStringLiteral("Faellig")), t.datum(i, QStringLiteral("Erledigt")),
+                      t.text(i, QStringLiteral("Notiz"))});
+    return liste;
+}
+
+// The latest done date stored for a ward's kind.
+QDate letzteErledigung(const QList<GespeicherteFrist> &gespeichert, int betreuteId, FristArt art) {
+    QDate letzte;
+    for (const GespeicherteFrist &g : gespeichert)
+        if (g.betreuteId == betreuteId && FristArtAusSchluessel(g.art) == art && g.erledigt.isValid() &&
+            (!letzte.isValid() || g.erledigt > letzte))
+            letzte = g.erledigt;
+    return letzte;
+}
+
+struct Betreuung {
+    QDate seit;
+    QDate berichtBis;
+};
+
+// Per ward key: the first appointment date and the first accounting end its court records carry.
+QMap<int, Betreuung> betreuungen() {
+    QMap<int, Betreuung> m;
+    const Tabelle t(DataModule3 ? DataModule3->cdsAmtsgericht : nullptr);
+    for (int i = 0; i < t.zeilen(); ++i) {
+        const int id = t.zahl(i, QStringLiteral("BetreuteID"));
+        if (id <= 0)
+            continue; // key 0 stands for the guardian's own entries
+        Betreuung &b = m[id];
+        if (!b.seit.isValid())
+            b.seit = t.datum(i, QStringLiteral("BetreuungSEIT"));
+        if (!b.berichtBis.isValid())
+            b.berichtBis = t.datum(i, QStringLiteral("BerichtBis"));
+    }
+    return m;
+}
+
+QHash<int, QString> betreutenNamen() {
+    QHash<int, QString> namen;
+    const Tabelle t(DataModule3 ? DataModule3->cdsBetreute : nullptr);
+    for (int i = 0; i < t.zeilen(); ++i) {
+        const QString name =
+            (t.text(i, QStringLiteral("Vorname")) + QLatin1Char(' ') + t.text(i, QStringLiteral("Nachname"))).trimmed();
+        namen.insert(t.zahl(i, QStringLiteral("BetreuteID")), name);
+    }
+    return namen;
+}
+
+// Wards marked as no longer active ("Aktiv" set to false; an empty field counts as active).
+QSet<int> beendeteBetreuungen() {
+    QSet<int> ids;
+    const Tabelle t(DataModule3 ? DataModule3->cdsBetreute : nullptr);
+    for (int i = 0; i < t.zeilen(); ++i) {
+        const QVariant aktiv = t.wert(i, QStringLiteral("Aktiv"));
+        if (!aktiv.isNull() && aktiv.isValid() && !aktiv.toBool())
+            ids.insert(t.zahl(i, QStringLiteral("BetreuteID")));
+    }
+    return ids;
+}
+
+QString nameFuer(const QHash<int, QString> &namen, int id) {
+    if (id == 0)
+        return FristEigeneBezeichnung();
+    const QString name = namen.value(id);
+    return name.isEmpty() ? QStringLiteral("BetreuteID %1").arg(id) : name;
+}
+
+FristEintrag ausTermin(int betreuteId, const FristTermin &t) {
+    FristEintrag e;
+    e.betreuteId = betreuteId;
+    e.art = t.art;
+    e.bezug = t.faellig;
+    e.faellig = t.faellig;
+    e.ablauf = t.ablauf;
+    e.warnungAb = t.warnungAb;
+    e.zeitraum = t.zeitraum;
+    return e;
+}
+
+// Puts what the guardian stored for a computed entry over it.
+void ueberlagern(FristEintrag &e, QList<GespeicherteFrist> &gespeichert) {
+    for (GespeicherteFrist &g : gespeichert) {
+        if (g.benutzt || g.betreuteId != e.betreuteId || FristArtAusSchluessel(g.art) != e.art || g.bezug != e.bezug)
+            continue;
+        g.benutzt = true;
+        e.fristId = g.fristId;
+        if (g.faellig.isValid())
+            e.faellig = g.faellig;
+        e.erledigt = g.erledigt;
+        e.notiz = g.notiz;
+        return;
+    }
+}
+
+bool imZeitraum(const FristEintrag &e, const QDate &heute) {
+    const qint64 tage = heute.daysTo(e.faellig);
+    if (tage >= -kFristRueckblickTage && tage <= kFristVorschauTage)
+        return true;
+    // An open claim warns until a week after it lapsed, whatever its due date.
+    return !e.erledigt.isValid() && e.warnungAb.isValid() && e.ablauf.isValid() && heute >= e.warnungAb &&
+           heute <= e.ablauf.addDays(kFristRueckblickTage);
+}
+
+QList<FristEintrag> alleFristen(const QDate &heute) {
+    QList<FristEintrag> liste;
+    QList<GespeicherteFrist> gespeichert = gespeicherteFristen();
+    const QDate bis = heute.addDays(kFristVorschauTage);
+    bool ohneVerguetung = false;
+    for (const GespeicherteFrist &g : gespeichert)
+        if (g.betreuteId == 0 && g.art == kOhneVerguetung)
+            ohneVerguetung = true;
+
+    const QMap<int, Betreuung> alle = betreuungen();
+    const QSet<int> beendet = beendeteBetreuungen();
+    for (auto it = alle.cbegin(); it != alle.cend(); ++it) {
+        const int id = it.key();
+        if (beendet.contains(id))
+            continue; // an ended guardianship owes nothing new; what was stored still shows
+        const QDate seit = it.value().seit;
+        QList<FristTermin> termine;
+        if (seit.isValid()) {
+            termine << FristAnfangsbericht(seit)
+                    << FristJahresbericht(seit, letzteErledigung(gespeichert, id, FristArt::Jahresbericht));
+            termine << (ohneVerguetung ? FristenAufwandspauschale(seit, bis) : FristenVerguetung(seit, bis));
+            const QDate anordnung = letzteErledigung(gespeichert, id, FristArt::Ueberpruefung);
+            termine << FristUeberpruefung(anordnung.isValid() ? anordnung : seit, QDate());
+        }
+        if (it.value().berichtBis.isValid())
+            termine << FristRechnungslegung(it.value().berichtBis);
+        for (const FristTermin &t : termine)
+            liste << ausTermin(id, t);
+    }
+    for (FristArt art : {FristArt::Fallzahlmeldung, FristArt::Nachweise}) {
+        const QDate letzte = letzteErledigung(gespeichert, 0, art);
+        const std::optional<FristTermin> t =
+            art == FristArt::Fallzahlmeldung ? FristFallzahlmeldung(letzte) : FristNachweise(letzte);
+        if (t)
+            liste << ausTermin(0, *t);
+    }
+    for (FristEintrag &e : liste)
+        ueberlagern(e, gespeichert);
+
+    // What the guardian stored and no computed entry claims any more (an earlier report
+    // marked done, an accounting year the court record has moved past) still counts.
+    for (const GespeicherteFrist &g : gespeichert) {
+        const std::optional<FristArt> art = FristArtAusSchluessel(g.art);
+        if (g.benutzt || !art || !(g.faellig.isValid() || g.bezug.isValid()))
+            continue;
+        FristEintrag e;
+        e.betreuteId = g.betreuteId;
+        e.art = *art;
+        e.fristId = g.fristId;
+        e.bezug = g.bezug;
+        e.faellig = g.faellig.isValid() ? g.faellig : g.bezug;
+        e.erledigt = g.erledigt;
+        e.notiz = g.notiz;
+        liste << e;
+    }
+    const QHash<int, QString> namen = betreutenNamen();
+    for (FristEintrag &e : liste) {
+        e.name = nameFuer(namen, e.betreuteId);
+        e.artText = FristArtText(e.art);
+        e.rechtsgrundlage = FristRechtsgrundlage(e.art);
+        e.tage = static_cast<int>(heute.daysTo(e.faellig));
+        e.status = FristStatusText(e.faellig, e.erledigt, e.ablauf, e.warnungAb, heute);
+    }
+    return liste;
+}
+
+// Finishes a pending edit and stands on the stored row of the entry (or appends one
+// that belongs to it). False when the deadlines are not loaded.
+bool aufZeileStellen(Dataset *ds, const FristEintrag &e) {
+    if (!ds || !ds->isActive())
+        return false;
+    CheckBrowseModeWennAktiv(ds);
+    if (ds->isFiltered())
+        ds->setFiltered(false);
+    int fristId = e.fristId;
+    // An entry taken from the list before it was stored may have its row by now.
+    if (fristId <= 0 && e.bezug.isValid())
+        for (const GespeicherteFrist &g : gespeicherteFristen())
+            if (g.betreuteId == e.betreuteId && FristArtAusSchluessel(g.art) == e.art && g.bezug == e.bezug)
+                fristId = g.fristId;
+    if (fristId > 0 && ds->locate(QStringLiteral("FristID"), fristId)) {
+        ds->edit();
+        return true;
+    }
+    ds->append();
+    ds->fieldByName(QStringLiteral("BetreuteID"))->setValue(e.betreuteId);
+    ds->fieldByName(QStringLiteral("Art"))->setValue(FristArtSchluessel(e.art));
+    if (e.bezug.isValid()) {
+        ds->fieldByName(QStringLiteral("Bezug"))->setValue(e.bezug);
+        ds->fieldByName(QStringLiteral("Faellig"))->setValue(e.bezug);
+    }
+    return true;
+}
+
+// Posts the row, or removes it when it no longer holds anything the guardian entered.
+void speichernOderEntfernen(Dataset *ds) {
+    const Field *bezug = ds->fieldByName(QStringLiteral("Bezug"));
+    const Field *faellig = ds->fieldByName(QStringLiteral("Faellig"));
+    const bool verschoben = !faellig->isNull() && (bezug->isNull() || faellig->asDate() != bezug->asDate());
+    const bool leer = ds->fieldByName(QStringLiteral("Erledigt"))->isNull() && !verschoben &&
+                      ds->fieldByName(QStringLiteral("Notiz"))->asString().trimmed().isEmpty();
+    if (leer)
+        ds->remove();
+    else
+        ds->post();
+}
+
+} // namespace
+
+QString FristEigeneBezeichnung() { return QStringLiteral("Eigene Meldepflicht"); }
+
+QList<FristEintrag> FristenImZeitraum(const QDate &heute) {
+    QList<FristEintrag> liste;
+    for (const FristEintrag &e : alleFristen(heute))
+        if (imZeitraum(e, heute))
+            liste << e;
+    std::stable_sort(liste.begin(), liste.end(), [](const FristEintrag &a, const FristEintrag &b) {
+        if (a.faellig != b.faellig)
+            return a.faellig < b.faellig;
+        if (a.name != b.name)
+            return a.name.localeAwareCompare(b.name) < 0;
+        return static_cast<int>(a.art) < static_cast<int>(b.art);
+    });
+    return liste;
+}
+
+bool FristErledigt(const FristEintrag &eintrag, const QDate &erledigt) {
+    Dataset *ds = fristenDataset();
+    if (!aufZeileStellen(ds, eintrag))
+        return false;
+    try {
+        Field *f = ds->fieldByName(QStringLiteral("Erledigt"));
+        if (erledigt.isValid())
+            f->setValue(erledigt);
+        else
+            f->clear();
+        speichernOderEntfernen(ds);
+    } catch (...) {
+        ds->cancel();
+        throw;
+    }
+    return true;
+}
+
+bool FristVerschieben(const FristEintrag &eintrag, const QDate &neu, QString *fehler) {
+    auto ablehnen = [fehler](const QString &text) {
+        if (fehler)
+            *fehler = text;
+        return false;
+    };
+    if (!neu.isValid())
+        return ablehnen(QStringLiteral("Bitte ein gültiges Datum eingeben."));
+    if (eintrag.art == FristArt::Ueberpruefung && eintrag.ablauf.isValid() && neu > eintrag.ablauf)
+        return ablehnen(QStringLiteral("Die Überprüfung der Betreuung ist spätestens sieben Jahre nach der "
+                                       "Anordnung fällig, also am ") +
+                        eintrag.ablauf.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral("."));
+    Dataset *ds = fristenDataset();
+    if (!aufZeileStellen(ds, eintrag))
+        return ablehnen(QStringLiteral("Die Fristen sind noch nicht geladen."));
+    try {
+        ds->fieldByName(QStringLiteral("Faellig"))->setValue(neu);
+        speichernOderEntfernen(ds);
+    } catch (...) {
+        ds->cancel();
+        throw;
+    }
+    return true;
+}
+
+QDate LetzteEigeneFrist(FristArt art) { return letzteErledigung(gespeicherteFristen(), 0, art); }
+
+bool SetzeLetzteEigeneFrist(FristArt art, const QDate &datum) {
+    if (!IstEigeneFrist(art))
+        return false;
+    // The profile's date is the row of that kind without a computed date.
+    FristEintrag e;
+    e.art = art;
+    for (const GespeicherteFrist &g : gespeicherteFristen())
+        if (g.betreuteId == 0 && FristArtAusSchluessel(g.art) == art && !g.bezug.isValid())
+            e.fristId = g.fristId;
+    Dataset *ds = fristenDataset();
+    if (!aufZeileStellen(ds, e))
+        return false;
+    try {
+        Field *faellig = ds->fieldByName(QStringLiteral("Faellig"));
+        Field *erledigt = ds->fieldByName(QStringLiteral("Erledigt"));
+        if (datum.isValid()) {
+            faellig->setValue(datum);
+            erledigt->setValue(datum);
+        } else {
+            faellig->clear();
+            erledigt->clear();
+        }
+        speichernOderEntfernen(ds);
+    } catch (...) {
+        ds->cancel();
+        throw;
+    }
+    return true;
+}
+
+bool FristenOhneVerguetung() {
+    for (const GespeicherteFrist &g : gespeicherteFristen())
+        if (g.betreuteId == 0 && g.art == kOhneVerguetung)
+            return true;
+    return false;
+}
+
+bool SetzeFristenOhneVerguetung(bool ohne) {
+    Dataset *ds = fristenDataset();
+    if (!ds || !ds->isActive())
+        return false;
+    CheckBrowseModeWennAktiv(ds);
+    if (ds->isFiltered())
+        ds->setFiltered(false);
+    for (const GespeicherteFrist &g : gespeicherteFristen()) {
+        if (g.betreuteId != 0 || g.art != kOhneVerguetung)
+            continue;
+        if (ohne)
+            return true;
+        if (ds->locate(QStringLiteral("FristID"), g.fristId))
+            ds->remove();
+    }
+    if (ohne) {
+        ds->append();
+        ds->fieldByName(QStringLiteral("BetreuteID"))->setValue(0);
+        ds->fieldByName(QStringLiteral("Art"))->setValue(kOhneVerguetung);
+        ds->post();
+    }
+    return true;
+}
+
+QStringList FristHinweisZeilen(const QDate &heute) {
+    QStringList zeilen;
+    for (const FristEintrag &e : FristenImZeitraum(heute)) {
+        if (e.erledigt.isValid())
+            continue; // nothing left to remind of
+        QString zeile = e.name + QStringLiteral(" - ") + e.artText + QLatin1Char(' ') +
+                        e.faellig.toString(QStringLiteral("dd.MM.yyyy"));
+        if (!e.zeitraum.isEmpty())
+            zeile += QStringLiteral(" (") + e.zeitraum + QLatin1Char(')');
+        zeile += QStringLiteral(" - ") + e.rechtsgrundlage + QStringLiteral(" - ") + e.status;
+        zeilen << zeile;
+    }
+    return zeilen;
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The statutory deadlines of all wards and of the guardian, as one list: derived from
+// the court records ("BetreuungSEIT", "BerichtBis") and overlaid by what the guardian
+// stored in cdsFristen (done, moved, own filings). Works on the data module's
+// datasets in memory; only the writers below change cdsFristen, nothing else.
+#include "views/fristen.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct FristEintrag {
+    int betreuteId = 0; // 0: the guardian's own deadline
+    QString name;       // the ward's "Vorname Nachname", or the guardian's caption
+    FristArt art = FristArt::Anfangsbericht;
+    QString artText;
+    QString rechtsgrundlage;
+    QString zeitraum;   // the period a claim covers; may be empty
+    QString notiz;
+    QDate bezug;        // the computed due date the entry belongs to (empty for own filings)
+    QDate faellig;      // the due date shown (the moved one, if moved)
+    QDate erledigt;
+    QDate ablauf;
+    QDate warnungAb;
+    int fristId = 0;    // the stored row, 0 while the entry is only computed
+    int tage = 0;       // days from today to `faellig`
+    QString status;
+};
+
+// The days before and after today that the list and the reminders cover.
+constexpr int kFristRueckblickTage = 7;
+constexpr int kFristVorschauTage = 30;
+
+// Caption of the guardian's own entries in place of a ward's name.
+QString FristEigeneBezeichnung();
+
+// Every entry of all wards and of the guardian that falls in the window (due date from
+// 7 days back to 30 days ahead; an open claim also while it warns or lapsed within
+// the last 7 days), sorted by due date, then name, then kind.
+QList<FristEintrag> FristenImZeitraum(const QDate &heute);
+
+// Marks the entry done on `erledigt`; an invalid date takes the mark back (a row that
+// then holds nothing the guardian entered is removed). False when the deadlines are not
+// loaded.
+bool FristErledigt(const FristEintrag &eintrag, const QDate &erledigt);
+// Moves the entry to `neu` (for the accounting: the court's own date). A review may not
+// lie after its latest date. False with a German text in `fehler` when refused.
+bool FristVerschieben(const FristEintrag &eintrag, const QDate &neu, QString *fehler = nullptr);
+
+// The guardian's last filing of an own kind (caseload report, certificates): the
+// latest done date stored; invalid when none.
+QDate LetzteEigeneFrist(FristArt art);
+// Enters (or corrects) the date of the last filing of an own kind, as in the profile.
+bool SetzeLetzteEigeneFrist(FristArt art, const QDate &datum);
+// A guardian without a fee claims the flat allowance instead of quarterly fees.
+bool FristenOhneVerguetung();
+bool SetzeFristenOhneVerguetung(bool ohne);
+
+// One reminder line per entry of the window: name, kind, date, legal basis, state.
+QStringList FristHinweisZeilen(const QDate &heute);

@@ -1,0 +1,313 @@
+// The deadline list over three wards at different stages and the guardian's own
+// filings; what the guardian marks or moves survives a restart; the case files stay
+// byte for byte as they were.
+#include "views/fristenliste.h"
+
+#include "datensaetze.h"
+#include "protect/protect.h"
+#include "store/datafiles.h"
+#include "store/datamodule.h"
+#include "testsupport.h"
+#include "ui/fakeservices.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMap>
+
+#include <memory>
+
+namespace {
+
+QDate d(const char *text) { return QDate::fromString(QString::fromLatin1(text), QStringLiteral("dd.MM.yyyy")); }
+const QDate kHeute = QDate(2026, 3, 10);
+
+// One row of the list as text: date, name, kind, state.
+QString zeile(const FristEintrag &e) {
+    return e.faellig.toString("dd.MM.yyyy") + " | " + e.name + " | " + e.artText + " | " + e.status;
+}
+
+QStringList zeilen(const QList<FristEintrag> &liste) {
+    QStringList r;
+    for (const FristEintrag &e : liste)
+        r << zeile(e);
+    return r;
+}
+
+class FristenListe : public ::testing::Test {
+protected:
+    void SetUp() override {
+        programm = testsupport::freshDir(
+            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        setProgrammOrdnerForTesting(programm);
+        daten = programm + "/DATA/";
+        neuStarten();
+    }
+    void TearDown() override {
+        modul.reset();
+        setProgrammOrdnerForTesting({});
+    }
+
+    // A new data module that loads the data folder, as a program start does.
+    void neuStarten() {
+        modul.reset();
+        modul = std::make_unique<TDataModule3>();
+        LoadAllData();
+    }
+
+    // Albers: appointed three months ago. Berger: in the second year, accounting year
+    // ended. Cordes: appointed seven years ago. The guardian filed the caseload report
+    // half a year ago and the certificates three years ago.
+    void dreiBetreute() {
+        setzeSaetze(modul->cdsBetreute, {{{"BetreuteID", 1}, {"Vorname", "Anna"}, {"Nachname", "Albers"}},
+                                         {{"BetreuteID", 2}, {"Vorname", "Bernd"}, {"Nachname", "Berger"}},
+                                         {{"BetreuteID", 3}, {"Vorname", "Clara"}, {"Nachname", "Cordes"}},
+                                         {{"BetreuteID", 4}, {"Vorname", "Dora"}, {"Nachname", "Dahl"}, {"Aktiv", false}}});
+        setzeSaetze(modul->cdsAmtsgericht,
+                    {{{"AmtsgerichtID", 1}, {"BetreuteID", 1}, {"Name", "AG Nord"}, {"BetreuungSEIT", d("10.12.2025")}},
+                     {{"AmtsgerichtID", 2}, {"BetreuteID", 2}, {"Name", "AG Nord"}, {"BetreuungSEIT", d("01.12.2024")},
+                      {"BerichtVon", d("01.03.2025")}, {"BerichtBis", d("28.02.2026")}},
+                     {{"AmtsgerichtID", 3}, {"BetreuteID", 3}, {"Name", "AG Süd"}, {"BetreuungSEIT", d("15.03.2019")},
+                      {"Stichtag", d("20.03.2026")}},
+                     // An ended guardianship would be due every way; it owes nothing new.
+                     {{"AmtsgerichtID", 4}, {"BetreuteID", 4}, {"BetreuungSEIT", d("10.12.2025")},
+                      {"BerichtBis", d("28.02.2026")}}});
+        ASSERT_TRUE(SetzeLetzteEigeneFrist(FristArt::Fallzahlmeldung, d("05.09.2025")));
+        ASSERT_TRUE(SetzeLetzteEigeneFrist(FristArt::Nachweise, d("31.03.2023")));
+    }
+
+    const FristEintrag *finde(const QList<FristEintrag> &liste, const QString &name, FristArt art) {
+        for (const FristEintrag &e : liste)
+            if (e.name == name && e.art == art)
+                return &e;
+        return nullptr;
+    }
+
+    RecordingMessages meldungen;
+    std::unique_ptr<TDataModule3> modul;
+    QString programm;
+    QString daten;
+};
+
+} // namespace
+
+TEST_F(FristenListe, ThreeWardsAndTheGuardianSortedByDate) {
+    dreiBetreute();
+    const QList<FristEintrag> liste = FristenImZeitraum(kHeute);
+    const QStringList erwartet = {
+        "15.12.2024 | Clara Cordes | Vergütungsantrag | Anspruch erlischt nach dem 15.03.2026",
+        "01.03.2025 | Bernd Berger | Vergütungsantrag | Anspruch erlischt nach dem 01.06.2026",
+        "05.03.2026 | Eigene Meldepflicht | Meldung der Betreuungen an die Stammbehörde | überfällig seit 5 Tag(en)",
+        "10.03.2026 | Anna Albers | Anfangsbericht mit Vermögensverzeichnis | heute fällig",
+        "10.03.2026 | Anna Albers | Vergütungsantrag | heute fällig",
+        "15.03.2026 | Clara Cordes | Vergütungsantrag | fällig in 5 Tag(en)",
+        "15.03.2026 | Clara Cordes | Überprüfung der Betreuung | fällig in 5 Tag(en)",
+        "28.03.2026 | Bernd Berger | Rechnungslegung | fällig in 18 Tag(en)",
+        "31.03.2026 | Eigene Meldepflicht | Führungszeugnis und Schuldnerverzeichnis-Auskunft an die Stammbehörde | "
+        "fällig in 21 Tag(en)",
+    };
+    EXPECT_EQ(zeilen(liste), erwartet);
+    const FristEintrag *q = finde(liste, "Anna Albers", FristArt::Verguetung);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->rechtsgrundlage, "VBVG §§ 14, 15");
+    EXPECT_EQ(q->zeitraum, "10.12.2025 bis 09.03.2026");
+    EXPECT_EQ(q->tage, 0);
+    EXPECT_EQ(q->fristId, 0); // computed, not stored
+    EXPECT_EQ(finde(liste, "Clara Cordes", FristArt::Ueberpruefung)->rechtsgrundlage, "FamFG §§ 286, 294, 295");
+
+    // The window bounds: 7 days back and 30 days ahead are in, one more day is out.
+    EXPECT_EQ(FristenImZeitraum(d("12.03.2026")).size(), liste.size());
+    EXPECT_EQ(finde(FristenImZeitraum(d("13.03.2026")), "Eigene Meldepflicht", FristArt::Fallzahlmeldung), nullptr);
+    EXPECT_NE(finde(FristenImZeitraum(d("26.02.2026")), "Bernd Berger", FristArt::Rechnungslegung), nullptr);
+    EXPECT_EQ(finde(FristenImZeitraum(d("25.02.2026")), "Bernd Berger", FristArt::Rechnungslegung), nullptr);
+}
+
+TEST_F(FristenListe, ReminderLinesNameKindDateBasisAndStateOfOpenEntries) {
+    dreiBetreute();
+    const QStringList z = FristHinweisZeilen(kHeute);
+    ASSERT_EQ(z.size(), 9);
+    EXPECT_EQ(z[3], "Anna Albers - Anfangsbericht mit Vermögensverzeichnis 10.03.2026 - BGB § 1863 Abs. 1, § 1835 - "
+                    "heute fällig");
+    EXPECT_EQ(z[1], "Bernd Berger - Vergütungsantrag 01.03.2025 (01.12.2024 bis 28.02.2025) - VBVG §§ 14, 15 - "
+                    "Anspruch erlischt nach dem 01.06.2026");
+    ASSERT_TRUE(FristErledigt(*finde(FristenImZeitraum(kHeute), "Anna Albers", FristArt::Anfangsbericht), kHeute));
+    EXPECT_EQ(FristHinweisZeilen(kHeute).size(), 8); // done: nothing left to remind of
+}
+
+TEST_F(FristenListe, DoneAndMovedSurviveARestart) {
+    dreiBetreute();
+    QList<FristEintrag> liste = FristenImZeitraum(kHeute);
+    ASSERT_TRUE(FristErledigt(*finde(liste, "Anna Albers", FristArt::Anfangsbericht), kHeute));
+    ASSERT_TRUE(FristErledigt(*finde(liste, "Clara Cordes", FristArt::Verguetung), d("09.03.2026")));
+    ASSERT_TRUE(FristVerschieben(*finde(liste, "Bernd Berger", FristArt::Rechnungslegung), d("20.03.2026")));
+    // A review after its latest date is refused with a reason; an earlier court date is kept.
+    QString fehler;
+    EXPECT_FALSE(FristVerschieben(*finde(liste, "Clara Cordes", FristArt::Ueberpruefung), d("16.03.2026"), &fehler));
+    EXPECT_EQ(fehler, QString::fromUtf8("Die Überprüfung der Betreuung ist spätestens sieben Jahre nach der "
+                                        "Anordnung fällig, also am 15.03.2026."));
+    ASSERT_TRUE(FristVerschieben(*finde(liste, "Clara Cordes", FristArt::Ueberpruefung), d("12.03.2026")));
+    // The yearly report of Cordes, overdue for years, is filed now: the next one follows in a year.
+    FristEintrag jahresbericht;
+    jahresbericht.betreuteId = 3;
+    jahresbericht.art = FristArt::Jahresbericht;
+    jahresbericht.bezug = d("15.03.2020");
+    ASSERT_TRUE(FristErledigt(jahresbericht, d("12.03.2025")));
+
+    SaveAllData();
+    EXPECT_TRUE(meldungen.log.isEmpty()) << meldungen.texts().join("\n").toStdString();
+    neuStarten();
+    liste = FristenImZeitraum(kHeute);
+    const FristEintrag *anfang = finde(liste, "Anna Albers", FristArt::Anfangsbericht);
+    ASSERT_NE(anfang, nullptr);
+    EXPECT_EQ(anfang->status, "erledigt am 10.03.2026");
+    EXPECT_GT(anfang->fristId, 0);
+    // The filed quarter no longer warns; the quarter due in five days is still open.
+    const FristEintrag *quartal = finde(liste, "Clara Cordes", FristArt::Verguetung);
+    ASSERT_NE(quartal, nullptr);
+    EXPECT_EQ(quartal->faellig, d("15.03.2026"));
+    const FristEintrag *rl = finde(liste, "Bernd Berger", FristArt::Rechnungslegung);
+    ASSERT_NE(rl, nullptr);
+    EXPECT_EQ(rl->faellig, d("20.03.2026"));
+    EXPECT_EQ(rl->bezug, d("28.03.2026"));
+    EXPECT_EQ(rl->status, QString::fromUtf8("fällig in 10 Tag(en)"));
+    EXPECT_EQ(finde(liste, "Clara Cordes", FristArt::Ueberpruefung)->faellig, d("12.03.2026"));
+    const FristEintrag *jb = finde(liste, "Clara Cordes", FristArt::Jahresbericht);
+    ASSERT_NE(jb, nullptr);
+    EXPECT_EQ(jb->faellig, d("12.03.2026"));
+    EXPECT_EQ(jb->status, QString::fromUtf8("fällig in 2 Tag(en)"));
+
+    // Taking the mark back removes the row that then holds nothing; moving back to the
+    // computed date keeps nothing either.
+    // The same entry as taken from the list before it was stored finds its row.
+    const int vorher = modul->cdsFristen->recordCount();
+    FristEintrag alt = *anfang;
+    alt.fristId = 0;
+    ASSERT_TRUE(FristErledigt(alt, kHeute));
+    EXPECT_EQ(modul->cdsFristen->recordCount(), vorher);
+    ASSERT_TRUE(FristErledigt(*anfang, QDate()));
+    ASSERT_TRUE(FristVerschieben(*rl, d("28.03.2026")));
+    EXPECT_EQ(modul->cdsFristen->recordCount(), vorher - 2);
+    liste = FristenImZeitraum(kHeute);
+    EXPECT_EQ(finde(liste, "Anna Albers", FristArt::Anfangsbericht)->status, QString::fromUtf8("heute fällig"));
+    EXPECT_EQ(finde(liste, "Bernd Berger", FristArt::Rechnungslegung)->faellig, d("28.03.2026"));
+}
+
+TEST_F(FristenListe, GuardiansOwnDatesAndTheAllowanceInsteadOfFees) {
+    dreiBetreute();
+    EXPECT_EQ(LetzteEigeneFrist(FristArt::Fallzahlmeldung), d("05.09.2025"));
+    ASSERT_TRUE(SetzeLetzteEigeneFrist(FristArt::Fallzahlmeldung, d("20.09.2025"))); // corrected, not added
+    EXPECT_EQ(LetzteEigeneFrist(FristArt::Fallzahlmeldung), d("20.09.2025"));
+    EXPECT_EQ(finde(FristenImZeitraum(kHeute), "Eigene Meldepflicht", FristArt::Fallzahlmeldung)->faellig,
+              d("20.03.2026"));
+    // Filing the caseload report from the list moves the next one half a year on.
+    ASSERT_TRUE(
+        FristErledigt(*finde(FristenImZeitraum(kHeute), "Eigene Meldepflicht", FristArt::Fallzahlmeldung), kHeute));
+    EXPECT_EQ(LetzteEigeneFrist(FristArt::Fallzahlmeldung), kHeute);
+    EXPECT_FALSE(SetzeLetzteEigeneFrist(FristArt::Jahresbericht, kHeute));
+
+    EXPECT_FALSE(FristenOhneVerguetung());
+    ASSERT_TRUE(SetzeFristenOhneVerguetung(true));
+    ASSERT_TRUE(SetzeFristenOhneVerguetung(true));
+    SaveAllData();
+    neuStarten();
+    EXPECT_TRUE(FristenOhneVerguetung());
+    const QList<FristEintrag> liste = FristenImZeitraum(kHeute);
+    for (const FristEintrag &e : liste)
+        EXPECT_NE(e.art, FristArt::Verguetung) << zeile(e).toStdString();
+    const FristEintrag *pauschale = finde(liste, "Clara Cordes", FristArt::Aufwandspauschale);
+    ASSERT_NE(pauschale, nullptr);
+    EXPECT_EQ(pauschale->faellig, d("15.03.2026"));
+    EXPECT_EQ(pauschale->ablauf, d("30.06.2027"));
+    EXPECT_EQ(pauschale->rechtsgrundlage, "BGB § 1878");
+    ASSERT_TRUE(SetzeFristenOhneVerguetung(false));
+    EXPECT_FALSE(FristenOhneVerguetung());
+}
+
+TEST_F(FristenListe, NothingStoredBeforeTheDeadlinesAreLoaded) {
+    modul.reset();
+    modul = std::make_unique<TDataModule3>(); // not loaded yet
+    FristEintrag e;
+    e.betreuteId = 1;
+    e.bezug = kHeute;
+    EXPECT_FALSE(FristErledigt(e, kHeute));
+    QString fehler;
+    EXPECT_FALSE(FristVerschieben(e, kHeute, &fehler));
+    EXPECT_EQ(fehler, "Die Fristen sind noch nicht geladen.");
+    EXPECT_FALSE(FristVerschieben(e, QDate(), &fehler));
+    EXPECT_EQ(fehler, QString::fromUtf8("Bitte ein gültiges Datum eingeben."));
+    EXPECT_TRUE(FristenImZeitraum(kHeute).isEmpty());
+}
+
+TEST_F(FristenListe, CaseFilesStayByteIdenticalAndTheNewFileHoldsNoSecret) {
+    // Protected values get a fresh form at every save whatever is changed; the seed
+    // here carries none, so that every case file can be compared byte for byte.
+    dreiBetreute();
+    SetzeLetzteEigeneFrist(FristArt::Fallzahlmeldung, {});
+    SetzeLetzteEigeneFrist(FristArt::Nachweise, {});
+    setzeSaetze(modul->cdsBericht, {{{"BetrichtID", 1}, {"BetreuteID", 1}, {"Situation", "Lebt im Heim."}}});
+    EXPECT_EQ(modul->cdsFristen->recordCount(), 0);
+    SaveAllData();
+    // The case files as a program without deadlines left them.
+    QFile::remove(daten + "cdsFristen.xml");
+    const auto dateien = [this] {
+        QMap<QString, QByteArray> m;
+        for (const QString &name : QDir(daten).entryList(QDir::Files))
+            if (!name.contains("_backup_")) // the store's own backups of files it rewrites
+                m.insert(name, testsupport::readAll(daten + name));
+        return m;
+    };
+    const QMap<QString, QByteArray> vorher = dateien();
+    ASSERT_TRUE(vorher.contains("cdsAmtsgericht.xml"));
+    ASSERT_TRUE(vorher.contains("cdsBericht.xml"));
+
+    neuStarten();
+    QList<FristEintrag> liste = FristenImZeitraum(kHeute);
+    ASSERT_TRUE(FristErledigt(*finde(liste, "Anna Albers", FristArt::Anfangsbericht), kHeute));
+    ASSERT_TRUE(FristVerschieben(*finde(liste, "Bernd Berger", FristArt::Rechnungslegung), d("20.03.2026")));
+    ASSERT_TRUE(SetzeLetzteEigeneFrist(FristArt::Nachweise, d("31.03.2023")));
+    ASSERT_TRUE(SetzeFristenOhneVerguetung(true));
+    SaveAllData();
+    neuStarten();
+    SaveAllData();
+    EXPECT_TRUE(meldungen.log.isEmpty()) << meldungen.texts().join("\n").toStdString();
+
+    QMap<QString, QByteArray> nachher = dateien();
+    ASSERT_TRUE(nachher.contains("cdsFristen.xml"));
+    const QByteArray fristen = nachher.take("cdsFristen.xml");
+    EXPECT_EQ(nachher.keys(), vorher.keys());
+    for (auto it = vorher.cbegin(); it != vorher.cend(); ++it)
+        EXPECT_EQ(nachher.value(it.key()), it.value()) << it.key().toStdString();
+    EXPECT_FALSE(CdsHatSensibleFelder(modul->cdsFristen));
+    EXPECT_FALSE(fristen.contains("ENC:"));
+    EXPECT_EQ(modul->cdsFristen->recordCount(), 4);
+    // Written the same way as the case files.
+    EXPECT_EQ(QFileInfo(daten + "cdsFristen.xml").permissions(), QFileInfo(daten + "cdsAmtsgericht.xml").permissions());
+}
+
+// The autosave writes what changed: marking and moving write the deadline file alone,
+// so that even the protected bank data keep their bytes.
+TEST_F(FristenListe, AutosaveWritesTheDeadlineFileAlone) {
+    dreiBetreute();
+    setzeSaetze(modul->cdsFinanzen, {{{"FinanzenID", 1}, {"BetreuteID", 1}, {"GiroIBAN", "DE02120300000000202051"}}});
+    SaveAllData();
+    neuStarten();
+    QMap<QString, QByteArray> vorher;
+    for (const QString &name : QDir(daten).entryList(QDir::Files))
+        vorher.insert(name, testsupport::readAll(daten + name));
+    ASSERT_TRUE(vorher.value("cdsFinanzen.xml").contains("ENC:"));
+
+    const QList<FristEintrag> liste = FristenImZeitraum(kHeute);
+    ASSERT_TRUE(FristErledigt(*finde(liste, "Anna Albers", FristArt::Anfangsbericht), kHeute));
+    ASSERT_TRUE(FristVerschieben(*finde(liste, "Bernd Berger", FristArt::Rechnungslegung), d("20.03.2026")));
+    EXPECT_EQ(SpeichereGeaenderteDaten(), QStringList());
+
+    for (auto it = vorher.cbegin(); it != vorher.cend(); ++it) {
+        if (it.key() == "cdsFristen.xml")
+            EXPECT_NE(testsupport::readAll(daten + it.key()), it.value());
+        else
+            EXPECT_EQ(testsupport::readAll(daten + it.key()), it.value()) << it.key().toStdString();
+    }
+    neuStarten();
+    EXPECT_EQ(finde(FristenImZeitraum(kHeute), "Bernd Berger", FristArt::Rechnungslegung)->faellig, d("20.03.2026"));
+}
