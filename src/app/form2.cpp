@@ -11,7 +11,7 @@
 #include "store/datamodule.h"
 #include "ui/dbcontrols.h"
 #include "ui/services.h"
-#include "views/fristenliste.h"
+#include "store/fristenliste.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

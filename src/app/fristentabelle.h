@@ -6,7 +6,7 @@
 #include <QList>
 #include <QTableWidget>
 
-#include "views/fristenliste.h"
+#include "store/fristenliste.h"
 
 class FristenTabelle : public QTableWidget {
     Q_OBJECT

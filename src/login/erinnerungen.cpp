@@ -3,7 +3,7 @@
 #include "platform/clock.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"
-#include "views/fristenliste.h"
+#include "store/fristenliste.h"
 #include "ui/services.h"
 
 #include <QFileInfo>

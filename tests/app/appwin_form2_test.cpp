@@ -4,7 +4,7 @@
 
 #include "login/login.h"
 #include "ui/dbcontrols.h"
-#include "views/fristenliste.h"
+#include "store/fristenliste.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

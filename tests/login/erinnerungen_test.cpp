@@ -2,7 +2,7 @@
 #include "logintest.h"
 
 #include "login/erinnerungen.h"
-#include "views/fristenliste.h"
+#include "store/fristenliste.h"
 
 #include <QFile>
 

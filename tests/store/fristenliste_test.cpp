@@ -1,7 +1,7 @@
 // The deadline list over three wards at different stages and the guardian's own
 // filings; what the guardian marks or moves survives a restart; the case files stay
 // byte for byte as they were.
-#include "views/fristenliste.h"
+#include "store/fristenliste.h"
 
 #include "datensaetze.h"
 #include "protect/protect.h"
