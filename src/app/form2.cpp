@@ -4,12 +4,14 @@
 
 #include "dataset/apperror.h"
 #include "dataset/dataset.h"
+#include "documents/pdfexport.h"
 #include "protect/protect.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"
 #include "ui/dbcontrols.h"
 #include "ui/services.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -77,6 +79,11 @@ TForm2::TForm2(QWidget *parent) : QWidget(parent, Qt::Window) {
                       {"Mobil", "Mobil"},
                       {"KI_Url", "Genutzter AI Pfad:"}});
 
+    CheckBoxPdf = new QCheckBox(QStringLiteral("PDF für die elektronische Einreichung mitspeichern"), profilSpalte);
+    CheckBoxPdf->setObjectName(QStringLiteral("CheckBoxPdf"));
+    CheckBoxPdf->setChecked(true);
+    profil->addRow(QString(), CheckBoxPdf);
+
     auto *login = new QGroupBox(QStringLiteral("Login"), this);
     login->setObjectName(QStringLiteral("GroupBoxLogin"));
     auto *loginLayout = new QFormLayout(login);
@@ -143,7 +150,15 @@ void TForm2::closeEvent(QCloseEvent *event) {
     QWidget::closeEvent(event);
 }
 
+void TForm2::SpeicherePdfEinstellung() {
+    // The file is written only when the choice differs: an untouched box leaves the
+    // data folder as it was.
+    if (CheckBoxPdf->isChecked() != PdfMitspeichern())
+        SetzePdfMitspeichern(CheckBoxPdf->isChecked());
+}
+
 void TForm2::FormShow() {
+    CheckBoxPdf->setChecked(PdfMitspeichern());
     if (!DataModule3 || !DataModule3->cdsUserDat)
         return;
     Dataset *ds = DataModule3->cdsUserDat;
@@ -166,6 +181,7 @@ void TForm2::FormShow() {
 }
 
 void TForm2::FormClose() {
+    SpeicherePdfEinstellung();
     if (!DataModule3 || !DataModule3->cdsUserDat || !DataModule3->cdsUserDat->isActive())
         return;
     Dataset *ds = DataModule3->cdsUserDat;
@@ -175,6 +191,7 @@ void TForm2::FormClose() {
 
 void TForm2::Button1Click() {
     try {
+        SpeicherePdfEinstellung();
         TDataModule3 *m = DataModule3;
         if (m && m->cdsUserDat && m->cdsUserDat->isActive()) {
             postWennNoetig(m->cdsUserDat);

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class DataSource;
+class QCheckBox;
 class QPushButton;
 
 class TForm2 : public QWidget {
@@ -29,8 +30,13 @@ public:
 
     DataSource *DataSource1 = nullptr; // the window's own source on cdsLogin
     QPushButton *Button1 = nullptr;
+    // "PDF für die elektronische Einreichung mitspeichern"; kept in the data folder's
+    // settings file, read on show and written with the profile.
+    QCheckBox *CheckBoxPdf = nullptr;
 
 protected:
+    // Writes the check box to the settings file when it differs from it.
+    void SpeicherePdfEinstellung();
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 };
