@@ -162,6 +162,9 @@ QString verdict(bool ok) { return ok ? QStringLiteral("erfüllt") : QStringLiter
 
 } // namespace
 
+// The accounting rows (bench_finance.cpp).
+void finanzBenchmark(int runs);
+
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
@@ -262,6 +265,7 @@ int main(int argc, char **argv) {
         row("  Zuwachs nur Datenpaket lesen", fmtMb(readerGrown), "",
             QStringLiteral("= %1 x Dateigröße").arg(readerGrown / fileSize, 0, 'f', 2));
         std::printf("\n(Summe der Einnahmen: %.2f)\n", sum);
+        finanzBenchmark(runs);
         return 0;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", failureText(e).toUtf8().constData());

@@ -1,7 +1,9 @@
 // Any bytes as a ZIP archive, read the way the restore and the document tests read one:
-// list the entries, read each, extract all into a fresh folder. Refusals are messages.
+// the restore's archive check, then list the entries, read each, extract all into a fresh
+// folder. Refusals are messages.
 #include "dataset/apperror.h"
 #include "documents/zipfile.h"
+#include "views/xmlbackup.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return 0;
         f.write(reinterpret_cast<const char *>(data), static_cast<qint64>(size));
+    }
+    // The restore's check first: names, links, sizes, every XML entry read as a data packet.
+    try {
+        RestoreArchivPruefen(archiv);
+    } catch (const AppError &) {
     }
     const QString ziel = arbeit.filePath(QStringLiteral("ziel"));
     QDir(ziel).removeRecursively();

@@ -1,6 +1,35 @@
 // Backup and restore of the whole data folder.
 #include "form4.h"
 
-void TForm4::XMLBackup1Click() {}
+#include "dataset/apperror.h"
+#include "store/datafiles.h"
+#include "ui/dbcontrols.h"
+#include "ui/services.h"
+#include "views/xmlbackup.h"
 
-void TForm4::XMLRestore1Click() {}
+void TForm4::XMLBackup1Click() {
+    try {
+        XMLBackupErstellen();
+    } catch (const std::exception &e) {
+        messages().showError(failureText(e));
+    }
+}
+
+void TForm4::XMLRestore1Click() {
+    // What is typed into a control belongs to the data saved before the swap.
+    if (!commitPendingEdits())
+        return;
+    RestoreSchritte schritte = StandardRestoreSchritte();
+    schritte.laden = [this] {
+        gLoadAllDataAttempted = false;
+        LoadAllData();
+    };
+    // The same set-up as after loading at start, so that every view follows the
+    // restored data (and the rolled-back data after a failure).
+    schritte.einrichten = [this] { setupSequenz(false); };
+    try {
+        XMLBackupWiederherstellen(schritte);
+    } catch (const std::exception &e) {
+        messages().showError(failureText(e));
+    }
+}

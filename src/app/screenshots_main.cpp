@@ -13,6 +13,8 @@
 #include "login/login.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"
+#include "ui/fakefiledialogs.h"
+#include "ui/fakeservices.h"
 #include "ui/services.h"
 
 #include <QApplication>
@@ -320,6 +322,29 @@ bool speichere(QWidget *w, const QString &pfad) {
     return ok;
 }
 
+// The accounting report and the account self-management declaration of a sample
+// ward, written by the real commands and rendered page by page.
+bool finanzDokumente(const QString &ausgabe, int nummer) {
+    QTemporaryDir arbeit;
+    if (!arbeit.isValid())
+        return false;
+    RecordingFileDialogs dialoge;
+    RecordingShell shell; // the documents are rendered here, not opened
+    if (!DataModule3->cdsBetreute->locate(QStringLiteral("Nachname"), QStringLiteral("Mustermann")))
+        throw AppError(QStringLiteral("Die Beispielperson Mustermann fehlt."));
+    const QString bericht = arbeit.filePath(QStringLiteral("Rechnungslegung.odt"));
+    const QString erklaerung = arbeit.filePath(QStringLiteral("Konto_Selbstverwaltung.odt"));
+    dialoge.answers.enqueue(bericht);
+    dialoge.answers.enqueue(erklaerung);
+    Form4->Button7Click();
+    Form4->KontoSelbstverwaltung1Click();
+    bool ok = dokumentAlsBilder(bericht, arbeit.path(),
+                                ausgabe + QStringLiteral("/%1_Rechnungslegung").arg(nummer, 2, 10, QLatin1Char('0')));
+    ok &= dokumentAlsBilder(erklaerung, arbeit.path(),
+                            ausgabe + QStringLiteral("/%1_Konto_Selbstverwaltung").arg(nummer + 1, 2, 10, QLatin1Char('0')));
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -402,6 +427,7 @@ int main(int argc, char **argv) {
                                              ausgabe + QStringLiteral("/%1_Aufwandspauschale").arg(nr, 2, 10, QLatin1Char('0')));
         alleGespeichert &= dokumentAlsBilder(einzigesOdt(dokumente + QStringLiteral("/Kuravio")), programm.path(),
                                              ausgabe + QStringLiteral("/%1_Vermoegensaufstellung").arg(nr + 1, 2, 10, QLatin1Char('0')));
+        alleGespeichert &= finanzDokumente(ausgabe, nr + 2);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "Fehler: %s\n", qPrintable(failureText(e)));
         alleGespeichert = false;

@@ -25,9 +25,10 @@ QByteArray emptyArchiveBytes() {
     return eocd;
 }
 
-void writeAtomically(const QString &target, const QByteArray &bytes) {
+void writeAtomically(const QString &target, const QByteArray &bytes, bool ownerOnly) {
     QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!out.open(QIODevice::WriteOnly)
+        || (ownerOnly && !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)))
         throw AppError(QStringLiteral("Das ZIP-Archiv %1 konnte nicht geschrieben werden: %2")
                            .arg(QDir::toNativeSeparators(target), out.errorString()));
     if (out.write(bytes) != bytes.size() || !out.commit())
@@ -35,20 +36,36 @@ void writeAtomically(const QString &target, const QByteArray &bytes) {
                            .arg(QDir::toNativeSeparators(target), out.errorString()));
 }
 
-// The entry name as a relative path below the extraction folder, or empty when the
-// name is not safe. Backslashes count as separators (archives made on Windows).
-QString safeRelativePath(const QString &entryName) {
+// Unix file-type bits as archivers store them in the upper half of the external
+// attributes.
+constexpr zip_uint32_t kUnixTypeMask = 0170000;
+constexpr zip_uint32_t kUnixSymlink = 0120000;
+constexpr zip_uint32_t kUnixDirectory = 0040000;
+
+constexpr QFileDevice::Permissions kOwnerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kOwnerOnlyFolder = kOwnerOnlyFile | QFileDevice::ExeOwner;
+
+bool makeOwnerOnlyPath(const QString &path) {
+    if (QFileInfo(path).isDir())
+        return true;
+    const QString parent = QFileInfo(path).absolutePath();
+    if (parent != path && !makeOwnerOnlyPath(parent))
+        return false;
+    return QDir().mkdir(path, kOwnerOnlyFolder) || QFileInfo(path).isDir();
+}
+
+} // namespace
+
+QString zipSafeRelativePath(const QString &entryName) {
     QString n = entryName;
     n.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (n.isEmpty() || n.startsWith(QLatin1Char('/')) || (n.size() >= 2 && n.at(1) == QLatin1Char(':')))
         return {};
     for (const QString &part : n.split(QLatin1Char('/'), Qt::SkipEmptyParts))
-        if (part == QLatin1String(".."))
+        if (part == QLatin1String("..") || part.contains(QLatin1Char(':')))
             return {};
     return n;
 }
-
-} // namespace
 
 // ---------------------------------------------------------------- writer
 
@@ -151,7 +168,7 @@ void ZipWriter::close() {
 
     if (d->count == 0) {
         d->release();
-        writeAtomically(m_target, emptyArchiveBytes());
+        writeAtomically(m_target, emptyArchiveBytes(), m_ownerOnly);
         return;
     }
 
@@ -175,7 +192,7 @@ void ZipWriter::close() {
     d->release();
     if (!ok || bytes.isEmpty())
         throw fail(QStringLiteral("Die Archivdaten konnten nicht gelesen werden."));
-    writeAtomically(m_target, bytes);
+    writeAtomically(m_target, bytes, m_ownerOnly);
 }
 
 void ZipWriter::discard() { d->release(); }
@@ -222,6 +239,15 @@ QList<ZipEntryInfo> ZipReader::entries() const {
         info.method = st.comp_method == ZIP_CM_STORE ? ZipMethod::Stored : ZipMethod::Deflated;
         info.size = qint64(st.size);
         info.compressedSize = qint64(st.comp_size);
+        zip_uint8_t opsys = 0;
+        zip_uint32_t attributes = 0;
+        if (zip_file_get_external_attributes(d->za, zip_uint64_t(i), 0, &opsys, &attributes) == 0) {
+            const zip_uint32_t type = (attributes >> 16) & kUnixTypeMask;
+            info.isSymlink = type == kUnixSymlink;
+            info.isDirectory = type == kUnixDirectory;
+        }
+        if (info.name.endsWith(QLatin1Char('/')) || info.name.endsWith(QLatin1Char('\\')))
+            info.isDirectory = true;
         result.append(info);
     }
     return result;
@@ -234,16 +260,30 @@ QByteArray ZipReader::read(int index) const {
         return AppError(QStringLiteral("Der Eintrag %1 des ZIP-Archivs %2 konnte nicht gelesen werden: %3")
                             .arg(name, QDir::toNativeSeparators(m_path), reason));
     };
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(d->za, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        throw fail(zipReason(d->za));
     zip_file_t *file = zip_fopen_index(d->za, zip_uint64_t(index), 0);
     if (!file)
         throw fail(zipReason(d->za));
+    // The recorded size bounds what is read: an entry that unpacks to more is damaged
+    // (or made to fill the disk) and is not read any further.
     QByteArray bytes;
     char chunk[65536];
     zip_int64_t n;
-    while ((n = zip_fread(file, chunk, sizeof chunk)) > 0)
+    bool tooLong = false;
+    while ((n = zip_fread(file, chunk, sizeof chunk)) > 0) {
+        if (zip_uint64_t(bytes.size()) + zip_uint64_t(n) > st.size) {
+            tooLong = true;
+            break;
+        }
         bytes.append(chunk, qsizetype(n));
+    }
     const QString reason = n < 0 ? QString::fromLocal8Bit(zip_file_strerror(file)) : QString();
     zip_fclose(file);
+    if (tooLong)
+        throw fail(QStringLiteral("Der Eintrag ist größer als im Archiv angegeben."));
     if (n < 0)
         throw fail(reason);
     return bytes;
@@ -261,28 +301,29 @@ void ZipReader::extractAll(const QString &folder) const {
     const QList<ZipEntryInfo> all = entries();
     QStringList relative;
     for (const ZipEntryInfo &e : all) {
-        const QString rel = safeRelativePath(e.name);
-        if (rel.isEmpty())
+        const QString rel = zipSafeRelativePath(e.name);
+        if (rel.isEmpty() || e.isSymlink)
             throw AppError(QStringLiteral("Das ZIP-Archiv %1 enthält einen unzulässigen Eintrag: %2")
                                .arg(QDir::toNativeSeparators(m_path), e.name));
         relative.append(rel);
     }
-    QDir root(folder);
-    if (!root.mkpath(QStringLiteral(".")))
+    const QDir root(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
+    if (!makeOwnerOnlyPath(root.path()))
         throw AppError(QStringLiteral("Der Ordner %1 konnte nicht angelegt werden.").arg(QDir::toNativeSeparators(folder)));
     for (int i = 0; i < all.size(); ++i) {
-        const QString target = root.filePath(relative.at(i));
-        if (relative.at(i).endsWith(QLatin1Char('/'))) {
-            if (!QDir().mkpath(target))
+        const QString target = QDir::cleanPath(root.filePath(relative.at(i)));
+        if (all.at(i).isDirectory) {
+            if (!makeOwnerOnlyPath(target))
                 throw AppError(QStringLiteral("Der Ordner %1 konnte nicht angelegt werden.").arg(QDir::toNativeSeparators(target)));
             continue;
         }
         const QString parent = QFileInfo(target).absolutePath();
-        if (!QDir().mkpath(parent))
+        if (!makeOwnerOnlyPath(parent))
             throw AppError(QStringLiteral("Der Ordner %1 konnte nicht angelegt werden.").arg(QDir::toNativeSeparators(parent)));
         const QByteArray bytes = read(i);
         QSaveFile out(target);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(kOwnerOnlyFile) || out.write(bytes) != bytes.size()
+            || !out.commit())
             throw AppError(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2")
                                .arg(QDir::toNativeSeparators(target), out.errorString()));
     }

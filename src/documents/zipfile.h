@@ -42,6 +42,10 @@ public:
 
     int entryCount() const;
 
+    // The archive file is created readable and writable by its owner only (for
+    // archives that hold personal data).
+    void setOwnerOnly(bool ownerOnly) { m_ownerOnly = ownerOnly; }
+
     // Writes the archive to the target (temporary file beside it, then renamed over
     // it). The writer is finished afterwards, also when this fails.
     void close();
@@ -52,6 +56,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
     QString m_target;
+    bool m_ownerOnly = false;
 };
 
 struct ZipEntryInfo {
@@ -60,7 +65,14 @@ struct ZipEntryInfo {
     int rawMethod = 0; // the method number as stored (0 stored, 8 deflated)
     qint64 size = 0;
     qint64 compressedSize = 0;
+    bool isDirectory = false; // a folder entry (name ending in "/", or marked so)
+    bool isSymlink = false;   // a symbolic link recorded by a Unix archiver; never extracted
 };
+
+// The entry name as a relative path below an extraction folder ("\\" read as "/"), or
+// the empty text when the name is not safe there: absolute, with a drive letter, with
+// a ".." component, or empty.
+QString zipSafeRelativePath(const QString &entryName);
 
 class ZipReader {
 public:
@@ -71,12 +83,14 @@ public:
 
     int entryCount() const;
     QList<ZipEntryInfo> entries() const; // in archive order
+    // The entry's bytes. An entry that unpacks to more than its recorded size fails.
     QByteArray read(int index) const;
     QByteArray read(const QString &entryName) const; // AppError when there is no such entry
 
-    // Writes every entry below `folder` (created if missing), sub-folders included.
-    // An entry whose name would lead outside the folder (absolute, "..") fails the
-    // extraction before anything is written.
+    // Writes every entry below `folder` (created if missing), sub-folders included;
+    // files are created owner-only. An entry whose name would lead outside the folder
+    // (absolute, drive letter, "..") or that is a symbolic link fails the extraction
+    // before anything is written.
     void extractAll(const QString &folder) const;
 
 private:

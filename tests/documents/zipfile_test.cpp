@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <zip.h>
+
 using testsupport::freshDir;
 using testsupport::readAll;
 using testsupport::writeAll;
@@ -78,7 +80,8 @@ TEST(ZipFile, ExtractAllCreatesSubfolders) {
 }
 
 TEST(ZipFile, ExtractRefusesEntriesLeadingOutside) {
-    for (const QString bad : {"../boese.txt", "/abs.txt", "a/../../boese.txt", "..\\boese.txt"}) {
+    for (const QString bad : {"../boese.txt", "/abs.txt", "a/../../boese.txt", "..\\boese.txt", "C:/boese.txt",
+                              "a/C:boese.txt"}) {
         SCOPED_TRACE(bad.toStdString());
         const QString dir = freshDir("zip");
         const QString zip = dir + "/a.zip";
@@ -91,6 +94,75 @@ TEST(ZipFile, ExtractRefusesEntriesLeadingOutside) {
         EXPECT_FALSE(QFile::exists(dir + "/aus/boese.txt"));
         EXPECT_FALSE(QFile::exists(dir + "/boese.txt"));
     }
+}
+
+TEST(ZipFile, SafeRelativePath) {
+    const struct {
+        const char *name;
+        const char *relativ;
+    } faelle[] = {{"a.xml", "a.xml"},       {"ordner/a.xml", "ordner/a.xml"}, {"ordner\\a.xml", "ordner/a.xml"},
+                  {"./a.xml", "./a.xml"},   {"", ""},                         {"/etc/x.xml", ""},
+                  {"\\\\server\\x", ""},  {"C:\\x.xml", ""},                 {"../x.xml", ""},
+                  {"a/../../x.xml", ""},    {"a/..", ""}};
+    for (const auto &f : faelle)
+        EXPECT_EQ(zipSafeRelativePath(f.name), QString(f.relativ)) << f.name;
+}
+
+// A symbolic link recorded by a Unix archiver is reported and never extracted;
+// extracted files and folders are owner-only.
+TEST(ZipFile, SymlinksAreRefusedAndExtractedFilesAreOwnerOnly) {
+    const QString dir = freshDir("zip");
+    const QString zip = dir + "/a.zip";
+    {
+        int code = 0;
+        zip_t *za = zip_open(QFile::encodeName(zip).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+        ASSERT_NE(za, nullptr);
+        static const char ziel[] = "/etc/passwd";
+        const zip_int64_t i = zip_file_add(za, "link.xml", zip_source_buffer(za, ziel, sizeof ziel - 1, 0), 0);
+        ASSERT_GE(i, 0);
+        ASSERT_EQ(zip_file_set_external_attributes(za, zip_uint64_t(i), 0, ZIP_OPSYS_UNIX, 0120777u << 16), 0);
+        ASSERT_GE(zip_dir_add(za, "ordner", 0), 0);
+        ASSERT_EQ(zip_close(za), 0);
+    }
+    const auto entries = ZipReader(zip).entries();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_TRUE(entries[0].isSymlink);
+    EXPECT_FALSE(entries[0].isDirectory);
+    EXPECT_TRUE(entries[1].isDirectory);
+    EXPECT_FALSE(entries[1].isSymlink);
+    EXPECT_THROW(zipExtractAll(zip, dir + "/aus"), AppError);
+    EXPECT_FALSE(QFileInfo(dir + "/aus/link.xml").exists() || QFileInfo(dir + "/aus/link.xml").isSymLink());
+
+    ZipWriter w(dir + "/b.zip");
+    w.addText("unter/datei.xml", "<a/>", ZipMethod::Deflated);
+    w.close();
+    zipExtractAll(dir + "/b.zip", dir + "/neu");
+    const auto nurBesitzer = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    EXPECT_EQ(QFileInfo(dir + "/neu/unter/datei.xml").permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              nurBesitzer);
+    EXPECT_EQ(QFileInfo(dir + "/neu/unter").permissions() &
+                  ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+              nurBesitzer | QFileDevice::ExeOwner);
+}
+
+// An entry that unpacks to more than its recorded size is not read past that size.
+TEST(ZipFile, EntryLongerThanRecordedFailsToRead) {
+    const QString zip = freshDir("zip") + "/a.zip";
+    ZipWriter w(zip);
+    w.addBytes("gross.xml", QByteArray(100000, 'x'), ZipMethod::Deflated);
+    w.close();
+    QByteArray b = readAll(zip);
+    // The recorded size in the local header and the central directory: 1000 bytes.
+    for (const char *sig : {"PK\x03\x04", "PK\x01\x02"}) {
+        const int at = b.indexOf(sig);
+        ASSERT_GE(at, 0);
+        const int feld = QByteArray(sig) == "PK\x03\x04" ? 22 : 24;
+        b[at + feld] = char(0xE8), b[at + feld + 1] = char(0x03), b[at + feld + 2] = 0, b[at + feld + 3] = 0;
+    }
+    writeAll(zip, b);
+    ZipReader r(zip);
+    EXPECT_EQ(r.entries()[0].size, 1000);
+    EXPECT_THROW(r.read(0), AppError);
 }
 
 TEST(ZipFile, EmptyArchiveIsWrittenAndReadable) {

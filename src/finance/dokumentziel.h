@@ -1,0 +1,15 @@
+#pragma once
+// Where a finance document goes: the save dialog that starts in the user's documents
+// folder, the ".odt" ending, and writing the package readable by its owner only.
+#include <QString>
+
+// The documents folder as the desktop reports it.
+QString DokumenteOrdner();
+// Asks for the target file with the given title and proposed file name ("" when the
+// user cancels). The answer ends in ".odt" (letter case kept; appended when missing).
+// Replacing an existing file is asked for: a document may have been completed by hand.
+QString OdtZielErfragen(const QString &titel, const QString &dateiName);
+// `path` with ".odt" appended unless it already ends so (letter case ignored).
+QString MitOdtEndung(const QString &path);
+// Writes the report builder's package to `path`, readable and writable by the owner only.
+void OdtDokumentSchreiben(const QString &path, const QString &body);

@@ -1,0 +1,198 @@
+#include "endbestand.h"
+
+#include "kontensumme.h"
+#include "rechlegung.h"
+
+#include "dataset/dataset.h"
+#include "store/cdshelfer.h"
+#include "store/datafiles.h"
+#include "store/datamodule.h"
+#include "ui/services.h"
+
+namespace {
+
+// Runs `schritt` for every record `ds` shows, with the display held and the position
+// put back afterwards (also after a failure).
+template <class F>
+void jederSatz(Dataset *ds, F &&schritt) {
+    AnzeigeAngehalten pause(ds);
+    Bookmark position;
+    if (!ds->isEmpty()) {
+        try {
+            position = ds->getBookmark();
+        } catch (...) {
+        }
+    }
+    struct Zurueck {
+        Dataset *ds;
+        Bookmark &b;
+        ~Zurueck() {
+            try {
+                if (!b.isNull() && ds->bookmarkValid(b))
+                    ds->gotoBookmark(b);
+            } catch (...) {
+            }
+            ds->freeBookmark(b);
+        }
+    } zurueck{ds, position};
+    for (ds->first(); !ds->eof(); ds->next())
+        schritt();
+}
+
+struct Zeilensummen {
+    double anfang = 0, einnahmen = 0, ausgaben = 0, ende = 0, vermoegen = 0;
+    bool endeGesehen = false, kontoGesehen = false;
+};
+
+QString textVon(const Field *f) { return f && !f->isNull() ? f->asString().trimmed() : QString(); }
+
+void zeileAnwenden(Zeilensummen &s, const Field *bereich, const Field *status, const Field *betrag) {
+    if (!betrag || betrag->isNull())
+        return;
+    const double wert = betrag->asFloat();
+    const QString st = textVon(status);
+    const QString be = textVon(bereich);
+    const auto eines = [&](std::initializer_list<const char *> woerter) {
+        for (const char *w : woerter)
+            if (st == QString::fromUtf8(w))
+                return true;
+        return false;
+    };
+    if (st == QStringLiteral("Anfangsbestand"))
+        s.anfang += wert;
+    else if (st == QStringLiteral("Einnahmen"))
+        s.einnahmen += wert;
+    else if (st == QStringLiteral("Ausgaben"))
+        s.ausgaben += wert;
+    else if (st == QStringLiteral("Endbestand")) {
+        s.ende += wert;
+        s.endeGesehen = true;
+    } else if (eines({"Bargeld", "Wertpapiere", "Grundstück", "Sonstiges Vermögen"}))
+        s.vermoegen += wert;
+    else if (eines({"Konto", "Konten", "Bankkonto", "Girokonto"})) {
+        s.vermoegen += wert;
+        s.kontoGesehen = true;
+    } else if (be == QStringLiteral("Vermögensübersicht"))
+        s.vermoegen += wert;
+}
+
+// The end balance into the field "Endbestand" of the records `passt` selects, where
+// that field takes values (a calculated field holds its own).
+template <class P>
+void endbestandSchreiben(Dataset *ds, double endbestand, P &&passt) {
+    Field *feld = ds->findField(QStringLiteral("Endbestand"));
+    if (!feld || ds->isEmpty() || feld->kind() != FieldKind::Data || feld->isReadOnly())
+        return;
+    jederSatz(ds, [&] {
+        if (!passt())
+            return;
+        if (ds->state() == DatasetState::Browse)
+            ds->edit();
+        feld->setValue(endbestand);
+        ds->post();
+    });
+}
+
+QString zusammenfassung(const EndbestandErgebnis &e) {
+    QString t = QStringLiteral("Abrechnung:\n");
+    if (!e.Rechnungsjahr.isEmpty())
+        t += QStringLiteral("Rechnungsjahr: ") + e.Rechnungsjahr + QLatin1Char('\n');
+    t += QStringLiteral("Anfangsbestand: ") + RL_Geld(e.Anfangsbestand) + QLatin1Char('\n');
+    t += QStringLiteral("Einnahmen: ") + RL_Geld(e.Einnahmen) + QLatin1Char('\n');
+    t += QStringLiteral("Ausgaben: ") + RL_Geld(e.Ausgaben) + QLatin1Char('\n');
+    t += QStringLiteral("Rechnerischer Endbestand: ") + RL_Geld(e.RechnerischerEndbestand) + QLatin1Char('\n');
+    if (e.HatEndbestand) {
+        t += QStringLiteral("Eingetragener Endbestand: ") + RL_Geld(e.EingetragenerEndbestand) + QLatin1Char('\n');
+        t += e.DifferenzText + RL_Geld(e.Differenz) + QStringLiteral("\n\n");
+    } else {
+        t += QStringLiteral("Endbestand wurde automatisch aus Anfangsbestand + Einnahmen - Ausgaben berechnet.\n\n");
+    }
+    t += QStringLiteral("Vermögensübersicht:\n");
+    t += QStringLiteral("Gesamtwert des Vermögens: ") + RL_Geld(e.Vermoegen);
+    return t;
+}
+
+} // namespace
+
+EndbestandErgebnis RechLegungBerechnen(Dataset *rechLegung, int betreuteId, int berichtsjahr) {
+    EndbestandErgebnis e;
+    if (!rechLegung || !rechLegung->isActive())
+        return e;
+    if (rechLegung->state() == DatasetState::Edit || rechLegung->state() == DatasetState::Insert)
+        rechLegung->post();
+
+    const double konten = SummeKontenFuerBetreute(betreuteId);
+    const Field *bereich = rechLegung->findField(QStringLiteral("Bereich"));
+    const Field *status = rechLegung->findField(QStringLiteral("Status"));
+    const Field *betrag = rechLegung->findField(QStringLiteral("Betrag"));
+    if (!(status && betrag)) {
+        // The program's own layout: the figures of the accounting year, as in the report.
+        TRLZahlen z;
+        RL_SammleRechLegung(rechLegung, betreuteId, z, berichtsjahr);
+        RL_KontenUebernehmen(z, konten, {});
+        e.Anfangsbestand = z.Anfangsbestand;
+        e.Einnahmen = z.Einnahmen;
+        e.Ausgaben = z.Ausgaben;
+        e.RechnerischerEndbestand = z.RechnerischerEndbestand;
+        e.HatEndbestand = z.HatEndbestand;
+        e.EingetragenerEndbestand = z.HatEndbestand ? z.EingetragenerEndbestand : 0;
+        e.Differenz = z.HatEndbestand ? z.Differenz : 0;
+        e.Vermoegen = z.Vermoegensbestand;
+        e.Endbestand = z.EingetragenerEndbestand;
+        e.Rechnungsjahr = z.Rechnungsjahr;
+        e.DifferenzText = RL_DifferenzBeschriftung(z);
+        Field *jahr = RL_Feld(rechLegung, RL_JahrNamen());
+        const QString rechnungsjahr = z.Rechnungsjahr;
+        endbestandSchreiben(rechLegung, e.Endbestand, [&] {
+            return RL_PasstZuBetreute(rechLegung, betreuteId)
+                   && (rechnungsjahr.isEmpty() || (jahr && jahr->asString().trimmed() == rechnungsjahr));
+        });
+    } else {
+        Zeilensummen s;
+        if (!rechLegung->isEmpty())
+            jederSatz(rechLegung, [&] { zeileAnwenden(s, bereich, status, betrag); });
+        // An account row of the accounting takes precedence over the stored accounts.
+        if (!s.kontoGesehen && RL_Abweichend(konten))
+            s.vermoegen += konten;
+        e.Anfangsbestand = s.anfang;
+        e.Einnahmen = s.einnahmen;
+        e.Ausgaben = s.ausgaben;
+        e.RechnerischerEndbestand = (s.anfang + s.einnahmen) - s.ausgaben;
+        e.HatEndbestand = s.endeGesehen;
+        e.EingetragenerEndbestand = s.ende;
+        e.Differenz = s.endeGesehen ? s.ende - e.RechnerischerEndbestand : 0;
+        e.Vermoegen = s.vermoegen;
+        e.Endbestand = s.endeGesehen ? s.ende : e.RechnerischerEndbestand;
+        endbestandSchreiben(rechLegung, e.Endbestand, [] { return true; });
+    }
+    e.Zusammenfassung = zusammenfassung(e);
+    return e;
+}
+
+void BerechneRechLegung(const std::function<void(const QString &)> &endbestandZeigen) {
+    if (!DataModule3)
+        return;
+    Dataset *rechLegung = DataModule3->cdsRechLegung;
+    if (!rechLegung || !rechLegung->isActive())
+        return;
+    Dataset *betreute = DataModule3->cdsBetreute;
+    int betreuteId = 0;
+    if (betreute && betreute->isActive() && !betreute->isEmpty()) {
+        const Field *id = betreute->findField(QStringLiteral("BetreuteID"));
+        if (id && !id->isNull())
+            betreuteId = id->asInteger();
+    }
+    const EndbestandErgebnis e =
+        RechLegungBerechnen(rechLegung, betreuteId, RL_Berichtsjahr(DataModule3->cdsAmtsgericht));
+    if (endbestandZeigen)
+        endbestandZeigen(RL_Geld(e.Endbestand));
+    messages().showMessage(e.Zusammenfassung);
+}
+
+void EndbestandBerechnenUndSpeichern(const std::function<void(const QString &)> &endbestandZeigen) {
+    BerechneRechLegung(endbestandZeigen);
+    try {
+        SaveAllData(); // reports its own failures per dataset
+    } catch (...) {
+    }
+}

@@ -1,0 +1,41 @@
+#pragma once
+// "Endbestand berechnen": the current ward's accounting figures, the end balance
+// written back, and a short summary for the user.
+#include <QString>
+
+#include <functional>
+
+class Dataset;
+
+struct EndbestandErgebnis {
+    double Anfangsbestand = 0;
+    double Einnahmen = 0;
+    double Ausgaben = 0;
+    double RechnerischerEndbestand = 0;
+    double EingetragenerEndbestand = 0;
+    bool HatEndbestand = false;
+    double Differenz = 0;
+    double Vermoegen = 0;
+    double Endbestand = 0;    // the end balance used: entered when there is one, else computed
+    QString Rechnungsjahr;    // column layout: the year of the figures
+    QString DifferenzText = QStringLiteral("Differenz: "); // the label of the difference line
+    QString Zusammenfassung;  // the text of the message
+};
+
+// The computation on `rechLegung` (the records it shows). A dataset with the row
+// fields Status and Betrag (and Bereich) is added up by its category words; any other,
+// such as the program's own column layout, is read as the accounting report reads it,
+// for the accounting year (the year of `berichtsjahr`, else the most recent). The ward's stored accounts count when the
+// accounting names none. The end balance used is written into a writable field
+// "Endbestand": of every row, or of the accounting year's records. Position and display
+// are restored; failures pass on.
+EndbestandErgebnis RechLegungBerechnen(Dataset *rechLegung, int betreuteId, int berichtsjahr);
+
+// The command on the data module's cdsRechLegung for the current ward: nothing without
+// an open accounting dataset; otherwise the end balance as money text goes to
+// `endbestandZeigen` and the summary to a message. Failures pass on.
+void BerechneRechLegung(const std::function<void(const QString &)> &endbestandZeigen = {});
+
+// The button: BerechneRechLegung, then every dataset is saved (a failure of the save
+// itself is not reported again).
+void EndbestandBerechnenUndSpeichern(const std::function<void(const QString &)> &endbestandZeigen = {});

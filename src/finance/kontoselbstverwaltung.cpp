@@ -1,0 +1,168 @@
+#include "kontoselbstverwaltung.h"
+
+#include "dokumentziel.h"
+
+#include "dataset/dataset.h"
+#include "documents/berichtbauer.h"
+#include "documents/dateiname.h"
+#include "documents/office.h"
+#include "platform/clock.h"
+#include "protect/protect.h"
+#include "store/betreutesync.h"
+#include "store/datamodule.h"
+#include "ui/services.h"
+
+namespace {
+
+QString absatz(const QString &text, const char *stil) { return BA_OdtAbsatz(text, QLatin1String(stil)); }
+
+QString wert(const Dataset *ds, std::initializer_list<const char *> kandidaten) {
+    QStringList namen;
+    for (const char *k : kandidaten)
+        namen << QString::fromUtf8(k);
+    const QString t = BA_FeldText(ds, namen);
+    return IstVerschluesseltText(t) ? QString() : t;
+}
+
+bool leerOderZu(const Dataset *ds) { return !ds || !ds->isActive() || ds->isEmpty(); }
+
+const QString kLinie = QString(46, QLatin1Char('_'));
+
+} // namespace
+
+QString SelbstverwaltungZeitraum(const QString &von, const QString &bis) {
+    const QString v = von.trimmed(), b = bis.trimmed();
+    if (!v.isEmpty() && !b.isEmpty())
+        return QStringLiteral("im Berichtszeitraum vom ") + v + QStringLiteral(" bis ") + b;
+    if (!v.isEmpty())
+        return QStringLiteral("im Berichtszeitraum ab dem ") + v;
+    if (!b.isEmpty())
+        return QStringLiteral("im Berichtszeitraum bis zum ") + b;
+    return QStringLiteral("im maßgeblichen Berichtszeitraum");
+}
+
+QString SelbstverwaltungPerson(const SelbstverwaltungAngaben &a) {
+    return a.Geburtsdatum.isEmpty() ? a.Name : a.Name + QStringLiteral(", geb. am ") + a.Geburtsdatum;
+}
+
+QString SelbstverwaltungInhalt(const SelbstverwaltungAngaben &a, const QDate &heute) {
+    const QString person = SelbstverwaltungPerson(a);
+    const QString zeitraum = SelbstverwaltungZeitraum(a.BerichtVon, a.BerichtBis);
+    QString b;
+    b += absatz(QStringLiteral("An das"), "BA_Small");
+    b += absatz(a.Amtsgericht, "BA_Small");
+    if (!a.Strasse.isEmpty())
+        b += absatz(a.Strasse, "BA_Small");
+    if (const QString z = BA_ZeilePLZOrt(a.Plz, a.Ort); !z.isEmpty())
+        b += absatz(z, "BA_Small");
+    b += absatz({}, "BA_Normal");
+    b += absatz(QStringLiteral("Datum: ") + heute.toString(QStringLiteral("dd.MM.yyyy")), "BA_Right");
+    b += absatz(QStringLiteral("Eigenerklärung zur Selbstverwaltung des Kontos"), "BA_Title");
+    QString kasten = QStringLiteral("Betreuungssache: ") + person;
+    if (!a.Aktenzeichen.isEmpty())
+        kasten += QStringLiteral("\nGeschäftszeichen: ") + a.Aktenzeichen;
+    kasten += QStringLiteral("\nZeitraum: ") + zeitraum;
+    b += absatz(kasten, "BA_Info");
+    b += absatz(QStringLiteral("Erklärung der betreuten Person"), "BA_Heading");
+    b += absatz(QStringLiteral("Sehr geehrte Damen und Herren,"), "BA_Normal");
+    b += absatz(QStringLiteral("ich, ") + person + QStringLiteral(", erkläre hiermit gegenüber dem Betreuungsgericht, dass ich ")
+                    + zeitraum + QStringLiteral(" mein Konto teilweise selbst genutzt habe."),
+                "BA_Normal");
+    b += absatz(QStringLiteral("Ich konnte im genannten Zeitraum mit meinem Geld im Alltag umgehen. Ich habe selbst "
+                               "Bargeld abgehoben, zum Beispiel am Geldautomaten oder auf andere übliche Weise. "
+                               "Außerdem habe ich selbst mit meiner Bankkarte bezahlt."),
+                "BA_Normal");
+    b += absatz(QStringLiteral("Die Bargeldabhebungen und Kartenzahlungen wurden von mir selbst vorgenommen. Ich habe "
+                               "das Geld für meine persönlichen Angelegenheiten und meinen täglichen Bedarf verwendet."),
+                "BA_Normal");
+    b += absatz(QStringLiteral("Mein Betreuer hat die übrigen Bankangelegenheiten geregelt. Dazu gehören insbesondere "
+                               "Überweisungen, Lastschriften und das Bezahlen von Rechnungen. Diese Zahlungen habe "
+                               "nicht ich selbst erledigt, sondern mein Betreuer im Rahmen der Betreuung."),
+                "BA_Normal");
+    b += absatz(QStringLiteral("Diese Erklärung soll dem Betreuungsgericht einfach zeigen: Bargeldabhebungen und "
+                               "Kartenzahlungen habe ich selbst gemacht. Überweisungen, Lastschriften und Rechnungen "
+                               "hat mein Betreuer für mich geregelt."),
+                "BA_Warn");
+    b += absatz(QStringLiteral("Meine Erklärung"), "BA_Heading");
+    b += absatz(QStringLiteral("Ich bestätige mit meiner Unterschrift, dass ich die Bargeldabhebungen und "
+                               "Kartenzahlungen im Berichtszeitraum selbst vorgenommen habe. Ich habe diesen Text "
+                               "gelesen beziehungsweise er wurde mir erklärt. Ich habe den Inhalt verstanden."),
+                "BA_Positive");
+    b += absatz({}, "BA_Normal");
+    b += absatz(QStringLiteral("Ort, Datum: ") + kLinie, "BA_Normal");
+    b += absatz({}, "BA_Normal");
+    b += absatz(kLinie, "BA_Normal");
+    b += absatz(QStringLiteral("Unterschrift der betreuten Person"), "BA_Normal");
+    b += absatz({}, "BA_Normal");
+    b += absatz(QStringLiteral("Optional zur Kenntnis genommen / beigefügt durch den Betreuer:"), "BA_Small");
+    b += absatz(kLinie, "BA_Small");
+    b += absatz(QStringLiteral("Unterschrift Betreuer"), "BA_Small");
+    return b;
+}
+
+QString SelbstverwaltungDateiName(const SelbstverwaltungAngaben &a) {
+    return BA_DateiNameSicher(QStringLiteral("Konto_Selbstverwaltung_") + a.Name + QStringLiteral("_")
+                              + SelbstverwaltungZeitraum(a.BerichtVon, a.BerichtBis))
+           + QStringLiteral(".odt");
+}
+
+void KontoSelbstverwaltungErstellen() {
+    if (!DataModule3) {
+        messages().showMessage(QStringLiteral("DataModule3 ist nicht vorhanden."));
+        return;
+    }
+    try {
+        BA_Vorbereiten();
+        try {
+            SyncAllDetailsToCurrentBetreute();
+        } catch (...) {
+        }
+        Dataset *betreute = BA_FindeCDS(QStringLiteral("cdsBetreute"));
+        Dataset *gericht = BA_FindeCDS(QStringLiteral("cdsAmtsgericht"));
+        if (leerOderZu(betreute)) {
+            messages().showMessage(QStringLiteral("Kein aktueller Datensatz in cdsBetreute vorhanden."));
+            return;
+        }
+        if (leerOderZu(gericht)) {
+            messages().showMessage(QStringLiteral("Kein aktueller Datensatz in cdsAmtsgericht vorhanden."));
+            return;
+        }
+        BA_CheckBrowseMode(betreute);
+        BA_CheckBrowseMode(gericht);
+
+        SelbstverwaltungAngaben a;
+        a.Name = BA_NameZusammen(wert(betreute, {"Vorname", "cdsBetreuteVorname"}),
+                                 wert(betreute, {"Nachname", "cdsBetreuteNachname"}),
+                                 wert(betreute, {"Name", "Betreuter", "BetreutePerson"}));
+        if (a.Name.isEmpty())
+            a.Name = QStringLiteral("betreute Person");
+        a.Geburtsdatum =
+            wert(betreute, {"Geburtstag", "Geburtsdatum", "Geboren", "GeborenAm", "cdsBetreuteGeburtstag"});
+        a.Amtsgericht = wert(gericht, {"Name", "Amtsgericht", "AmtsgerichtName", "cdsAmtsgerichtName"});
+        if (a.Amtsgericht.isEmpty())
+            a.Amtsgericht = QStringLiteral("Amtsgericht");
+        a.Strasse = wert(gericht, {"Strasse", "Straße", "Adresse", "Anschrift", "cdsAmtsgerichtStrasse"});
+        a.Plz = wert(gericht, {"PLZ", "AmtsgerichtPLZ", "cdsAmtsgerichtPLZ"});
+        a.Ort = wert(gericht, {"Ort", "AmtsgerichtOrt", "cdsAmtsgerichtOrt"});
+        a.Aktenzeichen = wert(gericht, {"NZS", "Aktenzeichen", "Geschaeftszeichen", "Geschäftszeichen",
+                                        "Geschaeftsnummer", "Geschäftsnummer", "cdsAmtsgerichtNZS"});
+        a.BerichtVon = wert(gericht, {"BerichtVon", "BZvon", "BZVon", "ZeitraumVon", "Von", "cdsAmtsgerichtBerichtVon"});
+        a.BerichtBis = wert(gericht, {"BerichtBis", "BZbis", "BZBis", "ZeitraumBis", "Bis", "cdsAmtsgerichtBerichtBis"});
+
+        const QString body = SelbstverwaltungInhalt(a, clockToday());
+        const QString pfad = OdtZielErfragen(QStringLiteral("Erklärung zur Konto-Selbstverwaltung speichern"),
+                                             SelbstverwaltungDateiName(a));
+        if (pfad.isEmpty())
+            return;
+        OdtDokumentSchreiben(pfad, body);
+        if (BA_OpenOdt(pfad))
+            messages().showMessage(
+                QStringLiteral("Die Erklärung zur Konto-Selbstverwaltung wurde als LibreOffice-ODT erstellt und geöffnet:\n\n")
+                + pfad);
+        else
+            messages().showMessage(
+                QStringLiteral("Die ODT-Datei wurde erstellt, konnte aber nicht automatisch geöffnet werden:\n\n") + pfad);
+    } catch (const std::exception &e) {
+        messages().showMessage(QStringLiteral("Fehler beim Erstellen der Konto-Selbstverwaltung:\n\n") + failureText(e));
+    }
+}

@@ -1,0 +1,563 @@
+// Gathering the accounting figures of a ward from either layout.
+#include "rechlegung.h"
+
+#include "dataset/dataset.h"
+#include "documents/berichtbauer.h"
+#include "documents/textrand.h"
+#include "store/cdshelfer.h"
+
+#include <QHash>
+#include <QLocale>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+QStringList namen(std::initializer_list<const char *> liste) {
+    QStringList r;
+    for (const char *n : liste)
+        r << QString::fromUtf8(n);
+    return r;
+}
+
+const QStringList &wardNamen() {
+    static const QStringList n = namen({"BetreuteID", "cdsRechLegungBetreuteID"});
+    return n;
+}
+
+// The figures of the column layout in the order they are read.
+enum Spalte { Anfang, Einnahme, Ausgabe, Konto, Bar, Grund, Papier, Vermoegen, Ende, Diff, SpaltenAnzahl };
+
+const QStringList &spaltenNamen(int s) {
+    static const QStringList n[SpaltenAnzahl] = {
+        namen({"Anfangsbestand", "Anfang", "Startbestand"}),
+        namen({"Einnahmen", "Einnahme"}),
+        namen({"Ausgaben", "Ausgabe"}),
+        namen({"Konten", "Konto", "Bankkonto", "Girokonto"}),
+        namen({"Bargeld", "Barbestand"}),
+        namen({"Grundstücke", "Grundstuecke", "Grundstueck", "Grundstück"}),
+        namen({"Wertpapiere", "Wertpapier"}),
+        namen({"Vermoegensbestand", "Vermögensbestand", "Vermoegen", "Vermögen"}),
+        namen({"EndBestand", "Endbestand", "Schlussbestand"}),
+        namen({"Differenz", "Abweichung"}),
+    };
+    return n[s];
+}
+
+const QStringList &betragNamen() {
+    static const QStringList n = namen({"Betrag", "Wert", "Summe"});
+    return n;
+}
+const QStringList &bereichNamen() {
+    static const QStringList n = namen({"Bereich"});
+    return n;
+}
+const QStringList &kategorieNamen() {
+    static const QStringList n = namen({"Status", "Art", "Kategorie"});
+    return n;
+}
+const QStringList &textNamen() {
+    static const QStringList n = namen({"Bezeichnung", "Text", "Bemerkung", "Zweck"});
+    return n;
+}
+
+// The paragraph as BA_OdtAbsatz makes it; a text without characters to escape and
+// without line breaks is put in directly (thousands of single records per report).
+QString absatz(const QString &text) {
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == '&' || u == '<' || u == '>' || u == '"' || u == '\'' || u == '\r' || u == '\n')
+            return BA_OdtAbsatz(text, QStringLiteral("BA_Normal"));
+    }
+    static const QString anfang = QStringLiteral("<text:p text:style-name=\"BA_Normal\">");
+    static const QString ende = QStringLiteral("</text:p>\n");
+    return anfang + text + ende;
+}
+
+// A field's value as a number: numbers as they are, texts in the user's notation
+// (then in C notation); false only for a missing or null field.
+bool zahlAusFeld(const Field *f, double &wert) {
+    wert = 0;
+    if (!f)
+        return false;
+    try {
+        const QVariant v = f->value();
+        if (v.isNull())
+            return false;
+        if (v.typeId() == QMetaType::QString) {
+            const QString text = v.toString().trimmed();
+            bool ok = false;
+            double d = QLocale().toDouble(text, &ok);
+            if (!ok)
+                d = QLocale::c().toDouble(text, &ok);
+            wert = ok ? d : 0;
+            return true;
+        }
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        wert = ok ? d : f->asFloat();
+        return true;
+    } catch (...) {
+        wert = 0;
+        return false;
+    }
+}
+
+int integerAusFeld(const Field *f) {
+    if (!f)
+        return 0;
+    try {
+        if (f->isNull())
+            return 0;
+        return f->asInteger();
+    } catch (...) {
+        return 0;
+    }
+}
+
+bool passtZu(const Field *ward, int betreuteId) {
+    if (betreuteId <= 0 || !ward)
+        return true;
+    try {
+        const QVariant v = ward->value();
+        if (v.isNull())
+            return true;
+        bool ok = false;
+        const qlonglong key = v.toLongLong(&ok);
+        if (ok)
+            return key == betreuteId;
+        const QString text = v.toString().trimmed();
+        if (text.isEmpty())
+            return true; // an empty key belongs to every ward
+        const int parsed = text.toInt(&ok);
+        return ok && parsed == betreuteId;
+    } catch (...) {
+        return false;
+    }
+}
+
+// A field's text as the report builder reads it; texts directly (the common case of
+// a walk over thousands of rows).
+QString feldText(const Field *f) {
+    if (!f)
+        return {};
+    const FieldType typ = f->dataType();
+    const bool ganzzahl = typ == FieldType::Integer || typ == FieldType::SmallInt || typ == FieldType::Word
+                          || typ == FieldType::AutoInc || typ == FieldType::LargeInt;
+    if (!isTextType(typ) && !ganzzahl)
+        return BA_FeldTextDirekt(f);
+    try {
+        const QVariant v = f->value();
+        if (v.isNull())
+            return {};
+        return ganzzahl ? QString::number(v.toLongLong()) : trimmeRand(v.toString());
+    } catch (...) {
+        return {};
+    }
+}
+
+// The fields of a dataset, looked up once for a whole walk (the field list does not
+// change while records are read).
+struct Felder {
+    Field *ward = nullptr;
+    Field *jahr = nullptr;
+    Field *spalte[SpaltenAnzahl] = {};
+    Field *betrag = nullptr, *bereich = nullptr, *kategorie = nullptr, *text = nullptr;
+    // Rows repeat their words and years: each is looked at once per walk.
+    mutable QHash<QString, QString> klein;
+    mutable QSet<QString> jahreGesehen;
+
+    const QString &kleinVon(const QString &text) const {
+        auto it = klein.constFind(text);
+        if (it == klein.constEnd())
+            it = klein.insert(text, text.toLower());
+        return *it;
+    }
+    void jahrMerken(TRLZahlen &z, const QString &jahr) const {
+        if (!jahreGesehen.contains(jahr)) {
+            jahreGesehen.insert(jahr);
+            RL_JahrMerken(z, jahr);
+        }
+    }
+
+    explicit Felder(Dataset *ds) {
+        ward = RL_Feld(ds, wardNamen());
+        jahr = RL_Feld(ds, RL_JahrNamen());
+        for (int s = 0; s < SpaltenAnzahl; ++s)
+            spalte[s] = RL_Feld(ds, spaltenNamen(s));
+        betrag = RL_Feld(ds, betragNamen());
+        bereich = RL_Feld(ds, bereichNamen());
+        kategorie = RL_Feld(ds, kategorieNamen());
+        text = RL_Feld(ds, textNamen());
+    }
+};
+
+void breitLesen(const Felder &f, TRLZahlen &z, bool &gefunden) {
+    const QString jahr = feldText(f.jahr);
+    RL_JahrMerken(z, jahr);
+    double *ziel[SpaltenAnzahl] = {&z.Anfangsbestand, &z.Einnahmen, &z.Ausgaben,          &z.Konten,
+                                   &z.Bargeld,        &z.Grundstuecke, &z.Wertpapiere,     &z.Vermoegensbestand,
+                                   &z.EingetragenerEndbestand,        &z.Differenz};
+    for (int s = 0; s < SpaltenAnzahl; ++s) {
+        double wert = 0;
+        if (!zahlAusFeld(f.spalte[s], wert))
+            continue;
+        *ziel[s] += wert;
+        gefunden = true;
+        if (s == Ende)
+            z.HatEndbestand = true;
+        else if (s == Diff)
+            z.HatDifferenz = true;
+        else if (s == Vermoegen)
+            z.VermoegenGelesen = true;
+    }
+    const QString zeile = (jahr.isEmpty() ? QStringLiteral("Datensatz: ") : QStringLiteral("Jahr ") + jahr + QStringLiteral(": "))
+                          + QStringLiteral("Anfangsbestand ") + RL_Geld(z.Anfangsbestand)
+                          + QStringLiteral(", Einnahmen ") + RL_Geld(z.Einnahmen)
+                          + QStringLiteral(", Ausgaben ") + RL_Geld(z.Ausgaben)
+                          + QStringLiteral(", Konten ") + RL_Geld(z.Konten)
+                          + QStringLiteral(", Bargeld ") + RL_Geld(z.Bargeld)
+                          + QStringLiteral(", Wertpapiere ") + RL_Geld(z.Wertpapiere)
+                          + QStringLiteral(", Vermögensbestand ") + RL_Geld(z.Vermoegensbestand)
+                          + QStringLiteral(", Endbestand ") + RL_Geld(z.EingetragenerEndbestand) + QLatin1Char('.');
+    z.Einzeltext += BA_OdtAbsatz(zeile, QStringLiteral("BA_Normal"));
+}
+
+// Where an amount of the row layout goes, by its lower-case category and area; the
+// first matching word of the table wins.
+enum Ziel { ZielKeins, ZielAnfang, ZielEinnahmen, ZielAusgaben, ZielEnde, ZielBargeld, ZielKonten, ZielWertpapiere,
+            ZielGrundstuecke, ZielVermoegen };
+
+Ziel zeilenKategorie(const QString &kategorie, const QString &bereich) {
+    static const QHash<QString, Ziel> woerter = [] {
+        QHash<QString, Ziel> h;
+        const auto setze = [&](Ziel z, std::initializer_list<const char *> liste) {
+            for (const char *w : liste)
+                h.insert(QString::fromUtf8(w), z);
+        };
+        setze(ZielAnfang, {"anfangsbestand"});
+        setze(ZielEinnahmen, {"einnahmen", "einnahme"});
+        setze(ZielAusgaben, {"ausgaben", "ausgabe"});
+        setze(ZielEnde, {"endbestand", "schlussbestand"});
+        setze(ZielBargeld, {"bargeld"});
+        setze(ZielKonten, {"konto", "konten", "bankkonto", "girokonto"});
+        setze(ZielWertpapiere, {"wertpapiere", "wertpapier"});
+        setze(ZielGrundstuecke, {"grundstück", "grundstueck", "grundstücke", "grundstuecke"});
+        setze(ZielVermoegen, {"sonstiges vermögen", "sonstiges vermoegen"});
+        return h;
+    }();
+    static const QString uebersicht = QStringLiteral("vermögensübersicht");
+    static const QString uebersichtUe = QStringLiteral("vermoegensuebersicht");
+    const Ziel z = woerter.value(kategorie, ZielKeins);
+    if (z != ZielKeins)
+        return z;
+    return bereich == uebersicht || bereich == uebersichtUe ? ZielVermoegen : ZielKeins;
+}
+
+void zeileLesen(const Felder &f, TRLZahlen &z, bool &gefunden) {
+    double betrag = 0;
+    if (!zahlAusFeld(f.betrag, betrag))
+        return;
+    const QString bereich = feldText(f.bereich);
+    const QString kategorie = feldText(f.kategorie);
+    const QString text = feldText(f.text);
+    const QString jahr = feldText(f.jahr);
+    f.jahrMerken(z, jahr);
+
+    switch (zeilenKategorie(f.kleinVon(kategorie), f.kleinVon(bereich))) {
+    case ZielAnfang: z.Anfangsbestand += betrag; break;
+    case ZielEinnahmen: z.Einnahmen += RL_BetragPositiv(betrag); break;
+    case ZielAusgaben: z.Ausgaben += RL_BetragPositiv(betrag); break;
+    case ZielEnde:
+        z.EingetragenerEndbestand += betrag;
+        z.HatEndbestand = true;
+        break;
+    case ZielBargeld: z.Bargeld += betrag; break;
+    case ZielKonten: z.Konten += betrag; break;
+    case ZielWertpapiere: z.Wertpapiere += betrag; break;
+    case ZielGrundstuecke: z.Grundstuecke += betrag; break;
+    case ZielVermoegen: z.Vermoegensbestand += betrag; break;
+    case ZielKeins: break;
+    }
+    gefunden = true;
+
+    QString zeile;
+    zeile.reserve(jahr.size() + bereich.size() + kategorie.size() + text.size() + 32);
+    if (!jahr.isEmpty())
+        zeile += QStringLiteral("Jahr ") + jahr + QStringLiteral(", ");
+    if (!bereich.isEmpty())
+        zeile += bereich + QStringLiteral(", ");
+    if (!kategorie.isEmpty())
+        zeile += kategorie + QStringLiteral(": ");
+    if (!text.isEmpty())
+        zeile += text + QStringLiteral(", ");
+    zeile += RL_Geld(betrag) + QLatin1Char('.');
+    z.Einzeltext += absatz(zeile);
+}
+
+// One year's record of the column layout, read on its own.
+struct JahresSatz {
+    QString jahrText;
+    int jahr = 0; // 0: no year
+    TRLZahlen zahlen;
+    bool gefunden = false;
+};
+
+void addiere(TRLZahlen &summe, const JahresSatz &s) {
+    const TRLZahlen &z = s.zahlen;
+    summe.Anfangsbestand += z.Anfangsbestand;
+    summe.Einnahmen += z.Einnahmen;
+    summe.Ausgaben += z.Ausgaben;
+    summe.Konten += z.Konten;
+    summe.Bargeld += z.Bargeld;
+    summe.Grundstuecke += z.Grundstuecke;
+    summe.Wertpapiere += z.Wertpapiere;
+    summe.Vermoegensbestand += z.Vermoegensbestand;
+    summe.EingetragenerEndbestand += z.EingetragenerEndbestand;
+    summe.Differenz += z.Differenz;
+    summe.HatEndbestand |= z.HatEndbestand;
+    summe.HatDifferenz |= z.HatDifferenz;
+    summe.VermoegenGelesen |= z.VermoegenGelesen;
+    RL_JahrMerken(summe, s.jahrText);
+    if (s.gefunden) {
+        summe.HatDaten = true;
+        ++summe.AnzahlSaetze;
+    }
+}
+
+} // namespace
+
+const QStringList &RL_SpaltenTest() {
+    static const QStringList n =
+        namen({"Anfangsbestand", "Einnahmen", "Ausgaben", "Konten", "Bargeld", "EndBestand", "Endbestand"});
+    return n;
+}
+
+const QStringList &RL_JahrNamen() {
+    static const QStringList n = namen({"Jahr", "Rechnungsjahr"});
+    return n;
+}
+
+Field *RL_Feld(Dataset *dataSet, const QStringList &names) {
+    if (!dataSet || !dataSet->isActive())
+        return nullptr;
+    return ErstesFeld(dataSet, names);
+}
+
+bool RL_PasstZuBetreute(Dataset *dataSet, int betreuteId) {
+    if (!dataSet || !dataSet->isActive())
+        return false;
+    return passtZu(RL_Feld(dataSet, wardNamen()), betreuteId);
+}
+
+QString RL_Text(Dataset *dataSet, const QStringList &names) { return BA_FeldTextDirekt(RL_Feld(dataSet, names)); }
+
+bool RL_Zahl(Dataset *dataSet, const QStringList &names, double &wert) {
+    return zahlAusFeld(RL_Feld(dataSet, names), wert);
+}
+
+int RL_Integer(Dataset *dataSet, const QStringList &names) { return integerAusFeld(RL_Feld(dataSet, names)); }
+
+double RL_BetragPositiv(double x) { return std::fabs(x); }
+
+QString RL_Geld(double x) {
+    // Whole cents first: an amount that rounds to nothing reads "0,00 €", never
+    // "-0,00 €". Separators and sign are those of the user's notation.
+    struct Schreibweise {
+        QLocale locale;
+        QString komma, gruppe, minus;
+    };
+    static thread_local Schreibweise sw{QLocale::c(), {}, {}, {}};
+    const QLocale aktuell;
+    if (sw.komma.isEmpty() || !(sw.locale == aktuell))
+        sw = {aktuell, aktuell.decimalPoint(), aktuell.groupSeparator(), aktuell.negativeSign()};
+
+    if (!std::isfinite(x))
+        return aktuell.toString(x, 'f', 2) + QStringLiteral(" €");
+    const qint64 cents = qint64(std::llround(x * 100.0));
+    const quint64 betrag = quint64(cents < 0 ? -cents : cents);
+    const QString ganz = QString::number(betrag / 100);
+    QString text;
+    text.reserve(ganz.size() + ganz.size() / 3 + 8);
+    if (cents < 0)
+        text += sw.minus;
+    for (qsizetype i = 0; i < ganz.size(); ++i) {
+        if (i > 0 && (ganz.size() - i) % 3 == 0)
+            text += sw.gruppe;
+        text += ganz.at(i);
+    }
+    const unsigned rest = unsigned(betrag % 100);
+    text += sw.komma;
+    text += QLatin1Char(char('0' + rest / 10));
+    text += QLatin1Char(char('0' + rest % 10));
+    text += QStringLiteral(" €");
+    return text;
+}
+
+QString RL_WertOderStrich(const QString &text) {
+    const QString t = text.trimmed();
+    return t.isEmpty() ? QString(QChar(0x2014)) : t;
+}
+
+bool RL_Abweichend(double x) { return x < -0.009 || x > 0.009; }
+bool RL_Null(double x) { return x > -0.009 && x < 0.009; }
+
+bool RL_DifferenzZumVermoegen(const TRLZahlen &zahlen) { return zahlen.Spaltenform && zahlen.HatDifferenz; }
+
+QString RL_DifferenzBeschriftung(const TRLZahlen &zahlen) {
+    return RL_DifferenzZumVermoegen(zahlen) ? QStringLiteral("Differenz (Vermögensbestand − Endbestand): ")
+                                            : QStringLiteral("Differenz: ");
+}
+
+void RL_JahrMerken(TRLZahlen &zahlen, const QString &jahr) {
+    const QString j = jahr.trimmed();
+    if (j.isEmpty())
+        return;
+    if (zahlen.Jahre.isEmpty())
+        zahlen.Jahre = j;
+    else if (!zahlen.Jahre.contains(j))
+        zahlen.Jahre += QStringLiteral(", ") + j;
+}
+
+void RL_SammleAusBreiterStruktur(Dataset *dataSet, TRLZahlen &zahlen, bool &gefunden) {
+    gefunden = false;
+    breitLesen(Felder(dataSet), zahlen, gefunden);
+}
+
+void RL_SammleAusZeilenStruktur(Dataset *dataSet, TRLZahlen &zahlen, bool &gefunden) {
+    gefunden = false;
+    zeileLesen(Felder(dataSet), zahlen, gefunden);
+}
+
+void RL_SammleRechLegung(Dataset *dataSet, int betreuteId, TRLZahlen &zahlen, int berichtsjahr) {
+    if (!dataSet || !dataSet->isActive() || dataSet->isEmpty())
+        return;
+    const Felder felder(dataSet);
+    const bool breit = RL_Feld(dataSet, RL_SpaltenTest()) != nullptr;
+    zahlen.Spaltenform = breit;
+    if (!breit)
+        zahlen.Einzeltext.reserve(zahlen.Einzeltext.size() + qsizetype(dataSet->recordCount()) * 110);
+    std::vector<JahresSatz> jahre;
+
+    {
+        AnzeigeAngehalten pause(dataSet);
+        Bookmark position;
+        try {
+            position = dataSet->getBookmark();
+        } catch (...) {
+        }
+        struct Zurueck {
+            Dataset *ds;
+            Bookmark &b;
+            ~Zurueck() {
+                try {
+                    if (!b.isNull() && ds->bookmarkValid(b))
+                        ds->gotoBookmark(b);
+                } catch (...) {
+                }
+                ds->freeBookmark(b);
+            }
+        } zurueck{dataSet, position};
+
+        for (dataSet->first(); !dataSet->eof(); dataSet->next()) {
+            if (!passtZu(felder.ward, betreuteId))
+                continue;
+            if (breit) {
+                // Each year is read on its own, so that its line shows its own figures.
+                JahresSatz s;
+                breitLesen(felder, s.zahlen, s.gefunden);
+                s.jahrText = BA_FeldTextDirekt(felder.jahr);
+                bool ok = false;
+                s.jahr = s.jahrText.toInt(&ok);
+                if (!ok)
+                    s.jahr = 0;
+                zahlen.Einzeltext += s.zahlen.Einzeltext;
+                jahre.push_back(std::move(s));
+            } else {
+                bool gefunden = false;
+                zeileLesen(felder, zahlen, gefunden);
+                if (gefunden) {
+                    zahlen.HatDaten = true;
+                    ++zahlen.AnzahlSaetze;
+                }
+            }
+        }
+    }
+
+    if (breit) {
+        // A report to the court covers one accounting year: the year of the reporting
+        // period's end, or else the most recent one. Without any year, every record counts.
+        int jahr = 0;
+        for (const JahresSatz &s : jahre)
+            if (s.jahr != 0 && s.jahr == berichtsjahr)
+                jahr = berichtsjahr;
+        if (jahr == 0)
+            for (const JahresSatz &s : jahre)
+                jahr = std::max(jahr, s.jahr);
+        for (const JahresSatz &s : jahre)
+            if (jahr == 0 || s.jahr == jahr)
+                addiere(zahlen, s);
+        if (jahr != 0)
+            zahlen.Rechnungsjahr = QString::number(jahr);
+    }
+
+    zahlen.RechnerischerEndbestand = (zahlen.Anfangsbestand + zahlen.Einnahmen) - zahlen.Ausgaben;
+    if (!zahlen.HatEndbestand)
+        zahlen.EingetragenerEndbestand = zahlen.RechnerischerEndbestand;
+    if (!zahlen.HatDifferenz)
+        zahlen.Differenz = zahlen.EingetragenerEndbestand - zahlen.RechnerischerEndbestand;
+    const double kategorien = zahlen.Konten + zahlen.Bargeld + zahlen.Grundstuecke + zahlen.Wertpapiere;
+    if (breit) {
+        if (zahlen.Vermoegensbestand == 0)
+            zahlen.Vermoegensbestand = kategorien;
+    } else {
+        // In rows the asset area holds the other assets: the total adds the categories.
+        zahlen.Vermoegensbestand += kategorien;
+    }
+}
+
+bool RL_KontenUebernehmen(TRLZahlen &zahlen, double summe, const QString &details) {
+    if (!RL_Abweichend(summe))
+        return false;
+    if (zahlen.Spaltenform) {
+        // The calculated asset total of a year already counts the stored accounts instead
+        // of the year's account figure; the account line must show the same amount.
+        const double vorher = zahlen.Konten;
+        zahlen.Konten = summe;
+        if (!zahlen.VermoegenGelesen)
+            zahlen.Vermoegensbestand += summe - vorher;
+        else if (RL_Null(zahlen.Vermoegensbestand))
+            zahlen.Vermoegensbestand = summe + zahlen.Bargeld + zahlen.Grundstuecke + zahlen.Wertpapiere;
+    } else {
+        if (!RL_Null(zahlen.Konten))
+            return false; // account rows of the accounting take precedence
+        const double vorher = zahlen.Konten;
+        zahlen.Konten = summe;
+        zahlen.Vermoegensbestand += summe - vorher; // the total of rows counts the accounts
+    }
+    zahlen.HatDaten = true;
+    zahlen.Einzeltext +=
+        BA_OdtAbsatz(QStringLiteral("Konten wurden automatisch aus den gespeicherten Finanz-Konten übernommen: ")
+                         + RL_Geld(summe),
+                     QStringLiteral("BA_Normal"));
+    // One paragraph per account: a manual line break in a justified paragraph would
+    // stretch the line before it across the page.
+    for (const QString &zeile : details.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        zahlen.Einzeltext += BA_OdtAbsatz(zeile, QStringLiteral("BA_Normal"));
+    return true;
+}
+
+int RL_Berichtsjahr(Dataset *amtsgericht) {
+    try {
+        const Field *f = RL_Feld(amtsgericht, namen({"BerichtBis", "Bis", "cdsAmtsgerichtBerichtBis"}));
+        if (!f || f->isNull() || amtsgericht->isEmpty())
+            return 0;
+        const QDate d = f->asDate();
+        return d.isValid() ? d.year() : 0;
+    } catch (...) {
+        return 0;
+    }
+}

@@ -1,0 +1,527 @@
+#include "xmlbackup.h"
+
+#include "dataset/apperror.h"
+#include "dataset/datapacket.h"
+#include "dataset/dataset.h"
+#include "documents/zipfile.h"
+#include "platform/clock.h"
+#include "protect/protect.h"
+#include "store/datafiles.h"
+#include "store/datamodule.h"
+#include "ui/filedialogs.h"
+#include "ui/services.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QScopeGuard>
+
+#include <algorithm>
+
+namespace {
+
+const QString kZipFilter = QStringLiteral("ZIP-Datei (*.zip)|*.zip");
+const QString kFehlerBackup = QStringLiteral("Fehler beim Erstellen des XML-Backups:\n");
+const QString kFehlerRestore = QStringLiteral("Fehler beim Wiederherstellen des XML-Backups:\n");
+const QString kTitelRestore = QStringLiteral("XML-Backup wiederherstellen");
+
+constexpr QFileDevice::Permissions kNurBesitzerDatei = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kNurBesitzerOrdner = kNurBesitzerDatei | QFileDevice::ExeOwner;
+
+QString nativ(const QString &pfad) { return QDir::toNativeSeparators(pfad); }
+
+QString zeitstempel() { return clockNow().toString(QStringLiteral("yyyyMMdd_HHmmss")); }
+
+bool istXmlName(const QString &name) { return name.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive); }
+
+QByteArray dateiLesen(const QString &pfad) {
+    QFile in(pfad);
+    if (!in.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("Die Datei %1 konnte nicht gelesen werden: %2").arg(nativ(pfad), in.errorString()));
+    QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        throw AppError(QStringLiteral("Die Datei %1 konnte nicht gelesen werden: %2").arg(nativ(pfad), in.errorString()));
+    return bytes;
+}
+
+// The "*.xml" files directly in `ordner` (hidden ones too), sorted by name.
+QStringList xmlDateienIn(const QString &ordner) {
+    return QDir(ordner).entryList({QStringLiteral("*.xml")}, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+// The datasets of the data module, in creation order.
+QList<Dataset *> alleDatasets() {
+    QList<Dataset *> liste;
+    if (!DataModule3)
+        return liste;
+    for (QObject *c : DataModule3->children())
+        if (auto *ds = qobject_cast<Dataset *>(c); ds && !ds->name().isEmpty())
+            liste.append(ds);
+    return liste;
+}
+
+// Candidate files of the datasets that lie in a sub-folder of the data folder (the
+// accounts' "DATA/Konten.xml"). They are dataset files like the others: left in place
+// they would hold the old data beside the restored ones, and loading takes the newest.
+QStringList verschachtelteDatensatzdateien(const QString &dir) {
+    QStringList liste;
+    const QString basis = QDir(dir).absolutePath() + QLatin1Char('/');
+    for (Dataset *ds : alleDatasets())
+        for (const QString &kandidat : BuildCDSDateiKandidaten(ds, dir)) {
+            const QString pfad = QDir::cleanPath(kandidat);
+            if (!pfad.startsWith(basis))
+                continue;
+            const QString relativ = pfad.mid(basis.size());
+            if (relativ.contains(QLatin1Char('/')) && QFileInfo(pfad).isFile() && !liste.contains(relativ))
+                liste.append(relativ);
+        }
+    return liste;
+}
+
+// The dataset that a file in the data folder belongs to: the one whose candidate
+// files name it; nullptr when none does.
+Dataset *datasetZuDatei(const QString &dir, const QString &dateiname) {
+    const QString pfad = QDir::cleanPath(QDir(dir).filePath(dateiname));
+    for (Dataset *ds : alleDatasets())
+        for (const QString &kandidat : BuildCDSDateiKandidaten(ds, dir))
+            if (QDir::cleanPath(kandidat).compare(pfad, Qt::CaseInsensitive) == 0)
+                return ds;
+    return nullptr;
+}
+
+// The bytes under which a file of the data folder goes into the archive. A file that
+// still holds plain bank data (written by an older version, or never saved since)
+// goes in with those values protected, so that no archive ever carries them in plain
+// text. A file of no known dataset is judged by its bare name ("cdsKonten.xml").
+QByteArray archivInhalt(const QString &dir, const QString &dateiname) {
+    const QByteArray bytes = dateiLesen(dir + dateiname);
+    const Dataset *ds = datasetZuDatei(dir, dateiname);
+    if (ds && !CdsHatSensibleFelder(ds))
+        return bytes;
+    const QString datasetName = ds ? ds->name() : QFileInfo(dateiname).completeBaseName();
+
+    DataPacket paket;
+    try {
+        paket = parseDataPacket(bytes, dir + dateiname);
+    } catch (const AppError &) {
+        return bytes; // not a data packet: nothing the catalogue knows about
+    }
+    QList<int> sensibel;
+    for (int i = 0; i < paket.fields.size(); ++i)
+        if (isTextType(paket.fields[i].type) && IstSensiblesFeldName(datasetName, paket.fields[i].name))
+            sensibel.append(i);
+    const auto istKlartext = [](const QVariant &wert) {
+        const QString text = wert.toString();
+        return !text.isEmpty() && !IstVerschluesseltText(text);
+    };
+    bool klartext = false;
+    for (const auto &zeile : paket.rows)
+        for (int i : sensibel)
+            klartext = klartext || istKlartext(zeile.value(i));
+    if (!klartext)
+        return bytes;
+    for (auto &zeile : paket.rows)
+        for (int i : sensibel)
+            if (istKlartext(zeile.value(i)))
+                zeile[i] = DPAPIEncryptString(zeile.value(i).toString());
+    for (int i : sensibel)
+        if (paket.fields[i].type == FieldType::String || paket.fields[i].type == FieldType::WideString)
+            paket.fields[i].size = std::max(paket.fields[i].size, 1024);
+    return serializeDataPacket(paket, XmlFormat::Utf8);
+}
+
+// A new folder `basis` + stamp (a counter is added when that name is taken), owner-only.
+QString neuerOrdner(const QString &dir, const QString &praefix) {
+    const QString basis = dir + praefix + zeitstempel();
+    QString name = basis;
+    for (int n = 2; QFileInfo::exists(name); ++n)
+        name = basis + QLatin1Char('_') + QString::number(n);
+    if (!QDir().mkdir(name, kNurBesitzerOrdner))
+        throw AppError(QStringLiteral("Der Ordner %1 konnte nicht angelegt werden.").arg(nativ(name)));
+    return name;
+}
+
+// Copies a file whole: a temporary file beside the target, renamed over it when
+// complete; owner-only.
+void dateiKopieren(const QString &von, const QString &nach) {
+    const QByteArray bytes = dateiLesen(von);
+    const QString ordner = QFileInfo(nach).absolutePath();
+    if (!QFileInfo(ordner).isDir() && !QDir().mkpath(ordner))
+        throw AppError(QStringLiteral("Der Ordner %1 konnte nicht angelegt werden.").arg(nativ(ordner)));
+    QSaveFile out(nach);
+    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(kNurBesitzerDatei) || out.write(bytes) != bytes.size()
+        || !out.commit())
+        throw AppError(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2").arg(nativ(nach), out.errorString()));
+}
+
+void dateiLoeschen(const QString &pfad) {
+    const QFileInfo info(pfad);
+    if (!info.isFile() && !info.isSymLink())
+        return;
+    QFile f(pfad);
+    if (!f.remove())
+        throw AppError(QStringLiteral("Die Datei %1 konnte nicht gelöscht werden: %2").arg(nativ(pfad), f.errorString()));
+}
+
+// Counts the notices shown while it is installed and passes them on: the save of all
+// data tells of a dataset it could not write only by a message (and shows nothing
+// when all went well).
+class MeldungsZaehler final : public MessageService {
+public:
+    MeldungsZaehler() : m_vorher(messages()) { setMessageService(this); }
+    ~MeldungsZaehler() override { setMessageService(&m_vorher); }
+    MeldungsZaehler(const MeldungsZaehler &) = delete;
+    MeldungsZaehler &operator=(const MeldungsZaehler &) = delete;
+
+    void showMessage(const QString &text) override {
+        ++anzahl;
+        m_vorher.showMessage(text);
+    }
+    void showError(const QString &text) override {
+        ++anzahl;
+        m_vorher.showError(text);
+    }
+    void showBox(const QString &caption, const QString &text, MsgIcon icon, bool topMost) override {
+        ++anzahl;
+        m_vorher.showBox(caption, text, icon, topMost);
+    }
+    bool askYesNo(const QString &caption, const QString &text, MsgIcon icon) override {
+        return m_vorher.askYesNo(caption, text, icon);
+    }
+
+    int anzahl = 0;
+
+private:
+    MessageService &m_vorher;
+};
+
+// Datasets that have a file in the data folder but are not open after loading: their
+// file could not be read.
+QStringList nichtGeladeneDatasets(const QString &dir) {
+    QStringList namen;
+    for (Dataset *ds : alleDatasets())
+        if (!ds->isActive() && !NeuesteVorhandeneDatei(BuildCDSDateiKandidaten(ds, dir)).isEmpty())
+            namen.append(ds->name());
+    return namen;
+}
+
+void ladenUndEinrichten(const RestoreSchritte &schritte, const QString &dir) {
+    schritte.laden();
+    const QStringList fehlend = nichtGeladeneDatasets(dir);
+    if (!fehlend.isEmpty())
+        throw AppError(QStringLiteral("Die Daten konnten nicht vollständig geladen werden (%1).").arg(fehlend.join(QStringLiteral(", "))));
+    if (schritte.einrichten)
+        schritte.einrichten();
+}
+
+// Everything the swap changed in the data folder, to be undone on failure.
+struct Tausch {
+    QString dir;
+    QString sicherung;          // empty when the folder held no dataset files
+    QStringList vorherige;      // relative paths of the previous files (all in the safety folder)
+    QStringList hineinkopiert;  // bare names of the files copied in
+
+    // Removes what was copied in, puts the safety copy back. Returns the failures.
+    QStringList zuruecksetzen() const {
+        QStringList fehler;
+        for (const QString &name : hineinkopiert) {
+            if (vorherige.contains(name))
+                continue; // overwritten below
+            try {
+                dateiLoeschen(dir + name);
+            } catch (const AppError &e) {
+                fehler.append(e.text());
+            }
+        }
+        for (const QString &relativ : vorherige) {
+            try {
+                dateiKopieren(QDir(sicherung).filePath(relativ), dir + relativ);
+            } catch (const AppError &e) {
+                fehler.append(e.text());
+            }
+        }
+        return fehler;
+    }
+};
+
+QString sicherungsZeile(const QString &sicherung) {
+    return sicherung.isEmpty() ? QString()
+                               : QStringLiteral("\nSicherheitskopie der vorherigen PC-Daten:\n") + nativ(sicherung) +
+                                     QStringLiteral("\n");
+}
+
+} // namespace
+
+// ---- parts
+
+QString SchluesselSicherungHinweis() {
+    return QStringLiteral("Bankdaten und Zugangsdaten sind verschlüsselt gespeichert. Auf einem anderen Computer "
+                          "sind sie nur mit der Schlüsselsicherung lesbar (Menü „Backup“, „Schlüssel sichern...“; "
+                          "dort mit „Schlüssel wiederherstellen...“ einspielen).");
+}
+
+QString XmlBackupVorschlagName() { return QStringLiteral("XML_Backup_") + zeitstempel() + QStringLiteral(".zip"); }
+
+QString XmlBackupMitZipEndung(const QString &path) {
+    if (path.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive) && !QFileInfo(path).completeBaseName().isEmpty())
+        return path;
+    return path + QStringLiteral(".zip");
+}
+
+QString RestoreEintragUnzulaessigGrund(const ZipEntryInfo &entry) {
+    if (entry.isSymlink)
+        return QStringLiteral("Der Eintrag ist eine symbolische Verknüpfung.");
+    QString name = entry.name;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (name.isEmpty())
+        return QStringLiteral("Der Eintrag hat keinen Namen.");
+    if (name.startsWith(QLatin1Char('/')))
+        return QStringLiteral("Der Pfad ist absolut.");
+    if (name.contains(QLatin1Char(':')))
+        return QStringLiteral("Der Pfad enthält eine Laufwerksangabe.");
+    if (name.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+        return QStringLiteral("Der Pfad führt mit „..“ aus dem Ordner heraus.");
+    if (zipSafeRelativePath(entry.name).isEmpty())
+        return QStringLiteral("Der Pfad ist unzulässig.");
+    return {};
+}
+
+QStringList RestoreArchivPruefen(const QString &archivePath) {
+    const ZipReader zip(archivePath);
+    if (zip.entryCount() > kRestoreMaxEintraege)
+        throw AppError(QStringLiteral("Die ZIP-Datei enthält %1 Einträge; mehr als %2 werden nicht wiederhergestellt.")
+                           .arg(zip.entryCount())
+                           .arg(kRestoreMaxEintraege));
+    const QList<ZipEntryInfo> eintraege = zip.entries();
+    qint64 gesamt = 0;
+    QStringList xml;
+    for (const ZipEntryInfo &e : eintraege) {
+        const QString grund = RestoreEintragUnzulaessigGrund(e);
+        if (!grund.isEmpty())
+            throw AppError(QStringLiteral("Die ZIP-Datei enthält den unzulässigen Eintrag „%1“. %2").arg(e.name, grund));
+        if (e.size < 0 || e.size > kRestoreMaxGesamtgroesse - gesamt)
+            throw AppError(QStringLiteral("Die ZIP-Datei würde entpackt mehr als 1 GiB belegen; sie wird nicht "
+                                          "wiederhergestellt."));
+        gesamt += e.size;
+        if (!e.isDirectory && istXmlName(e.name))
+            xml.append(e.name);
+    }
+    return xml;
+}
+
+void AlleClientDataSetsSchliessenFuerRestore() {
+    for (Dataset *ds : alleDatasets()) {
+        if (!ds->isActive())
+            continue;
+        if (ds->state() == DatasetState::Edit || ds->state() == DatasetState::Insert)
+            ds->cancel();
+        ds->close();
+    }
+}
+
+RestoreSchritte StandardRestoreSchritte() {
+    RestoreSchritte s;
+    s.speichern = [] {
+        MeldungsZaehler zaehler;
+        SaveAllData();
+        return zaehler.anzahl == 0;
+    };
+    s.schliessen = [] { AlleClientDataSetsSchliessenFuerRestore(); };
+    s.laden = [] {
+        gLoadAllDataAttempted = false;
+        LoadAllData();
+    };
+    return s;
+}
+
+// ---- backup
+
+void XMLBackupErstellen() {
+    const QString dir = DataDir();
+    if (!QFileInfo(dir).isDir()) {
+        messages().showMessage(QStringLiteral("Der DATA-Ordner wurde nicht gefunden:\n") + nativ(dir));
+        return;
+    }
+    const QStringList dateien = xmlDateienIn(dir);
+    if (dateien.isEmpty()) {
+        messages().showMessage(QStringLiteral("Im DATA-Ordner wurden keine XML-Dateien gefunden."));
+        return;
+    }
+    FileDialogRequest frage;
+    frage.title = QStringLiteral("XML-Backup speichern");
+    frage.filter = kZipFilter;
+    frage.defaultExtension = QStringLiteral("zip");
+    frage.proposedName = XmlBackupVorschlagName();
+    const QString gewaehlt = fileDialogs().saveFileName(frage);
+    if (gewaehlt.isEmpty())
+        return;
+
+    const QString ziel = XmlBackupMitZipEndung(gewaehlt);
+    try {
+        // Written beside the target and renamed over it when complete: an existing
+        // archive is only ever replaced by a whole one.
+        ZipWriter zip(ziel);
+        zip.setOwnerOnly(true);
+        for (const QString &name : dateien) {
+            const QString pfad = dir + name;
+            zip.addBytes(name, archivInhalt(dir, name), ZipMethod::Deflated,
+                         QFileInfo(pfad).lastModified());
+        }
+        zip.close();
+    } catch (const std::exception &e) {
+        messages().showMessage(kFehlerBackup + failureText(e));
+        return;
+    }
+    messages().showMessage(QStringLiteral("XML-Backup wurde erfolgreich erstellt:\n") + nativ(ziel) +
+                           QStringLiteral("\n\n") + SchluesselSicherungHinweis());
+}
+
+// ---- restore
+
+void XMLBackupWiederherstellen(const RestoreSchritte &schritte) {
+    const QString dir = DataDir();
+    FileDialogRequest frage;
+    frage.title = kTitelRestore;
+    frage.filter = kZipFilter;
+    frage.defaultExtension = QStringLiteral("zip");
+    const QString archiv = fileDialogs().openFileName(frage);
+    if (archiv.isEmpty())
+        return;
+    if (!QFileInfo(archiv).isFile()) {
+        messages().showMessage(QStringLiteral("Die ausgewählte ZIP-Datei wurde nicht gefunden:\n") + nativ(archiv));
+        return;
+    }
+    if (!messages().askYesNo(
+            kTitelRestore,
+            QStringLiteral("Achtung: Die XML-Dateien im DATA-Ordner werden durch die Dateien aus dem Backup ersetzt.\n\n"
+                           "Vorher wird automatisch eine Sicherheitskopie der aktuellen PC-Daten angelegt.\n\n"
+                           "Nach dem Restore werden die Daten sofort neu geladen, damit nichts beim Beenden "
+                           "überschrieben wird.\n\n") +
+                SchluesselSicherungHinweis() +
+                QStringLiteral("\n\nMöchten Sie das Backup jetzt wiederherstellen?"),
+            MsgIcon::Warning))
+        return;
+
+    QString temp;
+    const auto tempWeg = qScopeGuard([&] {
+        if (!temp.isEmpty())
+            QDir(temp).removeRecursively();
+    });
+    QStringList xmlEintraege;
+    QStringList kopierQuellen; // extracted XML files in archive order
+    try {
+        // Everything about the archive is checked before anything is written.
+        {
+            const ZipReader zip(archiv);
+            if (zip.entryCount() == 0) {
+                messages().showMessage(QStringLiteral("Die ZIP-Datei ist leer."));
+                return;
+            }
+        }
+        xmlEintraege = RestoreArchivPruefen(archiv);
+        if (xmlEintraege.isEmpty()) {
+            messages().showMessage(QStringLiteral("In der ausgewählten ZIP-Datei wurden keine XML-Dateien gefunden."));
+            return;
+        }
+        temp = neuerOrdner(dir, QStringLiteral("_RestoreTemp_"));
+        ZipReader(archiv).extractAll(temp);
+        for (const QString &eintrag : xmlEintraege) {
+            const QString pfad = QDir(temp).filePath(zipSafeRelativePath(eintrag));
+            // A broken file in the backup stops the restore here, with nothing changed.
+            try {
+                parseDataPacket(dateiLesen(pfad), QFileInfo(eintrag).fileName());
+            } catch (const AppError &e) {
+                throw AppError(QStringLiteral("Die Datei „%1“ im Backup ist keine lesbare Datendatei; es wurde "
+                                              "nichts wiederhergestellt.\n%2")
+                                   .arg(eintrag, e.text()));
+            }
+            kopierQuellen.append(pfad);
+        }
+    } catch (const std::exception &e) {
+        messages().showMessage(kFehlerRestore + failureText(e));
+        return;
+    }
+    const QString unveraendert = QStringLiteral("\n\nEs wurde nichts wiederhergestellt; die Dateien im DATA-Ordner "
+                                                "wurden nicht ersetzt.");
+
+    // The data in memory go to their files first, so that the safety copy holds them.
+    // What cannot be saved would be lost by the swap: then the swap does not start.
+    QString speicherFehler;
+    try {
+        if (!schritte.speichern())
+            speicherFehler = QStringLiteral("Die aktuellen Daten konnten nicht vollständig gespeichert werden.");
+    } catch (const std::exception &e) {
+        speicherFehler = failureText(e);
+    }
+    if (!speicherFehler.isEmpty()) {
+        messages().showMessage(kFehlerRestore + speicherFehler + unveraendert);
+        return;
+    }
+
+    Tausch tausch;
+    tausch.dir = dir;
+    tausch.vorherige = xmlDateienIn(dir) + verschachtelteDatensatzdateien(dir);
+    try {
+        if (!tausch.vorherige.isEmpty()) {
+            tausch.sicherung = neuerOrdner(dir, QStringLiteral("Vor_Restore_"));
+            for (const QString &relativ : tausch.vorherige)
+                dateiKopieren(dir + relativ, QDir(tausch.sicherung).filePath(relativ));
+        }
+    } catch (const std::exception &e) {
+        // A safety copy that is not whole is no way back.
+        if (!tausch.sicherung.isEmpty())
+            QDir(tausch.sicherung).removeRecursively();
+        messages().showMessage(kFehlerRestore + failureText(e) + unveraendert);
+        return;
+    }
+
+    int kopiert = 0;
+    try {
+        schritte.schliessen();
+        for (const QString &relativ : tausch.vorherige)
+            dateiLoeschen(dir + relativ);
+        for (int i = 0; i < kopierQuellen.size(); ++i) {
+            const QString name = QFileInfo(zipSafeRelativePath(xmlEintraege.at(i))).fileName();
+            if (!tausch.hineinkopiert.contains(name))
+                tausch.hineinkopiert.append(name);
+            dateiKopieren(kopierQuellen.at(i), dir + name);
+            ++kopiert;
+        }
+        ladenUndEinrichten(schritte, dir);
+    } catch (const std::exception &e) {
+        const QString grund = failureText(e);
+        QStringList fehler;
+        try {
+            schritte.schliessen();
+        } catch (const std::exception &e2) {
+            fehler.append(failureText(e2));
+        }
+        fehler += tausch.zuruecksetzen();
+        try {
+            ladenUndEinrichten(schritte, dir);
+        } catch (const std::exception &e2) {
+            fehler.append(failureText(e2));
+        }
+        if (fehler.isEmpty())
+            messages().showMessage(kFehlerRestore + grund +
+                                   QStringLiteral("\n\nDie vorherigen Daten wurden wiederhergestellt und neu geladen.\n") +
+                                   sicherungsZeile(tausch.sicherung));
+        else
+            messages().showMessage(kFehlerRestore + grund +
+                                   QStringLiteral("\n\nDie vorherigen Daten konnten nicht vollständig zurückgeholt "
+                                                  "werden:\n") +
+                                   fehler.join(QLatin1Char('\n')) + QStringLiteral("\n") +
+                                   sicherungsZeile(tausch.sicherung));
+        return;
+    }
+
+    messages().showMessage(QStringLiteral("XML-Backup wurde wiederhergestellt und neu geladen.\n\n") +
+                           QStringLiteral("Aus dem Backup kopierte XML-Dateien: ") + QString::number(kopiert) +
+                           QStringLiteral("\n") + QStringLiteral("XML-Dateien im DATA-Ordner: ") +
+                           QString::number(xmlDateienIn(dir).size()) + QStringLiteral("\n") +
+                           sicherungsZeile(tausch.sicherung) +
+                           QStringLiteral("\nBitte kurz kontrollieren, ob die Betreuten vom Backup angezeigt werden.") +
+                           QStringLiteral("\n\n") + SchluesselSicherungHinweis());
+}

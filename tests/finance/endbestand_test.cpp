@@ -1,0 +1,175 @@
+// "Endbestand berechnen": the row layout by its category words, the program's own
+// column layout for one accounting year, the end balance written back, the summary.
+#include "finanztest.h"
+
+#include "finance/endbestand.h"
+
+#include <QFile>
+
+namespace {
+
+class Endbestand : public FinanzTest {};
+
+TEST_F(Endbestand, CategoryWords) {
+    struct Fall {
+        const char *bereich, *status;
+        double anfang, einnahmen, ausgaben, ende, vermoegen;
+    };
+    // Each row carries 10,00 €; the ward also has accounts of 1,00 €, which count
+    // only when no account row was seen.
+    const Fall faelle[] = {
+        {"", "Anfangsbestand", 10, 0, 0, 0, 1},
+        {"", "Einnahmen", 0, 10, 0, 0, 1},
+        {"Vermögensübersicht", "Einnahmen", 0, 10, 0, 0, 1},
+        {"", "Ausgaben", 0, 0, 10, 0, 1},
+        {"", "Endbestand", 0, 0, 0, 10, 1},
+        {"", "Bargeld", 0, 0, 0, 0, 11},
+        {"", "Wertpapiere", 0, 0, 0, 0, 11},
+        {"", "Grundstück", 0, 0, 0, 0, 11},
+        {"", "Sonstiges Vermögen", 0, 0, 0, 0, 11},
+        {"", "Konto", 0, 0, 0, 0, 10},
+        {"", "Konten", 0, 0, 0, 0, 10},
+        {"", "Bankkonto", 0, 0, 0, 0, 10},
+        {"", "Girokonto", 0, 0, 0, 0, 10},
+        {"Vermögensübersicht", "Girokonto", 0, 0, 0, 0, 10},
+        {"", "konto", 0, 0, 0, 0, 1},
+        {"Vermögensübersicht", "konto", 0, 0, 0, 0, 11},
+        {"Vermögensübersicht", "Auto", 0, 0, 0, 0, 11},
+        {"vermögensübersicht", "Auto", 0, 0, 0, 0, 1},
+        {"", "einnahmen", 0, 0, 0, 0, 1},
+    };
+    setzeSaetze(m().cdsKonten, {{{"BetreuteID", 3}, {"KontoStand", 1.0}}});
+    for (const Fall &f : faelle) {
+        SCOPED_TRACE(std::string(f.bereich) + "/" + f.status);
+        auto ds = zeilenDataset();
+        zeilen(ds.get(), {{3, f.bereich, f.status, 10.0}});
+        const EndbestandErgebnis e = RechLegungBerechnen(ds.get(), 3, 0);
+        EXPECT_DOUBLE_EQ(e.Anfangsbestand, f.anfang);
+        EXPECT_DOUBLE_EQ(e.Einnahmen, f.einnahmen);
+        EXPECT_DOUBLE_EQ(e.Ausgaben, f.ausgaben);
+        EXPECT_DOUBLE_EQ(e.EingetragenerEndbestand, f.ende);
+        EXPECT_EQ(e.HatEndbestand, f.ende != 0);
+        EXPECT_DOUBLE_EQ(e.Vermoegen, f.vermoegen);
+    }
+}
+
+TEST_F(Endbestand, AccountTotalBounds) {
+    struct Fall {
+        const char *was;
+        QList<double> konten;
+        bool kontoZeile;
+        double vermoegen;
+    };
+    const Fall faelle[] = {
+        {"accounts 100,00 and 50,50", {100.0, 50.50}, false, 150.50},
+        {"an account row takes precedence", {100.0, 50.50}, true, 10.0},
+        {"0,009 is not added", {0.009}, false, 0.0},
+        {"-0,009 is not added", {-0.009}, false, 0.0},
+        {"0,01 is added", {0.01}, false, 0.01},
+    };
+    for (const Fall &f : faelle) {
+        SCOPED_TRACE(f.was);
+        QList<QVariantMap> konten;
+        for (double k : f.konten)
+            konten.append({{"BetreuteID", 3}, {"KontoStand", k}});
+        setzeSaetze(m().cdsKonten, konten);
+        auto ds = zeilenDataset();
+        if (f.kontoZeile)
+            zeilen(ds.get(), {{3, "", "Konto", 10.0}});
+        EXPECT_NEAR(RechLegungBerechnen(ds.get(), 3, 0).Vermoegen, f.vermoegen, 1e-12);
+    }
+}
+
+TEST_F(Endbestand, ComputedOrEnteredEndBalanceWrittenIntoEveryRow) {
+    struct Fall {
+        QList<Zeile> extra;
+        QString endbestand;
+        QString mitte;
+    };
+    const Fall faelle[] = {
+        {{}, "1.300,00 €", "Rechnerischer Endbestand: 1.300,00 €\n"
+                          "Endbestand wurde automatisch aus Anfangsbestand + Einnahmen - Ausgaben berechnet.\n\n"},
+        {{{3, "", "Endbestand", 1250.0}}, "1.250,00 €",
+         "Rechnerischer Endbestand: 1.300,00 €\nEingetragener Endbestand: 1.250,00 €\nDifferenz: -50,00 €\n\n"},
+        {{{3, "", "Endbestand", 1000.0}, {3, "", "Endbestand", 300.0}}, "1.300,00 €",
+         "Eingetragener Endbestand: 1.300,00 €\nDifferenz: 0,00 €\n\n"},
+    };
+    for (const Fall &f : faelle) {
+        SCOPED_TRACE(f.endbestand.toStdString());
+        auto ds = zeilenDataset(true);
+        zeilen(ds.get(), {{3, "", "Anfangsbestand", 1000.0}, {3, "", "Einnahmen", 500.0}, {3, "", "Ausgaben", 200.0}});
+        zeilen(ds.get(), f.extra);
+        ds->setRecNo(2);
+        const EndbestandErgebnis e = RechLegungBerechnen(ds.get(), 3, 0);
+        EXPECT_EQ(RL_Geld(e.Endbestand), f.endbestand);
+        EXPECT_TRUE(e.Zusammenfassung.startsWith("Abrechnung:\nAnfangsbestand: 1.000,00 €\nEinnahmen: 500,00 €\n"
+                                                 "Ausgaben: 200,00 €\n"))
+            << e.Zusammenfassung.toStdString();
+        EXPECT_TRUE(e.Zusammenfassung.contains(f.mitte)) << e.Zusammenfassung.toStdString();
+        EXPECT_TRUE(e.Zusammenfassung.endsWith("Vermögensübersicht:\nGesamtwert des Vermögens: 0,00 €"));
+        for (ds->first(); !ds->eof(); ds->next())
+            EXPECT_EQ(RL_Geld(ds->fieldByName("Endbestand")->asFloat()), f.endbestand);
+        EXPECT_EQ(ds->state(), DatasetState::Browse);
+    }
+}
+
+TEST_F(Endbestand, ProgramLayoutUsesTheAccountingYear) {
+    const int id = betreuter("Erika", "Mustermann");
+    aufBetreuten(id);
+    gericht(id, {{"BerichtVon", QDate(2023, 1, 1)}, {"BerichtBis", QDate(2023, 12, 31)}});
+    jahr(id, 2023, 1000, 500, 200, {{"Konten", 1300.0}});
+    jahr(id, 2024, 1200, 600, 300, {{"Konten", 1000.0}});
+    aufBetreuten(id);
+    m().cdsRechLegung->last();
+
+    QString edit;
+    EndbestandBerechnenUndSpeichern([&](const QString &t) { edit = t; });
+    EXPECT_EQ(edit, "1.300,00 €");
+    ASSERT_EQ(meldungen.log.size(), 1);
+    EXPECT_EQ(meldungen.log[0].text, "Abrechnung:\nRechnungsjahr: 2023\nAnfangsbestand: 1.000,00 €\n"
+                                     "Einnahmen: 500,00 €\nAusgaben: 200,00 €\nRechnerischer Endbestand: 1.300,00 €\n"
+                                     "Eingetragener Endbestand: 1.300,00 €\n"
+                                     "Differenz (Vermögensbestand − Endbestand): 0,00 €\n\n"
+                                     "Vermögensübersicht:\nGesamtwert des Vermögens: 1.300,00 €");
+    // Each year keeps its own end balance, and the data were saved.
+    m().cdsRechLegung->first();
+    EXPECT_EQ(m().cdsRechLegung->fieldByName("EndBestand")->asFloat(), 1300.0);
+    m().cdsRechLegung->next();
+    EXPECT_EQ(m().cdsRechLegung->fieldByName("EndBestand")->asFloat(), 1500.0);
+    EXPECT_TRUE(QFile::exists(DataDir() + "cdsRechLegung.xml"));
+
+    // Without a record of the reporting year, the most recent year; the accounts of
+    // the ward stand for the accounts figure.
+    m().cdsAmtsgericht->edit();
+    m().cdsAmtsgericht->fieldByName("BerichtBis")->setValue(QDate(2026, 3, 31));
+    m().cdsAmtsgericht->post();
+    konto(id, 1100.0);
+    meldungen.log.clear();
+    m().cdsRechLegung->first();
+    BerechneRechLegung([&](const QString &t) { edit = t; });
+    EXPECT_EQ(m().cdsRechLegung->fieldByName("Jahr")->asInteger(), 2023) << "position kept";
+    EXPECT_EQ(edit, "1.500,00 €");
+    ASSERT_EQ(meldungen.log.size(), 1);
+    EXPECT_TRUE(meldungen.log[0].text.contains("Rechnungsjahr: 2024\nAnfangsbestand: 1.200,00 €\n"));
+    EXPECT_TRUE(meldungen.log[0].text.contains("Differenz (Vermögensbestand − Endbestand): -400,00 €\n\n"));
+    EXPECT_TRUE(meldungen.log[0].text.endsWith("Gesamtwert des Vermögens: 1.100,00 €"));
+}
+
+TEST_F(Endbestand, NoWardMeansEveryAccount) {
+    setzeSaetze(m().cdsKonten, {{{"BetreuteID", 3}, {"KontoStand", 1.0}}, {{"BetreuteID", 17}, {"KontoStand", 2.0}}});
+    QString edit = "unverändert";
+    BerechneRechLegung([&](const QString &t) { edit = t; });
+    EXPECT_EQ(edit, "0,00 €");
+    ASSERT_EQ(meldungen.log.size(), 1);
+    EXPECT_TRUE(meldungen.log[0].text.endsWith("Gesamtwert des Vermögens: 3,00 €"));
+}
+
+TEST_F(Endbestand, ClosedAccountingDoesNothing) {
+    m().cdsRechLegung->close();
+    QString edit = "unverändert";
+    BerechneRechLegung([&](const QString &t) { edit = t; });
+    EXPECT_EQ(edit, "unverändert");
+    EXPECT_TRUE(meldungen.log.isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,162 @@
+#pragma once
+// Shared set-up for the finance tests: a program folder of its own, a fresh data
+// module with every dataset open, a fixed clock, recorded messages, dialogs and starts,
+// and no office program (documents are "opened" through the recorded shell).
+#include <gtest/gtest.h>
+
+#include "datensaetze.h"
+#include "documents/office.h"
+#include "documents/zipfile.h"
+#include "finance/rechlegung.h"
+#include "platform/clock.h"
+#include "store/store.h"
+#include "testsupport.h"
+#include "ui/fakefiledialogs.h"
+#include "ui/fakeservices.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <QVariantMap>
+
+#include <memory>
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+class FinanzTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        name = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()).replace('/', '_');
+        programm = testsupport::freshDir(name);
+        setProgrammOrdnerForTesting(programm);
+        gLoadAllDataAttempted = false;
+        modul = std::make_unique<TDataModule3>();
+        LoadAllData();
+        ASSERT_TRUE(meldungen.log.isEmpty()) << meldungen.texts().join("\n").toStdString();
+        // Without a current ward the accounts' link to the wards would hide every account.
+        FilterMerkenUndAusschalten(m().cdsKonten);
+        setClockForTesting(QDateTime(QDate(2025, 3, 10), QTime(10, 0), Qt::UTC));
+        setOfficeSuchorteForTesting(OfficeSuchorte{{}, testsupport::freshDir(name + "_ohne_office")});
+        ausgabe = testsupport::freshDir(name + "_ausgabe");
+    }
+    void TearDown() override {
+        modul.reset();
+        setOfficeSuchorteForTesting(std::nullopt);
+        setClockForTesting({});
+        setProgrammOrdnerForTesting({});
+    }
+
+    TDataModule3 &m() { return *modul; }
+
+    static void satz(Dataset *ds, const QVariantMap &werte) {
+        ds->append();
+        for (auto it = werte.cbegin(); it != werte.cend(); ++it)
+            ds->fieldByName(it.key())->setValue(it.value());
+        ds->post();
+    }
+
+    int betreuter(const QString &vorname, const QString &nachname, const QVariantMap &weitere = {}) {
+        QVariantMap w = weitere;
+        if (!vorname.isEmpty())
+            w["Vorname"] = vorname;
+        if (!nachname.isEmpty())
+            w["Nachname"] = nachname;
+        satz(m().cdsBetreute, w);
+        return m().cdsBetreute->fieldByName("BetreuteID")->asInteger();
+    }
+
+    // Makes the ward current and puts the detail datasets on it, as the program does.
+    void aufBetreuten(int id) {
+        ASSERT_TRUE(m().cdsBetreute->locate("BetreuteID", id));
+        SyncAllDetailsToCurrentBetreute();
+    }
+
+    void gericht(int id, const QVariantMap &werte) {
+        QVariantMap w = werte;
+        w["BetreuteID"] = id;
+        satz(m().cdsAmtsgericht, w);
+    }
+
+    void jahr(int id, int jahr, double anfang, double einnahmen, double ausgaben, const QVariantMap &weitere = {}) {
+        QVariantMap w = weitere;
+        w["BetreuteID"] = id;
+        w["Jahr"] = jahr;
+        w["Anfangsbestand"] = anfang;
+        w["Einnahmen"] = einnahmen;
+        w["Ausgaben"] = ausgaben;
+        satz(m().cdsRechLegung, w);
+    }
+
+    void konto(const QVariant &id, double stand, const QVariantMap &weitere = {}) {
+        QVariantMap w = weitere;
+        w["BetreuteID"] = id;
+        w["KontoStand"] = stand;
+        satz(m().cdsKonten, w);
+    }
+
+    // The content.xml of a written document.
+    static QString inhalt(const QString &odt) { return QString::fromUtf8(ZipReader(odt).read("content.xml")); }
+
+    // The paragraphs of a document as "STYLE|text" (line breaks as "\n").
+    static QStringList absaetze(const QString &odt) {
+        QStringList r;
+        static const QRegularExpression re(QStringLiteral("<text:p text:style-name=\"([^\"]+)\">(.*?)</text:p>"));
+        auto it = re.globalMatch(inhalt(odt));
+        while (it.hasNext()) {
+            const auto mt = it.next();
+            QString t = mt.captured(2);
+            static const QRegularExpression blanks(QStringLiteral("<text:s text:c=\"(\\d+)\"/>"));
+            for (auto b = blanks.match(t); b.hasMatch(); b = blanks.match(t))
+                t.replace(b.capturedStart(), b.capturedLength(), QString(b.captured(1).toInt(), ' '));
+            t.replace("<text:line-break/>", "\n").replace("&amp;", "&").replace("&lt;", "<").replace("&gt;", ">");
+            t.replace("&quot;", "\"").replace("&apos;", "'");
+            r << mt.captured(1) + "|" + t;
+        }
+        return r;
+    }
+
+    RecordingMessages meldungen;
+    RecordingShell shell;
+    RecordingFileDialogs dialoge;
+    std::unique_ptr<TDataModule3> modul;
+    QString name;
+    QString programm;
+    QString ausgabe;
+};
+
+// A dataset in the row layout (one record per line of the accounting).
+inline std::unique_ptr<Dataset> zeilenDataset(bool mitEndbestandFeld = false) {
+    auto ds = std::make_unique<Dataset>(nullptr, "cdsRechLegung");
+    new Field(ds.get(), "ID", FieldType::AutoInc);
+    new Field(ds.get(), "BetreuteID", FieldType::Integer);
+    new Field(ds.get(), "Jahr", FieldType::Integer);
+    new Field(ds.get(), "Bereich", FieldType::String, 60);
+    new Field(ds.get(), "Status", FieldType::String, 60);
+    new Field(ds.get(), "Bezeichnung", FieldType::String, 100);
+    new Field(ds.get(), "Betrag", FieldType::Currency);
+    if (mitEndbestandFeld)
+        new Field(ds.get(), "Endbestand", FieldType::Currency);
+    ds->createDataSet();
+    return ds;
+}
+
+struct Zeile {
+    QVariant betreute;
+    const char *bereich;
+    const char *status;
+    QVariant betrag;
+    QVariant jahr = {};
+    const char *text = "";
+};
+
+inline void zeilen(Dataset *ds, const QList<Zeile> &liste) {
+    for (const Zeile &z : liste) {
+        ds->append();
+        ds->fieldByName("BetreuteID")->setValue(z.betreute);
+        ds->fieldByName("Bereich")->setValue(QString::fromUtf8(z.bereich));
+        ds->fieldByName("Status")->setValue(QString::fromUtf8(z.status));
+        ds->fieldByName("Betrag")->setValue(z.betrag);
+        ds->fieldByName("Jahr")->setValue(z.jahr);
+        ds->fieldByName("Bezeichnung")->setValue(QString::fromUtf8(z.text));
+        ds->post();
+    }
+}

@@ -1,0 +1,98 @@
+// The account total of a ward over the accounts of all wards.
+#include "finanztest.h"
+
+#include "finance/kontensumme.h"
+#include "protect/protect.h"
+
+namespace {
+
+class KontenSumme : public FinanzTest {};
+
+TEST_F(KontenSumme, TotalsByWardKey) {
+    struct Fall {
+        const char *was;
+        QList<QPair<QVariant, QVariant>> konten; // ward key, balance (invalid: null)
+        int abfrage;
+        double summe;
+    };
+    const Fall faelle[] = {
+        {"two accounts of the ward", {{3, 100.0}, {3, 50.50}, {17, 999.0}}, 3, 150.50},
+        {"key 0 takes every ward", {{3, 100.0}, {17, 0.25}}, 0, 100.25},
+        {"negative key takes every ward", {{3, 1.0}, {17, 2.0}}, -1, 3.0},
+        {"an account without ward key counts for every ward", {{QVariant(), 7.0}, {3, 1.0}, {17, 5.0}}, 17, 12.0},
+        {"an empty balance counts for nothing", {{3, QVariant()}, {3, 2.5}}, 3, 2.5},
+        {"no account of the ward", {{17, 2.5}}, 3, 0.0},
+    };
+    for (const Fall &f : faelle) {
+        SCOPED_TRACE(f.was);
+        QList<QVariantMap> saetze;
+        for (const auto &k : f.konten)
+            saetze.append({{"BetreuteID", k.first}, {"KontoStand", k.second}});
+        setzeSaetze(m().cdsKonten, saetze);
+        EXPECT_NEAR(SummeKontenFuerBetreute(f.abfrage), f.summe, 1e-9);
+    }
+}
+
+TEST_F(KontenSumme, AccountLines) {
+    const QString kBic = "BIC" + QString(14, ' ');
+    struct Fall {
+        const char *was;
+        QVariantMap werte;
+        QString zeile;
+    };
+    const Fall faelle[] = {
+        {"kind, bank and date",
+         {{"KontoArt", "Giro"}, {"Kreditinstitut", "Hausbank"}, {"Stichtag", QDate(2024, 12, 31)}, {"KontoStand", 1234.5}},
+         "Konto Giro bei Hausbank, Stichtag 31.12.2024: 1.234,50 €"},
+        {"nothing but the balance", {{"KontoStand", 5.0}}, "Konto: 5,00 €"},
+        {"with IBAN", {{"KontoArt", "Spar"}, {"IBAN", "DE44500105175407324931"}, {"KontoStand", -0.001}},
+         "Konto Spar, IBAN DE44500105175407324931: 0,00 €"},
+        {"a protected IBAN is left out",
+         {{"Kreditinstitut", "Volksbank"}, {"IBAN", "ENC:v1:QUJDREVGR0g="}, {kBic, "ENC:v1:QUJD"}, {"KontoStand", 10.0}},
+         "Konto bei Volksbank: 10,00 €"},
+    };
+    for (const Fall &f : faelle) {
+        SCOPED_TRACE(f.was);
+        QVariantMap w = f.werte;
+        w["BetreuteID"] = 3;
+        setzeSaetze(m().cdsKonten, {w});
+        QString details = "vorher";
+        SummeKontenFuerBetreute(3, &details);
+        EXPECT_EQ(details, f.zeile);
+    }
+    setzeSaetze(m().cdsKonten, {{{"BetreuteID", 3}, {"KontoStand", 1.0}}, {{"BetreuteID", 3}, {"KontoStand", 2.0}}});
+    QString details;
+    EXPECT_DOUBLE_EQ(SummeKontenFuerBetreute(3, &details), 3.0);
+    EXPECT_EQ(details, "Konto: 1,00 €\nKonto: 2,00 €");
+}
+
+TEST_F(KontenSumme, FilterPositionAndDisplayComeBack) {
+    setzeSaetze(m().cdsKonten, {{{"KontoID", 1}, {"BetreuteID", 3}, {"KontoStand", 1.0}},
+                                {{"KontoID", 2}, {"BetreuteID", 17}, {"KontoStand", 2.0}},
+                                {{"KontoID", 3}, {"BetreuteID", 3}, {"KontoStand", 4.0}}});
+    Dataset *k = m().cdsKonten;
+    k->setFilter("BetreuteID = 3");
+    k->setFilterOptions(FilterOption::CaseInsensitive);
+    k->setFiltered(true);
+    k->last();
+    ASSERT_EQ(k->fieldByName("KontoID")->asInteger(), 3);
+
+    EXPECT_DOUBLE_EQ(SummeKontenFuerBetreute(17), 2.0); // an account the filter hides
+    EXPECT_TRUE(k->isFiltered());
+    EXPECT_EQ(k->filter(), "BetreuteID = 3");
+    EXPECT_EQ(k->filterOptions(), FilterOptions(FilterOption::CaseInsensitive));
+    EXPECT_EQ(k->recordCount(), 2);
+    EXPECT_EQ(k->fieldByName("KontoID")->asInteger(), 3);
+    EXPECT_FALSE(k->controlsDisabled());
+}
+
+TEST_F(KontenSumme, NothingShownMeansNothingCounted) {
+    setzeSaetze(m().cdsKonten, {{{"BetreuteID", 17}, {"KontoStand", 2.0}}});
+    m().cdsKonten->setFilter("BetreuteID = 3");
+    m().cdsKonten->setFiltered(true);
+    EXPECT_EQ(SummeKontenFuerBetreute(17), 0.0);
+    m().cdsKonten->close();
+    EXPECT_EQ(SummeKontenFuerBetreute(17), 0.0);
+}
+
+} // namespace

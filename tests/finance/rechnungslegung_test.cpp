@@ -1,0 +1,278 @@
+// "Rechnungslegung erstellen": the document for the court, its figures, its file.
+#include "finanztest.h"
+
+#include "finance/rechnungslegung.h"
+#include "platform/protection.h"
+#include "protect/protect.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+TEST(RechnungslegungBewertung, FirstRuleThatAppliesAtItsBounds) {
+    struct Fall {
+        const char *was;
+        bool daten;
+        double ende, differenz, anfang, einnahmen, ausgaben;
+        const char *stil;
+        const char *beginn;
+    };
+    const Fall faelle[] = {
+        {"no data wins over everything", false, -5, 5, 0, 0, 0, "BA_Warn", "Eine abschließende Bewertung"},
+        {"-0,01 is negative, also with a deviation", true, -0.01, 5, 0, 0, 0, "BA_Danger", "Der ausgewiesene Endbestand ist negativ"},
+        {"-0,009 is not negative", true, -0.009, 0, 0, 0, 0, "BA_Positive", "Die Rechnungslegung ist rechnerisch schlüssig"},
+        {"difference 0,0091", true, 100, 0.0091, 0, 0, 0, "BA_Warn", "Zwischen dem rechnerischen Endbestand"},
+        {"difference -0,01", true, 100, -0.01, 0, 0, 0, "BA_Warn", "Zwischen dem rechnerischen Endbestand"},
+        {"difference 0,009 is none", true, 100, 0.009, 0, 0, 0, "BA_Positive", "Die Rechnungslegung ist rechnerisch"},
+        {"assets went down", true, 900, 0, 1000, 100, 200, "BA_Warn", "Die Ausgaben übersteigen die Einnahmen"},
+        {"expenses above income, balance kept", true, 1000, 0, 1000, 100, 200, "BA_Positive", "Die Rechnungslegung ist"},
+        {"expenses equal income", true, 900, 0, 1000, 200, 200, "BA_Positive", "Die Rechnungslegung ist"},
+    };
+    for (const Fall &f : faelle) {
+        SCOPED_TRACE(f.was);
+        TRLZahlen z;
+        z.HatDaten = f.daten;
+        z.EingetragenerEndbestand = f.ende;
+        z.Differenz = f.differenz;
+        z.Anfangsbestand = f.anfang;
+        z.Einnahmen = f.einnahmen;
+        z.Ausgaben = f.ausgaben;
+        const Bewertung b = RechnungslegungBewertung(z);
+        EXPECT_EQ(b.Stil, f.stil);
+        EXPECT_TRUE(b.Text.startsWith(QString::fromUtf8(f.beginn))) << b.Text.toStdString();
+    }
+    // The program's own layout compares the asset total with the end balance.
+    TRLZahlen z;
+    z.HatDaten = z.Spaltenform = z.HatDifferenz = true;
+    z.EingetragenerEndbestand = 100;
+    z.Differenz = 0.01;
+    EXPECT_TRUE(RechnungslegungBewertung(z).Text.startsWith("Zwischen dem Vermögensbestand und dem Endbestand besteht "
+                                                            "eine Abweichung. Die Rechnungslegung sollte"));
+    EXPECT_EQ(RL_DifferenzBeschriftung(z), "Differenz (Vermögensbestand − Endbestand): ");
+    z.Spaltenform = false;
+    EXPECT_EQ(RL_DifferenzBeschriftung(z), "Differenz: ");
+}
+
+TEST(RechnungslegungZeitraum, PeriodYearsOrThisYear) {
+    const QDate heute(2025, 3, 10);
+    const QString strich(QChar(0x2014));
+    EXPECT_EQ(RechnungslegungZeitraum("01.01.2024", "31.12.2024", "2023", heute), "01.01.2024 bis 31.12.2024");
+    EXPECT_EQ(RechnungslegungZeitraum("01.01.2024", "", "", heute), "01.01.2024 bis " + strich);
+    EXPECT_EQ(RechnungslegungZeitraum("", "31.12.2024", "", heute), strich + " bis 31.12.2024");
+    EXPECT_EQ(RechnungslegungZeitraum("", "", "2023, 2024", heute), "2023, 2024");
+    EXPECT_EQ(RechnungslegungZeitraum("", "", "", heute), "2025");
+    EXPECT_EQ(RechnungslegungDateiName("A/B", "01.01.2024 bis 31.12.2024"),
+              "Rechnungslegung_A_B_01.01.2024 bis 31.12.2024.odt");
+}
+
+class Rechnungslegung : public FinanzTest {
+protected:
+    // Erika Mustermann with court, bank data, two accounts and the years 2023 and 2024.
+    int erika() {
+        const int id = betreuter("Erika", "Mustermann", {{"Strasse", "Domstraße 12"}, {"PLZ", "50667"}, {"Ort", "Köln"}});
+        aufBetreuten(id);
+        gericht(id, {{"Name", "Amtsgericht Köln"}, {"NZS", "52 XVII 123/24"}, {"Stichtag", QDate(2025, 4, 30)},
+                     {"BerichtVon", QDate(2024, 1, 1)}, {"BerichtBis", QDate(2024, 12, 31)}});
+        satz(m().cdsFinanzen, {{"BetreuteID", id}, {"BankName", "Sparkasse KölnBonn"},
+                               {"KtoVerwaltung", "Der Betreuer verwaltet das Konto."}, {"EinwVorbehalt", true},
+                               {"GiroIBAN", "DE89370400440532013000"}});
+        konto(id, 1523.17, {{"KontoArt", "Girokonto"}, {"Kreditinstitut", "Sparkasse KölnBonn"},
+                            {"IBAN", "DE89370400440532013000"}, {"Stichtag", QDate(2024, 12, 31)}});
+        konto(id, 4801.0, {{"KontoArt", "Sparkonto"}, {"Kreditinstitut", "Volksbank"}});
+        jahr(id, 2023, 4000, 14000, 12800, {{"Konten", 5000.0}});
+        jahr(id, 2024, 5200, 14850.35, 13990.10, {{"Konten", 6000.0}, {"Bargeld", 85.5}});
+        aufBetreuten(id);
+        return id;
+    }
+};
+
+TEST_F(Rechnungslegung, DocumentOfOneAccountingYear) {
+    erika();
+    const QString ziel = ausgabe + "/Bericht";
+    dialoge.answers.enqueue(ziel);
+    RechnungslegungErstellen();
+
+    ASSERT_EQ(dialoge.log.size(), 1);
+    const FileDialogRequest &r = dialoge.log[0].request;
+    EXPECT_EQ(dialoge.log[0].kind, RecordedDialog::Save);
+    EXPECT_EQ(r.title, "Rechnungslegung als ODT speichern");
+    EXPECT_EQ(r.filter, "LibreOffice Writer Dokument (*.odt)|*.odt");
+    EXPECT_EQ(r.defaultExtension, "odt");
+    EXPECT_EQ(r.proposedName, "Rechnungslegung_Erika Mustermann_01.01.2024 bis 31.12.2024.odt");
+    EXPECT_EQ(r.initialFolder, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    EXPECT_TRUE(r.confirmOverwrite);
+
+    const QString datei = ziel + ".odt";
+    EXPECT_EQ(meldungen.texts(), QStringList("Die Rechnungslegung wurde erstellt:\n" + datei));
+    ASSERT_EQ(shell.starts.size(), 1);
+    EXPECT_EQ(shell.starts[0].kind, RecordedStart::File);
+    EXPECT_EQ(shell.starts[0].target, datei);
+    EXPECT_EQ(QFileInfo(datei).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+
+    const QString strich = QString(46, '_');
+    const double konten = 1523.17 + 4801.0;
+    const QStringList erwartet = {
+        "BA_Title|Rechnungslegung für das Amtsgericht",
+        "BA_Info|Betroffene Person: Erika Mustermann    Zeitraum: 01.01.2024 bis 31.12.2024    Erstellt am: 10.03.2025",
+        "BA_Heading|Stammdaten",
+        "BA_Normal|Betreute Person: Erika Mustermann",
+        "BA_Normal|Anschrift: Domstraße 12, 50667 Köln",
+        "BA_Normal|Zuständiges Amtsgericht: Amtsgericht Köln",
+        "BA_Normal|Geschäftszeichen / NZS: 52 XVII 123/24",
+        "BA_Normal|Stichtag: 30.04.2025",
+        "BA_Heading|Finanzielle Rahmendaten",
+        "BA_Normal|Kreditinstitut: Sparkasse KölnBonn",
+        "BA_Normal|Kontoverwaltung: Der Betreuer verwaltet das Konto.",
+        "BA_Normal|Einwilligungsvorbehalt: ja",
+        "BA_Heading|Rechnerische Zusammenfassung",
+        "BA_Sum|Anfangsbestand: 5.200,00 €",
+        "BA_Positive|Einnahmen: 14.850,35 €",
+        "BA_Danger|Ausgaben: 13.990,10 €",
+        "BA_Sum|Rechnerischer Endbestand: 6.060,25 €",
+        "BA_Sum|Eingetragener Endbestand: 6.060,25 €",
+        "BA_Warn|Differenz (Vermögensbestand − Endbestand): " + RL_Geld(konten + 85.5 - 6060.25),
+        "BA_Heading|Vermögensübersicht",
+        "BA_Normal|Konten: 6.324,17 €",
+        "BA_Normal|Bargeld: 85,50 €",
+        "BA_Normal|Grundstücke: 0,00 €",
+        "BA_Normal|Wertpapiere: 0,00 €",
+        "BA_Sum|Gesamter Vermögensbestand: 6.409,67 €",
+        "BA_Heading|Analyse",
+        "BA_Normal|Aus den erfassten Daten ergibt sich im angegebenen Zeitraum ein Anfangsbestand von 5.200,00 €. Dem "
+        "stehen Einnahmen in Höhe von 14.850,35 € und Ausgaben in Höhe von 13.990,10 € gegenüber. Daraus errechnet "
+        "sich ein Endbestand von 6.060,25 €.",
+        "BA_Warn|Der im Datensatz eingetragene Endbestand beträgt 6.060,25 €. Die Differenz zwischen "
+        "Vermögensbestand und Endbestand beträgt 349,42 €.",
+        "BA_Heading|Bewertung",
+        "BA_Warn|Zwischen dem Vermögensbestand und dem Endbestand besteht eine Abweichung. Die Rechnungslegung "
+        "sollte vor dem Ausdruck noch einmal mit den Kontoauszügen abgeglichen werden.",
+        "BA_Heading|Einzelangaben aus der Rechnungslegung",
+        "BA_Normal|Jahr 2023: Anfangsbestand 4.000,00 €, Einnahmen 14.000,00 €, Ausgaben 12.800,00 €, Konten 5.000,00 €, "
+        "Bargeld 0,00 €, Wertpapiere 0,00 €, Vermögensbestand 6.324,17 €, Endbestand 5.200,00 €.",
+        "BA_Normal|Jahr 2024: Anfangsbestand 5.200,00 €, Einnahmen 14.850,35 €, Ausgaben 13.990,10 €, Konten 6.000,00 €, "
+        "Bargeld 85,50 €, Wertpapiere 0,00 €, Vermögensbestand 6.409,67 €, Endbestand 6.060,25 €.",
+        "BA_Normal|Konten wurden automatisch aus den gespeicherten Finanz-Konten übernommen: 6.324,17 €",
+        "BA_Normal|Konto Girokonto bei Sparkasse KölnBonn, IBAN DE89370400440532013000, Stichtag 31.12.2024: 1.523,17 €",
+        "BA_Normal|Konto Sparkonto bei Volksbank: 4.801,00 €",
+        "BA_Heading|Abschließende Erklärung",
+        "BA_Normal|Diese Rechnungslegung wurde auf Grundlage der in der Anwendung gespeicherten Datensätze erstellt. "
+        "Nicht vorhandene oder leere Felder wurden nicht ergänzt. Die rechnerische Darstellung dient der geordneten "
+        "Vorlage beim Amtsgericht und ersetzt nicht die Prüfung anhand der Originalbelege.",
+        "BA_Normal|",
+        "BA_Normal|Ort, Datum: " + strich,
+        "BA_Normal|Unterschrift Betreuer: " + QString(36, '_'),
+    };
+    EXPECT_EQ(absaetze(datei), erwartet);
+    EXPECT_FALSE(inhalt(datei).contains("ENC:v1:"));
+    EXPECT_TRUE(inhalt(datei).contains("Erika Mustermann <text:s text:c=\"3\"/>Zeitraum: ")) << "the blanks stay";
+}
+
+TEST_F(Rechnungslegung, Preconditions) {
+    dialoge.answers.enqueue(ausgabe + "/x.odt");
+    RechnungslegungErstellen();
+    EXPECT_EQ(meldungen.texts(), QStringList("Kein aktueller Datensatz in cdsBetreute vorhanden."));
+
+    meldungen.log.clear();
+    const int id = betreuter("Hans", "Becker");
+    aufBetreuten(id);
+    konto(id, 250.0);
+    RechnungslegungErstellen();
+    EXPECT_EQ(meldungen.texts(), QStringList("cdsRechLegung ist leer oder nicht geöffnet."));
+    EXPECT_TRUE(dialoge.log.isEmpty());
+    EXPECT_TRUE(shell.starts.isEmpty());
+}
+
+TEST_F(Rechnungslegung, ChosenFileNames) {
+    erika();
+    struct Fall {
+        QString antwort, datei;
+    };
+    const Fall faelle[] = {
+        {"", ""}, // cancelled: nothing written, nothing said
+        {ausgabe + "/Groß.ODT", ausgabe + "/Groß.ODT"},
+        {ausgabe + "/bericht.txt", ausgabe + "/bericht.txt.odt"},
+    };
+    for (const Fall &f : faelle) {
+        SCOPED_TRACE(f.antwort.toStdString());
+        meldungen.log.clear();
+        shell.starts.clear();
+        dialoge.answers.enqueue(f.antwort);
+        RechnungslegungErstellen();
+        if (f.datei.isEmpty()) {
+            EXPECT_TRUE(meldungen.log.isEmpty());
+            EXPECT_TRUE(shell.starts.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(meldungen.texts(), QStringList("Die Rechnungslegung wurde erstellt:\n" + f.datei));
+        EXPECT_TRUE(QFile::exists(f.datei));
+    }
+    EXPECT_EQ(QDir(ausgabe).entryList(QDir::Files).size(), 2);
+}
+
+TEST_F(Rechnungslegung, WriteFailureIsReportedAndNothingOpened) {
+    erika();
+    dialoge.answers.enqueue(ausgabe + "/fehlt/bericht.odt");
+    RechnungslegungErstellen();
+    ASSERT_EQ(meldungen.log.size(), 1);
+    EXPECT_TRUE(meldungen.log[0].text.startsWith("Fehler beim Erstellen der Rechnungslegung:\n"));
+    EXPECT_GT(meldungen.log[0].text.size(), QString("Fehler beim Erstellen der Rechnungslegung:\n").size());
+    EXPECT_TRUE(shell.starts.isEmpty());
+}
+
+TEST_F(Rechnungslegung, NamelessWardWithoutPeriodOrYear) {
+    const int id = betreuter("", "", {{"Ort", "Bonn"}});
+    aufBetreuten(id);
+    satz(m().cdsRechLegung, {{"BetreuteID", id}, {"Jahr", QVariant()}, {"Anfangsbestand", 100.0}, {"Ausgaben", 100.004}});
+    dialoge.answers.enqueue(ausgabe + "/x.odt");
+    RechnungslegungErstellen();
+    ASSERT_EQ(dialoge.log.size(), 1);
+    EXPECT_EQ(dialoge.log[0].request.proposedName, "Rechnungslegung_Betreute Person_2025.odt");
+    const QStringList p = absaetze(ausgabe + "/x.odt");
+    EXPECT_TRUE(p.contains("BA_Normal|Anschrift: , Bonn"));
+    EXPECT_TRUE(p.contains("BA_Sum|Rechnerischer Endbestand: 0,00 €")) << "never -0,00";
+    EXPECT_FALSE(p.join('\n').contains("-0,00"));
+    EXPECT_FALSE(p.join('\n').contains("Zuständiges Amtsgericht"));
+    EXPECT_FALSE(p.join('\n').contains("Finanzielle Rahmendaten"));
+}
+
+// Bank data lie protected in the files; the report prints the IBAN as it is in memory
+// after loading, and never a protected form.
+TEST_F(Rechnungslegung, ProtectedAccountFromTheFiles) {
+    const int id = erika();
+    SaveAllData();
+    ASSERT_TRUE(testsupport::readAll(DataDir() + "Konten.xml").contains("ENC:v1:"));
+    ASSERT_FALSE(testsupport::readAll(DataDir() + "Konten.xml").contains("DE89370400440532013000"));
+
+    const QByteArray konto = qgetenv("XDG_DATA_HOME");
+    for (const bool andererBenutzer : {false, true}) {
+        SCOPED_TRACE(andererBenutzer);
+        if (andererBenutzer) {
+            qputenv("XDG_DATA_HOME", QFile::encodeName(testsupport::freshDir(name + "_anderes_konto")));
+            protection::resetForTesting();
+        }
+        modul.reset();
+        modul = std::make_unique<TDataModule3>();
+        LoadAllData();
+        aufBetreuten(id);
+        ASSERT_EQ(IstVerschluesseltText(m().cdsKonten->fieldByName("IBAN")->asString()), andererBenutzer);
+
+        const QString datei = ausgabe + QString("/bericht_%1.odt").arg(andererBenutzer);
+        dialoge.answers.enqueue(datei);
+        RechnungslegungErstellen();
+        const QString text = absaetze(datei).join('\n');
+        EXPECT_FALSE(text.contains("ENC:v1:"));
+        EXPECT_FALSE(inhalt(datei).contains("ENC:"));
+        if (andererBenutzer)
+            EXPECT_TRUE(text.contains("Konto Girokonto bei Sparkasse KölnBonn, Stichtag 31.12.2024: 1.523,17 €"));
+        else
+            EXPECT_TRUE(text.contains("Konto Girokonto bei Sparkasse KölnBonn, IBAN DE89370400440532013000, "
+                                      "Stichtag 31.12.2024: 1.523,17 €"));
+    }
+    qputenv("XDG_DATA_HOME", konto);
+    protection::resetForTesting();
+}
+
+} // namespace
