@@ -181,17 +181,17 @@ void TForm2::FormShow() {
 }
 
 void TForm2::FormClose() {
+    // The profile first: a settings file that cannot be written must not cost it.
+    if (DataModule3 && DataModule3->cdsUserDat && DataModule3->cdsUserDat->isActive()) {
+        Dataset *ds = DataModule3->cdsUserDat;
+        postWennNoetig(ds);
+        ds->saveToFile(UserDatDatei(), XmlFormat::Utf8);
+    }
     SpeicherePdfEinstellung();
-    if (!DataModule3 || !DataModule3->cdsUserDat || !DataModule3->cdsUserDat->isActive())
-        return;
-    Dataset *ds = DataModule3->cdsUserDat;
-    postWennNoetig(ds);
-    ds->saveToFile(UserDatDatei(), XmlFormat::Utf8);
 }
 
 void TForm2::Button1Click() {
     try {
-        SpeicherePdfEinstellung();
         TDataModule3 *m = DataModule3;
         if (m && m->cdsUserDat && m->cdsUserDat->isActive()) {
             postWennNoetig(m->cdsUserDat);
@@ -202,6 +202,7 @@ void TForm2::Button1Click() {
             // User name, password and bank data never lie on disk in plain text.
             SpeichereDatasetGeschuetzt(m->cdsLogin, LoginDatei());
         }
+        SpeicherePdfEinstellung();
     } catch (const std::exception &e) {
         messages().showError(failureText(e));
         return;
