@@ -20,6 +20,9 @@
 #include <cstdio>
 #include <vector>
 
+// The overview and deadline-list rows (bench_views.cpp).
+void benchUebersichtUndStichtage(int runs);
+
 namespace {
 
 // kB from a line of /proc/self/status ("VmHWM:", "VmRSS:"); -1 where there is none.
@@ -266,6 +269,7 @@ int main(int argc, char **argv) {
             QStringLiteral("= %1 x Dateigröße").arg(readerGrown / fileSize, 0, 'f', 2));
         std::printf("\n(Summe der Einnahmen: %.2f)\n", sum);
         finanzBenchmark(runs);
+        benchUebersichtUndStichtage(runs);
         return 0;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", failureText(e).toUtf8().constData());

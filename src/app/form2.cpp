@@ -5,7 +5,7 @@
 #include "dataset/apperror.h"
 #include "dataset/dataset.h"
 #include "documents/pdfexport.h"
-#include "protect/protect.h"
+#include "store/geschuetztspeichern.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"
 #include "ui/dbcontrols.h"
@@ -162,12 +162,14 @@ void TForm2::FormShow() {
     if (!DataModule3 || !DataModule3->cdsUserDat)
         return;
     Dataset *ds = DataModule3->cdsUserDat;
-    const QString datei = UserDatDatei();
-    if (QFileInfo::exists(datei)) {
-        discardPendingEdits(ds);
-        ds->loadFromFile(datei);
-    } else if (!ds->isActive()) {
-        ds->createDataSet();
+    // The profile in memory is what the user saw last (loaded at start from the
+    // newest of its files); it is read from the file only when nothing is loaded yet.
+    if (!ds->isActive()) {
+        const QString datei = UserDatDatei();
+        if (QFileInfo::exists(datei))
+            ds->loadFromFile(datei);
+        else
+            ds->createDataSet();
     }
     if (ds->isEmpty()) {
         ds->append();
@@ -185,7 +187,7 @@ void TForm2::FormClose() {
     if (DataModule3 && DataModule3->cdsUserDat && DataModule3->cdsUserDat->isActive()) {
         Dataset *ds = DataModule3->cdsUserDat;
         postWennNoetig(ds);
-        ds->saveToFile(UserDatDatei(), XmlFormat::Utf8);
+        SpeichereDatasetGeschuetzt(ds, DateienDesDatasets(ds, DataDir()));
     }
     SpeicherePdfEinstellung();
 }
@@ -195,7 +197,7 @@ void TForm2::Button1Click() {
         TDataModule3 *m = DataModule3;
         if (m && m->cdsUserDat && m->cdsUserDat->isActive()) {
             postWennNoetig(m->cdsUserDat);
-            m->cdsUserDat->saveToFile(UserDatDatei(), XmlFormat::Utf8);
+            SpeichereDatasetGeschuetzt(m->cdsUserDat, DateienDesDatasets(m->cdsUserDat, DataDir()));
         }
         if (m && m->cdsLogin && m->cdsLogin->isActive()) {
             postWennNoetig(m->cdsLogin);

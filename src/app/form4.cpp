@@ -2,17 +2,22 @@
 
 #include "app/form2.h"
 #include "app/kuravioapp.h"
-#include "protect/jetztverschluesseln.h"
+#include "app/jetztverschluesseln.h"
+#include "app/uebersicht_gitter.h"
 #include "store/store.h"
 #include "ui/dbcontrols.h"
 #include "ui/services.h"
+#include "views/uebersicht.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTabWidget>
+#include <QTimer>
 
 TForm4 *Form4 = nullptr;
 bool gProgrammBeendenLaeuft = false;
@@ -42,10 +47,21 @@ TForm4::TForm4(QWidget *parent) : QMainWindow(parent) {
         resize(groesse);
     }
 
+    // The autosave waits until the user has paused; every key press and click
+    // starts the pause anew.
+    m_ruheTimer = new QTimer(this);
+    m_ruheTimer->setSingleShot(true);
+    connect(m_ruheTimer, &QTimer::timeout, this, &TForm4::autoSpeichernNachRuhe);
+    m_seitAutoSpeichern.start();
+    if (qApp)
+        qApp->installEventFilter(this);
+
     FormCreate();
 }
 
 TForm4::~TForm4() {
+    if (qApp)
+        qApp->removeEventFilter(this);
     // The wards' after-scroll handler calls into this window.
     if (DataModule3 && DataModule3->cdsBetreute)
         DataModule3->cdsBetreute->afterScroll = nullptr;
@@ -70,17 +86,26 @@ void TForm4::setupSequenz(bool laden) {
     if (DataModule3 && DataModule3->dsBetreute)
         connect(DataModule3->dsBetreute, &DataSource::stateChanged, this, &TForm4::betreuteZustandGeaendert,
                 Qt::UniqueConnection);
+    if (DataModule3 && DataModule3->dsBuchgProtok) {
+        connect(DataModule3->dsBuchgProtok, &DataSource::stateChanged, this, &TForm4::buchungZustandGeaendert,
+                Qt::UniqueConnection);
+        connect(DataModule3->dsBuchgProtok, &DataSource::recordChanged, this, &TForm4::buchungGeaendert,
+                Qt::UniqueConnection);
+    }
     DetailNewRecordEventsVerbinden();
     AlleDBCheckBoxenLogischSetzen(this);
     SyncAllDetailsToCurrentBetreute();
 
-    // ---- overview and deadline list: rebuilt here once they exist
-    //      (BaueCdsUebersichtAusDaten, UebersichtGridEinrichten(DBGrid5),
-    //       StichtagListeAktualisierenSicher(this))
+    // ---- overview and deadline list
+    BaueCdsUebersichtAusDaten();
+    UebersichtGridEinrichten(DBGrid5);
+    StichtagListeAktualisierenSicher(this);
 
     BuchgProtokAggregateUndFilterEinschalten();
 
-    // ---- list export: its button's connection is made sure of here once it exists
+    // ---- list export
+    if (Button2)
+        connect(Button2, &QPushButton::clicked, this, &TForm4::Button2Click, Qt::UniqueConnection);
 
     BankdatenMenuSicherEinrichten(this);
     ChatGPTPromptMenuSicherEinrichten(this);
@@ -105,6 +130,45 @@ void TForm4::betreuteZustandGeaendert() {
     }
 }
 
+// A booking outside the reporting period of the court record is saved but not shown
+// in the booking list; the user is told so, instead of entering it a second time.
+void TForm4::buchungGeaendert() {
+    Dataset *buchungen = DataModule3 ? DataModule3->cdsBuchgProtok : nullptr;
+    if (!buchungen || (buchungen->state() != DatasetState::Edit && buchungen->state() != DatasetState::Insert))
+        return;
+    bool imZeitraum = true;
+    try {
+        DataModule3->cdsBuchgProtokFilterRecord(*buchungen, imZeitraum);
+    } catch (const std::exception &) {
+        imZeitraum = true; // no notice on a guess
+    }
+    m_buchungImZeitraum = imZeitraum;
+}
+
+void TForm4::buchungZustandGeaendert() {
+    Dataset *buchungen = DataModule3 ? DataModule3->cdsBuchgProtok : nullptr;
+    if (!buchungen)
+        return;
+    const DatasetState vorher = m_buchungZustand;
+    m_buchungZustand = buchungen->state();
+    const auto editiert = [](DatasetState z) { return z == DatasetState::Edit || z == DatasetState::Insert; };
+    if (editiert(m_buchungZustand) && !editiert(vorher)) {
+        m_buchungAenderungen = buchungen->changeCount();
+        buchungGeaendert();
+        return;
+    }
+    if (!editiert(vorher) || m_buchungZustand != DatasetState::Browse)
+        return;
+    // Posted (the change log grew), not given up, and filtered out of the list.
+    if (buchungen->changeCount() == m_buchungAenderungen || m_buchungImZeitraum || !buchungen->isFiltered())
+        return;
+    m_buchungImZeitraum = true;
+    QTimer::singleShot(0, this, [] {
+        messages().showMessage(QStringLiteral("Die Buchung wurde gespeichert.\n\nSie liegt außerhalb des angezeigten "
+                                              "Berichtszeitraums und wird darum in dieser Liste nicht angezeigt."));
+    });
+}
+
 void TForm4::showEvent(QShowEvent *event) {
     QMainWindow::showEvent(event);
     if (event->spontaneous())
@@ -119,7 +183,12 @@ void TForm4::showEvent(QShowEvent *event) {
 // ---- end of the program
 
 void TForm4::closeEvent(QCloseEvent *event) {
-    // The window is never closed by a close request; ending goes through the question.
+    // Once the end is decided and the data saved, the window lets the quit through.
+    if (m_endeFreigegeben) {
+        event->accept();
+        return;
+    }
+    // Otherwise a close request ends only through the question.
     event->ignore();
     ProgrammBeenden();
 }
@@ -127,7 +196,7 @@ void TForm4::closeEvent(QCloseEvent *event) {
 void TForm4::Beenden1Click() { ProgrammBeenden(); }
 
 void TForm4::ProgrammBeenden() {
-    if (gProgrammBeendenLaeuft)
+    if (gProgrammBeendenLaeuft || m_endeFreigegeben)
         return;
     if (!messages().askYesNo(QStringLiteral("Programm beenden"),
                              QStringLiteral("Möchten Sie das Programm wirklich beenden?"), MsgIcon::Question))
@@ -137,8 +206,102 @@ void TForm4::ProgrammBeenden() {
     if (!commitPendingEdits())
         return;
     gProgrammBeendenLaeuft = true;
-    SaveAllData();
+    m_ruheTimer->stop();
+    QStringList fehler;
+    if (!::SaveAllData(&fehler)) {
+        const bool trotzdem = messages().askYesNo(
+            QStringLiteral("Programm beenden"),
+            QStringLiteral("Nicht alle Daten konnten gespeichert werden:\n\n") + fehler.join(QStringLiteral("\n")) +
+                QStringLiteral("\n\nTrotzdem beenden? Nicht gespeicherte Änderungen gehen verloren."),
+            MsgIcon::Warning);
+        if (!trotzdem) {
+            // The program stays open; the data are still in memory.
+            gProgrammBeendenLaeuft = false;
+            return;
+        }
+    }
+    m_endeFreigegeben = true;
     AnwendungBeenden();
+}
+
+void TForm4::EndeOhneFrage() {
+    if (m_endeFreigegeben)
+        return;
+    gProgrammBeendenLaeuft = true;
+    m_ruheTimer->stop();
+    // Before the login nothing was changed; afterwards everything is written.
+    if (isVisible()) {
+        commitPendingEdits();
+        QStringList fehler; // no one is there to answer; the end goes on
+        ::SaveAllData(&fehler);
+    }
+    m_endeFreigegeben = true;
+    AnwendungBeenden();
+}
+
+// ---- autosave
+
+bool TForm4::eventFilter(QObject *watched, QEvent *event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+        if (isVisible() && !m_endeFreigegeben)
+            m_ruheTimer->start(m_ruheMs);
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm4::setAutoSpeichernZeiten(int ruheMs, int abstandMs) {
+    m_ruheMs = ruheMs;
+    m_abstandMs = abstandMs;
+}
+
+void TForm4::autoSpeichernNachRuhe() {
+    const qint64 rest = m_abstandMs - m_seitAutoSpeichern.elapsed();
+    if (rest > 0) {
+        m_ruheTimer->start(int(rest));
+        return;
+    }
+    AutoSpeichern();
+}
+
+void TForm4::autoSpeichernBald() {
+    if (isVisible() && !m_endeFreigegeben)
+        QTimer::singleShot(0, this, &TForm4::AutoSpeichern);
+}
+
+void TForm4::AutoSpeichern() {
+    if (!DataModule3 || !isVisible() || m_endeFreigegeben || gProgrammBeendenLaeuft || m_autoSpeichernLaeuft)
+        return;
+    // A dialog or a command at work has datasets in a state of its own: later.
+    bool beschaeftigt = QApplication::activeModalWidget() || QApplication::activePopupWidget();
+    for (QObject *c : DataModule3->children())
+        if (auto *ds = qobject_cast<Dataset *>(c); ds && ds->controlsDisabled())
+            beschaeftigt = true;
+    if (beschaeftigt) {
+        m_ruheTimer->start(m_ruheMs);
+        return;
+    }
+    m_autoSpeichernLaeuft = true;
+    const QStringList fehler = SpeichereGeaenderteDaten();
+    m_autoSpeichernLaeuft = false;
+    m_seitAutoSpeichern.restart();
+
+    QStringList neu;
+    for (const QString &f : fehler)
+        if (!m_gemeldeteFehler.contains(f))
+            neu << f;
+    m_gemeldeteFehler = fehler; // a failure that went away may be told again if it comes back
+    if (!fehler.isEmpty())
+        m_ruheTimer->start(m_abstandMs); // tried again, also when the user does nothing
+    if (!neu.isEmpty())
+        messages().showMessage(QStringLiteral("Automatisches Speichern fehlgeschlagen:\n\n") +
+                               neu.join(QStringLiteral("\n")) +
+                               QStringLiteral("\n\nDie Änderungen bleiben erhalten; das Speichern wird wiederholt."));
 }
 
 // ---- members that call the store
@@ -147,13 +310,17 @@ QString TForm4::DataDir() { return ::DataDir(); }
 
 void TForm4::LoadAllData() { ::LoadAllData(); }
 
-void TForm4::SaveAllData() { ::SaveAllData(); }
+bool TForm4::SaveAllData() { return ::SaveAllData(); }
 
 void TForm4::PostIfNeeded(Dataset *dataset) { ::PostIfNeeded(dataset); }
 
 void TForm4::SyncAllDetailsToCurrentBetreute() { ::SyncAllDetailsToCurrentBetreute(); }
 
-void TForm4::BetreuteAfterScroll(Dataset &dataSet) { ::BetreuteAfterScroll(dataSet); }
+void TForm4::BetreuteAfterScroll(Dataset &dataSet) {
+    ::BetreuteAfterScroll(dataSet);
+    // What was entered for the ward just left reaches the disk now.
+    autoSpeichernBald();
+}
 
 // ---- handlers of this window
 

@@ -4,7 +4,9 @@
 //
 // Every control carries its component name as objectName(); the controls that other
 // parts of the program reach are public members under the same name.
+#include <QElapsedTimer>
 #include <QMainWindow>
+#include <QStringList>
 
 #include <optional>
 
@@ -16,6 +18,7 @@ class DBGrid;
 class DBLookupComboBox;
 class DBNavigator;
 class QTabWidget;
+class QTimer;
 class QMenu;
 class QMenuBar;
 class QAction;
@@ -42,12 +45,29 @@ public:
     void FormShow();
 
     // The one way to end the program from this window: asks, saves all data, quits.
+    // When a dataset cannot be written the window stays open, names what failed and
+    // asks whether to end all the same (No is the default).
     void ProgrammBeenden();
+    // The end the desktop asks for (logout, SIGTERM): saves all data without a
+    // question and quits. Before the login nothing was changed, so nothing is saved.
+    void EndeOhneFrage();
+    // True once the end is decided and the data saved; the window then lets a close
+    // request through.
+    bool endeFreigegeben() const { return m_endeFreigegeben; }
+
+    // ---- autosave
+    // Writes the datasets with posted changes, unless the user is amid something (a
+    // record being typed, a dialog open, a command at work). A failure is reported
+    // once per dataset and reason, and tried again later.
+    void AutoSpeichern();
+    // How long the user must be idle before the autosave, and the least time between
+    // two idle saves (tests shorten them).
+    void setAutoSpeichernZeiten(int ruheMs, int abstandMs);
 
     // Members the Parts place on the main window; they call the store.
     static QString DataDir();
     void LoadAllData();
-    void SaveAllData();
+    bool SaveAllData();
     void PostIfNeeded(Dataset *dataset);
     void SyncAllDetailsToCurrentBetreute();
     void BetreuteAfterScroll(Dataset &dataSet);
@@ -136,6 +156,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void bauMenue();
@@ -152,7 +173,23 @@ private:
     QWidget *bauTabPatientenverfuegung();
     void setupSequenz(bool laden);
     void betreuteZustandGeaendert();
+    void buchungZustandGeaendert();
+    void buchungGeaendert();
+    void autoSpeichernNachRuhe();
+    void autoSpeichernBald();
     DatasetState m_betreuteZustand{}; // last seen state of cdsBetreute
+    // Booking protocol: the state last seen, the change count when editing began and
+    // whether the record being edited lies in the shown reporting period.
+    DatasetState m_buchungZustand{};
+    int m_buchungAenderungen = 0;
+    bool m_buchungImZeitraum = true;
+    bool m_endeFreigegeben = false;
+    bool m_autoSpeichernLaeuft = false;
+    QTimer *m_ruheTimer = nullptr;
+    int m_ruheMs = 5000;
+    int m_abstandMs = 60000;
+    QElapsedTimer m_seitAutoSpeichern;
+    QStringList m_gemeldeteFehler; // autosave failures already shown
 };
 
 extern TForm4 *Form4;

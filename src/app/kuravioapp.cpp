@@ -5,7 +5,9 @@
 #include "form4.h"
 
 #include "dataset/apperror.h"
+#include "store/datafiles.h"
 #include "store/datamodule.h"
+#include "store/geschuetztspeichern.h"
 #include "ui/qtservices.h"
 #include "ui/services.h"
 
@@ -14,9 +16,16 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QLockFile>
+#include <QSessionManager>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTranslator>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -49,6 +58,22 @@ void zeigeFehler(const QString &text) {
     } catch (...) {
         // Nothing is left to tell the user with.
     }
+}
+
+// SIGTERM reaches the event loop through a socket pair: the handler only writes a
+// byte, the loop reads it and ends the program as the desktop's logout does.
+int gSignalPaar[2] = {-1, -1};
+
+extern "C" void beiSigterm(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(gSignalPaar[0], &byte, 1);
+}
+
+void endeVomDesktop() {
+    if (Form4)
+        Form4->EndeOhneFrage();
+    else
+        AnwendungBeenden();
 }
 
 } // namespace
@@ -85,7 +110,64 @@ EinzelInstanzErgebnis ErwirbEinzelInstanz(std::unique_ptr<QLockFile> &sperre) {
     return EinzelInstanzErgebnis::Fehler;
 }
 
+// ---- the data folder
+
+QString DatenOrdnerSperrDatei() { return PortableDataDir() + QStringLiteral("Kuravio.lock"); }
+
+bool ErwirbDatenOrdner(std::unique_ptr<QLockFile> &sperre) {
+    sperre.reset();
+    const DatenOrdnerStatus status = DatenOrdnerPruefen();
+    if (!status.fehler.isEmpty()) {
+        messages().showBox(QStringLiteral("Start abgebrochen"), status.fehler, MsgIcon::Error, true);
+        return false;
+    }
+    // Folders from earlier versions may be readable by others; from now on they are not.
+    for (const char *ordner : {"DATA", "ODT", "ANTRAEGE"})
+        RechteUnterOrdnerEinschraenken(QDir(status.basis).filePath(QString::fromLatin1(ordner)));
+    auto lock = std::make_unique<QLockFile>(DatenOrdnerSperrDatei());
+    lock->setStaleLockTime(0); // only a lock whose program has died is stale
+    if (lock->tryLock(0)) {
+        sperre = std::move(lock);
+        return true;
+    }
+    QString wer;
+    if (qint64 pid = 0; lock->getLockInfo(&pid, &wer, nullptr) && !wer.isEmpty())
+        wer = QStringLiteral(" (Rechner \"%1\")").arg(wer);
+    else
+        wer.clear();
+    messages().showBox(QStringLiteral("Daten bereits geöffnet"),
+                       QStringLiteral("Der Datenordner \"%1\" wird bereits von einem anderen Kuravio-Programm "
+                                      "benutzt%2.\n\nDieses Programm wird beendet, ohne etwas zu speichern.")
+                           .arg(QDir::toNativeSeparators(PortableDataDir()), wer),
+                       MsgIcon::Information, true);
+    return false;
+}
+
 // ---- application set-up
+
+void SetzeDeutscheSprache() {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+}
+
+void EndeDurchDesktopVerbinden(QGuiApplication &app) {
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [](QSessionManager &) { endeVomDesktop(); },
+                     Qt::DirectConnection);
+    if (gSignalPaar[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalPaar) != 0) {
+        gSignalPaar[0] = gSignalPaar[1] = -1;
+        return;
+    }
+    auto *melder = new QSocketNotifier(gSignalPaar[1], QSocketNotifier::Read, &app);
+    QObject::connect(melder, &QSocketNotifier::activated, &app, [] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t n = ::read(gSignalPaar[1], &byte, 1);
+        endeVomDesktop();
+    });
+    struct sigaction aktion {};
+    aktion.sa_handler = beiSigterm;
+    sigemptyset(&aktion.sa_mask);
+    aktion.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &aktion, nullptr);
+}
 
 QTranslator *InstalliereQtUebersetzungen(QApplication &app) {
     auto *uebersetzung = new QTranslator(&app);
@@ -136,6 +218,9 @@ int KuravioLauf(const Nachrichtenschleife &schleife) {
     std::unique_ptr<QLockFile> sperre;
     if (ErwirbEinzelInstanz(sperre) != EinzelInstanzErgebnis::Erworben)
         return 0;
+    std::unique_ptr<QLockFile> datenSperre;
+    if (!ErwirbDatenOrdner(datenSperre))
+        return 0;
 
     try {
         const KuravioFenster fenster = ErzeugeFenster();
@@ -154,6 +239,7 @@ int KuravioLauf(const Nachrichtenschleife &schleife) {
     } catch (...) {
         zeigeFehler(QString());
     }
+    datenSperre.reset();
     sperre.reset(); // the next start may run
     return 0;
 }
@@ -162,6 +248,8 @@ int KuravioMain(int argc, char **argv) {
     KuravioApplication app(argc, argv);
     // Without an organisation name the per-user data folder is ".../Kuravio".
     QApplication::setApplicationName(QStringLiteral("Kuravio"));
+    SetzeDeutscheSprache();
+    EndeDurchDesktopVerbinden(app);
     InstalliereQtUebersetzungen(app);
     SetzeProgrammSchrift();
     installQtServices();
@@ -174,7 +262,7 @@ void AnwendungBeenden() {
     if (const auto &hook = beendenHook())
         hook();
     else
-        QCoreApplication::quit();
+        QCoreApplication::exit(0); // quit() would ask the windows again whether they may close
 }
 
 void setAnwendungBeendenForTesting(std::function<void()> hook) { beendenHook() = std::move(hook); }

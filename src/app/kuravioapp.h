@@ -8,6 +8,7 @@
 #include <memory>
 
 class QApplication;
+class QGuiApplication;
 class QLockFile;
 class QTranslator;
 class TDataModule3;
@@ -28,7 +29,22 @@ enum class EinzelInstanzErgebnis {
 // the refusal box when it cannot. The lock stays held while `sperre` lives.
 EinzelInstanzErgebnis ErwirbEinzelInstanz(std::unique_ptr<QLockFile> &sperre);
 
+// ---- the data folder
+// The lock file inside the data folder that marks the program working on it (also
+// a program of another user account on a shared folder).
+QString DatenOrdnerSperrDatei();
+// Checks the data folder (a "DATA" that cannot be written is refused), makes the
+// data and document folders owner-only and takes the data folder's lock. Shows why
+// when it refuses; the lock stays held while `sperre` lives.
+bool ErwirbDatenOrdner(std::unique_ptr<QLockFile> &sperre);
+
 // ---- application set-up
+// The program is German: figures are shown and read the German way, whatever the
+// system's locale.
+void SetzeDeutscheSprache();
+// A desktop logout and SIGTERM end the program as a confirmed end does, without a
+// question: all data are saved first.
+void EndeDurchDesktopVerbinden(QGuiApplication &app);
 // Loads Qt's own German texts, so that standard buttons read "Ja", "Nein", "Abbrechen".
 // Returns the installed translator (owned by `app`), or nullptr when the translation
 // files are not installed (the standard buttons then stay English).

@@ -1,7 +1,8 @@
 // kuravio-screenshots OUTDIR: starts the real windows on a sample data folder with a
 // few wards in a temporary program folder, logs in, and saves one PNG of the login
-// window, one per tab of the main window and one of the profile window. Run it under
-// an X server (tools/screenshots uses xvfb-run).
+// window, one per tab of the main window, one of the profile window and one of the
+// list that the button "Liste ausdrucken" writes, as LibreOffice renders it. Run it
+// under an X server (tools/screenshots uses xvfb-run).
 #include "app/form1.h"
 #include "app/form2.h"
 #include "app/form4.h"
@@ -28,8 +29,8 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QUrl>
 #include <QPushButton>
+#include <QUrl>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -317,6 +318,43 @@ QString dateiTeil(QString text) {
     return r;
 }
 
+// The list written by the button "Liste ausdrucken", rendered by LibreOffice in a
+// private profile as the PNG of its first page.
+bool speichereListe(const QString &programm, const QString &pfad) {
+    QPushButton *knopf = Form4->findChild<QPushButton *>(QStringLiteral("Button2"));
+    if (!knopf)
+        throw AppError(QStringLiteral("Button2 wurde nicht gefunden."));
+    knopf->click();
+    const QFileInfoList listen =
+        QDir(programm + QStringLiteral("/ODT")).entryInfoList({QStringLiteral("*.odt")}, QDir::Files, QDir::Time);
+    if (listen.isEmpty())
+        throw AppError(QStringLiteral("Die Liste wurde nicht geschrieben."));
+    const QString office = BA_FindLibreOfficeExe();
+    if (office.isEmpty()) {
+        std::printf("LibreOffice fehlt: keine PNG der Liste\n");
+        return true;
+    }
+    // LibreOffice makes a PDF of it, pdftoppm the PNG of its first page.
+    QTemporaryDir arbeit;
+    const auto lauf = [](const QString &programm, const QStringList &argumente) {
+        QProcess p;
+        p.start(programm, argumente);
+        if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            throw AppError(programm + QStringLiteral(": ") + QString::fromLocal8Bit(p.readAllStandardError()));
+    };
+    lauf(office, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(arbeit.path() + "/profil").toString(),
+                  QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
+                  QStringLiteral("pdf"), QStringLiteral("--outdir"), arbeit.path(), listen.first().absoluteFilePath()});
+    const QString pdf = arbeit.path() + QLatin1Char('/') + listen.first().completeBaseName() + QStringLiteral(".pdf");
+    QString ziel = pfad;
+    ziel.chop(4); // pdftoppm adds ".png"
+    lauf(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("110"),
+                                      QStringLiteral("-singlefile"), pdf, ziel});
+    const bool ok = QFile::exists(pfad);
+    std::printf("%s %s\n", ok ? "gespeichert:" : "FEHLER beim Speichern:", qPrintable(pfad));
+    return ok;
+}
+
 bool speichere(QWidget *w, const QString &pfad) {
     const bool ok = w->grab().save(pfad, "PNG");
     std::printf("%s %s\n", ok ? "gespeichert:" : "FEHLER beim Speichern:", qPrintable(pfad));
@@ -410,6 +448,8 @@ int main(int argc, char **argv) {
                                                             .arg(i + 2, 2, 10, QLatin1Char('0'))
                                                             .arg(dateiTeil(tabs->tabText(i))));
         }
+        alleGespeichert &= speichereListe(programm.path(), ausgabe + QStringLiteral("/%1_Liste_ausdrucken.png")
+                                                                          .arg(tabs->count() + 3, 2, 10, QLatin1Char('0')));
         tabs->setCurrentIndex(0);
 
         Form4->Profil1Click();

@@ -14,7 +14,10 @@ const QString kXmlDecl = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\
 
 void schreibeBytes(const QString &path, const QByteArray &bytes) {
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+    // Working files hold the document's personal data and lie in the shared temporary
+    // folder: readable by the owner only, before the first byte is written.
+    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        out.write(bytes) != bytes.size() || !out.commit())
         throw AppError(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2")
                            .arg(QDir::toNativeSeparators(path), out.errorString()));
 }

@@ -32,11 +32,3 @@ QString XmlFieldTagMitBreite(const QString &tag, int width);
 QString XmlAttributWert(const QString &tag, const QString &name);
 void BackupDateiWennKlartextVorhanden(const QString &filePath);
 
-// Writes the dataset to `path` as UTF-8 data packet with its sensitive values
-// protected (the same walk as the save of all data); the values in memory are plain
-// again afterwards, also on failure. AppError on failure.
-// The dataset's component name selects its sensitive fields: a temporary dataset
-// written as the login file must carry the name "cdsLogin". A file written this way
-// holds protected values, so whoever opens it afterwards calls
-// EntschluessleSensibleFelder on the opened dataset.
-void SpeichereDatasetGeschuetzt(Dataset *dataset, const QString &path);

@@ -1,11 +1,9 @@
-// The walks that convert every sensitive value of a dataset, the widening of the
-// sensitive field sizes in memory, and the protected write of one dataset.
+// The walks that convert every sensitive value of a dataset and the widening of the
+// sensitive field sizes in memory.
 #include "protect.h"
 
 #include "dataset/dataset.h"
 
-#include <QDir>
-#include <QFileInfo>
 
 namespace {
 
@@ -163,51 +161,5 @@ void ErweitereCdsFeldgroessenFuerVerschluesselung(Dataset *dataset) {
             if (IstTextfeld(def.type) && IstSensiblesFeldName(name, def.name) && def.size < kZielBreite)
                 def.size = kZielBreite;
     } catch (...) {
-    }
-}
-
-void SpeichereDatasetGeschuetzt(Dataset *dataset, const QString &path) {
-    if (!dataset)
-        return;
-    dataset->checkBrowseMode();
-    const bool gefiltert = dataset->isFiltered();
-    const bool sensibel = CdsHatSensibleFelder(dataset);
-    dataset->disableControls();
-    try {
-        if (gefiltert)
-            dataset->setFiltered(false);
-        if (sensibel)
-            VerschluessleSensibleFelder(dataset);
-        const QString ziel = path.trimmed();
-        QDir().mkpath(QFileInfo(ziel).absolutePath());
-        if (sensibel)
-            BackupDateiWennKlartextVorhanden(ziel);
-        dataset->saveToFile(ziel, XmlFormat::Utf8);
-        if (dataset->changeCount() > 0)
-            dataset->mergeChangeLog();
-        if (sensibel)
-            EntschluessleSensibleFelder(dataset);
-        if (gefiltert)
-            dataset->setFiltered(true);
-        dataset->enableControls();
-    } catch (...) {
-        // The values in memory are plain again, whatever went wrong.
-        try {
-            if (sensibel)
-                EntschluessleSensibleFelder(dataset);
-        } catch (...) {
-        }
-        try {
-            if (dataset->changeCount() > 0)
-                dataset->mergeChangeLog();
-        } catch (...) {
-        }
-        try {
-            if (gefiltert && !dataset->isFiltered())
-                dataset->setFiltered(true);
-        } catch (...) {
-        }
-        dataset->enableControls();
-        throw;
     }
 }

@@ -1,5 +1,7 @@
 #include "berechnung.h"
 
+#include "dataset/datapacket.h"
+
 #include "cdshelfer.h"
 #include "datamodule.h"
 
@@ -90,4 +92,64 @@ void BuchgProtokAggregateUndFilterEinschalten() {
     buchungen->setFiltered(true);
     if (!buchungen->isEmpty())
         buchungen->first();
+}
+
+namespace {
+
+qsizetype spalte(const DataPacket &paket, const QString &name) {
+    for (qsizetype i = 0; i < paket.fields.size(); ++i)
+        if (paket.fields.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+double SummeKontenDesBetreuten(int betreuteId) {
+    Dataset *konten = DataModule3 ? DataModule3->cdsKonten : nullptr;
+    if (!konten || !konten->isActive())
+        return 0;
+    // The accounts on screen are this ward's: the live total, pending edits included.
+    if (konten->isFiltered() && !konten->masterSource() &&
+        konten->filter() == QStringLiteral("BetreuteID = ") + QString::number(betreuteId))
+        return SummeKontenAusCdsKonten();
+    const DataPacket paket = konten->toPacket();
+    const qsizetype id = spalte(paket, QStringLiteral("BetreuteID"));
+    const qsizetype stand = spalte(paket, QStringLiteral("KontoStand"));
+    if (id < 0 || stand < 0)
+        return 0;
+    double summe = 0;
+    for (const auto &zeile : paket.rows) {
+        bool ok = false;
+        if (zeile.at(id).toInt(&ok) == betreuteId && ok && !zeile.at(stand).isNull())
+            summe += zeile.at(stand).toDouble();
+    }
+    return summe;
+}
+
+bool IstJuengstesRechnungsjahr(Dataset *rechLegung, int betreuteId) {
+    if (!rechLegung)
+        return false;
+    const Field *jahrFeld = rechLegung->findField(QStringLiteral("Jahr"));
+    if (!jahrFeld)
+        return true; // no years to tell them apart
+    const DataPacket paket = rechLegung->toPacket();
+    const qsizetype id = spalte(paket, QStringLiteral("BetreuteID"));
+    const qsizetype jahr = spalte(paket, QStringLiteral("Jahr"));
+    if (id < 0 || jahr < 0)
+        return true;
+    bool gefunden = false;
+    int juengstes = 0;
+    for (const auto &zeile : paket.rows) {
+        bool ok = false;
+        if (zeile.at(id).toInt(&ok) != betreuteId || !ok || zeile.at(jahr).isNull())
+            continue;
+        const int j = zeile.at(jahr).toInt();
+        if (!gefunden || j > juengstes)
+            juengstes = j;
+        gefunden = true;
+    }
+    if (jahrFeld->isNull())
+        return !gefunden;
+    return !gefunden || jahrFeld->asInteger() >= juengstes;
 }

@@ -12,6 +12,11 @@ bool SetzeGeldfeld(Dataset *dataSet, const QString &fieldName, double value);
 // The total balance of the accounts cdsKonten shows (the current ward's): the
 // aggregate when it has a value, otherwise added up record by record.
 double SummeKontenAusCdsKonten();
+// The total balance of one ward's accounts, whatever cdsKonten shows at the moment.
+double SummeKontenDesBetreuten(int betreuteId);
+// Whether the current record of the accounting dataset is its ward's most recent
+// accounting year (true when no year tells the records apart).
+bool IstJuengstesRechnungsjahr(Dataset *rechLegung, int betreuteId);
 // Switches the booking filter and the three booking totals on and moves to the
 // first booking.
 void BuchgProtokAggregateUndFilterEinschalten();

@@ -40,7 +40,24 @@ void SyncAllDetailsToCurrentBetreute() {
     const Field *id = m->cdsBetreute->findField(QStringLiteral("BetreuteID"));
     const int betreuteId = id && !id->isNull() ? id->asInteger() : 0;
     for (Dataset *ds : synchronisierteDatasets(m))
-        DetailCDSAufBetreuteIDFiltern(ds, betreuteId);
+        if (ds != m->detailImNeuanlegen())
+            DetailCDSAufBetreuteIDFiltern(ds, betreuteId);
+}
+
+void DetailNachziehenWennNoetig(Dataset *dataset) {
+    TDataModule3 *m = DataModule3;
+    if (!m || !dataset || !dataset->isActive() || !m->cdsBetreute || !m->cdsBetreute->isActive() ||
+        m->cdsBetreute->isEmpty() || dataset->state() != DatasetState::Browse)
+        return;
+    const Field *id = m->cdsBetreute->findField(QStringLiteral("BetreuteID"));
+    const int betreuteId = id && !id->isNull() ? id->asInteger() : 0;
+    if (dataset->isFiltered() && dataset->filter() == QStringLiteral("BetreuteID = ") + QString::number(betreuteId))
+        return;
+    // The record just added stays the current one.
+    const Bookmark position = dataset->isEmpty() ? Bookmark() : dataset->getBookmark();
+    DetailCDSAufBetreuteIDFiltern(dataset, betreuteId);
+    if (!position.isNull() && dataset->bookmarkValid(position))
+        dataset->gotoBookmark(position);
 }
 
 void DetailCDSAufBetreuteIDFiltern(Dataset *dataset, int betreuteId) {

@@ -19,6 +19,10 @@ void SyncAllDetailsToCurrentBetreute();
 // Puts one dataset on the ward: a pending record is posted (taking the ward's key when
 // it has none), the master link and order are removed and the filter set.
 void DetailCDSAufBetreuteIDFiltern(Dataset *dataset, int betreuteId);
+// Puts a detail dataset in browse state on the current ward when its filter still
+// names another one (after a record was added while a new ward got its key); the
+// current record stays.
+void DetailNachziehenWennNoetig(Dataset *dataset);
 // Whether the dataset's current record belongs to the ward (always for betreuteId <= 0
 // and for a record without ward key).
 bool DatensatzPasstZuBetreute(Dataset *dataset, int betreuteId);

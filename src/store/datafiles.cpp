@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 #include <algorithm>
 
@@ -76,81 +77,27 @@ void sensibleSpaltenVerbreitern(Dataset *ds) {
     ds->loadFromPacket(std::move(paket));
 }
 
-// The filter a save switches off and puts back afterwards. (The protection walks
-// themselves also lift the ward link, so that no record stays plain in the file.)
-struct SpeicherAnsicht {
-    Dataset *ds;
-    bool filtered;
-    QString filter;
-    FilterOptions optionen;
-    Bookmark position;
-
-    explicit SpeicherAnsicht(Dataset *d)
-        : ds(d), filtered(d->isFiltered()), filter(d->filter()), optionen(d->filterOptions()) {
-        if (!d->isEmpty())
-            position = d->getBookmark();
+// The wards go first: a detail record entered for a new ward gets the ward's key
+// only once the ward is posted.
+QList<Dataset *> speicherReihenfolge(TDataModule3 *m) {
+    QList<Dataset *> liste;
+    if (m->cdsBetreute)
+        liste.append(m->cdsBetreute);
+    for (QObject *c : m->children()) {
+        auto *ds = qobject_cast<Dataset *>(c);
+        if (ds && ds != m->cdsBetreute)
+            liste.append(ds);
     }
+    return liste;
+}
 
-    void filterAus() {
-        if (ds->isFiltered())
-            ds->setFiltered(false);
-    }
-
-    void wiederherstellen() {
-        const bool umgeschaltet = filtered != ds->isFiltered();
-        if (ds->filter() != filter)
-            ds->setFilter(filter);
-        if (ds->filterOptions() != optionen)
-            ds->setFilterOptions(optionen);
-        if (ds->isFiltered() != filtered)
-            ds->setFiltered(filtered);
-        // Switching the filter moves to the first record; the user keeps the row he was on.
-        if (umgeschaltet && !position.isNull() && ds->bookmarkValid(position) &&
-            ds->getBookmark().recordId != position.recordId)
-            ds->gotoBookmark(position);
-    }
-};
-
-void speichereDataset(Dataset *ds, const QString &dir) {
-    const QStringList ziele = BuildCDSDateiKandidaten(ds, dir);
-    PostIfNeeded(ds);
-    SpeicherAnsicht ansicht(ds);
-    const bool sensibel = CdsHatSensibleFelder(ds);
-
-    ds->disableControls();
-    try {
-        ansicht.filterAus();
-        if (sensibel)
-            VerschluessleSensibleFelder(ds);
-        for (const QString &ziel : ziele) {
-            if (ziel.trimmed().isEmpty())
-                continue;
-            QDir().mkpath(QFileInfo(ziel).absolutePath());
-            if (sensibel)
-                BackupDateiWennKlartextVorhanden(ziel);
-            ds->saveToFile(ziel, XmlFormat::Utf8);
-        }
-        if (ds->changeCount() > 0)
-            ds->mergeChangeLog();
-        if (sensibel)
-            EntschluessleSensibleFelder(ds);
-        ansicht.wiederherstellen();
-    } catch (...) {
-        // The values in memory must be plain again and the view as before, whatever failed.
-        if (sensibel) {
-            try {
-                EntschluessleSensibleFelder(ds);
-            } catch (...) {
-            }
-        }
-        try {
-            ansicht.wiederherstellen();
-        } catch (...) {
-        }
-        ds->enableControls();
-        throw;
-    }
-    ds->enableControls();
+bool ordnerBeschreibbar(const QString &ordner) {
+    const QFileInfo info(ordner);
+    if (!info.isDir() || !info.isWritable())
+        return false;
+    // The rights alone do not tell (a read-only mount): a file is tried.
+    QTemporaryFile probe(QDir(ordner).filePath(QStringLiteral(".kuravio-schreibprobe-XXXXXX")));
+    return probe.open();
 }
 
 } // namespace
@@ -166,17 +113,41 @@ QString ProgrammOrdner() {
 
 void setProgrammOrdnerForTesting(const QString &folder) { programmOrdnerFuerTests() = folder; }
 
-QString BasisOrdner() {
+DatenOrdnerStatus DatenOrdnerPruefen() {
     const QString programm = ProgrammOrdner();
-    const QFileInfo info(programm);
-    if (!programm.isEmpty() && info.isDir() && info.isWritable())
-        return QDir::cleanPath(programm);
-    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    const QString daten = QDir(programm).filePath(QStringLiteral("DATA"));
+    const QFileInfo datenInfo(daten);
+    DatenOrdnerStatus status;
+    if (datenInfo.exists()) {
+        if (ordnerBeschreibbar(daten)) {
+            status.basis = QDir::cleanPath(programm);
+            return status;
+        }
+        // Data the user has must never be replaced by an empty folder elsewhere.
+        status.fehler = QStringLiteral("Der Datenordner \"%1\" ist vorhanden, kann aber nicht beschrieben werden.\n\n"
+                                       "Bitte die Schreibrechte des Ordners prüfen und das Programm neu starten.")
+                            .arg(QDir::toNativeSeparators(daten));
+        return status;
+    }
+    if (!programm.isEmpty() && ordnerBeschreibbar(programm)) {
+        status.basis = QDir::cleanPath(programm);
+        return status;
+    }
+    status.basis = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    return status;
+}
+
+QString BasisOrdner() {
+    const DatenOrdnerStatus status = DatenOrdnerPruefen();
+    if (!status.basis.isEmpty())
+        return status.basis;
+    // Refused at start; whoever asks later still gets the folder the data are in.
+    return QDir::cleanPath(ProgrammOrdner());
 }
 
 QString PortableDataDir() {
     const QString dir = BasisOrdner() + QStringLiteral("/DATA/");
-    QDir().mkpath(dir);
+    OrdnerNurFuerBesitzer(dir);
     return dir;
 }
 
@@ -242,6 +213,13 @@ QStringList BuildCDSDateiKandidaten(const Dataset *dataset, const QString &dir) 
     return list;
 }
 
+QStringList DateienDesDatasets(const Dataset *dataset, const QString &dir) {
+    QStringList list = BuildCDSDateiKandidaten(dataset, dir);
+    if (dataset && dataset->name() == QStringLiteral("cdsUserDat"))
+        AddDateiKandidat(list, mitTrenner(dir) + QStringLiteral("UserDat.xml"));
+    return list;
+}
+
 QString NeuesteVorhandeneDatei(const QStringList &list) {
     QString ergebnis;
     QDateTime neueste;
@@ -277,7 +255,7 @@ void LoadAllData() {
         if (!ds || ds->name().isEmpty())
             continue;
         try {
-            const QString datei = NeuesteVorhandeneDatei(BuildCDSDateiKandidaten(ds, dir));
+            const QString datei = NeuesteVorhandeneDatei(DateienDesDatasets(ds, dir));
             if (!datei.isEmpty() && QFileInfo(datei).isFile()) {
                 if (ds->isActive())
                     ds->close();
@@ -306,31 +284,62 @@ void LoadAllData() {
     }
 }
 
-void SaveAllData() {
+bool SaveAllData(QStringList *fehler) {
     TDataModule3 *m = DataModule3;
     if (!m)
-        return;
+        return true;
     const QString dir = DataDir();
-    const QObjectList komponenten = m->children();
-    for (QObject *c : komponenten) {
-        auto *ds = qobject_cast<Dataset *>(c);
-        if (!ds || ds->name().isEmpty() || !ds->isActive())
+    bool alles = true;
+    for (Dataset *ds : speicherReihenfolge(m)) {
+        if (ds->name().isEmpty() || !ds->isActive())
             continue;
         try {
-            speichereDataset(ds, dir);
+            PostIfNeeded(ds);
+            SpeichereDatasetGeschuetzt(ds, DateienDesDatasets(ds, dir));
         } catch (const std::exception &e) {
-            messages().showMessage(QStringLiteral("Fehler beim Speichern von ") + ds->name() + QStringLiteral(": ") +
-                                   failureText(e));
+            alles = false;
+            const QString text =
+                QStringLiteral("Fehler beim Speichern von ") + ds->name() + QStringLiteral(": ") + failureText(e);
+            if (fehler)
+                fehler->append(text);
+            else
+                messages().showMessage(text);
         }
     }
+    return alles;
+}
+
+QStringList SpeichereGeaenderteDaten() {
+    QStringList fehler;
+    TDataModule3 *m = DataModule3;
+    if (!m)
+        return fehler;
+    const QString dir = DataDir();
+    for (Dataset *ds : speicherReihenfolge(m)) {
+        // A record being typed stays with the user; it is written after its post.
+        if (ds->name().isEmpty() || istEditiert(ds) || !HatUngesicherteAenderungen(ds))
+            continue;
+        try {
+            SpeichereDatasetGeschuetzt(ds, DateienDesDatasets(ds, dir));
+        } catch (const std::exception &e) {
+            fehler.append(QStringLiteral("Fehler beim Speichern von ") + ds->name() + QStringLiteral(": ") +
+                          failureText(e));
+        }
+    }
+    return fehler;
 }
 
 void PostIfNeeded(Dataset *dataset) {
     if (!dataset || !dataset->isActive())
         return;
+    Dataset *betreute = DataModule3 ? DataModule3->cdsBetreute : nullptr;
+    // A detail record of a ward being entered needs the ward's key: the ward is posted
+    // first; when it cannot be, the detail record is not posted without a ward either.
+    if (istEditiert(dataset) && betreute && betreute != dataset && istEditiert(betreute) &&
+        dataset->findField(QStringLiteral("BetreuteID")))
+        betreute->post();
     try {
         if (istEditiert(dataset)) {
-            Dataset *betreute = DataModule3 ? DataModule3->cdsBetreute : nullptr;
             if (betreute && betreute->isActive() && !betreute->isEmpty()) {
                 const Field *id = betreute->findField(QStringLiteral("BetreuteID"));
                 if (id && !id->isNull()) {

@@ -5,6 +5,8 @@
 // Each dataset has up to three candidate files; loading reads the newest of them,
 // saving writes all of them with the same content. Sensitive values are unprotected
 // right after loading and protected for the time of writing.
+#include "geschuetztspeichern.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,11 +17,21 @@ class Dataset;
 QString ProgrammOrdner();
 // Sets the program folder for tests; an empty text returns to the real one.
 void setProgrammOrdnerForTesting(const QString &folder);
+// Where the data folder is: a "DATA" beside the program that exists and can be
+// written; else the program folder when it is writable ("DATA" is created there);
+// else the per-user data folder of the application. A "DATA" beside the program that
+// exists but cannot be written is refused with `fehler` (basis stays empty): its data
+// must never be replaced silently by an empty folder elsewhere.
+struct DatenOrdnerStatus {
+    QString basis; // no trailing separator
+    QString fehler;
+};
+DatenOrdnerStatus DatenOrdnerPruefen();
 // The folder that holds what the program keeps beside itself (the data folder and
-// the document folders): the program folder when it is writable (portable use),
-// otherwise the per-user data folder of the application. No trailing separator.
+// the document folders), by the rule above. No trailing separator.
 QString BasisOrdner();
-// The data folder "DATA" in the base folder, with a trailing "/"; created on the way.
+// The data folder "DATA" in the base folder, with a trailing "/"; created owner-only
+// on the way.
 QString PortableDataDir();
 // The same folder, as the main window names it.
 QString DataDir();
@@ -38,6 +50,9 @@ void AddDateiKandidat(QStringList &list, const QString &path);
 // The candidate files of a dataset in `dir` (trailing separator optional). The stored
 // file names use "\" as separator; it is read as "/".
 QStringList BuildCDSDateiKandidaten(const Dataset *dataset, const QString &dir);
+// The files a dataset is loaded from and written to: its candidates, and for the
+// profile also the profile window's own "UserDat.xml", so that both always agree.
+QStringList DateienDesDatasets(const Dataset *dataset, const QString &dir);
 // The candidate with the strictly newest write time (ties: the earlier); "" if none exists.
 QString NeuesteVorhandeneDatei(const QStringList &list);
 
@@ -47,9 +62,15 @@ extern bool gLoadAllDataAttempted;
 // Loads every dataset of the data module from its newest candidate file, or opens
 // it empty; a failure is reported per dataset and the others still load.
 void LoadAllData();
-// Writes every open dataset to all its candidate files; a failure is reported per
-// dataset and the others are still written.
-void SaveAllData();
+// Writes every open dataset to all its candidate files, the wards first; a failure
+// of one dataset does not stop the others. Each failure is reported as a message,
+// or, when `fehler` is given, collected there instead. True when every dataset was
+// written.
+bool SaveAllData(QStringList *fehler = nullptr);
+// Writes the datasets with posted changes not yet in their files (a dataset in edit
+// or insert state waits for its post). Returns one text per dataset that could not
+// be written; nothing is shown.
+QStringList SpeichereGeaenderteDaten();
 // Finishes a pending edit; a pending detail record without ward key gets the key of
 // the current ward first.
 void PostIfNeeded(Dataset *dataset);

@@ -1,9 +1,13 @@
 #include "datamodule.h"
 
 #include "berechnung.h"
+#include "betreutesync.h"
 #include "datafiles.h"
 #include "dataset/datapacket.h"
 #include "platform/clock.h"
+#include "dataset/apperror.h"
+
+#include <memory>
 
 TDataModule3 *DataModule3 = nullptr;
 
@@ -507,6 +511,10 @@ void TDataModule3::verbindeUndOrdne() {
 
     for (Dataset *ds : {cdsAmtsgericht, cdsEinrichtung, cdsFinanzen, cdsBericht, cdsRechLegung, cdsVermoegen})
         ds->onNewRecord = [this](Dataset &d) { DetailCDSNewRecord(d); };
+    // The linked details take the ward's key from the link; none is added for a ward
+    // that has no key yet.
+    cdsBuchgProtok->onNewRecord = [this](Dataset &d) { VerknuepftenDetailsatzAnlegen(d, QStringLiteral("RechnungID")); };
+    cdsPAVerfuegung->onNewRecord = [this](Dataset &d) { VerknuepftenDetailsatzAnlegen(d, QStringLiteral("BetreuteID")); };
     cdsBetreute->onCalcFields = [this](Dataset &d) { cdsBetreuteCalcFields(d); };
     cdsRechLegung->onCalcFields = [this](Dataset &d) { cdsRechLegungCalcFields(d); };
     cdsBuchgProtok->onCalcFields = [this](Dataset &d) { cdsBuchgProtokCalcFields(d); };
@@ -536,6 +544,10 @@ void TDataModule3::oeffneGespeichertePakete() {
 // ---- event handlers
 
 void TDataModule3::DetailCDSNewRecord(Dataset &dataSet) {
+    // A ward being entered has no key until it is posted; a detail record added now
+    // would belong to nobody. The ward is posted first, or the new record is refused.
+    if (cdsBetreute && (cdsBetreute->state() == DatasetState::Insert || cdsBetreute->state() == DatasetState::Edit))
+        BetreuteVorDetailBuchen(dataSet);
     if (!istDatensatzDa(cdsBetreute))
         return;
     const Field *wardId = cdsBetreute->findField(QStringLiteral("BetreuteID"));
@@ -565,6 +577,51 @@ void TDataModule3::DetailCDSNewRecord(Dataset &dataSet) {
     }
 }
 
+void TDataModule3::VerknuepftenDetailsatzAnlegen(Dataset &detail, const QString &) {
+    if (!cdsBetreute || cdsBetreute->state() != DatasetState::Insert)
+        return;
+    // The link to the ward would finish this record half-made the moment the ward is
+    // posted, so the ward cannot be posted from here: the user posts it first.
+    Q_UNUSED(detail);
+    throw AppError(QStringLiteral("Der neue Betreute ist noch nicht gespeichert, darum kann hier noch nichts "
+                                  "eingetragen werden.\n\nBitte zuerst den Betreuten auf der Seite \"Betreute\" "
+                                  "speichern."));
+}
+
+void TDataModule3::BetreuteVorDetailBuchen(Dataset &detail) {
+    const bool neu = cdsBetreute->state() == DatasetState::Insert;
+    // The detail tabs follow the posted ward; the dataset that is just adding its
+    // record follows once that record is posted or given up.
+    m_detailImNeuanlegen = &detail;
+    try {
+        cdsBetreute->post();
+    } catch (const std::exception &e) {
+        m_detailImNeuanlegen = nullptr;
+        throw AppError(QStringLiteral("Der Betreute ist noch nicht gespeichert, darum kann hier noch nichts "
+                                      "eingetragen werden:\n") +
+                       failureText(e) +
+                       QStringLiteral("\n\nBitte zuerst die Angaben auf der Seite \"Betreute\" vervollständigen."));
+    }
+    m_detailImNeuanlegen = nullptr;
+    if (!neu)
+        return;
+    DataSource *quelle = nullptr;
+    for (QObject *c : children())
+        if (auto *s = qobject_cast<DataSource *>(c); s && s->dataSet() == &detail)
+            quelle = s;
+    if (!quelle) {
+        DetailNachziehenWennNoetig(&detail);
+        return;
+    }
+    auto verbindung = std::make_shared<QMetaObject::Connection>();
+    *verbindung = connect(quelle, &DataSource::stateChanged, this, [this, verbindung, ds = &detail] {
+        if (ds->state() == DatasetState::Insert)
+            return;
+        disconnect(*verbindung);
+        DetailNachziehenWennNoetig(ds);
+    });
+}
+
 void TDataModule3::cdsBetreuteCalcFields(Dataset &dataSet) {
     Field *alter = dataSet.findField(QStringLiteral("Alter"));
     if (!alter)
@@ -588,10 +645,21 @@ void TDataModule3::cdsRechLegungCalcFields(Dataset &dataSet) {
     const double einnahmen = FeldAlsGeld(ds, QStringLiteral("Einnahmen"));
     const double ausgaben = FeldAlsGeld(ds, QStringLiteral("Ausgaben"));
     double konten = FeldAlsGeld(ds, QStringLiteral("Konten"));
-    // The ward's accounts as they stand now replace the stored figure, unless they add up to nothing.
-    const double summeKonten = SummeKontenAusCdsKonten();
-    if (summeKonten < -0.009 || summeKonten > 0.009)
-        konten = summeKonten;
+    // The accounts as they stand now replace the stored figure of the ward's most
+    // recent year, unless they add up to nothing; older years keep what was stored.
+    // Each record is calculated with its own ward's accounts, also when the save
+    // shows every ward's records.
+    const Field *ward = ds->findField(QStringLiteral("BetreuteID"));
+    if (!ward) {
+        const double summeKonten = SummeKontenAusCdsKonten();
+        if (summeKonten < -0.009 || summeKonten > 0.009)
+            konten = summeKonten;
+    } else if (!ward->isNull()) {
+        const int betreuteId = ward->asInteger();
+        const double summeKonten = SummeKontenDesBetreuten(betreuteId);
+        if ((summeKonten < -0.009 || summeKonten > 0.009) && IstJuengstesRechnungsjahr(ds, betreuteId))
+            konten = summeKonten;
+    }
     const double bargeld = FeldAlsGeld(ds, QStringLiteral("Bargeld"));
     const double wertpapiere = FeldAlsGeld(ds, QStringLiteral("Wertpapiere"));
     double grundstuecke = FeldAlsGeld(ds, QStringLiteral("Grundstücke"));

@@ -260,7 +260,14 @@ public:
     // Accepts the bookings of the current court record's reporting period.
     void cdsBuchgProtokFilterRecord(Dataset &dataSet, bool &accept);
 
+    // The dataset whose new record is being set up while the ward is posted for it
+    // (the ward synchronisation leaves it alone meanwhile); null otherwise.
+    Dataset *detailImNeuanlegen() const { return m_detailImNeuanlegen; }
+
 private:
+    void BetreuteVorDetailBuchen(Dataset &detail);
+    void VerknuepftenDetailsatzAnlegen(Dataset &detail, const QString &schluessel);
+    Dataset *m_detailImNeuanlegen = nullptr;
     bool buchungImBerichtszeitraum(Dataset &dataSet) const;
     void erzeugeKomponenten();
     void erzeugeFelder();

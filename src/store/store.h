@@ -6,3 +6,4 @@
 #include "store/cdshelfer.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"
+#include "store/geschuetztspeichern.h"

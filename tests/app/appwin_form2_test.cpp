@@ -93,13 +93,22 @@ TEST_F(Form2Test, ProfileEditSurvivesCloseAndShowFromAnyCurrentFolder) {
     EXPECT_FALSE(QDir(anderer).exists("DATA"));
     EXPECT_FALSE(QFile::exists(daten + "Login.xml")); // the close does not write the login
 
-    // What the window shows next time comes from the file, not from memory.
+    // What the user saw last is what the window shows next time (it used to reload
+    // the older file and drop the change), and what the end of the program stores.
     modul->cdsUserDat->edit();
     modul->cdsUserDat->fieldByName("Vorname")->setValue("Bertha");
     modul->cdsUserDat->post();
     form2->show();
-    EXPECT_EQ(modul->cdsUserDat->fieldByName("Vorname")->asString(), "Anna");
-    EXPECT_EQ(feld("DBEditVorname")->text(), "Anna");
+    EXPECT_EQ(modul->cdsUserDat->fieldByName("Vorname")->asString(), "Bertha");
+    EXPECT_EQ(feld("DBEditVorname")->text(), "Bertha");
+    tippe(feld("DBEditNachname"), "Brandt"); // the program ends with the window open
+    ASSERT_TRUE(commitPendingEdits()); // as the end of the program does first
+    ASSERT_TRUE(SaveAllData());
+    for (const char *datei : {"UserDat.xml", "cdsUserDat.xml"}) {
+        const QByteArray inhalt = testsupport::readAll(daten + datei);
+        EXPECT_TRUE(inhalt.contains("Bertha")) << datei;
+        EXPECT_TRUE(inhalt.contains("Brandt")) << datei;
+    }
     QDir::setCurrent(vorher);
 }
 
@@ -156,7 +165,8 @@ TEST_F(Form2Test, PdfSettingIsKeptWithTheProfile) {
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(daten + "Einstellungen.ini").constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
-    EXPECT_FALSE(testsupport::readAll(daten + "UserDat.xml").contains("Pdf"));
+    for (const QString &datei : QDir(daten).entryList({"*.xml"}, QDir::Files))
+        EXPECT_FALSE(testsupport::readAll(daten + datei).contains("Pdf")) << datei.toStdString();
 
     box->setChecked(true); // changed while hidden: the file decides at the next show
     form2->show();

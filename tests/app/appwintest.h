@@ -29,6 +29,14 @@ inline void tippeZeichen(QWidget *w, const QString &text) {
     }
 }
 
+// The owner, group and other rights of a file or folder.
+inline QFileDevice::Permissions modusVon(const QString &pfad) {
+    const QFileDevice::Permissions alle = QFile::permissions(pfad);
+    return alle & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                   QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                   QFileDevice::WriteOther | QFileDevice::ExeOther);
+}
+
 class AppWinTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -12,6 +12,7 @@
 #include "ui/dbgrid.h"
 #include "ui/dbnavigator.h"
 #include "ui/fakeservices.h"
+#include "views/stichtagliste.h"
 
 #include <QAction>
 #include <QDir>
@@ -222,8 +223,10 @@ TEST_F(MainWindowTest, NamedControlsAreBoundAsTheCommandsExpect) {
         EXPECT_EQ(e->dataField(), b.feld) << b.control;
     }
     EXPECT_EQ(control<DBGrid>("DBGrid5")->dataSource(), modul->dsUebersicht);
-    EXPECT_EQ(control<DBGrid>("DBGridStichtage")->dataSource(), nullptr);
-    EXPECT_EQ(control<DBNavigator>("DBNavigatorStichtage")->dataSource(), nullptr);
+    // The deadline list connects its grid and navigator to the list made at run time.
+    ASSERT_NE(gDsStichtage, nullptr);
+    EXPECT_EQ(control<DBGrid>("DBGridStichtage")->dataSource(), gDsStichtage);
+    EXPECT_EQ(control<DBNavigator>("DBNavigatorStichtage")->dataSource(), gDsStichtage);
 
     const QList<QPair<const char *, QString>> knoepfe{
         {"Button1", "Button1"},

@@ -1,6 +1,6 @@
 // Protection with the data module: saving all data, loading it back, and the
 // protect-now command.
-#include "protect/jetztverschluesseln.h"
+#include "app/jetztverschluesseln.h"
 #include "protect/protect.h"
 
 #include "dataset/datapacket.h"

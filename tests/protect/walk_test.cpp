@@ -1,4 +1,5 @@
 #include "protect/protect.h"
+#include "store/geschuetztspeichern.h"
 
 #include "dataset/datapacket.h"
 #include "dataset/dataset.h"

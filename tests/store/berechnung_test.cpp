@@ -80,6 +80,27 @@ TEST_F(BerechnungTest, AccountTotalReplacesStoredAccountsFromOneCent) {
     }
 }
 
+TEST_F(BerechnungTest, EachRecordUsesItsOwnWardsAccountsAndOnlyTheMostRecentYearTheLiveTotal) {
+    m().cdsBetreute->last(); // ward 17 is the current one
+    setzeSaetze(m().cdsKonten, {{{"KontoID", 1}, {"BetreuteID", 3}, {"KontoStand", 5000.0}},
+                                {{"KontoID", 2}, {"BetreuteID", 17}, {"KontoStand", 1500.0}}});
+    setzeSaetze(m().cdsRechLegung, {{{"ID", 1}, {"BetreuteID", 17}, {"Jahr", 2023}, {"Konten", 700.0}},
+                                    {{"ID", 2}, {"BetreuteID", 17}, {"Jahr", 2024}, {"Konten", 800.0}},
+                                    {{"ID", 3}, {"BetreuteID", 3}, {"Jahr", 2024}, {"Konten", 900.0}},
+                                    {{"ID", 4}, {"BetreuteID", 3}, {"Jahr", 2022}, {"Konten", 600.0}}});
+    SyncAllDetailsToCurrentBetreute();
+    // As a save does: every ward's records in view, each one calculated again.
+    m().cdsRechLegung->setFiltered(false);
+    const QMap<int, double> erwartet = {{1, 700.0}, {2, 1500.0}, {3, 5000.0}, {4, 600.0}};
+    for (m().cdsRechLegung->first(); !m().cdsRechLegung->eof(); m().cdsRechLegung->next()) {
+        const int id = m().cdsRechLegungID->asInteger();
+        SCOPED_TRACE(id);
+        m().cdsRechLegung->edit();
+        m().cdsRechLegung->post();
+        EXPECT_DOUBLE_EQ(m().cdsRechLegungVermoegensbestand->asFloat(), erwartet.value(id));
+    }
+}
+
 TEST_F(BerechnungTest, RealEstateUnderItsOtherSpellingAndEndBalanceInAnyCase) {
     Dataset rech(nullptr, "cdsAlt");
     for (const char *n : {"Anfangsbestand", "Einnahmen", "Ausgaben", "Konten", "Grundstuecke", "Endbestand",

@@ -1,14 +1,13 @@
 #include "jetztverschluesseln.h"
 
-#include "protect.h"
+#include "protect/protect.h"
 #include "store/cdshelfer.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"
+#include "store/geschuetztspeichern.h"
 #include "ui/services.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 namespace {
 
@@ -25,8 +24,8 @@ bool DateiHatKennzeichen(const QString &pfad) {
     return datei.readAll().contains(ENC_PREFIX.toLatin1());
 }
 
-// Writes one dataset in protected form to all its files. On failure the values are
-// plain again and the view is as before; the failure goes on to the caller.
+// Writes one dataset in protected form to all its files (through the one protected
+// write of the store) and counts what it wrote. A failure goes on to the caller.
 void DatasetVerschluesseltSchreiben(Dataset *ds, const QString &dataDir, Zaehler &zaehler) {
     if (!ds->isActive()) {
         try {
@@ -39,50 +38,19 @@ void DatasetVerschluesseltSchreiben(Dataset *ds, const QString &dataDir, Zaehler
 
     ++zaehler.tabellen;
     PostIfNeeded(ds);
-    const QStringList ziele = BuildCDSDateiKandidaten(ds, dataDir);
-    ds->disableControls();
-    TCDSFilterMerker merker;
     try {
-        // Every record must be visible, so none is written in plain form.
-        merker = FilterMerkenUndAusschalten(ds);
-        try {
-            ErweitereCdsFeldgroessenFuerVerschluesselung(ds);
-        } catch (...) {
-        }
-        VerschluessleSensibleFelder(ds);
-        for (const QString &eintrag : ziele) {
-            const QString ziel = eintrag.trimmed();
-            if (ziel.isEmpty())
-                continue;
-            QDir().mkpath(QFileInfo(ziel).absolutePath());
-            BackupDateiWennKlartextVorhanden(ziel);
-            ds->saveToFile(ziel, XmlFormat::Utf8);
-            ++zaehler.dateien;
-            if (DateiHatKennzeichen(ziel))
-                ++zaehler.mitKennzeichen;
-        }
-        if (ds->changeCount() > 0)
-            ds->mergeChangeLog();
-        EntschluessleSensibleFelder(ds);
-        FilterWiederherstellen(merker);
-        ds->enableControls();
+        ErweitereCdsFeldgroessenFuerVerschluesselung(ds);
     } catch (...) {
-        try {
-            EntschluessleSensibleFelder(ds);
-        } catch (...) {
-        }
-        try {
-            if (ds->changeCount() > 0)
-                ds->mergeChangeLog();
-        } catch (...) {
-        }
-        try {
-            if (merker.CDS)
-                FilterWiederherstellen(merker);
-        } catch (...) {
-        }
-        ds->enableControls();
-        throw;
+    }
+    const QStringList ziele = BuildCDSDateiKandidaten(ds, dataDir);
+    SpeichereDatasetGeschuetzt(ds, ziele);
+    for (const QString &eintrag : ziele) {
+        const QString ziel = eintrag.trimmed();
+        if (ziel.isEmpty())
+            continue;
+        ++zaehler.dateien;
+        if (DateiHatKennzeichen(ziel))
+            ++zaehler.mitKennzeichen;
     }
 }
 

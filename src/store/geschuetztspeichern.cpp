@@ -1,0 +1,180 @@
+#include "geschuetztspeichern.h"
+
+#include "cdshelfer.h"
+#include "dataset/apperror.h"
+#include "dataset/datapacket.h"
+#include "dataset/dataset.h"
+#include "protect/protect.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <optional>
+
+namespace {
+
+constexpr QFileDevice::Permissions kNurBesitzerDatei = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kNurBesitzerOrdner =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+constexpr QFileDevice::Permissions kFremdeRechte = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                   QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                   QFileDevice::WriteOther | QFileDevice::ExeOther;
+
+// Set on a dataset whose last write failed, so that it is written again.
+constexpr const char *kUngesichert = "kuravioUngesichert";
+
+void setzeUngesichert(Dataset *ds, bool ungesichert) { ds->setProperty(kUngesichert, ungesichert); }
+
+// The position of the user and the filter switch come back after the write, whatever
+// the protection walks did on the way.
+class AnsichtBleibt {
+public:
+    explicit AnsichtBleibt(Dataset *ds) : m_ds(ds), m_gefiltert(ds->isFiltered()) {
+        if (!ds->isEmpty())
+            m_position = ds->getBookmark();
+    }
+    ~AnsichtBleibt() {
+        try {
+            if (m_ds->isFiltered() != m_gefiltert)
+                m_ds->setFiltered(m_gefiltert);
+            if (!m_position.isNull() && m_ds->bookmarkValid(m_position) &&
+                m_ds->getBookmark().recordId != m_position.recordId)
+                m_ds->gotoBookmark(m_position);
+        } catch (...) {
+            // The records are written or not; a view that cannot be put back is no loss.
+        }
+    }
+    AnsichtBleibt(const AnsichtBleibt &) = delete;
+    AnsichtBleibt &operator=(const AnsichtBleibt &) = delete;
+
+private:
+    Dataset *m_ds;
+    bool m_gefiltert;
+    Bookmark m_position;
+};
+
+// Protects the sensitive values for its lifetime: plain again when it ends, also when
+// protecting or writing failed half-way.
+class GeschuetztFuerDieDauer {
+public:
+    explicit GeschuetztFuerDieDauer(Dataset *ds) : m_ds(ds) {
+        m_aktiv = true; // a walk that fails half-way leaves some values protected
+        VerschluessleSensibleFelder(ds);
+    }
+    ~GeschuetztFuerDieDauer() {
+        if (!m_aktiv)
+            return;
+        try {
+            EntschluessleSensibleFelder(m_ds);
+        } catch (...) {
+            // A value that cannot be unprotected stays as it is; the load does it again.
+        }
+    }
+    GeschuetztFuerDieDauer(const GeschuetztFuerDieDauer &) = delete;
+    GeschuetztFuerDieDauer &operator=(const GeschuetztFuerDieDauer &) = delete;
+
+private:
+    Dataset *m_ds;
+    bool m_aktiv = false;
+};
+
+} // namespace
+
+// ---- owner-only folders and files
+
+bool OrdnerNurFuerBesitzer(const QString &folder) {
+    if (folder.trimmed().isEmpty())
+        return false;
+    if (!QDir().mkpath(folder))
+        return false;
+    QFile::setPermissions(folder, kNurBesitzerOrdner);
+    return true;
+}
+
+void SchreibeDateiNurFuerBesitzer(const QString &path, const QByteArray &bytes) {
+    auto fehler = [&](const QString &grund) {
+        return AppError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
+                            .arg(QDir::toNativeSeparators(path), grund));
+    };
+    QSaveFile datei(path);
+    if (!datei.open(QIODevice::WriteOnly))
+        throw fehler(datei.errorString());
+    // Set on the temporary file, so the file is never readable by others, not even
+    // for a moment.
+    datei.setPermissions(kNurBesitzerDatei);
+    if (datei.write(bytes) != bytes.size()) {
+        const QString grund = datei.errorString();
+        datei.cancelWriting();
+        throw fehler(grund);
+    }
+    if (!datei.commit())
+        throw fehler(datei.errorString());
+}
+
+void RechteUnterOrdnerEinschraenken(const QString &folder) {
+    const QFileInfo wurzel(folder);
+    if (!wurzel.isDir() || wurzel.isSymLink())
+        return;
+    auto einschraenken = [](const QFileInfo &info) {
+        if (info.isSymLink())
+            return;
+        if (info.permissions() & kFremdeRechte)
+            QFile::setPermissions(info.absoluteFilePath(), info.isDir() ? kNurBesitzerOrdner : kNurBesitzerDatei);
+    };
+    einschraenken(wurzel);
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        einschraenken(it.fileInfo());
+    }
+}
+
+// ---- the protected write
+
+void SpeichereDatasetGeschuetzt(Dataset *dataset, const QStringList &targets) {
+    if (!dataset)
+        return;
+    dataset->checkBrowseMode();
+    const bool sensibel = CdsHatSensibleFelder(dataset);
+    setzeUngesichert(dataset, true); // until every file is written
+    {
+        // Destroyed in reverse order: values plain again, view back, display resumed.
+        AnzeigeAngehalten pause(dataset);
+        AnsichtBleibt ansicht(dataset);
+        std::optional<GeschuetztFuerDieDauer> geschuetzt;
+        if (sensibel)
+            geschuetzt.emplace(dataset);
+        const QByteArray inhalt = serializeDataPacket(dataset->toPacket(), XmlFormat::Utf8);
+        for (const QString &eintrag : targets) {
+            const QString ziel = eintrag.trimmed();
+            if (ziel.isEmpty())
+                continue;
+            // A missing folder is created owner-only; an existing one is left as it is
+            // (the data folder is made owner-only where it is computed).
+            const QString ordner = QFileInfo(ziel).absolutePath();
+            if (!QFileInfo(ordner).isDir() && !OrdnerNurFuerBesitzer(ordner))
+                throw AppError(QStringLiteral("Der Ordner %1 kann nicht angelegt werden.")
+                                   .arg(QDir::toNativeSeparators(ordner)));
+            if (sensibel)
+                BackupDateiWennKlartextVorhanden(ziel);
+            SchreibeDateiNurFuerBesitzer(ziel, inhalt);
+        }
+    }
+    if (dataset->changeCount() > 0)
+        dataset->mergeChangeLog();
+    setzeUngesichert(dataset, false);
+}
+
+void SpeichereDatasetGeschuetzt(Dataset *dataset, const QString &path) {
+    SpeichereDatasetGeschuetzt(dataset, QStringList{path});
+}
+
+bool HatUngesicherteAenderungen(const Dataset *dataset) {
+    if (!dataset || !dataset->isActive())
+        return false;
+    return dataset->changeCount() > 0 || dataset->property(kUngesichert).toBool();
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The one way a dataset reaches its files: sensitive values are protected only for
+// the time of writing, every record is written whatever filter or ward link is in
+// force, each file is replaced whole (never half written) and readable by its owner
+// only. The save of all data, the autosave, the protect-now command, the login and
+// the profile window all write through here.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class Dataset;
+
+// ---- owner-only folders and files
+// Creates the folder (with missing parents) and makes it owner-only (0700).
+// False when it cannot be created.
+bool OrdnerNurFuerBesitzer(const QString &folder);
+// Replaces the file atomically by `bytes`, owner-only (0600) whatever the umask;
+// on failure the previous file is whole and AppError carries the reason.
+void SchreibeDateiNurFuerBesitzer(const QString &path, const QByteArray &bytes);
+// Takes group and other rights away from the folder, every folder and every file
+// below it (folders 0700, files 0600). Silent; what cannot be changed stays.
+void RechteUnterOrdnerEinschraenken(const QString &folder);
+
+// ---- the protected write
+// Finishes a pending edit, then writes the dataset to every target (a missing folder
+// created owner-only first, and a backup of a target holding plain sensitive values made
+// just before it is replaced). The values in memory are plain again and the view is
+// as before afterwards, also on failure. After a successful write the change log is
+// merged and the dataset counts as saved; after a failure it counts as unsaved until
+// a later write succeeds. AppError on failure.
+// The dataset's component name selects its sensitive fields: a temporary dataset
+// written as the login file must carry the name "cdsLogin". A file written this way
+// holds protected values, so whoever opens it afterwards calls
+// EntschluessleSensibleFelder on the opened dataset.
+void SpeichereDatasetGeschuetzt(Dataset *dataset, const QStringList &targets);
+void SpeichereDatasetGeschuetzt(Dataset *dataset, const QString &path);
+
+// Whether the dataset holds posted changes that are not in its files yet (changes
+// since the last load or successful write, or a write that failed).
+bool HatUngesicherteAenderungen(const Dataset *dataset);

@@ -1,0 +1,206 @@
+#include "listenexport.h"
+
+#include "dataset/apperror.h"
+#include "documents/odtpaket.h"
+#include "documents/office.h"
+#include "documents/zipfile.h"
+#include "platform/clock.h"
+#include "store/datafiles.h"
+#include "ui/services.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QString kXmlDecl = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+
+QString zelle(const QString &zellStil, const QString &absatzStil, const QString &text) {
+    return QStringLiteral("<table:table-cell table:style-name=\"%1\" office:value-type=\"string\">"
+                          "<text:p text:style-name=\"%2\">%3</text:p></table:table-cell>")
+        .arg(zellStil, absatzStil, XmlEscapeODT(text));
+}
+
+QString absatzStil(const QString &name, const QString &eigenschaften) {
+    return QStringLiteral("<style:style style:name=\"%1\" style:family=\"paragraph\">"
+                          "<style:text-properties %2/></style:style>")
+        .arg(name, eigenschaften);
+}
+
+} // namespace
+
+QString XmlEscapeODT(const QString &text) {
+    QString s = text;
+    s.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
+    s.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
+    s.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+    s.replace(QLatin1Char('"'), QStringLiteral("&quot;"));
+    s.replace(QLatin1Char('\''), QStringLiteral("&apos;"));
+    s.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    s.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    // Other control characters (from old files) are not allowed in XML 1.0 and would
+    // make the whole list unreadable for the office program.
+    s.removeIf([](QChar c) { return c.unicode() < 0x20 && c != QLatin1Char('\t'); });
+    return s;
+}
+
+QList<TODTSpalte> HoleDBGridSpalten(const ListenGrid &grid) {
+    QList<TODTSpalte> r;
+    Dataset *ds = grid.quelle ? grid.quelle->dataSet() : nullptr;
+    if (!ds)
+        return r;
+    for (const GridSpalte &s : grid.spalten) {
+        if (!s.sichtbar)
+            continue;
+        Field *f = ds->findField(s.feldName);
+        if (!f)
+            continue;
+        r.append({s.titel.trimmed().isEmpty() ? f->displayLabel() : s.titel, f});
+    }
+    if (r.isEmpty())
+        for (Field *f : ds->fields())
+            if (f->isVisible())
+                r.append({f->displayLabel(), f});
+    return r;
+}
+
+QString ListeStylesXml() {
+    return kXmlDecl +
+           QStringLiteral("<office:document-styles%1 office:version=\"1.2\">")
+               .arg(OdtNamespaces({QStringLiteral("office"), QStringLiteral("style"), QStringLiteral("text"),
+                                   QStringLiteral("fo")})) +
+           QStringLiteral("<office:styles><style:default-style style:family=\"paragraph\">"
+                          "<style:text-properties fo:font-family=\"Arial\" fo:font-size=\"8pt\"/>"
+                          "</style:default-style></office:styles>"
+                          "<office:automatic-styles><style:page-layout style:name=\"Querformat\">"
+                          "<style:page-layout-properties fo:page-width=\"29.7cm\" fo:page-height=\"21cm\""
+                          " style:print-orientation=\"landscape\" fo:margin-top=\"1cm\" fo:margin-bottom=\"1cm\""
+                          " fo:margin-left=\"1cm\" fo:margin-right=\"1cm\"/></style:page-layout>"
+                          "</office:automatic-styles>"
+                          "<office:master-styles><style:master-page style:name=\"Standard\""
+                          " style:page-layout-name=\"Querformat\"/></office:master-styles>"
+                          "</office:document-styles>");
+}
+
+QString ListeContentXml(Dataset *dataset, const QList<TODTSpalte> &spalten, const QString &titel,
+                        const QDateTime &erstellt) {
+    const QString breite = QString::number(27.0 / double(qMax<qsizetype>(1, spalten.size())), 'f', 2);
+    QString s = kXmlDecl;
+    s += QStringLiteral("<office:document-content%1 office:version=\"1.2\">")
+             .arg(OdtNamespaces({QStringLiteral("office"), QStringLiteral("style"), QStringLiteral("text"),
+                                 QStringLiteral("table"), QStringLiteral("fo"), QStringLiteral("svg")}));
+    s += QStringLiteral("<office:automatic-styles>");
+    s += absatzStil(QStringLiteral("Ueberschrift"), QStringLiteral("fo:font-size=\"14pt\" fo:font-weight=\"bold\""));
+    s += absatzStil(QStringLiteral("Info"), QStringLiteral("fo:font-size=\"8pt\""));
+    s += absatzStil(QStringLiteral("TabellenText"), QStringLiteral("fo:font-size=\"8pt\""));
+    s += absatzStil(QStringLiteral("TabellenKopfText"), QStringLiteral("fo:font-size=\"8pt\" fo:font-weight=\"bold\""));
+    s += QStringLiteral("<style:style style:name=\"Tabelle1\" style:family=\"table\">"
+                        "<style:table-properties table:align=\"margins\" style:width=\"27cm\"/></style:style>");
+    s += QStringLiteral("<style:style style:name=\"Spalte\" style:family=\"table-column\">"
+                        "<style:table-column-properties style:column-width=\"%1cm\"/></style:style>")
+             .arg(breite);
+    s += QStringLiteral("<style:style style:name=\"KopfZelle\" style:family=\"table-cell\">"
+                        "<style:table-cell-properties fo:border=\"0.05pt solid #000000\" fo:padding=\"0.05cm\""
+                        " fo:background-color=\"#DDDDDD\"/></style:style>");
+    s += QStringLiteral("<style:style style:name=\"Zelle\" style:family=\"table-cell\">"
+                        "<style:table-cell-properties fo:border=\"0.05pt solid #000000\" fo:padding=\"0.05cm\"/>"
+                        "</style:style>");
+    s += QStringLiteral("</office:automatic-styles><office:body><office:text>");
+    s += QStringLiteral("<text:h text:style-name=\"Ueberschrift\" text:outline-level=\"1\">%1</text:h>")
+             .arg(XmlEscapeODT(titel));
+    s += QStringLiteral("<text:p text:style-name=\"Info\">%1</text:p>")
+             .arg(XmlEscapeODT(QStringLiteral("Erstellt am ") + erstellt.toString(QStringLiteral("dd.MM.yyyy HH:mm"))));
+    s += QStringLiteral("<table:table table:name=\"DBGrid5\" table:style-name=\"Tabelle1\">");
+    for (qsizetype i = 0; i < spalten.size(); ++i)
+        s += QStringLiteral("<table:table-column table:style-name=\"Spalte\"/>");
+    s += QStringLiteral("<table:table-row>");
+    for (const TODTSpalte &sp : spalten)
+        s += zelle(QStringLiteral("KopfZelle"), QStringLiteral("TabellenKopfText"), sp.Titel);
+    s += QStringLiteral("</table:table-row>");
+    // The rows are read where they stand: the dataset's cursor does not move, so the
+    // grid keeps its current record and no scroll event fires.
+    if (dataset && dataset->isActive()) {
+        const int anzahl = dataset->shownCount();
+        for (int row = 0; row < anzahl; ++row) {
+            s += QStringLiteral("<table:table-row>");
+            for (const TODTSpalte &sp : spalten)
+                s += zelle(QStringLiteral("Zelle"), QStringLiteral("TabellenText"),
+                           sp.Feld ? sp.Feld->formatValue(dataset->valueAt(row, sp.Feld)) : QString());
+            s += QStringLiteral("</table:table-row>");
+        }
+    }
+    s += QStringLiteral("</table:table></office:text></office:body></office:document-content>");
+    return s;
+}
+
+void ErstelleDBGridAlsODT(const ListenGrid *grid, const QString &path, const QString &title) {
+    if (!grid)
+        throw AppError(QStringLiteral("DBGrid wurde nicht gefunden."));
+    Dataset *ds = grid->quelle ? grid->quelle->dataSet() : nullptr;
+    if (!ds)
+        throw AppError(QStringLiteral("DBGrid hat keine DataSource oder kein DataSet."));
+    if (!ds->isActive())
+        throw AppError(QStringLiteral("Das DataSet von DBGrid5 ist nicht geöffnet."));
+    const QList<TODTSpalte> spalten = HoleDBGridSpalten(*grid);
+    if (spalten.isEmpty())
+        throw AppError(QStringLiteral("DBGrid5 enthält keine sichtbaren Spalten."));
+
+    const QString content = ListeContentXml(ds, spalten, title, clockNow());
+
+    // The archive replaces an existing file only once it is complete; until close()
+    // nothing at `path` is touched.
+    ZipWriter archiv(path);
+    ZipAddText(archiv, QStringLiteral("mimetype"), kOdtMimetype, true);
+    ZipAddText(archiv, QStringLiteral("content.xml"), content, false);
+    ZipAddText(archiv, QStringLiteral("styles.xml"), ListeStylesXml(), false);
+    ZipAddText(archiv, QStringLiteral("META-INF/manifest.xml"), OdtManifestXml(ManifestForm::EineZeile, false), false);
+    archiv.close();
+    // The list names wards and courts: for the owner only.
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+QString ListenOrdner() {
+    const QString ordner = BasisOrdner() + QStringLiteral("/ODT");
+    if (!QFileInfo(ordner).isDir()) {
+        if (!QDir().mkpath(ordner))
+            throw AppError(QStringLiteral("Der Ordner %1 konnte nicht angelegt werden.").arg(QDir::toNativeSeparators(ordner)));
+        QFile::setPermissions(ordner, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    return ordner;
+}
+
+QString NeuerListenPfad(const QDateTime &zeit) {
+    const QDir ordner(ListenOrdner());
+    const QString basis = QStringLiteral("DBGrid5_Liste_") + zeit.toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    QString pfad = ordner.filePath(basis + QStringLiteral(".odt"));
+    for (int n = 2; QFileInfo::exists(pfad); ++n)
+        pfad = ordner.filePath(basis + QStringLiteral("_%1.odt").arg(n));
+    return pfad;
+}
+
+void ListeAusdrucken(const ListenGrid *grid) {
+    if (!grid) {
+        messages().showMessage(QStringLiteral("DBGrid5 wurde nicht gefunden."));
+        return;
+    }
+    QString pfad;
+    bool geoeffnet = false;
+    try {
+        pfad = NeuerListenPfad(clockNow());
+        ErstelleDBGridAlsODT(grid, pfad, QStringLiteral("Liste DBGrid5"));
+        geoeffnet = AP_OpenOdtMitLibreOffice(pfad) || shell().openFile(pfad);
+    } catch (const std::exception &e) {
+        messages().showMessage(QStringLiteral("Fehler beim Erstellen der DBGrid5-ODT-Datei:\n\n") + failureText(e));
+        return;
+    }
+    const QString anzeige = QDir::toNativeSeparators(pfad);
+    if (geoeffnet)
+        messages().showMessage(QStringLiteral("DBGrid5 wurde als LibreOffice-ODT im Querformat erstellt und geöffnet:\n\n") +
+                               anzeige);
+    else
+        messages().showMessage(
+            QStringLiteral("DBGrid5 wurde als ODT im Querformat erstellt, konnte aber nicht automatisch geöffnet werden:\n\n") +
+            anzeige + QStringLiteral("\n\nBitte prüfen, ob LibreOffice installiert oder mit .odt verknüpft ist."));
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The printable list of the overview grid: a landscape OpenDocument text with one
+// table (the grid's visible columns, its titles as header row, the display texts as
+// cells), saved in the folder "ODT" beside the data and opened in LibreOffice.
+//
+// The grid itself is a window control; this part sees it as a data source and a list
+// of columns, so that the list is built the same way with or without a window.
+#include "dataset/dataset.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+// One exported column.
+struct TODTSpalte {
+    QString Titel;
+    Field *Feld = nullptr; // not owned
+};
+
+// One column as the grid has it.
+struct GridSpalte {
+    QString feldName;
+    QString titel; // the title caption as set (may be empty or blanks)
+    bool sichtbar = true;
+};
+
+// What the export needs of a grid.
+struct ListenGrid {
+    DataSource *quelle = nullptr;
+    QList<GridSpalte> spalten; // empty: a grid without defined columns
+};
+
+// "&" "<" ">" '"' "'" as entities, then CR LF, LF and CR each as one blank; other
+// control characters but the tab are left out (XML cannot carry them).
+QString XmlEscapeODT(const QString &text);
+
+// The visible columns bound to an existing field, in grid order; the title is the
+// caption when it is not blank, else the field's display label. Without any such
+// column, every visible field of the dataset in field order.
+QList<TODTSpalte> HoleDBGridSpalten(const ListenGrid &grid);
+
+// The package's two XML parts, each on one line.
+QString ListeStylesXml();
+QString ListeContentXml(Dataset *dataset, const QList<TODTSpalte> &spalten, const QString &titel,
+                        const QDateTime &erstellt);
+
+// Writes the package for the grid to `path` (null grid: no grid). The dataset's current
+// record is left as it was. Raises AppError with a German text on failure; nothing is
+// left at `path` by a failed write, and no temporary entry file stays behind.
+void ErstelleDBGridAlsODT(const ListenGrid *grid, const QString &path, const QString &title);
+
+// The folder "ODT" in the base folder (created owner-only when missing), and the path
+// of a new list in it: "DBGrid5_Liste_" + yyyymmdd_hhnnss + ".odt" (a list of the same
+// second is not overwritten: a number is added).
+QString ListenOrdner();
+QString NeuerListenPfad(const QDateTime &zeit);
+
+// The command of the button "Liste ausdrucken": writes the list of the grid, opens it
+// (LibreOffice first, then the desktop's default handler) and tells the user where it
+// is. A null grid gives "DBGrid5 wurde nicht gefunden.".
+void ListeAusdrucken(const ListenGrid *grid);

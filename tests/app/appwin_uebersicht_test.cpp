@@ -1,0 +1,128 @@
+// The tabs "Auf einen Blick!" and "Stichtage" of the main window and the button
+// "Liste ausdrucken", driven through their object names.
+#include <gtest/gtest.h>
+
+#include "app/form4.h"
+#include "app/kuravioapp.h"
+#include "datensaetze.h"
+#include "documents/office.h"
+#include "platform/clock.h"
+#include "store/store.h"
+#include "testsupport.h"
+#include "ui/dbgrid.h"
+#include "ui/dbnavigator.h"
+#include "ui/fakeservices.h"
+#include "app/uebersicht_gitter.h"
+#include "views/stichtagliste.h"
+
+#include <QDir>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace {
+
+class UebersichtTabTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        programm = testsupport::freshDir(
+            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        setProgrammOrdnerForTesting(programm);
+        setClockForTesting(QDateTime(QDate(2026, 3, 10), QTime(9, 30)));
+        setOfficeSuchorteForTesting(OfficeSuchorte{{}, testsupport::freshDir("keinOffice")});
+        gLoadAllDataAttempted = false;
+        modul = new TDataModule3;
+        form = new TForm4; // loads the (empty) data folder
+        const QDate heute = clockToday();
+        setzeSaetze(modul->cdsBetreute, {{{"BetreuteID", 17}, {"Vorname", "Zora"}, {"Nachname", "Zander"}},
+                                         {{"BetreuteID", 3}, {"Vorname", "Anton"}, {"Nachname", "Albers"}}});
+        setzeSaetze(modul->cdsAmtsgericht,
+                    {{{"AmtsgerichtID", 1}, {"BetreuteID", 17}, {"Name", "Amtsgericht Köln"}, {"NZS", "52 XVII 1/24"},
+                      {"Stichtag", heute.addDays(3)}},
+                     {{"AmtsgerichtID", 2}, {"BetreuteID", 3}, {"Name", "Amtsgericht Bonn"}, {"Stichtag", heute}}});
+        setzeSaetze(modul->cdsEinrichtung, {{{"EinrichtungsID", 1}, {"BetreuteID", 3}, {"Name", "Haus Rheinblick"}}});
+    }
+    void TearDown() override {
+        delete form;
+        delete modul;
+        setOfficeSuchorteForTesting(std::nullopt);
+        setClockForTesting({});
+        setProgrammOrdnerForTesting({});
+    }
+
+    static QStringList titel(DBGrid *g) {
+        QStringList r;
+        for (const auto &c : g->columns())
+            r << c.title;
+        return r;
+    }
+
+    RecordingMessages meldungen;
+    RecordingShell shell;
+    TDataModule3 *modul = nullptr;
+    TForm4 *form = nullptr;
+    QString programm;
+};
+
+} // namespace
+
+TEST_F(UebersichtTabTest, ShowingTheWindowFillsBothTabsAndKeepsTheWard) {
+    ASSERT_TRUE(modul->cdsBetreute->locate("BetreuteID", 17));
+    SyncAllDetailsToCurrentBetreute();
+    form->FormShow();
+    form->FormShow(); // twice gives the same as once
+
+    EXPECT_EQ(modul->cdsBetreute->fieldByName("BetreuteID")->asInteger(), 17);
+    EXPECT_EQ(modul->cdsAmtsgericht->filter(), "BetreuteID = 17");
+    EXPECT_EQ(modul->cdsUebersicht->recordCount(), 2);
+
+    DBGrid *ueb = form->findChild<DBGrid *>("DBGrid5");
+    ASSERT_NE(ueb, nullptr);
+    EXPECT_EQ(titel(ueb), (QStringList{"NZS / Geschäftszeichen", "Vorname", "Nachname", "Amtsgericht", "AG PLZ",
+                                       "AG Ort", "AG Telefon", "Einrichtung", "Heim Telefon"}));
+    EXPECT_EQ(ueb->model()->rowCount(), 2);
+    EXPECT_EQ(ueb->model()->index(0, 0).data().toString(), "52 XVII 1/24");
+    // Widths follow the given pixels in the grid's font: the court wider than the postcode.
+    EXPECT_GT(ueb->columnWidth(3), 2 * ueb->columnWidth(4));
+
+    DBGrid *fristen = form->findChild<DBGrid *>("DBGridStichtage");
+    ASSERT_NE(fristen, nullptr);
+    EXPECT_EQ(fristen->dataSource(), gDsStichtage);
+    EXPECT_EQ(form->findChild<DBNavigator *>("DBNavigatorStichtage")->dataSource(), gDsStichtage);
+    EXPECT_EQ(titel(fristen), (QStringList{"NZS / Geschäftszeichen", "Vorname", "Nachname", "Amtsgericht", "Stichtag",
+                                           "Tage", "Status", "Einrichtung", "Hinweis"}));
+    EXPECT_EQ(fristen->model()->rowCount(), 2);
+    EXPECT_EQ(fristen->model()->index(1, 6).data().toString(), "heute fällig");
+    EXPECT_EQ(fristen->model()->index(1, 7).data().toString(), "Haus Rheinblick");
+    EXPECT_EQ(form->findChildren<Dataset *>("cdsStichtageRuntime").size(), 1);
+    // Both tables are rebuilt from the case data: nothing can be typed into them.
+    for (const char *name : {"DBNavigator9", "DBNavigatorStichtage"}) {
+        auto *nav = form->findChild<DBNavigator *>(name);
+        ASSERT_NE(nav, nullptr) << name;
+        EXPECT_TRUE(nav->button(DBNavigator::Insert)->isHidden()) << name;
+        EXPECT_TRUE(nav->button(DBNavigator::Delete)->isHidden()) << name;
+        EXPECT_FALSE(nav->button(DBNavigator::Next)->isHidden()) << name;
+    }
+    EXPECT_TRUE(ueb->isReadOnly() && fristen->isReadOnly());
+    const int tab = form->PageControl1->indexOf(form->TabSheetStichtage);
+    EXPECT_EQ(form->PageControl1->tabText(tab), "Stichtage");
+}
+
+TEST_F(UebersichtTabTest, ButtonListeAusdruckenWritesAndOpensTheListOnce) {
+    form->FormShow();
+    auto *knopf = form->findChild<QPushButton *>("Button2");
+    ASSERT_NE(knopf, nullptr);
+    knopf->click();
+    const QString pfad = programm + "/ODT/DBGrid5_Liste_20260310_093000.odt";
+    EXPECT_TRUE(QFile::exists(pfad));
+    ASSERT_EQ(meldungen.texts().size(), 1) << "the button runs the command once";
+    EXPECT_EQ(meldungen.texts()[0], "DBGrid5 wurde als LibreOffice-ODT im Querformat erstellt und geöffnet:\n\n" + pfad);
+    ASSERT_EQ(shell.starts.size(), 1);
+    EXPECT_EQ(shell.starts[0].target, pfad);
+
+    // A hidden column is not printed.
+    form->DBGrid5->setColumnHidden(0, true);
+    const ListenGrid g = ListenGridVon(*form->DBGrid5);
+    EXPECT_EQ(HoleDBGridSpalten(g).size(), 8);
+}

@@ -1,0 +1,221 @@
+// The one protected write and what rests on it: owner-only files and folders, the
+// save of the changed datasets only (the autosave), a failed write that stays
+// pending until it succeeds, the wards written before their details, the data
+// folder rule, and new detail records of a ward that is still being entered.
+#include "storetest.h"
+
+#include "dataset/apperror.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+
+namespace {
+
+using SpeichernTest = StoreTest;
+
+int modus(const QString &pfad) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(pfad).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 0777);
+}
+
+// The values of one field in every record of a dataset file.
+QVariantList werteInDatei(const QString &pfad, const QString &feld) {
+    const DataPacket p = readDataPacketFile(pfad);
+    QVariantList werte;
+    for (qsizetype i = 0; i < p.fields.size(); ++i)
+        if (p.fields.at(i).name == feld)
+            for (const auto &row : p.rows)
+                werte << row.at(i);
+    return werte;
+}
+
+// Sets the umask for one test and puts the old one back.
+struct Umask {
+    explicit Umask(mode_t neu) : alt(::umask(neu)) {}
+    ~Umask() { ::umask(alt); }
+    mode_t alt;
+};
+
+void neuerBetreuter(Dataset *betreute, const QString &nachname) {
+    betreute->append();
+    betreute->fieldByName("Nachname")->setValue(nachname);
+    betreute->post();
+}
+
+TEST_F(SpeichernTest, FilesAndFoldersAreOwnerOnlyWhateverTheUmask) {
+    Umask offen(0);
+    LoadAllData();
+    neuerBetreuter(m().cdsBetreute, "Albers");
+    // A file of an earlier version, readable by everyone, is tightened by the next write.
+    testsupport::writeAll(daten + "cdsBericht.xml", "");
+    QFile::setPermissions(daten + "cdsBericht.xml", QFileDevice::Permissions(0x6666));
+    ASSERT_TRUE(SaveAllData());
+    EXPECT_EQ(modus(daten), 0700);
+    EXPECT_EQ(modus(daten + "DATA"), 0700); // the accounts' first candidate lies in a sub-folder
+    for (const char *datei : {"cdsBetreute.xml", "Login.xml", "cdsLogin.xml", "cdsBericht.xml", "DATA/Konten.xml"})
+        EXPECT_EQ(modus(daten + datei), 0600) << datei;
+}
+
+TEST_F(SpeichernTest, AWiderDataFolderIsTightenedWithEverythingBelowIt) {
+    const QString ordner = testsupport::freshDir("weit");
+    QDir().mkpath(ordner + "/sicherung");
+    testsupport::writeAll(ordner + "/cdsBetreute.xml", "x");
+    testsupport::writeAll(ordner + "/sicherung/alt.xml", "x");
+    QFile::setPermissions(ordner, QFileDevice::Permissions(0x7755));
+    QFile::setPermissions(ordner + "/sicherung", QFileDevice::Permissions(0x7755));
+    QFile::setPermissions(ordner + "/cdsBetreute.xml", QFileDevice::Permissions(0x6644));
+    QFile::setPermissions(ordner + "/sicherung/alt.xml", QFileDevice::Permissions(0x6666));
+
+    RechteUnterOrdnerEinschraenken(ordner);
+    EXPECT_EQ(modus(ordner), 0700);
+    EXPECT_EQ(modus(ordner + "/sicherung"), 0700);
+    EXPECT_EQ(modus(ordner + "/cdsBetreute.xml"), 0600);
+    EXPECT_EQ(modus(ordner + "/sicherung/alt.xml"), 0600);
+    EXPECT_EQ(testsupport::readAll(ordner + "/cdsBetreute.xml"), "x"); // contents untouched
+}
+
+TEST_F(SpeichernTest, OnlyChangedDatasetsAreWrittenAndAFailedWriteStaysPending) {
+    LoadAllData();
+    zweiBetreute();
+    ASSERT_TRUE(SaveAllData());
+    // Every dataset is written now; mark the files to see which ones are written again.
+    const QStringList alle = QDir(daten).entryList({"*.xml"}, QDir::Files);
+    for (const QString &datei : alle)
+        testsupport::writeAll(daten + datei, "unveraendert");
+    EXPECT_TRUE(SpeichereGeaenderteDaten().isEmpty());
+    for (const QString &datei : alle)
+        EXPECT_EQ(testsupport::readAll(daten + datei), "unveraendert") << qPrintable(datei);
+
+    SyncAllDetailsToCurrentBetreute(); // ward 3
+    m().cdsFinanzen->append();
+    m().cdsFinanzenGiroIBAN->setValue("DE02120300000000202051");
+    m().cdsFinanzen->post();
+    m().cdsBericht->append(); // still being typed: waits for its post
+    m().cdsBerichtSonstiges->setValue("Notiz");
+    QFile::remove(daten + "cdsFinanzen.xml");
+    QDir().mkpath(daten + "cdsFinanzen.xml"); // a folder in the way
+
+    const QStringList fehler = SpeichereGeaenderteDaten();
+    ASSERT_EQ(fehler.size(), 1) << qPrintable(fehler.join('|'));
+    EXPECT_TRUE(fehler.first().startsWith("Fehler beim Speichern von cdsFinanzen: ")) << qPrintable(fehler.first());
+    EXPECT_TRUE(meldungen.log.isEmpty()); // the caller decides what to show
+    EXPECT_TRUE(HatUngesicherteAenderungen(m().cdsFinanzen));
+    EXPECT_EQ(m().cdsFinanzenGiroIBAN->asString(), "DE02120300000000202051"); // plain in memory
+    EXPECT_EQ(m().cdsBericht->state(), DatasetState::Insert);
+    for (const QString &datei : alle) {
+        if (datei != "cdsFinanzen.xml") {
+            EXPECT_EQ(testsupport::readAll(daten + datei), "unveraendert") << qPrintable(datei);
+        }
+    }
+
+    // The next try after the obstacle is gone writes it, protected.
+    QDir(daten + "cdsFinanzen.xml").removeRecursively();
+    m().cdsBericht->post();
+    EXPECT_TRUE(SpeichereGeaenderteDaten().isEmpty());
+    EXPECT_FALSE(HatUngesicherteAenderungen(m().cdsFinanzen));
+    EXPECT_FALSE(HatUngesicherteAenderungen(m().cdsBericht));
+    const QByteArray finanzen = testsupport::readAll(daten + "cdsFinanzen.xml");
+    EXPECT_TRUE(finanzen.contains("ENC:v1:"));
+    EXPECT_FALSE(finanzen.contains("DE02120300000000202051"));
+    EXPECT_EQ(werteInDatei(daten + "cdsBericht.xml", "Sonstiges"), QVariantList({"Notiz"}));
+    EXPECT_EQ(testsupport::readAll(daten + "cdsBetreute.xml"), "unveraendert");
+}
+
+TEST_F(SpeichernTest, ADetailRecordForANewWardPostsTheWardFirst) {
+    LoadAllData();
+    zweiBetreute();
+    SyncAllDetailsToCurrentBetreute();
+    m().cdsBetreute->append(); // a new ward, not posted yet: no key
+    m().cdsBetreuteNachname->setValue("Neumann");
+    ASSERT_TRUE(m().cdsBetreuteBetreuteID->isNull());
+
+    m().cdsAmtsgericht->append();
+    EXPECT_EQ(m().cdsBetreute->state(), DatasetState::Browse);
+    ASSERT_FALSE(m().cdsBetreuteBetreuteID->isNull());
+    const int neu = m().cdsBetreuteBetreuteID->asInteger();
+    EXPECT_EQ(m().cdsAmtsgerichtBetreuteID->asInteger(), neu);
+    m().cdsAmtsgericht->fieldByName("Name")->setValue("Amtsgericht Köln");
+    m().cdsAmtsgericht->post();
+    DetailNachziehenWennNoetig(m().cdsAmtsgericht);
+    EXPECT_EQ(m().cdsAmtsgericht->filter(), "BetreuteID = " + QString::number(neu));
+    EXPECT_EQ(m().cdsAmtsgericht->fieldByName("Name")->asString(), "Amtsgericht Köln");
+
+    // A booking follows the ward through its link, which cannot wait for the ward's
+    // post: it is refused until the new ward is posted, and never stored without ward.
+    m().cdsBetreute->append();
+    m().cdsBetreuteNachname->setValue("Nolte");
+    EXPECT_THROW(m().cdsBuchgProtok->append(), AppError);
+    EXPECT_EQ(m().cdsBuchgProtok->state(), DatasetState::Browse);
+    m().cdsBetreute->post();
+    const int nolte = m().cdsBetreuteBetreuteID->asInteger();
+    m().cdsBuchgProtok->append();
+    m().cdsBuchgProtokText->setValue("Miete");
+    m().cdsBuchgProtok->post();
+
+    ASSERT_TRUE(SaveAllData());
+    EXPECT_EQ(werteInDatei(daten + "cdsAmtsgericht.xml", "BetreuteID"), QVariantList({neu}));
+    EXPECT_EQ(werteInDatei(daten + "cdsRechnungBuchung.xml", "RechnungID"), QVariantList({nolte}));
+}
+
+TEST_F(SpeichernTest, ADetailRecordIsRefusedWhileTheNewWardCannotBePosted) {
+    LoadAllData();
+    zweiBetreute();
+    DetailNewRecordEventsVerbinden();
+    m().cdsBetreuteNachname->setRequired(true);
+    m().cdsBetreute->append(); // no surname yet
+    try {
+        m().cdsKonten->append();
+        FAIL() << "the account was accepted without a ward";
+    } catch (const AppError &e) {
+        EXPECT_TRUE(e.text().contains("Der Betreute ist noch nicht gespeichert")) << qPrintable(e.text());
+        EXPECT_TRUE(e.text().contains("Nachname")) << qPrintable(e.text());
+    }
+    EXPECT_EQ(m().cdsKonten->state(), DatasetState::Browse);
+    EXPECT_EQ(m().cdsBetreute->state(), DatasetState::Insert); // the typed ward stays
+}
+
+TEST_F(SpeichernTest, TheEndSavesTheNewWardBeforeItsDetails) {
+    LoadAllData();
+    zweiBetreute();
+    SyncAllDetailsToCurrentBetreute();
+    m().cdsBericht->onNewRecord = nullptr; // a record begun before the ward's insert
+    m().cdsBetreute->append();
+    m().cdsBetreuteNachname->setValue("Neumann");
+    m().cdsBericht->append();
+    m().cdsBerichtSonstiges->setValue("Erstgespräch");
+
+    ASSERT_TRUE(SaveAllData());
+    const QVariantList ids = werteInDatei(daten + "cdsBetreute.xml", "BetreuteID");
+    ASSERT_EQ(ids.size(), 3);
+    const QVariantList bericht = werteInDatei(daten + "cdsBericht.xml", "BetreuteID");
+    ASSERT_EQ(bericht.size(), 1);
+    EXPECT_FALSE(bericht.first().isNull());
+    EXPECT_EQ(bericht.first().toInt(), m().cdsBetreuteBetreuteID->asInteger());
+}
+
+TEST_F(SpeichernTest, DataFolderRule) {
+    // A writable DATA beside the program is used.
+    EXPECT_EQ(DatenOrdnerPruefen().basis, QDir::cleanPath(programm));
+    EXPECT_TRUE(DatenOrdnerPruefen().fehler.isEmpty());
+
+    // A DATA that is there but cannot be written (here a file in the way) is refused
+    // with a clear message, not replaced by an empty folder elsewhere.
+    const QString anderes = testsupport::freshDir("programm_ohne_daten");
+    testsupport::writeAll(anderes + "/DATA", "kein Ordner");
+    setProgrammOrdnerForTesting(anderes);
+    const DatenOrdnerStatus status = DatenOrdnerPruefen();
+    EXPECT_TRUE(status.basis.isEmpty());
+    EXPECT_TRUE(status.fehler.contains("kann aber nicht beschrieben werden")) << qPrintable(status.fehler);
+    EXPECT_TRUE(status.fehler.contains(QDir::toNativeSeparators(anderes + "/DATA"))) << qPrintable(status.fehler);
+
+    // Without DATA, a writable program folder gets one.
+    const QString leer = testsupport::freshDir("programm_neu");
+    setProgrammOrdnerForTesting(leer);
+    EXPECT_EQ(DatenOrdnerPruefen().basis, QDir::cleanPath(leer));
+}
+
+} // namespace
