@@ -3,11 +3,12 @@
 set -euo pipefail
 PKGS=(g++ cmake ninja-build pkg-config
       qt6-base-dev qt6-translations-l10n
-      libsodium-dev libzip-dev
+      libsodium-dev libzip-dev libsecret-1-dev
       libgtest-dev libgmock-dev
       libxml2-utils libreoffice-writer-nogui poppler-utils
       xvfb xauth dpkg-dev file
-      clang libclang-rt-14-dev)
+      clang libclang-rt-14-dev
+      gnome-keyring dbus dbus-daemon)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

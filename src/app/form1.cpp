@@ -148,14 +148,9 @@ QStringList *TForm1::HoleHistorieFuerEdit(QObject *sender) {
 }
 
 void TForm1::Edit1KeyDown(QLineEdit *sender, QKeyEvent *event) {
-    if (!sender || !event || (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter))
-        return;
-    QStringList *liste = HoleHistorieFuerEdit(sender);
-    if (!liste)
-        return;
-    SpeichereText(liste, sender->text());
-    if (sender == Edit1)
-        SpeichereHistorieInDatei(liste, HoleHistorieDatei(kHistorieDatei));
+    // Enter stores nothing: a name is remembered only after it has logged in.
+    (void)sender;
+    (void)event;
 }
 
 void TForm1::Edit1MouseEnter(QLineEdit *sender) {
@@ -179,10 +174,6 @@ void TForm1::Button1Click() {
     const QString benutzer = benutzerEdit->text().trimmed();
     const QString passwort = passwortEdit->text().trimmed();
 
-    // The name is remembered before it is checked, also when the login then fails.
-    SpeichereText(Edit1Historie.get(), benutzer);
-    SpeichereHistorieInDatei(Edit1Historie.get(), HoleHistorieDatei(kHistorieDatei));
-
     if (benutzer.isEmpty()) {
         messages().showMessage(QStringLiteral("Bitte Benutzername eingeben."));
         benutzerEdit->setFocus();
@@ -196,6 +187,10 @@ void TForm1::Button1Click() {
 
     switch (LoginVersuch(benutzer, passwort)) {
     case LoginErgebnis::Erfolg:
+        // Only a name that has logged in is remembered: whatever else was typed (a
+        // password in the wrong box, a mistyped name) never reaches the file.
+        SpeichereText(Edit1Historie.get(), benutzer);
+        SpeichereHistorieInDatei(Edit1Historie.get(), HoleHistorieDatei(kHistorieDatei));
         UebergabeAnHauptfenster();
         break;
     case LoginErgebnis::FehlgeschlagenPasswortFalsch:

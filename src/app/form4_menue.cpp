@@ -1,6 +1,7 @@
 // The main window's menu, the entries added at run time and the values of the
 // data-aware check boxes.
 #include "form4.h"
+#include "form4_schluessel.h"
 
 #include "ui/dbcontrols.h"
 
@@ -87,6 +88,12 @@ void TForm4::bauMenue() {
     connect(XMLBackup1, &QAction::triggered, this, &TForm4::XMLBackup1Click);
     XMLRestore1 = neuerEintrag(Backup1, "XMLRestore1", QStringLiteral("XML-Backup wiederherstellen"));
     connect(XMLRestore1, &QAction::triggered, this, &TForm4::XMLRestore1Click);
+    // The protection key travels separately from the data, under a passphrase.
+    QAction *schluesselSichern = neuerEintrag(Backup1, "SchluesselSichern1", QStringLiteral("Schlüssel sichern..."));
+    connect(schluesselSichern, &QAction::triggered, this, [this] { SchluesselSichernClick(this); });
+    QAction *schluesselWiederherstellen =
+        neuerEintrag(Backup1, "SchluesselWiederherstellen1", QStringLiteral("Schlüssel wiederherstellen..."));
+    connect(schluesselWiederherstellen, &QAction::triggered, this, [this] { SchluesselWiederherstellenClick(this); });
 }
 
 // ---- run-time menu entries

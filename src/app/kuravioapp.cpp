@@ -5,6 +5,7 @@
 #include "form4.h"
 
 #include "dataset/apperror.h"
+#include "protect/protect.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"
 #include "store/geschuetztspeichern.h"
@@ -194,6 +195,9 @@ KuravioFenster ErzeugeFenster() {
     KuravioFenster f;
     // The login window first: it is the window shown when the loop starts.
     f.form1 = new TForm1();
+    // Backups that earlier versions left with plain bank data are protected before
+    // anything else reads the data folder.
+    SchuetzeAlteKlartextSicherungen(DataDir());
     f.dataModule = new TDataModule3();
     f.form4 = new TForm4();
     Form4 = f.form4;

@@ -7,6 +7,10 @@ namespace {
 QString ersetzeVerboteneZeichen(QString s) {
     for (const QChar c : QStringLiteral("\\/:*?\"<>|"))
         s.replace(c, QLatin1Char('_'));
+    // A control character (tab, escape, NUL, ...) has no place in a file name.
+    for (QChar &c : s)
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char('_');
     return s;
 }
 

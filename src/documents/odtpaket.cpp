@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -23,35 +24,6 @@ void schreibeBytes(const QString &path, const QByteArray &bytes) {
 }
 
 QByteArray utf8MitBom(const QString &text) { return QByteArray("\xEF\xBB\xBF") + text.toUtf8(); }
-
-// Removes the working folder when the writer leaves, whatever way; a failure to
-// remove it must not hide the writer's own outcome.
-class ArbeitsOrdner {
-public:
-    explicit ArbeitsOrdner(const QString &name) {
-        const QDir temp(QDir::tempPath());
-        // Two packages within the same millisecond, or a folder left by a crash, must
-        // not share a working folder.
-        for (int n = 0; n < 1000; ++n) {
-            const QString candidate = temp.filePath(n == 0 ? name : name + QLatin1Char('_') + QString::number(n));
-            if (QFileInfo::exists(candidate))
-                continue;
-            if (QDir().mkpath(candidate))
-                m_path = candidate;
-            break;
-        }
-        if (m_path.isEmpty())
-            throw AppError(QStringLiteral("Der Arbeitsordner %1 konnte nicht angelegt werden.")
-                               .arg(QDir::toNativeSeparators(temp.filePath(name))));
-    }
-    ~ArbeitsOrdner() { QDir(m_path).removeRecursively(); }
-    ArbeitsOrdner(const ArbeitsOrdner &) = delete;
-    ArbeitsOrdner &operator=(const ArbeitsOrdner &) = delete;
-    const QString &path() const { return m_path; }
-
-private:
-    QString m_path;
-};
 
 QString absatzStil(const QString &name, const QString &absatz, const QString &text) {
     return QStringLiteral("  <style:style style:name=\"%1\" style:family=\"paragraph\">\n"
@@ -187,17 +159,50 @@ QString ODT_MakeSafeTempName(const QString &name) {
 }
 
 void ZipAddText(ZipWriter &archive, const QString &entryName, const QString &text, bool stored) {
-    const QString temp = QDir(QDir::tempPath())
-                             .filePath(QStringLiteral("DBGrid5_ODT_") + OdtStempel17(clockNow()) + QLatin1Char('_')
-                                       + ODT_MakeSafeTempName(entryName));
-    try {
-        ODT_SaveUtf8OhneBOM(temp, text);
-        archive.addFile(entryName, temp, stored ? ZipMethod::Stored : ZipMethod::Deflated);
-    } catch (...) {
-        QFile::remove(temp);
-        throw;
+    // The entry's file lives in a private folder of its own, gone when this returns.
+    const OdtArbeitsOrdner ordner(QStringLiteral("DBGrid5_ODT_") + OdtStempel17(clockNow()));
+    const QString temp = QDir(ordner.path()).filePath(ODT_MakeSafeTempName(entryName));
+    ODT_SaveUtf8OhneBOM(temp, OdtXmlZeichenBereinigt(text));
+    archive.addFile(entryName, temp, stored ? ZipMethod::Stored : ZipMethod::Deflated);
+}
+
+// ---------------------------------------------------------------- working folders
+
+OdtArbeitsOrdner::OdtArbeitsOrdner(const QString &name)
+    : m_dir(std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(name + QStringLiteral("_XXXXXX")))) {
+    if (!m_dir->isValid())
+        throw AppError(QStringLiteral("Der Arbeitsordner %1 konnte nicht angelegt werden.")
+                           .arg(QDir::toNativeSeparators(QDir(QDir::tempPath()).filePath(name))));
+}
+
+OdtArbeitsOrdner::~OdtArbeitsOrdner() = default; // QTemporaryDir removes the folder with its contents
+
+QString OdtArbeitsOrdner::path() const { return m_dir->path(); }
+
+// ---------------------------------------------------------------- characters
+
+QString OdtXmlZeichenBereinigt(const QString &text) {
+    QString s;
+    s.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 < n && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+                s.append(text.at(i));
+                s.append(text.at(++i));
+            }
+            continue; // a lone half of a pair is no character
+        }
+        if (QChar::isLowSurrogate(c))
+            continue;
+        if (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D)
+            continue;
+        if (c == 0xFFFE || c == 0xFFFF)
+            continue;
+        s.append(QChar(c));
     }
-    QFile::remove(temp);
+    return s;
 }
 
 // ---------------------------------------------------------------- XML pieces
@@ -296,7 +301,7 @@ QString OdtStempelMitTrennern(const QDateTime &zeit) { return zeit.toString(QStr
 
 void OdtPaketSchreiben(const QString &ziel, const QString &arbeitsOrdnerName, const QList<OdtTeil> &teile,
                        OdtTextForm form) {
-    const ArbeitsOrdner ordner(arbeitsOrdnerName);
+    const OdtArbeitsOrdner ordner(arbeitsOrdnerName);
     const QDir dir(ordner.path());
 
     schreibeBytes(dir.filePath(QStringLiteral("mimetype")), kOdtMimetype.toLatin1());
@@ -305,10 +310,12 @@ void OdtPaketSchreiben(const QString &ziel, const QString &arbeitsOrdnerName, co
         const QString eltern = QFileInfo(datei).absolutePath();
         if (!QDir().mkpath(eltern))
             throw AppError(QStringLiteral("Der Ordner %1 konnte nicht angelegt werden.").arg(QDir::toNativeSeparators(eltern)));
+        // A character XML cannot hold would make the whole document unreadable.
+        const QString text = OdtXmlZeichenBereinigt(teil.text);
         switch (form) {
-        case OdtTextForm::Utf8MitBomCrLf: BA_SaveUtf8(datei, teil.text); break;
-        case OdtTextForm::Utf8MitBom: OdtSaveUtf8MitBom(datei, teil.text); break;
-        case OdtTextForm::Utf8OhneBom: ODT_SaveUtf8OhneBOM(datei, teil.text); break;
+        case OdtTextForm::Utf8MitBomCrLf: BA_SaveUtf8(datei, text); break;
+        case OdtTextForm::Utf8MitBom: OdtSaveUtf8MitBom(datei, text); break;
+        case OdtTextForm::Utf8OhneBom: ODT_SaveUtf8OhneBOM(datei, text); break;
         }
     }
 

@@ -13,7 +13,32 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class QTemporaryDir;
+
 inline const QString kOdtMimetype = QStringLiteral("application/vnd.oasis.opendocument.text");
+
+// ---- working folders and characters
+
+// A private working folder in the temporary folder: name + "_" + random letters,
+// owner-only (0700), removed with its contents when the object goes, also after a
+// failure. AppError "Der Arbeitsordner ... konnte nicht angelegt werden." otherwise.
+class OdtArbeitsOrdner {
+public:
+    explicit OdtArbeitsOrdner(const QString &name);
+    ~OdtArbeitsOrdner();
+    OdtArbeitsOrdner(const OdtArbeitsOrdner &) = delete;
+    OdtArbeitsOrdner &operator=(const OdtArbeitsOrdner &) = delete;
+    QString path() const;
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+// The text without the characters XML 1.0 cannot hold: control characters other than
+// tab, line feed and carriage return, U+FFFE, U+FFFF and lone surrogate halves.
+QString OdtXmlZeichenBereinigt(const QString &text);
 
 // ---- text files
 
@@ -33,9 +58,9 @@ void ODT_SaveUtf8OhneBOM(const QString &path, const QString &text);
 // Adds the file at folder + "/" + relativePath under `entryName`, deflated.
 void BA_ZipAdd(ZipWriter &archive, const QString &folder, const QString &relativePath, const QString &entryName);
 void AP_ZipAdd(ZipWriter &archive, const QString &folder, const QString &relativePath, const QString &entryName);
-// The grid export's way: the text goes to a temporary file "DBGrid5_ODT_" + stamp +
-// "_" + the safe entry name in the temporary folder, which is added and deleted again
-// (also when adding fails).
+// The grid export's way: the text goes to a file named after the safe entry name in
+// a private working folder "DBGrid5_ODT_" + stamp + "_XXXXXX", which is added and
+// removed again (also when adding fails).
 void ZipAddText(ZipWriter &archive, const QString &entryName, const QString &text, bool stored);
 // The entry name with / \ : * ? " < > | replaced by "_".
 QString ODT_MakeSafeTempName(const QString &name);
@@ -79,9 +104,10 @@ struct OdtTeil {
     QString text;
 };
 
-// Writes a package to `ziel`: creates the working folder `arbeitsOrdnerName` in the
-// temporary folder (a number is appended when it exists), writes "mimetype" and the
-// parts into it (sub-folders as the entry names say), then builds the archive with
+// Writes a package to `ziel`: creates the working folder `arbeitsOrdnerName` + "_" +
+// random letters in the temporary folder (OdtArbeitsOrdner), writes "mimetype" and the
+// parts into it (sub-folders as the entry names say; characters XML cannot hold
+// left out), then builds the archive with
 // "mimetype" stored first and the parts deflated in the given order, and puts it
 // over `ziel` in one step. The working folder is removed on every path.
 void OdtPaketSchreiben(const QString &ziel, const QString &arbeitsOrdnerName,

@@ -1,5 +1,6 @@
 #include "login.h"
 
+#include "dataset/datapacket.h"
 #include "dataset/dataset.h"
 #include "platform/clock.h"
 #include "protect/protect.h"
@@ -14,6 +15,8 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <sodium.h>
+
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -22,6 +25,32 @@ namespace {
 
 const QString kHashPrefix = QStringLiteral("SHA256$");
 constexpr int kMaxLesbarerWert = 120;
+
+// The fields of a login record that are not the login itself; a repair carries them over.
+const char *const kUebernommeneFelder[] = {"SteuerNR", "SteuerID", "Bank", "BIC", "IBAN"};
+
+// Equal length and equal bytes, in a time that does not depend on where they differ.
+bool gleichKonstanteZeit(const QByteArray &a, const QByteArray &b) {
+    if (a.size() != b.size())
+        return false;
+    return sodium_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
+}
+
+bool argon2idPrueft(const QString &gespeichert, const QString &passwort) {
+    if (sodium_init() < 0)
+        return false;
+    const QByteArray wert = gespeichert.mid(kArgon2idPrefix.size()).toLatin1();
+    if (wert.isEmpty() || wert.size() >= crypto_pwhash_STRBYTES)
+        return false;
+    const QByteArray pw = passwort.toUtf8();
+    return crypto_pwhash_str_verify(wert.constData(), pw.constData(), static_cast<unsigned long long>(pw.size())) == 0;
+}
+
+// A value from which a login can be made on this computer: present, not left in its
+// protected form, not longer than any readable password value.
+bool istLesbar(const QString &wert) {
+    return !wert.isEmpty() && !IstVerschluesseltText(wert) && wert.size() <= kMaxLesbarerWert;
+}
 
 Dataset *loginDataset() { return DataModule3 ? DataModule3->cdsLogin : nullptr; }
 
@@ -84,6 +113,26 @@ std::unique_ptr<Dataset> neuerLoginDataset() {
     return ds;
 }
 
+// The tax and bank fields of the old login, from its first record that holds any of
+// them; values that could not be unprotected are kept in their protected form.
+QMap<QString, QString> UebernommeneLoginFelder(Dataset *alt) {
+    QMap<QString, QString> werte;
+    if (!alt || !alt->isActive())
+        return werte;
+    const DataPacket paket = alt->toPacket();
+    for (const auto &zeile : paket.rows) {
+        for (const char *name : kUebernommeneFelder) {
+            const int c = alt->findFieldDef(QString::fromLatin1(name));
+            const QString wert = c >= 0 ? zeile.value(c).toString() : QString();
+            if (!wert.trimmed().isEmpty())
+                werte.insert(QString::fromLatin1(name), wert);
+        }
+        if (!werte.isEmpty())
+            break;
+    }
+    return werte;
+}
+
 } // namespace
 
 QString HashPasswortMitSalt(const QString &password, const QString &salt) {
@@ -103,17 +152,41 @@ QString ErzeugePasswortSalt() {
            QString::number(seitStart.msecsSinceReference());
 }
 
+QString HashPasswort(const QString &password) {
+    if (sodium_init() < 0)
+        throw AppError(QStringLiteral("Das Passwort konnte nicht gesichert werden."));
+    char wert[crypto_pwhash_STRBYTES];
+    const QByteArray pw = password.toUtf8();
+    if (crypto_pwhash_str(wert, pw.constData(), static_cast<unsigned long long>(pw.size()),
+                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        throw AppError(QStringLiteral("Das Passwort konnte nicht gesichert werden."));
+    return kArgon2idPrefix + QString::fromLatin1(wert);
+}
+
+bool IstAktuellerPasswortHash(const QString &stored) {
+    const QString s = stored.trimmed();
+    if (!s.startsWith(kArgon2idPrefix) || sodium_init() < 0)
+        return false;
+    const QByteArray wert = s.mid(kArgon2idPrefix.size()).toLatin1();
+    return crypto_pwhash_str_needs_rehash(wert.constData(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                          crypto_pwhash_MEMLIMIT_INTERACTIVE) == 0;
+}
+
 bool PruefePasswortHash(const QString &stored, const QString &password) {
     const QString s = stored.trimmed();
+    if (s.startsWith(kArgon2idPrefix))
+        return argon2idPrueft(s, password.trimmed());
     if (s.startsWith(kHashPrefix)) {
         const QString rest = s.mid(kHashPrefix.size());
         const qsizetype dollar = rest.indexOf(QLatin1Char('$'));
         if (dollar < 0)
             return false;
         const QString salt = rest.left(dollar);
-        return s.compare(HashPasswortMitSalt(password.trimmed(), salt), Qt::CaseInsensitive) == 0;
+        return gleichKonstanteZeit(s.toUpper().toUtf8(), HashPasswortMitSalt(password.trimmed(), salt).toUpper().toUtf8());
     }
-    return s == password.trimmed();
+    // Plain form: the digests are compared, so that not even the length shows.
+    return gleichKonstanteZeit(QCryptographicHash::hash(s.toUtf8(), QCryptographicHash::Sha256),
+                               QCryptographicHash::hash(password.trimmed().toUtf8(), QCryptographicHash::Sha256));
 }
 
 bool PruefeLoginAusCdsLogin(const QString &user, const QString &password) {
@@ -155,9 +228,9 @@ void AktualisiereAktuellenLoginAufHash(const QString &password) {
     if (!hash || !ds->isActive() || ds->isEmpty())
         return;
     try {
-        if (hash->asString().trimmed().startsWith(kHashPrefix))
+        if (IstAktuellerPasswortHash(hash->asString()))
             return;
-        const QString neu = HashPasswortMitSalt(password.trimmed(), ErzeugePasswortSalt());
+        const QString neu = HashPasswort(password.trimmed());
         if (!istEditiert(ds))
             ds->edit();
         hash->setAsString(neu);
@@ -176,7 +249,31 @@ void AktualisiereAktuellenLoginAufHash(const QString &password) {
     }
 }
 
+bool LoginReparaturMoeglich() {
+    Dataset *ds = loginDataset();
+    if (!ds)
+        return false;
+    try {
+        oeffneLoginWennGeschlossen(ds);
+    } catch (const std::exception &) {
+        return true; // the login file cannot even be read
+    }
+    const DataPacket paket = ds->toPacket();
+    const int benutzer = ds->findFieldDef(QStringLiteral("Benutzer"));
+    const int hash = ds->findFieldDef(QStringLiteral("PasswortHash"));
+    if (benutzer < 0 || hash < 0)
+        return true;
+    for (const auto &zeile : paket.rows)
+        if (istLesbar(zeile.value(benutzer).toString().trimmed()) && istLesbar(zeile.value(hash).toString().trimmed()))
+            return false;
+    return true;
+}
+
 bool FrageLoginReparatur(const QString &user, const QString &password, const QString &reason) {
+    // A login that works on this computer is never replaced from the login window:
+    // a wrong password is just a wrong password.
+    if (!LoginReparaturMoeglich())
+        return false;
     const QString frage =
         QStringLiteral("Login war nicht erfolgreich.\n\n") + reason +
         QStringLiteral("\n\nWenn diese Meldung direkt nach dem Kopieren per Data Link auf den Laptop kommt, "
@@ -215,11 +312,13 @@ bool LegeLokalenLoginNeuAn(const QString &user, const QString &password, QString
         QDir().mkpath(QFileInfo(pfad).absolutePath());
 
         {
+            const QMap<QString, QString> uebernommen = UebernommeneLoginFelder(login);
             std::unique_ptr<Dataset> neu = neuerLoginDataset();
             neu->append();
             SetzeFeldText(neu.get(), QStringLiteral("Benutzer"), user.trimmed());
-            SetzeFeldText(neu.get(), QStringLiteral("PasswortHash"),
-                          HashPasswortMitSalt(password.trimmed(), ErzeugePasswortSalt()));
+            SetzeFeldText(neu.get(), QStringLiteral("PasswortHash"), HashPasswort(password.trimmed()));
+            for (auto it = uebernommen.cbegin(); it != uebernommen.cend(); ++it)
+                SetzeFeldText(neu.get(), it.key(), it.value());
             neu->post();
             neueDatei = pfad + QStringLiteral(".neu_") + QUuid::createUuid().toString(QUuid::Id128);
             SpeichereDatasetGeschuetzt(neu.get(), neueDatei);
@@ -228,7 +327,8 @@ bool LegeLokalenLoginNeuAn(const QString &user, const QString &password, QString
         if (QFileInfo::exists(pfad)) {
             const QString sicherung =
                 pfad + QStringLiteral(".backup_") + clockNow().toString(QStringLiteral("yyyyMMdd_hhmmss"));
-            if (QFileInfo::exists(sicherung) || !QFile::copy(pfad, sicherung))
+            // The backup never holds a plain value of the old file.
+            if (QFileInfo::exists(sicherung) || !SicherungsKopieAnlegen(pfad, sicherung, QStringLiteral("cdsLogin")))
                 throw AppError(QStringLiteral("Die alte Login.xml konnte nicht gesichert/umbenannt werden."));
         }
         ersetzeDatei(neueDatei, pfad);

@@ -4,9 +4,14 @@
 // local login file when the stored logins cannot be used on this computer.
 //
 // Stored password forms (field PasswortHash):
-//   "SHA256$" + salt + "$" + 64 upper-case hex digits of SHA-256(UTF-8(salt + "|" + password))
-//   anything else: the password itself in plain text (older data)
+//   "ARGON2ID$" + the libsodium Argon2id string (crypto_pwhash_str, interactive limits):
+//     what new and upgraded passwords get
+//   "SHA256$" + salt + "$" + 64 upper-case hex digits of SHA-256(UTF-8(salt + "|" + password)):
+//     older data, accepted and upgraded at the next successful login
+//   anything else: the password itself in plain text (older data), upgraded likewise
 #include <QString>
+
+inline const QString kArgon2idPrefix = QStringLiteral("ARGON2ID$");
 
 class Dataset;
 
@@ -17,26 +22,38 @@ class Dataset;
 // text that points at a login file copied from another computer.
 bool PruefeLoginAusCdsLogin(const QString &user, const QString &password);
 
-// Compares a stored password value with a typed password (both trimmed). Hashed
-// values compare without letter case; plain values exactly.
+// Compares a stored password value with a typed password (both trimmed), in constant
+// time. SHA-256 values compare without letter case; plain values exactly.
 bool PruefePasswortHash(const QString &stored, const QString &password);
 
-// "SHA256$" + salt + "$" + the upper-case hex digest.
+// The stored form of a new password: "ARGON2ID$" + Argon2id string. AppError when
+// hashing fails.
+QString HashPasswort(const QString &password);
+// True for an Argon2id value with the current limits (no upgrade needed).
+bool IstAktuellerPasswortHash(const QString &stored);
+
+// "SHA256$" + salt + "$" + the upper-case hex digest (the older form, for checking).
 QString HashPasswortMitSalt(const QString &password, const QString &salt);
 
 // A new salt: a GUID in upper case with braces (38 characters).
 QString ErzeugePasswortSalt();
 
-// Upgrades the current cdsLogin record to the hashed form if it is still plain and
+// Upgrades the current cdsLogin record to the Argon2id form if it is not yet and
 // writes the login file (protected). Failures are swallowed: the login goes on.
 void AktualisiereAktuellenLoginAufHash(const QString &password);
 
-// Asks whether the local login file shall be recreated with the given credentials;
-// true when it was. Reports the outcome.
+// True when no stored login can be used on this computer: cdsLogin is empty, or no
+// record has a user name and a password value that could be unprotected.
+bool LoginReparaturMoeglich();
+
+// Only when LoginReparaturMoeglich(): asks whether the local login file shall be
+// recreated with the given credentials; true when it was. Reports the outcome.
+// Otherwise false at once, without a question.
 bool FrageLoginReparatur(const QString &user, const QString &password, const QString &reason);
 
-// Recreates the login file with one login (old file kept as ".backup_" + time stamp)
-// and reopens cdsLogin on it. `info` receives the success text or the failure text.
+// Recreates the login file with one login (old file kept as ".backup_" + time stamp,
+// its sensitive values protected) and reopens cdsLogin on it. The tax and bank fields
+// of the old login are carried over. `info` receives the success text or the failure text.
 bool LegeLokalenLoginNeuAn(const QString &user, const QString &password, QString &info);
 
 // The login file: cdsLogin's file name when set, otherwise the data folder + "Login.xml".

@@ -53,14 +53,18 @@ void SpeichereHistorieInDatei(QStringList *list, const QString &path) {
     QByteArray bytes("\xEF\xBB\xBF");
     for (const QString &e : std::as_const(*list))
         bytes += e.toUtf8() + "\r\n";
+    // Owner-only, whatever the umask says.
+    const auto nurBesitzer = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     QSaveFile datei(path);
     if (!datei.open(QIODevice::WriteOnly))
         return;
+    datei.setPermissions(nurBesitzer);
     if (datei.write(bytes) != bytes.size()) {
         datei.cancelWriting();
         return;
     }
-    datei.commit();
+    if (datei.commit())
+        QFile::setPermissions(path, nurBesitzer);
 }
 
 void LadeHistorieAusDatei(QStringList *list, const QString &path) {

@@ -15,8 +15,8 @@ void SpeichereText(QStringList *list, const QString &text);
 // Trims every entry, turns line breaks into blanks, drops empty entries and keeps
 // the most recent HISTORIE_MAX_EINTRAEGE. Nothing for a null list.
 void BereinigeHistorieListe(QStringList *list);
-// Cleans the list and writes it as UTF-8 with byte-order mark, lines ending in CR LF.
-// Failures are ignored (the history is then not saved).
+// Cleans the list and writes it as UTF-8 with byte-order mark, lines ending in CR LF,
+// owner-only. Failures are ignored (the history is then not saved).
 void SpeichereHistorieInDatei(QStringList *list, const QString &path);
 // Replaces the list by the entries of the file (UTF-8), cleaned; an unreadable file
 // gives an empty list.

@@ -1,8 +1,17 @@
 #pragma once
 // Per-user protection of small secrets (bank and login data), without user
-// interaction. Bytes are sealed with XChaCha20-Poly1305 under a 256-bit key that is
-// kept in the user's private application data folder, never in the data folder, so
-// a data folder copied to another account or computer cannot be read there.
+// interaction. Bytes are sealed with XChaCha20-Poly1305 under a 256-bit key.
+//
+// Where the key lives: in the desktop's Secret Service (GNOME Keyring, KWallet) when
+// one is reachable, labelled "Kuravio Schutzschlüssel"; otherwise in a private file
+// of the per-user configuration folder. Never beside the data, so that a data folder
+// copied to another account or computer cannot be read there without the key backup.
+// A key file of earlier versions (per-user data folder) is moved once and removed
+// from its old place only after the move was read back. A stored key is never
+// replaced: a new key is made only where none is found at all.
+//
+// Keys restored from a key backup are kept beside the current one: a blob opens with
+// whichever key opens it, new blobs are always sealed with the current key.
 //
 // Blob layout (all of it is authenticated):
 //   byte 0          format version (1)
@@ -25,16 +34,34 @@ namespace protection {
 // konnte ein sensibles Feld nicht verschluesseln." when sealing is refused.
 QByteArray protect(const QByteArray &plain, const QString &description);
 
-// Opens a blob made by protect() under this account's key. Empty when the service
-// is unavailable or the blob is damaged, foreign or of another format. The
-// description kept in the blob is handed back through `description` when given.
+// Opens a blob made by protect() under this account's key or one of the restored
+// keys. Empty when the service is unavailable or the blob is damaged, foreign or of
+// another format. The description kept in the blob is handed back through
+// `description` when given.
 std::optional<QByteArray> unprotect(const QByteArray &blob, QString *description = nullptr);
 
-// Where the key lives (the file may not exist yet).
+// The key file in the per-user configuration folder (used when no Secret Service is
+// reachable; the file may not exist).
 QString keyFilePath();
+// Where earlier versions kept the key file (per-user data folder).
+QString oldKeyFilePath();
+// True when the key of this run is kept in the Secret Service.
+bool keyInKeyring();
+// How many keys open blobs in this run (the current one and the restored ones); 0
+// when the service is unavailable.
+int keyCount();
 
-// Tests: forget the key and the outcome of the first lookup, so that the next call
-// looks again (for instance after XDG_DATA_HOME was pointed elsewhere).
+// The key backup: every key of this run, sealed under `passphrase` (Argon2id with
+// moderate limits, then XSalsa20-Poly1305). Empty, with a German text in `error`,
+// when there is no key or the passphrase is empty.
+std::optional<QByteArray> exportKeys(const QString &passphrase, QString *error = nullptr);
+// Reads a key backup and keeps its keys beside the current one, for good. False with
+// a German text in `error` for a damaged or foreign file, a wrong passphrase or keys
+// that cannot be kept; nothing is changed then.
+bool importKeys(const QByteArray &backup, const QString &passphrase, QString *error = nullptr);
+
+// Tests: forget the keys and the outcome of the first lookup, so that the next call
+// looks again (for instance after XDG_CONFIG_HOME was pointed elsewhere).
 void resetForTesting();
 
 } // namespace protection

@@ -3,6 +3,7 @@
 // the protected text form "ENC:v1:" + Base64, the walks over a dataset, the widening
 // of field sizes in memory and in dataset files, and the backups made before a file
 // with plain bank data is overwritten.
+#include <QList>
 #include <QString>
 
 class Dataset;
@@ -30,5 +31,46 @@ bool XmlFeldbreitenFuerVerschluesselungSichern(const QString &filePath, const QS
 bool XmlFieldTagIstSensibel(const QString &tag, const QString &datasetName);
 QString XmlFieldTagMitBreite(const QString &tag, int width);
 QString XmlAttributWert(const QString &tag, const QString &name);
+// Before a file of a dataset with sensitive fields is overwritten: when the file
+// holds a non-empty plain sensitive value, a copy ".klartext_backup_" + time stamp +
+// ".bak" is written beside it with those values protected. Failures are ignored.
 void BackupDateiWennKlartextVorhanden(const QString &filePath);
 
+// ---- copies in protected form
+// The dataset a dataset file (or a copy of one) belongs to, from its name: "Konten"
+// and "Login" are the files of cdsKonten and cdsLogin, "cdsX" the file of cdsX;
+// empty when the name says nothing.
+QString DatasetNameFuerDatei(const QString &filePath);
+// True when the file is a data packet holding a non-empty sensitive value that is not
+// protected. An empty dataset name takes the one the file name gives, and failing
+// that every sensitive field name of the catalogue.
+bool DateiHatKlartextSensibleWerte(const QString &filePath, const QString &datasetName = {});
+// Writes `quelle` to `ziel` (which may be the same file) with every plain sensitive
+// value protected, owner-only. AppError when the file cannot be read, protected or
+// written; `ziel` is then unchanged.
+void SchreibeGeschuetzteKopie(const QString &quelle, const QString &ziel, const QString &datasetName = {});
+// A backup copy that is never plain: protected as above when the file holds plain
+// sensitive values, otherwise the bytes. An existing `ziel` is kept. True when the
+// copy exists afterwards.
+bool SicherungsKopieAnlegen(const QString &quelle, const QString &ziel, const QString &datasetName = {});
+// Run at start: every backup below `ordner` (".klartext_backup_", ".schema_backup_",
+// the login file's ".backup_") that earlier versions left with plain sensitive values
+// is rewritten in place in protected form. Returns how many were converted.
+int SchuetzeAlteKlartextSicherungen(const QString &ordner);
+
+// ---- the key backup
+// Writes every protection key of this computer to `path` (owner-only), sealed under
+// the passphrase. False, with a German text in `fehler`, when it cannot.
+bool SchluesselExportieren(const QString &path, const QString &passphrase, QString *fehler = nullptr);
+// Reads a key backup with the passphrase and keeps its keys beside the current one:
+// values protected under them open from now on. False, with a German text in
+// `fehler`, for a wrong passphrase or a damaged file; nothing is changed then.
+bool SchluesselImportieren(const QString &path, const QString &passphrase, QString *fehler = nullptr);
+
+// ---- values that could not be opened
+// How many sensitive values of the dataset (all records) are still in protected
+// form, that is, could not be opened with any key.
+int ZaehleUngeoeffneteWerte(const Dataset *dataset);
+// The German message that names, per dataset, how many fields could not be opened,
+// why, and what to do; empty when every value is open.
+QString MeldungUngeoeffneteWerte(const QList<const Dataset *> &datasets);

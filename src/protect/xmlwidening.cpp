@@ -18,14 +18,6 @@ const QStringList kDatasetsMitSensiblenFeldern = {
 
 QString Zeitstempel() { return clockNow().toString(QStringLiteral("yyyyMMdd_HHmmss")); }
 
-// Copies the file beside itself under `ziel` unless that file exists already; the
-// copy keeps the file's permissions. False when no copy exists afterwards.
-bool KopieAnlegen(const QString &quelle, const QString &ziel) {
-    if (QFile::exists(ziel))
-        return true;
-    return QFile::copy(quelle, ziel);
-}
-
 // Where the attribute `name` starts its value: the index after name="; -1 when the
 // element has no such attribute. The name must stand at the start of an attribute, so
 // that a longer attribute name ending in the same letters does not count.
@@ -140,7 +132,8 @@ bool XmlFeldbreitenFuerVerschluesselungSichern(const QString &filePath, const QS
         return false;
 
     // Never rewrite without the copy of the old file.
-    if (!KopieAnlegen(pfad, pfad + QStringLiteral(".schema_backup_") + Zeitstempel() + QStringLiteral(".bak")))
+    if (!SicherungsKopieAnlegen(pfad, pfad + QStringLiteral(".schema_backup_") + Zeitstempel() + QStringLiteral(".bak"),
+                                datasetName.trimmed()))
         return false;
 
     QSaveFile ziel(pfad);
@@ -158,12 +151,16 @@ void BackupDateiWennKlartextVorhanden(const QString &filePath) {
     const QString pfad = filePath.trimmed();
     if (pfad.isEmpty() || !QFile::exists(pfad))
         return;
-    QFile datei(pfad);
-    if (!datei.open(QIODevice::ReadOnly))
+    // Only a file that really holds a plain value needs the copy; the copy itself
+    // holds those values in protected form only.
+    if (!DateiHatKlartextSensibleWerte(pfad))
         return;
-    const QByteArray bytes = datei.readAll();
-    datei.close();
-    if (bytes.contains(ENC_PREFIX.toLatin1()))
+    const QString ziel = pfad + QStringLiteral(".klartext_backup_") + Zeitstempel() + QStringLiteral(".bak");
+    if (QFile::exists(ziel))
         return;
-    KopieAnlegen(pfad, pfad + QStringLiteral(".klartext_backup_") + Zeitstempel() + QStringLiteral(".bak"));
+    try {
+        SchreibeGeschuetzteKopie(pfad, ziel);
+    } catch (const std::exception &) {
+        QFile::remove(ziel);
+    }
 }

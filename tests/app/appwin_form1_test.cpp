@@ -83,17 +83,24 @@ TEST_F(Form1Test, ControlsCaptionsFocusOrderAndEmptyPasswordBox) {
     EXPECT_FALSE(QFile::exists(daten + "Edit2Historie.txt"));
 }
 
-TEST_F(Form1Test, EnterStoresTheNameAndMouseOrFocusFillsTheEmptyBoxOnly) {
+TEST_F(Form1Test, EnterStoresNothingAndMouseOrFocusFillsTheEmptyBoxOnly) {
     starte();
     mausHinein(edit1); // no history yet: nothing to fill in
     EXPECT_EQ(edit1->text(), "");
+    delete form1;
+    testsupport::writeAll(historie, "\xEF\xBB\xBF" "Bernd\r\nanna\r\n");
+    form1 = new TForm1();
+    edit1 = kind<QLineEdit>(form1, "Edit1");
+    edit2 = kind<QLineEdit>(form1, "Edit2");
 
-    for (const char *name : {"Anna", "Bernd", "anna "}) {
+    // Enter remembers nothing: a name is remembered only after it has logged in.
+    for (const char *name : {"Mallory", "Passwort-im-falschen-Feld"}) {
         edit1->setText(QString::fromLatin1(name));
         QTest::keyClick(edit1, Qt::Key_Return);
     }
-    EXPECT_EQ(historieDatei(), QStringList({"Bernd", "anna"})); // written at once, the new spelling last
-    EXPECT_EQ(edit1->text(), "anna "); // Enter neither logs in nor changes the box
+    EXPECT_EQ(historieDatei(), QStringList({"Bernd", "anna"}));
+    EXPECT_EQ(*form1->Edit1Historie, QStringList({"Bernd", "anna"}));
+    EXPECT_EQ(edit1->text(), "Passwort-im-falschen-Feld"); // Enter neither logs in nor changes the box
     EXPECT_TRUE(meldungen.log.isEmpty());
 
     edit1->clear();
@@ -150,7 +157,7 @@ TEST_F(Form1Test, LoginClickChecksTheInputInOrder) {
     const Fall faelle[] = {
         {"", "geheim", "Bitte Benutzername eingeben.", {}, "Edit1"},
         {"   ", "", "Bitte Benutzername eingeben.", {}, "Edit1"},
-        {" Dora ", "  ", "Bitte Passwort eingeben.", {"Dora"}, "Edit2"},
+        {" Dora ", "  ", "Bitte Passwort eingeben.", {}, "Edit2"},
     };
     for (const Fall &f : faelle) {
         meldungen.log.clear();
@@ -161,24 +168,31 @@ TEST_F(Form1Test, LoginClickChecksTheInputInOrder) {
         EXPECT_EQ(*form1->Edit1Historie, f.historie) << f.meldung;
         EXPECT_EQ(form1->focusWidget(), kind(form1, f.fokus)) << f.meldung;
     }
-    EXPECT_EQ(historieDatei(), QStringList({"Dora"}));
+    EXPECT_EQ(historieDatei(), QStringList()); // nothing has logged in
 }
 
-TEST_F(Form1Test, WrongPasswordWithoutRepairSelectsThePasswordBox) {
+TEST_F(Form1Test, WrongPasswordSelectsThePasswordBoxAndOnlyALoginIsRemembered) {
     starte();
     QString info;
     ASSERT_TRUE(LegeLokalenLoginNeuAn("Emil", "richtig", info)) << qPrintable(info);
     form1->show();
 
-    meldungen.answers.enqueue(false); // no repair
+    meldungen.answers.enqueue(true); // a repair would be accepted, but none is offered
     anmelden(form1, "Emil", "falsch");
-    ASSERT_EQ(meldungen.log.size(), 1);
-    EXPECT_EQ(meldungen.log[0].kind, RecordedMessage::Question);
-    EXPECT_EQ(meldungen.log[0].icon, MsgIcon::Warning);
-    EXPECT_TRUE(meldungen.log[0].text.contains("Benutzername oder Passwort ist falsch."));
+    EXPECT_TRUE(meldungen.log.isEmpty()) << qPrintable(meldungen.texts().join('|'));
     EXPECT_TRUE(form1->isVisible());
     EXPECT_EQ(form1->focusWidget(), edit2);
     EXPECT_EQ(edit2->selectedText(), "falsch");
+    anmelden(form1, "richtig", "richtig"); // the password typed into the name box
+    EXPECT_TRUE(form1->Edit1Historie->isEmpty());
+    EXPECT_FALSE(QFile::exists(historie));
+
+    meldungen.answers.clear();
+    anmelden(form1, " emil ", "richtig");
+    EXPECT_FALSE(form1->isVisible());
+    EXPECT_EQ(historieDatei(), QStringList({"emil"}));
+    EXPECT_EQ(QFile::permissions(historie) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 TEST_F(Form1Test, EndButtonEndsAtOnceWithoutSavingData) {
@@ -189,7 +203,7 @@ TEST_F(Form1Test, EndButtonEndsAtOnceWithoutSavingData) {
     kind<QPushButton>(form1, "Button2")->click();
     EXPECT_EQ(beendet, 1);
     EXPECT_TRUE(meldungen.log.isEmpty()); // no question
-    EXPECT_EQ(QDir(daten).entryList(QDir::Files), QStringList({"Edit1Historie.txt"}));
+    EXPECT_TRUE(QDir(daten).entryList(QDir::Files).isEmpty()); // not even the typed name
 }
 
 } // namespace

@@ -141,7 +141,7 @@ TEST_F(Form2Test, WeiterWritesProfileAndLoginProtected) {
     EXPECT_TRUE(meldungen.log.isEmpty()) << qPrintable(meldungen.texts().join('|'));
     EXPECT_EQ(modul->cdsLogin->fieldByName("IBAN")->asString(), "DE89370400440532013000");
     EXPECT_TRUE(PruefeLoginAusCdsLogin("petra", "neu-2026"));
-    EXPECT_TRUE(modul->cdsLogin->fieldByName("PasswortHash")->asString().startsWith("SHA256$"));
+    EXPECT_TRUE(modul->cdsLogin->fieldByName("PasswortHash")->asString().startsWith(kArgon2idPrefix));
 }
 
 // The PDF setting: on by default, written to the data folder's owner-only settings

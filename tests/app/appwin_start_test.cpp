@@ -223,6 +223,21 @@ TEST_F(StartTest, HandOverRunsTheRemindersAndShowsTheirFailure) {
     EXPECT_FALSE(meldungen.log[1].text.isEmpty());
 }
 
+TEST_F(StartTest, StartProtectsPlainBackupsOfEarlierVersions) {
+    const QString backup = daten + "Konten.xml.klartext_backup_20250101_101010.bak";
+    testsupport::writeAll(backup, "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>  <DATAPACKET "
+                                  "Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"IBAN\" fieldtype=\"string\" "
+                                  "WIDTH=\"34\"/></FIELDS><PARAMS/></METADATA><ROWDATA><ROW "
+                                  "IBAN=\"DE02120300000000202051\"/></ROWDATA></DATAPACKET>");
+    bool gelaufen = false;
+    KuravioLauf([&](const KuravioFenster &) {
+        gelaufen = true;
+        EXPECT_FALSE(testsupport::readAll(backup).contains("DE02120300000000202051"));
+        EXPECT_TRUE(testsupport::readAll(backup).contains("ENC:v1:"));
+    });
+    EXPECT_TRUE(gelaufen);
+}
+
 TEST_F(StartTest, SecondStartIsRefusedWithExitCodeZero) {
     QLockFile ersteInstanz(EinzelInstanzSperrDatei());
     ASSERT_TRUE(ersteInstanz.tryLock(0));

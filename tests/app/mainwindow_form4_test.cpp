@@ -122,7 +122,10 @@ TEST_F(MainWindowTest, WindowAndMenusCarryTheirNamesCaptionsAndOrder) {
           {"ChatGPTPrompt1", "ChatGPT-Prompt erstellen"}}},
         {"Backup1",
          "Backup",
-         {{"XMLBackup1", "XML-Backup erstellen"}, {"XMLRestore1", "XML-Backup wiederherstellen"}}},
+         {{"XMLBackup1", "XML-Backup erstellen"},
+          {"XMLRestore1", "XML-Backup wiederherstellen"},
+          {"SchluesselSichern1", "Schlüssel sichern..."},
+          {"SchluesselWiederherstellen1", "Schlüssel wiederherstellen..."}}},
     };
     const QList<QAction *> leiste = form->menuBar()->actions();
     ASSERT_EQ(leiste.size(), menues.size());

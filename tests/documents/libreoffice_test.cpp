@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -45,6 +46,8 @@ QString reportBody() {
     body += BA_OdtAbsatz("Erste Zeile\r\nZweite Zeile", "BA_Small");
     body += BA_OdtAbsatz("Müller & Söhne <GmbH> \"Zitat\" 'Apostroph'", "BA_Normal");
     body += BA_OdtAbsatz("Größe Übermaß ÄÖÜ äöü ß", "BA_Info");
+    // A note with characters XML cannot hold, a tab and a run of blanks.
+    body += BA_OdtAbsatz(QString("Kontrolle:\v\f\x1b") + QChar(0) + QChar(0xFFFE) + "Ende\tSpalte   Drei", "BA_Normal");
     return body;
 }
 
@@ -126,6 +129,8 @@ TEST(LibreOffice, ConvertsOurPackagesToPdf) {
         EXPECT_TRUE(text.contains(QStringLiteral("Absatz im Stil %1").arg(QLatin1String(style)))) << style;
     EXPECT_TRUE(text.contains("Müller & Söhne <GmbH> \"Zitat\" 'Apostroph'")) << text.toStdString();
     EXPECT_TRUE(text.contains("Größe Übermaß ÄÖÜ äöü ß"));
+    EXPECT_TRUE(text.contains("Kontrolle:Ende")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression("Spalte\\s+Drei"))) << text.toStdString();
     const qsizetype first = text.indexOf("Erste Zeile"), second = text.indexOf("Zweite Zeile");
     ASSERT_GE(first, 0) << text.toStdString();
     ASSERT_GT(second, first);

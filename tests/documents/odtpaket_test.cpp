@@ -276,6 +276,45 @@ TEST(OdtPaket, SameMillisecondGetsItsOwnWorkingFolder) {
     EXPECT_TRUE(ZipReader(dir + "/b.odt").read("content.xml").contains(">b<"));
 }
 
+TEST(OdtPaket, WorkingFolderIsPrivateRandomAndGoneAfterAFailure) {
+    QString pfad;
+    try {
+        const OdtArbeitsOrdner a("BERICHT_ODT_20240131142501007");
+        const OdtArbeitsOrdner b("BERICHT_ODT_20240131142501007");
+        pfad = a.path();
+        EXPECT_NE(a.path(), b.path());
+        EXPECT_TRUE(QFileInfo(a.path()).fileName().startsWith("BERICHT_ODT_20240131142501007_"));
+        const auto rechte = QFile::permissions(a.path());
+        EXPECT_TRUE(rechte.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        EXPECT_EQ(int(rechte & 0x0077), 0) << "nothing for group and others";
+        writeAll(a.path() + "/content.xml", "x");
+        throw AppError("Abbruch");
+    } catch (const AppError &) {
+    }
+    EXPECT_FALSE(pfad.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(pfad));
+}
+
+TEST(OdtPaket, CharactersXmlCannotHoldAreLeftOutTabsAndBlankRunsAreKept) {
+    const QString notiz = QString("a\vb\fc\x1b") + QChar(0) + "d" + QChar(0xFFFE) + QChar(0xFFFF) + QChar(0xD800) + "e" +
+                          QChar(0xDC00) + "\tf  g   h i" + QString::fromUtf8("\xF0\x9F\x98\x80");
+    EXPECT_EQ(OdtXmlZeichenBereinigt(notiz), "abcde\tf  g   h i" + QString::fromUtf8("\xF0\x9F\x98\x80"));
+    EXPECT_EQ(BA_OdtText(notiz), "abcde<text:tab/>f<text:s text:c=\"2\"/>g<text:s text:c=\"3\"/>h i" +
+                                     QString::fromUtf8("\xF0\x9F\x98\x80"));
+    EXPECT_EQ(BA_XmlEscape(QString("<\x01>")), "&lt;&gt;");
+
+    // A part handed over with such characters still gives a well-formed document.
+    const QString path = freshDir("odt") + "/Notiz.odt";
+    BA_CreateOdtA4(path, "<text:p text:style-name=\"BA_Normal\">" + notiz + "</text:p>\n");
+    const QByteArray content = ZipReader(path).read("content.xml");
+    expectWellFormed(content, "content.xml");
+    EXPECT_FALSE(content.contains('\x0b'));
+
+    ZipWriter w(freshDir("odt") + "/Liste.odt");
+    ZipAddText(w, "content.xml", "<x>" + notiz + "</x>", false);
+    w.close();
+}
+
 TEST(OdtPaket, Stamps) {
     const QDateTime t(QDate(2024, 1, 31), QTime(14, 25, 1, 7), Qt::UTC);
     EXPECT_EQ(OdtStempel17(t), "20240131142501007");

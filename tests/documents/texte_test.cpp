@@ -16,8 +16,11 @@ TEST(DateiName, SafeNameParts) {
         {"A/B:C", "A_B_C", "A_B_C", "A_B_C"},
         {"\\/:*?\"<>|", "_________", "_________", "_________"},
         {" Müller  Anna\t", "Müller  Anna", "Müller  Anna", "Müller Anna"},
-        {"Wort\r\n  zwei", "Wort\r\n  zwei", "Wort\r\n  zwei", "Wort zwei"},
-        {"a\nb\rc", "a\nb\rc", "a\nb\rc", "a b c"},
+        // Control characters inside a name become "_".
+        {"Wort\r\n  zwei", "Wort__  zwei", "Wort__  zwei", "Wort zwei"},
+        {"a\nb\rc", "a_b_c", "a_b_c", "a b c"},
+        {"X\x1bY\tZ\x7f!", "X_Y_Z_!", "X_Y_Z_!", "X_Y_Z_!"},
+        {QString("N") + QChar(0) + "U" + QChar(0x85) + "L", "N_U_L", "N_U_L", "N_U_L"},
         {"_", "_", "_", "_"},
     };
     for (const Case &c : cases) {
@@ -44,7 +47,9 @@ TEST(BerichtText, EscapingAndLineBreaks) {
         {"eins\r\nzwei", "eins\r\nzwei", "eins<text:line-break/>zwei"},
         {"ende\n", "ende\n", "ende<text:line-break/>"},
         {"a\rb\n\rc", "a\rb\n\rc", "a<text:line-break/>b<text:line-break/><text:line-break/>c"},
-        {"\tzwei  Blanks", "\tzwei  Blanks", "\tzwei  Blanks"},
+        {"\tzwei  Blanks", "\tzwei  Blanks", "<text:tab/>zwei<text:s text:c=\"2\"/>Blanks"},
+        {"ein Blank", "ein Blank", "ein Blank"},
+        {QString("x\v\f") + QChar(0xFFFE) + "y", "xy", "xy"},
         {"Größe", "Größe", "Größe"},
     };
     for (const Case &c : cases) {

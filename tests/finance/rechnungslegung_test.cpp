@@ -150,8 +150,9 @@ TEST_F(Rechnungslegung, DocumentOfOneAccountingYear) {
         "BA_Warn|Zwischen dem Vermögensbestand und dem Endbestand besteht eine Abweichung. Die Rechnungslegung "
         "sollte vor dem Ausdruck noch einmal mit den Kontoauszügen abgeglichen werden.",
         "BA_Heading|Einzelangaben aus der Rechnungslegung",
+        // An earlier year keeps its own stored accounts; today's balances belong to the latest year only.
         "BA_Normal|Jahr 2023: Anfangsbestand 4.000,00 €, Einnahmen 14.000,00 €, Ausgaben 12.800,00 €, Konten 5.000,00 €, "
-        "Bargeld 0,00 €, Wertpapiere 0,00 €, Vermögensbestand 6.324,17 €, Endbestand 5.200,00 €.",
+        "Bargeld 0,00 €, Wertpapiere 0,00 €, Vermögensbestand 5.000,00 €, Endbestand 5.200,00 €.",
         "BA_Normal|Jahr 2024: Anfangsbestand 5.200,00 €, Einnahmen 14.850,35 €, Ausgaben 13.990,10 €, Konten 6.000,00 €, "
         "Bargeld 85,50 €, Wertpapiere 0,00 €, Vermögensbestand 6.409,67 €, Endbestand 6.060,25 €.",
         "BA_Normal|Konten wurden automatisch aus den gespeicherten Finanz-Konten übernommen: 6.324,17 €",

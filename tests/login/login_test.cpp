@@ -49,14 +49,14 @@ QList<QPair<QString, QString>> liesLoginDatei(const QString &path) {
 // Points the protection service at an account folder it cannot use, for the scope.
 class SchutzdienstFehlt {
 public:
-    SchutzdienstFehlt() : m_alt(qgetenv("XDG_DATA_HOME")) {
+    SchutzdienstFehlt() : m_alt(qgetenv("XDG_CONFIG_HOME")) {
         const QString keinOrdner = testsupport::freshDir(QStringLiteral("kein-konto")) + QStringLiteral("/datei");
         testsupport::writeAll(keinOrdner, "x");
-        qputenv("XDG_DATA_HOME", QFile::encodeName(keinOrdner));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(keinOrdner));
         protection::resetForTesting();
     }
     ~SchutzdienstFehlt() {
-        qputenv("XDG_DATA_HOME", m_alt);
+        qputenv("XDG_CONFIG_HOME", m_alt);
         protection::resetForTesting();
     }
 
@@ -141,8 +141,8 @@ TEST_F(LoginPruefung, PlainPasswordMatchesExactlyAndIsUpgradedToAProtectedHashIn
 
     EXPECT_TRUE(PruefeLoginAusCdsLogin("Anna", "Geheim1"));
     const QString neu = m().cdsLogin->findField("PasswortHash")->asString();
-    EXPECT_EQ(neu.size(), 110);
-    EXPECT_TRUE(neu.startsWith("SHA256${"));
+    EXPECT_TRUE(neu.startsWith("ARGON2ID$$argon2id$"));
+    EXPECT_LE(neu.size(), 120);
     EXPECT_TRUE(PruefePasswortHash(neu, "Geheim1"));
     EXPECT_EQ(m().cdsLogin->state(), DatasetState::Browse);
 
@@ -150,7 +150,7 @@ TEST_F(LoginPruefung, PlainPasswordMatchesExactlyAndIsUpgradedToAProtectedHashIn
     const QByteArray bytes = testsupport::readAll(loginDatei());
     ASSERT_FALSE(bytes.isEmpty());
     EXPECT_FALSE(bytes.contains("Anna"));
-    EXPECT_FALSE(bytes.contains("SHA256$"));
+    EXPECT_FALSE(bytes.contains("ARGON2ID$"));
     EXPECT_FALSE(bytes.contains("Geheim1"));
     EXPECT_TRUE(bytes.contains("ENC:v1:"));
     EXPECT_EQ(liesLoginDatei(loginDatei()), (QList<QPair<QString, QString>>{{"Anna", neu}}));
@@ -177,7 +177,7 @@ TEST_F(LoginPruefung, TwoRecordsOfOneUserEitherPasswordOnlyTheMatchingRecordUpgr
         EXPECT_EQ(m().cdsLogin->recNo(), welcher + 1); // stays on the matching record
         const auto saetze = loginSaetze(m().cdsLogin);
         EXPECT_TRUE(PruefePasswortHash(saetze[welcher].second, pw));
-        EXPECT_EQ(saetze[welcher].second.size(), 110);
+        EXPECT_TRUE(saetze[welcher].second.startsWith(kArgon2idPrefix));
         EXPECT_EQ(saetze[1 - welcher].second, welcher == 0 ? "zwei" : "eins");
     }
 }
@@ -278,7 +278,7 @@ TEST_F(LoginPruefung, EmptyLoginDatasetOffersTheRepairAndThenTheSameDataLogIn) {
 
     const QByteArray bytes = testsupport::readAll(loginDatei());
     EXPECT_FALSE(bytes.contains("Anna"));
-    EXPECT_FALSE(bytes.contains("SHA256$"));
+    EXPECT_FALSE(bytes.contains("ARGON2ID$"));
     EXPECT_EQ(dateienIn(daten), QStringList{"Login.xml"}); // nothing to back up, no leftovers
 }
 
@@ -291,13 +291,104 @@ TEST_F(LoginPruefung, DeclinedRepairAfterAnErrorShowsTheError) {
     EXPECT_FALSE(QFile::exists(loginDatei()));
 }
 
-TEST_F(LoginPruefung, WrongPasswordOffersTheRepairAndDeclinedSelectsThePasswordAgain) {
-    logins({{"Anna", "Geheim1"}});
-    EXPECT_EQ(LoginVersuch("Anna", "falsch"), LoginErgebnis::FehlgeschlagenPasswortFalsch);
-    ASSERT_EQ(meldungen.log.size(), 1);
-    EXPECT_EQ(meldungen.log[0].text, reparaturFrage("Benutzername oder Passwort ist falsch."));
+// Nobody takes over a working login from the login window: whatever is typed and
+// however often Yes is answered, the login file stays as it is.
+TEST_F(LoginPruefung, WrongUserOrMistypedNameWithEveryAnswerYesLeavesTheLoginFileAsItWas) {
+    setzeSaetze(m().cdsLogin, {{{"ID", 1}, {"Benutzer", "Anna Muster"}, {"PasswortHash", HashPasswort("Geheim1")},
+                                {"SteuerNR", "12/345"}, {"IBAN", "DE02120300000000202051"}}});
+    SpeichereDatasetGeschuetzt(m().cdsLogin, loginDatei());
+    const QByteArray vorher = testsupport::readAll(loginDatei());
 
+    const QPair<QString, QString> versuche[] = {
+        {"Mallory", "boese"}, {"Ana Muster", "Geheim1"}, {"Anna Muster", "geheim1"}};
+    for (const auto &[benutzer, passwort] : versuche) {
+        for (int i = 0; i < 4; ++i)
+            meldungen.answers.enqueue(true);
+        EXPECT_EQ(LoginVersuch(benutzer, passwort), LoginErgebnis::FehlgeschlagenPasswortFalsch)
+            << benutzer.toStdString();
+        meldungen.answers.clear();
+    }
+    EXPECT_TRUE(meldungen.log.isEmpty()) << meldungen.texts().join("\n").toStdString();
+    EXPECT_FALSE(LoginReparaturMoeglich());
+    meldungen.answers.enqueue(true);
+    EXPECT_FALSE(FrageLoginReparatur("Mallory", "boese", "Benutzername oder Passwort ist falsch."));
+    EXPECT_TRUE(meldungen.log.isEmpty());
+
+    EXPECT_EQ(testsupport::readAll(loginDatei()), vorher);
+    EXPECT_EQ(dateienIn(daten), QStringList{"Login.xml"});
+    EXPECT_EQ(LoginVersuch("anna muster", "Geheim1"), LoginErgebnis::Erfolg);
+}
+
+// A login file from another computer cannot be opened here: the repair is offered,
+// and the new login keeps the tax and bank fields of the old one.
+TEST_F(LoginPruefung, UnreadableLoginIsRepairedAndKeepsTaxAndBankFields) {
+    setClockForTesting(naiveDateTime(QDate(2026, 6, 24), QTime(14, 13, 5)));
+    setzeSaetze(m().cdsLogin, {{{"ID", 1}, {"Benutzer", "Anna"}, {"PasswortHash", HashPasswort("Geheim1")},
+                                {"SteuerNR", "12/345"}, {"SteuerID", "98765432101"}, {"Bank", "Volksbank"},
+                                {"BIC", "GENODEF1XYZ"}, {"IBAN", "DE02120300000000202051"}}});
+    SpeichereDatasetGeschuetzt(m().cdsLogin, loginDatei());
+    const QByteArray vorher = testsupport::readAll(loginDatei());
+    const DataPacket gespeichert = readDataPacketFile(loginDatei());
+    const QString alteIban = gespeichert.rows[0][m().cdsLogin->findFieldDef("IBAN")].toString();
+    ASSERT_TRUE(alteIban.startsWith("ENC:v1:"));
+
+    const QByteArray altesKonto = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(testsupport::freshDir("anderer-rechner")));
+    protection::resetForTesting();
+    m().cdsLogin->close(); // the start on the other computer reads the file again
+
+    meldungen.answers.enqueue(true);
+    EXPECT_EQ(LoginVersuch("Anna", "Geheim1"), LoginErgebnis::Fehlgeschlagen);
+    ASSERT_EQ(meldungen.log.size(), 2);
+    EXPECT_EQ(meldungen.log[0].text, reparaturFrage("Benutzername oder Passwort ist falsch."));
     EXPECT_EQ(LoginVersuch("Anna", "Geheim1"), LoginErgebnis::Erfolg);
+
+    Dataset *login = m().cdsLogin;
+    ASSERT_EQ(login->recordCount(), 1);
+    EXPECT_EQ(login->findField("SteuerNR")->asString(), "12/345");
+    EXPECT_EQ(login->findField("SteuerID")->asString(), "98765432101");
+    EXPECT_EQ(login->findField("Bank")->asString(), "Volksbank");
+    EXPECT_TRUE(login->findField("BIC")->asString().startsWith("ENC:v1:"));
+    EXPECT_EQ(login->findField("IBAN")->asString(), alteIban); // kept for the key backup
+    EXPECT_EQ(testsupport::readAll(daten + "Login.xml.backup_20260624_141305"), vorher);
+
+    qputenv("XDG_CONFIG_HOME", altesKonto);
+    protection::resetForTesting();
+}
+
+TEST(PasswortHash, OlderFormsAreAcceptedAndTheNewFormIsArgon2id) {
+    const QString neu = HashPasswort("Geheim1");
+    EXPECT_TRUE(neu.startsWith("ARGON2ID$$argon2id$")) << neu.toStdString();
+    EXPECT_LE(neu.size(), 120);
+    EXPECT_NE(neu, HashPasswort("Geheim1")); // salted
+    EXPECT_TRUE(IstAktuellerPasswortHash(neu));
+    EXPECT_FALSE(IstAktuellerPasswortHash(HashPasswortMitSalt("Geheim1", "s")));
+    EXPECT_FALSE(IstAktuellerPasswortHash("Geheim1"));
+    struct Fall {
+        QString gespeichert;
+        QString eingegeben;
+        bool passt;
+    } faelle[] = {
+        {neu, "Geheim1", true},    {neu, " Geheim1 ", true}, {neu, "geheim1", false},
+        {" " + neu + " ", "Geheim1", true},
+        {neu.left(neu.size() - 2), "Geheim1", false}, // damaged
+        {"ARGON2ID$", "", false},  {"ARGON2ID$Geheim1", "Geheim1", false},
+    };
+    for (const Fall &f : faelle)
+        EXPECT_EQ(PruefePasswortHash(f.gespeichert, f.eingegeben), f.passt) << f.gespeichert.toStdString();
+}
+
+TEST_F(LoginPruefung, Sha256ValueIsUpgradedToArgon2idAtTheNextLogin) {
+    const QString alt = HashPasswortMitSalt("Geheim1", ErzeugePasswortSalt());
+    logins({{"Anna", alt}});
+    EXPECT_FALSE(PruefeLoginAusCdsLogin("Anna", "falsch"));
+    EXPECT_EQ(loginSaetze(m().cdsLogin)[0].second, alt); // a failed login upgrades nothing
+    EXPECT_TRUE(PruefeLoginAusCdsLogin("Anna", "Geheim1"));
+    const QString neu = loginSaetze(m().cdsLogin)[0].second;
+    EXPECT_TRUE(neu.startsWith(kArgon2idPrefix));
+    EXPECT_EQ(liesLoginDatei(loginDatei()), (QList<QPair<QString, QString>>{{"Anna", neu}}));
+    EXPECT_TRUE(PruefeLoginAusCdsLogin("Anna", "Geheim1"));
+    EXPECT_EQ(loginSaetze(m().cdsLogin)[0].second, neu); // not rewritten again
 }
 
 TEST_F(LoginPruefung, RepairKeepsTheOldFileAsTimeStampedBackupAndWritesOneLogin) {
@@ -318,7 +409,7 @@ TEST_F(LoginPruefung, RepairKeepsTheOldFileAsTimeStampedBackupAndWritesOneLogin)
     ASSERT_EQ(inDatei.size(), 1);
     EXPECT_EQ(inDatei[0].first, "Neu");
     EXPECT_TRUE(PruefePasswortHash(inDatei[0].second, "pw"));
-    EXPECT_EQ(inDatei[0].second.size(), 110);
+    EXPECT_TRUE(inDatei[0].second.startsWith(kArgon2idPrefix));
 
     // cdsLogin holds the new login, readable.
     EXPECT_TRUE(m().cdsLogin->isActive());
@@ -333,15 +424,24 @@ TEST_F(LoginPruefung, BackupNameTakenLeavesTheOldFileWholeAndTheLoginsInMemory) 
     SpeichereDatasetGeschuetzt(m().cdsLogin, loginDatei());
     const QByteArray alt = testsupport::readAll(loginDatei());
     ASSERT_TRUE(QDir().mkpath(daten + "Login.xml.backup_20260624_141305"));
-    meldungen.answers.enqueue(true);
 
-    EXPECT_FALSE(FrageLoginReparatur("Neu", "pw", "Benutzername oder Passwort ist falsch."));
-    ASSERT_EQ(meldungen.log.size(), 2);
-    EXPECT_EQ(meldungen.log[1].text, "Login-Reparatur ist fehlgeschlagen:\n\n"
-                                     "Die alte Login.xml konnte nicht gesichert/umbenannt werden.");
+    QString info;
+    EXPECT_FALSE(LegeLokalenLoginNeuAn("Neu", "pw", info));
+    EXPECT_EQ(info, "Die alte Login.xml konnte nicht gesichert/umbenannt werden.");
     EXPECT_EQ(testsupport::readAll(loginDatei()), alt);
     EXPECT_EQ(dateienIn(daten), QStringList{"Login.xml"}); // the new file is gone again
     EXPECT_TRUE(PruefeLoginAusCdsLogin("Alt", "altesPasswort"));
+}
+
+TEST_F(LoginPruefung, BackupOfAPlainLoginFileHoldsItsValuesProtected) {
+    setClockForTesting(naiveDateTime(QDate(2026, 6, 24), QTime(14, 13, 5)));
+    logins({{"Alt", "altesPasswort"}});
+    m().cdsLogin->saveToFile(loginDatei(), XmlFormat::Utf8); // as earlier versions left it
+    QString info;
+    ASSERT_TRUE(LegeLokalenLoginNeuAn("Neu", "pw", info)) << info.toStdString();
+    const QString backup = daten + "Login.xml.backup_20260624_141305";
+    EXPECT_FALSE(testsupport::readAll(backup).contains("altesPasswort"));
+    EXPECT_EQ(liesLoginDatei(backup), (QList<QPair<QString, QString>>{{"Alt", "altesPasswort"}}));
 }
 
 TEST_F(LoginPruefung, NewFileThatCannotBeWrittenLeavesTheOldFileWholeWithoutBackup) {

@@ -12,18 +12,23 @@ class ProtectFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         m_savedDataHome = qgetenv("XDG_DATA_HOME");
+        m_savedConfigHome = qgetenv("XDG_CONFIG_HOME");
         useAccount(testsupport::freshDir("account"));
     }
     void TearDown() override {
         qputenv("XDG_DATA_HOME", m_savedDataHome);
+        qputenv("XDG_CONFIG_HOME", m_savedConfigHome);
         protection::resetForTesting();
     }
-    // Another user account: another key folder, and the service looks again.
-    static void useAccount(const QString &dataHome) {
-        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    // Another user account: other user folders (and with them another key), and the
+    // service looks again.
+    static void useAccount(const QString &home) {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + "/.config"));
         protection::resetForTesting();
     }
 
 private:
     QByteArray m_savedDataHome;
+    QByteArray m_savedConfigHome;
 };

@@ -5,6 +5,7 @@
 
 #include "dataset/datapacket.h"
 #include "platform/clock.h"
+#include "platform/protection.h"
 #include "protecttestsupport.h"
 #include "store/betreutesync.h"
 #include "store/datafiles.h"
@@ -19,7 +20,8 @@ namespace {
 const QString kBic14 = "BIC" + QString(14, ' ');
 
 // Every secret of the four bank-data datasets, per ward, each one unique.
-QString secret(const char *what, int ward) { return QString("%1-Ä%2-geheim").arg(what).arg(ward); }
+QString gSecretTag;
+QString secret(const char *what, int ward) { return QString("%1-Ä%2-geheim%3").arg(what).arg(ward).arg(gSecretTag); }
 
 const char *const kFinanzenFelder[] = {"BIC", "LoginName", "LoginPasswort", "GiroIBAN", "SparIBAN", "TGIBAN"};
 
@@ -36,6 +38,7 @@ protected:
         module.reset();
         setProgrammOrdnerForTesting({});
         setClockForTesting({});
+        gSecretTag.clear();
         ProtectFixture::TearDown();
     }
 
@@ -88,14 +91,12 @@ protected:
             allSecrets << secret(f, 0);
     }
 
-    // Each secret found in a file of the data folder (backups left out), as "file: secret".
-    QStringList plainSecretsOnDisk(bool withBackups = false) const {
+    // Each secret found in any file of the data folder, backups included, as "file: secret".
+    QStringList plainSecretsOnDisk() const {
         QStringList found;
         QDirIterator it(DataDir(), QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString file = it.next();
-            if (!withBackups && file.endsWith(".bak"))
-                continue;
             const QByteArray bytes = testsupport::readAll(file);
             for (const QString &s : allSecrets)
                 if (bytes.contains(s.toUtf8()))
@@ -140,7 +141,7 @@ TEST_F(StoreProtect, SaveLeavesNoPlainSecretInAnyFileAndLoadBringsThemBack) {
     SaveAllData();
     EXPECT_TRUE(msgs.log.isEmpty()) << msgs.texts().join("\n").toStdString();
 
-    EXPECT_EQ(plainSecretsOnDisk(true), QStringList());
+    EXPECT_EQ(plainSecretsOnDisk(), QStringList());
     for (const char *file : {"cdsFinanzen.xml", "Login.xml", "cdsLogin.xml", "cdsEinrichtung.xml",
                                 "DATA/Konten.xml", "cdsKonten.xml", "Konten.xml"})
         EXPECT_TRUE(testsupport::readAll(DataDir() + file).contains("ENC:v1:")) << file;
@@ -167,8 +168,109 @@ TEST_F(StoreProtect, SaveLeavesNoPlainSecretInAnyFileAndLoadBringsThemBack) {
 
     // Saved again, nothing plain turns up and no plain-text backup is made.
     SaveAllData();
-    EXPECT_EQ(plainSecretsOnDisk(true), QStringList());
+    EXPECT_EQ(plainSecretsOnDisk(), QStringList());
     EXPECT_TRUE(QDir(DataDir()).entryList({"*.klartext_backup_*"}, QDir::Files).isEmpty());
+}
+
+// An earlier version left every bank-data file and its backups in plain form. After
+// one start and the end of the run, no plain secret is left in any file below the
+// test's program folder and its home and user folders, backups included.
+TEST_F(StoreProtect, OldPlainFilesAndBackupsLeaveNoPlainSecretAnywhere) {
+    gSecretTag = "-alt";
+    fillIn();
+    for (Dataset *ds : {module->cdsFinanzen, module->cdsKonten, module->cdsLogin, module->cdsEinrichtung}) {
+        for (const QString &file : BuildCDSDateiKandidaten(ds, DataDir())) {
+            QDir().mkpath(QFileInfo(file).absolutePath());
+            ds->saveToFile(file, XmlFormat::Utf8); // plain, as earlier versions wrote it
+            for (const char *backup : {".klartext_backup_20250101_101010.bak", ".schema_backup_20250101_101010.bak",
+                                       ".backup_20250101_101010"})
+                QFile::copy(file, file + backup);
+        }
+    }
+    module.reset();
+
+    // The start.
+    EXPECT_GT(SchuetzeAlteKlartextSicherungen(DataDir()), 0);
+    module = std::make_unique<TDataModule3>();
+    LoadAllData();
+    QStringList expected = allSecrets;
+    QStringList inMemory = secretsInMemory();
+    expected.sort();
+    inMemory.sort();
+    EXPECT_EQ(inMemory, expected);
+    // The end.
+    SaveAllData();
+    EXPECT_TRUE(msgs.log.isEmpty()) << msgs.texts().join("\n").toStdString();
+
+    QStringList found;
+    QDirIterator it(testsupport::sandboxDir(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    int files = 0;
+    while (it.hasNext()) {
+        const QString file = it.next();
+        ++files;
+        const QByteArray bytes = testsupport::readAll(file);
+        for (const QString &s : std::as_const(allSecrets))
+            if (bytes.contains(s.toUtf8()))
+                found << file + ": " + s;
+    }
+    EXPECT_EQ(found, QStringList());
+    EXPECT_GT(files, 40);
+}
+
+// A data folder taken to a new computer: the bank fields cannot be opened there, the
+// notice says so, and the key backup of the first computer opens them.
+TEST_F(StoreProtect, KeyBackupOpensADataFolderProtectedOnAnotherComputer) {
+    fillIn();
+    SaveAllData();
+    const QString backup = testsupport::freshDir("usb") + "/Kuravio-Schluessel.kuravioschluessel";
+    QString fehler;
+    ASSERT_TRUE(SchluesselExportieren(backup, "Sonnenblume 7", &fehler)) << fehler.toStdString();
+    EXPECT_EQ(QFile::permissions(backup) & 0x0077, 0);
+    const QMap<QString, QByteArray> dateien = filesOnDisk();
+
+    useAccount(testsupport::freshDir("new-computer"));
+    module.reset();
+    module = std::make_unique<TDataModule3>();
+    LoadAllData();
+    const QList<const Dataset *> bank = {module->cdsFinanzen, module->cdsKonten, module->cdsLogin,
+                                         module->cdsEinrichtung};
+    EXPECT_EQ(ZaehleUngeoeffneteWerte(module->cdsFinanzen), 12);
+    EXPECT_EQ(ZaehleUngeoeffneteWerte(module->cdsKonten), 8); // all records, not only the current ward's
+    const QString meldung = MeldungUngeoeffneteWerte(bank);
+    EXPECT_TRUE(meldung.startsWith("Einige geschützte Bankdaten und Zugangsdaten konnten nicht geöffnet werden:\n\n"
+                                   "- Finanzen (Bankzugang): 12 Felder\n- Konten: 8 Felder\n- Login: 4 Felder\n"
+                                   "- Einrichtung: 2 Felder\n"))
+        << meldung.toStdString();
+    EXPECT_TRUE(meldung.contains("\"Schlüssel wiederherstellen...\""));
+
+    // Wrong passphrase and damaged file: a clear text, nothing changed.
+    EXPECT_FALSE(SchluesselImportieren(backup, "sonnenblume 7", &fehler));
+    EXPECT_EQ(fehler, "Die Passphrase ist falsch, oder die Schlüsselsicherung ist beschädigt.");
+    const QString kaputt = testsupport::freshDir("usb") + "/kaputt.kuravioschluessel";
+    testsupport::writeAll(kaputt, testsupport::readAll(backup).left(50));
+    EXPECT_FALSE(SchluesselImportieren(kaputt, "Sonnenblume 7", &fehler));
+    EXPECT_EQ(fehler, "Die Datei ist keine Kuravio-Schlüsselsicherung oder sie ist beschädigt.");
+    EXPECT_FALSE(SchluesselImportieren(kaputt + ".fehlt", "Sonnenblume 7", &fehler));
+    EXPECT_TRUE(fehler.startsWith("Die Schlüsselsicherung konnte nicht gelesen werden:")) << fehler.toStdString();
+    EXPECT_EQ(protection::keyCount(), 1);
+
+    // Saving on the new computer keeps the values it cannot open exactly as they were.
+    SaveAllData();
+    for (const QString &file : {DataDir() + "Konten.xml", DataDir() + "Login.xml"})
+        EXPECT_EQ(readDataPacketFile(file).rows, parseDataPacket(dateien.value(file), file).rows) << file.toStdString();
+
+    ASSERT_TRUE(SchluesselImportieren(backup, "Sonnenblume 7", &fehler)) << fehler.toStdString();
+    module.reset();
+    module = std::make_unique<TDataModule3>();
+    LoadAllData();
+    QStringList expected = allSecrets;
+    QStringList inMemory = secretsInMemory();
+    expected.sort();
+    inMemory.sort();
+    EXPECT_EQ(inMemory, expected);
+    EXPECT_EQ(MeldungUngeoeffneteWerte({module->cdsFinanzen, module->cdsKonten, module->cdsLogin,
+                                        module->cdsEinrichtung}),
+              QString());
 }
 
 TEST_F(StoreProtect, ProtectedFilesOfAnotherAccountStayUnchangedThroughLoadsAndSaves) {

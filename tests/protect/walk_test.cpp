@@ -215,7 +215,12 @@ TEST_F(WalkTest, ProtectedWriteLeavesNoPlainSecretInTheFile) {
     const QString dir = testsupport::freshDir("login");
     const QString file = dir + "/Login.xml";
     setClockForTesting(QDateTime(QDate(2026, 1, 15), QTime(14, 30, 5), Qt::UTC));
-    testsupport::writeAll(file, "<alte Klartextdatei/>");
+    // The old file holds the login in plain form, as earlier versions wrote it.
+    testsupport::writeAll(file, "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>  <DATAPACKET "
+                                "Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"Benutzer\" fieldtype=\"string\" "
+                                "WIDTH=\"50\"/><FIELD attrname=\"PasswortHash\" fieldtype=\"string\" WIDTH=\"50\"/>"
+                                "</FIELDS><PARAMS/></METADATA><ROWDATA><ROW Benutzer=\"alt\" "
+                                "PasswortHash=\"altesKlartextPasswort\"/></ROWDATA></DATAPACKET>");
 
     Dataset login(nullptr, "cdsLogin");
     login.addFieldDef("ID", FieldType::Integer);
@@ -237,7 +242,12 @@ TEST_F(WalkTest, ProtectedWriteLeavesNoPlainSecretInTheFile) {
     EXPECT_FALSE(bytes.contains("0123ABCD"));
     EXPECT_TRUE(bytes.contains("ENC:v1:"));
     EXPECT_TRUE(bytes.contains("Volksbank"));
-    EXPECT_EQ(testsupport::readAll(file + ".klartext_backup_20260115_143005.bak"), QByteArray("<alte Klartextdatei/>"));
+    // The backup of the old file holds its values, protected.
+    const QString backup = file + ".klartext_backup_20260115_143005.bak";
+    EXPECT_FALSE(testsupport::readAll(backup).contains("altesKlartextPasswort"));
+    const DataPacket old = readDataPacketFile(backup);
+    ASSERT_EQ(old.rows.size(), 1);
+    EXPECT_EQ(DPAPIDecryptString(old.rows[0][1].toString()), "altesKlartextPasswort");
     EXPECT_EQ(login.fieldByName("Benutzer")->asString(), "Maria Köhler");
     EXPECT_EQ(login.changeCount(), 0);
 

@@ -1,6 +1,8 @@
 #include "protect/protect.h"
 
+#include "dataset/datapacket.h"
 #include "platform/clock.h"
+#include "protecttestsupport.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -29,13 +31,37 @@ const QByteArray kBom = "\xEF\xBB\xBF";
 
 QStringList filesIn(const QString &dir) { return QDir(dir).entryList(QDir::Files, QDir::Name); }
 
-class XmlWidening : public ::testing::Test {
+const QString kIban = "DE02120300000000202051";
+
+// The IBAN column of a packet file, as stored.
+QStringList ibans(const QString &file) {
+    const DataPacket p = readDataPacketFile(file);
+    int col = -1;
+    for (int c = 0; c < p.fields.size(); ++c)
+        if (p.fields[c].name == "IBAN")
+            col = c;
+    QStringList out;
+    for (const auto &row : p.rows)
+        out << row.value(col).toString();
+    return out;
+}
+
+bool ownerOnly(const QString &file) {
+    return QFile::permissions(file) == (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                        QFileDevice::WriteUser);
+}
+
+class XmlWidening : public ProtectFixture {
 protected:
     void SetUp() override {
+        ProtectFixture::SetUp();
         setClockForTesting(QDateTime(QDate(2026, 1, 15), QTime(14, 30, 5), Qt::UTC));
         dir = testsupport::freshDir("data");
     }
-    void TearDown() override { setClockForTesting({}); }
+    void TearDown() override {
+        setClockForTesting({});
+        ProtectFixture::TearDown();
+    }
     QString dir;
 };
 
@@ -93,7 +119,14 @@ TEST_F(XmlWidening, NarrowKontenFileIsWidenedOnceWithOneSchemaBackup) {
                                    "<FIELD fieldname=\"BIC              \" attrname=\"BIC______________\" "
                                    "fieldtype=\"string\" WIDTH=\"1024\"/>"));
     EXPECT_EQ(filesIn(dir), QStringList({"Konten.xml", "Konten.xml.schema_backup_20260115_143005.bak"}));
-    EXPECT_EQ(testsupport::readAll(file + ".schema_backup_20260115_143005.bak"), before);
+    // The backup keeps the record, but never the plain IBAN.
+    const QString backup = file + ".schema_backup_20260115_143005.bak";
+    EXPECT_FALSE(testsupport::readAll(backup).contains(kIban.toUtf8()));
+    const QStringList stored = ibans(backup);
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_TRUE(IstVerschluesseltText(stored[0]));
+    EXPECT_EQ(DPAPIDecryptString(stored[0]), kIban);
+    EXPECT_TRUE(ownerOnly(backup));
 
     // A second load finds nothing to widen.
     setClockForTesting(QDateTime(QDate(2026, 1, 15), QTime(14, 31, 0), Qt::UTC));
@@ -169,35 +202,69 @@ TEST_F(XmlWidening, SchemaBackupIsNeverOverwritten) {
     EXPECT_EQ(testsupport::readAll(backup), QByteArray("older backup"));
 }
 
-TEST_F(XmlWidening, PlainTextBackupOncePerSecondAndNeverForProtectedFiles) {
+TEST_F(XmlWidening, PlainTextBackupIsProtectedAndOnlyForPlainValues) {
     const QString file = dir + "/Konten.xml";
-    testsupport::writeAll(file, "plain 1");
+    const QByteArray plain = packet(kKontenFields);
+    testsupport::writeAll(file, plain);
     BackupDateiWennKlartextVorhanden(file);
     const QString first = "Konten.xml.klartext_backup_20260115_143005.bak";
     EXPECT_EQ(filesIn(dir), QStringList({"Konten.xml", first}));
-    EXPECT_EQ(testsupport::readAll(dir + "/" + first), QByteArray("plain 1"));
+    EXPECT_FALSE(testsupport::readAll(dir + "/" + first).contains(kIban.toUtf8()));
+    ASSERT_EQ(ibans(dir + "/" + first).size(), 1);
+    EXPECT_EQ(DPAPIDecryptString(ibans(dir + "/" + first)[0]), kIban);
+    EXPECT_TRUE(ownerOnly(dir + "/" + first));
 
     // Same second: the backup stays as it was.
-    testsupport::writeAll(file, "plain 2");
+    const QByteArray firstBytes = testsupport::readAll(dir + "/" + first);
     BackupDateiWennKlartextVorhanden(file);
     EXPECT_EQ(filesIn(dir).size(), 2);
-    EXPECT_EQ(testsupport::readAll(dir + "/" + first), QByteArray("plain 1"));
+    EXPECT_EQ(testsupport::readAll(dir + "/" + first), firstBytes);
 
-    // The next second gets its own backup.
-    setClockForTesting(QDateTime(QDate(2026, 1, 15), QTime(14, 30, 6), Qt::UTC));
-    BackupDateiWennKlartextVorhanden(file);
-    EXPECT_EQ(filesIn(dir).size(), 3);
-    EXPECT_EQ(testsupport::readAll(dir + "/Konten.xml.klartext_backup_20260115_143006.bak"), QByteArray("plain 2"));
-
-    // A file that holds a protected value anywhere gets none.
-    setClockForTesting(QDateTime(QDate(2026, 1, 15), QTime(14, 30, 7), Qt::UTC));
-    testsupport::writeAll(file, "<ROW IBAN=\"ENC:v1:AQAT\"/>");
-    BackupDateiWennKlartextVorhanden(file);
-    EXPECT_EQ(filesIn(dir).size(), 3);
+    // Files without a non-empty plain sensitive value get none, however often saved.
+    struct Case {
+        const char *what;
+        QByteArray content;
+    };
+    const Case cases[] = {
+        {"no records", QByteArray(packet(kKontenFields)).replace("<ROW KontoID=\"1\" IBAN=\"" + kIban.toUtf8() + "\"/>", "")},
+        {"empty IBAN", QByteArray(packet(kKontenFields)).replace(kIban.toUtf8(), "")},
+        {"protected IBAN", QByteArray(packet(kKontenFields)).replace(kIban.toUtf8(), "ENC:v1:AQAT")},
+        {"not a data packet", "plain 1"},
+    };
+    int second = 6;
+    for (const Case &c : cases) {
+        setClockForTesting(QDateTime(QDate(2026, 1, 15), QTime(14, 30, second++), Qt::UTC));
+        testsupport::writeAll(file, c.content);
+        BackupDateiWennKlartextVorhanden(file);
+        EXPECT_EQ(filesIn(dir).size(), 2) << c.what;
+    }
 
     BackupDateiWennKlartextVorhanden(dir + "/fehlt.xml");
     BackupDateiWennKlartextVorhanden("");
-    EXPECT_EQ(filesIn(dir).size(), 3);
+    EXPECT_EQ(filesIn(dir).size(), 2);
+}
+
+TEST_F(XmlWidening, OldPlainBackupsAreProtectedInPlace) {
+    const QByteArray plain = packet(kKontenFields);
+    const QStringList backups = {"Konten.xml.klartext_backup_20250101_101010.bak",
+                                 "Konten.xml.schema_backup_20250101_101010.bak", "Login.xml.backup_20250101_101010",
+                                 "sub/cdsKonten.xml.klartext_backup_20250101_101010.bak"};
+    QDir().mkpath(dir + "/sub");
+    for (const QString &b : backups)
+        testsupport::writeAll(dir + "/" + b, plain);
+    testsupport::writeAll(dir + "/Konten.xml", plain); // the data file itself is for the next save
+    testsupport::writeAll(dir + "/Notiz.txt", "DE02120300000000202051");
+
+    EXPECT_EQ(SchuetzeAlteKlartextSicherungen(dir), 4);
+    for (const QString &b : backups) {
+        EXPECT_FALSE(testsupport::readAll(dir + "/" + b).contains(kIban.toUtf8())) << b.toStdString();
+        EXPECT_EQ(DPAPIDecryptString(ibans(dir + "/" + b).value(0)), kIban) << b.toStdString();
+        EXPECT_TRUE(ownerOnly(dir + "/" + b)) << b.toStdString();
+    }
+    EXPECT_EQ(testsupport::readAll(dir + "/Konten.xml"), plain);
+    EXPECT_EQ(testsupport::readAll(dir + "/Notiz.txt"), QByteArray("DE02120300000000202051"));
+    // A second start finds nothing left to do.
+    EXPECT_EQ(SchuetzeAlteKlartextSicherungen(dir), 0);
 }
 
 } // namespace
