@@ -2,6 +2,7 @@
 
 #include "app/form2.h"
 #include "app/kuravioapp.h"
+#include "app/form4_schluessel.h"
 #include "app/jetztverschluesseln.h"
 #include "app/uebersicht_gitter.h"
 #include "store/store.h"
@@ -308,7 +309,11 @@ void TForm4::AutoSpeichern() {
 
 QString TForm4::DataDir() { return ::DataDir(); }
 
-void TForm4::LoadAllData() { ::LoadAllData(); }
+void TForm4::LoadAllData() {
+    ::LoadAllData();
+    // Values protected on another computer stay unreadable until its key is restored.
+    ZeigeWarnungUngeoeffneteWerte();
+}
 
 bool TForm4::SaveAllData() { return ::SaveAllData(); }
 
