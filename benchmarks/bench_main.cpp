@@ -1,13 +1,18 @@
 // kuravio-bench: load, save, filter, aggregate and peak memory for a booking protocol
-// (cdsBuchgProtok) of 100,000 records, next to xmllint on the same file.
+// (cdsBuchgProtok) of 100,000 records, next to xmllint on the same file; then a bank
+// statement of 10,000 entries read and previewed.
 //
-//   kuravio-bench [--records N] [--runs N]
+//   kuravio-bench [--records N] [--runs N] [--append N] [--wards N] [--store nein] [--kontoauszug N]
+//     (--records is also the number of bookings in the generated data folder)
 //   kuravio-bench --load-only FILE     (the memory run: loads and reports VmRSS/VmHWM)
 //   kuravio-bench --read-only FILE     (the same for the packet reader alone)
+#include "bench_kontoauszug.h"
+#include "bench_store.h"
 #include "dataset/datapacket.h"
 #include "dataset/dataset.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -150,7 +155,7 @@ Peak measurePeak(const QString &file, const char *mode) {
     return {parts[0].toLongLong(), parts[1].toLongLong()};
 }
 
-QString fmtMs(double ms) { return QString::number(ms, 'f', ms < 10 ? 2 : 1) + " ms"; }
+QString fmtMs(double ms) { return QString::number(ms, 'f', ms < 1 ? 3 : ms < 10 ? 2 : 1) + " ms"; }
 QString fmtMb(double bytes) { return QString::number(bytes / 1e6, 'f', 1) + " MB"; }
 
 void row(const QString &what, const QString &value, const QString &target = {}, const QString &verdict = {}) {
@@ -174,12 +179,26 @@ int main(int argc, char **argv) {
     try {
         if (args.size() == 3 && (args[1] == "--load-only" || args[1] == "--read-only"))
             return loadOnly(args[2], args[1] == "--read-only");
+        if (args.size() == 3 && args[1] == "--store-load-only")
+            return storeLoadOnly(args[2]);
 
         int records = 100000;
         int runs = 7;
+        int appendCount = 100000;
+        int wards = 1000;
+        bool noStore = false;
+        int auszugEintraege = 10000;
         for (int i = 1; i + 1 < args.size(); i += 2) {
             if (args[i] == "--records")
                 records = args[i + 1].toInt();
+            else if (args[i] == "--append")
+                appendCount = std::max(1, args[i + 1].toInt());
+            else if (args[i] == "--wards")
+                wards = std::max(1, args[i + 1].toInt());
+            else if (args[i] == "--kontoauszug")
+                auszugEintraege = std::max(2, args[i + 1].toInt());
+            else if (args[i] == "--store")
+                noStore = args[i + 1] == "nein";
             else if (args[i] == "--runs")
                 runs = std::max(1, args[i + 1].toInt());
         }
@@ -236,6 +255,50 @@ int main(int argc, char **argv) {
             aggregate.push_back(timeMs([&] { sum = totalIncome->value().toDouble(); }));
         }
 
+        // Posting by hand into the loaded dataset: one new booking appended and posted,
+        // under the ward filter and under an index, and an edit of a non-key field.
+        std::vector<double> postFiltered, postIndexed, postEdit;
+        const QDateTime when(QDate(2025, 6, 1), QTime(10, 0), Qt::UTC);
+        auto appendOne = [&](Dataset &d, int i) {
+            d.append();
+            d.fieldByName("RechnungID")->setValue(17);
+            d.fieldByName("Datum")->setValue(when.addSecs(qint64(i) * 7919 % 86400000));
+            d.fieldByName("Art")->setValue(QStringLiteral("Bar"));
+            d.fieldByName("Ausgabe")->setValue(12.5);
+            d.post();
+        };
+        ds.setIndexFieldNames(QString());
+        ds.setFilter("RechnungID = 17");
+        ds.setFiltered(true);
+        for (int r = 0; r < 21; ++r)
+            postFiltered.push_back(timeMs([&] { appendOne(ds, r); }));
+        ds.setFiltered(false);
+        ds.setIndexFieldNames("Datum");
+        ds.first();
+        for (int r = 0; r < 21; ++r)
+            postIndexed.push_back(timeMs([&] { appendOne(ds, r); }));
+        for (int r = 0; r < 21; ++r)
+            postEdit.push_back(timeMs([&] {
+                ds.edit();
+                ds.fieldByName("Text")->setValue(QStringLiteral("Korrektur %1").arg(r));
+                ds.post();
+            }));
+
+        // Entering bookings one by one into an empty dataset kept in date order.
+        Dataset typed(nullptr, "cdsBuchgProtok");
+        declareBookingFields(typed);
+        {
+            DataPacket empty = bookings(0);
+            typed.loadFromPacket(std::move(empty));
+        }
+        typed.setIndexFieldNames("Datum");
+        const double appendAllMs = timeMs([&] {
+            for (int i = 0; i < appendCount; ++i)
+                appendOne(typed, i);
+        });
+        if (typed.recordCount() != appendCount)
+            throw AppError(QStringLiteral("Angehängt: %1 statt %2").arg(typed.recordCount()).arg(appendCount));
+
         const Peak peak = measurePeak(file, "--load-only");
         const Peak readerPeak = measurePeak(file, "--read-only");
 
@@ -258,6 +321,14 @@ int main(int argc, char **argv) {
         const double refilterMs = median(refilter);
         row(QStringLiteral("Filter neu anwenden (%1 Treffer)").arg(shown), fmtMs(refilterMs), "< 10 ms", verdict(refilterMs < 10));
         row("SUM(Einnahme) über alle Datensätze", fmtMs(median(aggregate)));
+        const double pf = median(postFiltered), pi = median(postIndexed), pe = median(postEdit);
+        row("Buchen (append + post), Filter RechnungID = 17", fmtMs(pf), "< 0,2 ms", verdict(pf < 0.2));
+        row("Buchen (append + post), Index Datum", fmtMs(pi), "< 0,2 ms", verdict(pi < 0.2));
+        row("Ändern + post (kein Schlüsselfeld), Index Datum", fmtMs(pe), "< 0,2 ms", verdict(pe < 0.2));
+        const double appendGoal = 2000.0 * appendCount / 100000.0;
+        row(QStringLiteral("%1 Buchungen einzeln anhängen, Index Datum").arg(appendCount), fmtMs(appendAllMs),
+            QStringLiteral("< %1 s").arg(QString::number(appendGoal / 1000.0, 'f', appendGoal < 1000 ? 2 : 0).replace('.', ',')),
+            verdict(appendAllMs < appendGoal));
         const double total = double(peak.hwm) * 1024;
         const double grown = double(peak.hwm - peak.rssBefore) * 1024;
         const double readerGrown = double(readerPeak.hwm - readerPeak.rssBefore) * 1024;
@@ -270,6 +341,25 @@ int main(int argc, char **argv) {
         std::printf("\n(Summe der Einnahmen: %.2f)\n", sum);
         finanzBenchmark(runs);
         benchUebersichtUndStichtage(runs);
+        const KontoauszugMessung k = messeKontoauszug(auszugEintraege, runs, dir.path());
+        std::printf("\nKontoauszug-Import: %d Umsätze, davon %d schon im Buchungsprotokoll des Betreuten\n\n",
+                    k.eintraege, k.buchungen);
+        row("Messung", "Wert", "Ziel");
+        row("camt.053 lesen (KontoauszugLesen)", fmtMs(k.camtLesenMs));
+        row("CSV-CAMT lesen (KontoauszugLesen)", fmtMs(k.csvLesenMs));
+        row("Vorschau (Dubletten, Konto, Tabellenmodell)", fmtMs(k.vorschauMs));
+        const double gesamt = k.camtLesenMs + k.vorschauMs;
+        row("camt.053 lesen und Vorschau", fmtMs(gesamt), "< 1 s", verdict(gesamt < 1000));
+
+        if (!noStore) {
+            // The store writes its key and data below HOME and the XDG folders: keep them here.
+            const QString home = dir.filePath("home");
+            QDir().mkpath(home);
+            qputenv("HOME", QFile::encodeName(home));
+            qputenv("XDG_DATA_HOME", QFile::encodeName(home + "/.local/share"));
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + "/.config"));
+            return runStoreBench(dir.filePath("programm"), wards, records, runs);
+        }
         return 0;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", failureText(e).toUtf8().constData());

@@ -78,6 +78,15 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent) {
     Button2->setObjectName(QStringLiteral("Button2"));
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    // Return in the password box logs in, as in every login dialog.
+    connect(Edit2, &QLineEdit::returnPressed, this, &TForm1::Button1Click);
+
+    // Shown while no login is stored: what to do on the first start.
+    LabelErsterStart = new QLabel(
+        QStringLiteral("Erster Start: Benutzername und Passwort wählen und „Weiter…“ klicken."), this);
+    LabelErsterStart->setObjectName(QStringLiteral("LabelErsterStart"));
+    LabelErsterStart->setAlignment(Qt::AlignCenter);
+    LabelErsterStart->hide();
 
     Label2 = new QLabel(QStringLiteral("Version wird beim Start gesetzt"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
@@ -88,6 +97,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent) {
     layout->setContentsMargins(24, 18, 24, 10);
     layout->setSpacing(10);
     layout->addWidget(Label1);
+    layout->addWidget(LabelErsterStart);
     layout->addSpacing(6);
     layout->addWidget(Edit1);
     layout->addWidget(Edit2);
@@ -129,7 +139,16 @@ void TForm1::FormDestroy() {
     Edit1Historie.reset();
 }
 
+void TForm1::ErsterStartHinweisAktualisieren() {
+    const bool zeigen = KeinLoginGespeichert();
+    if (LabelErsterStart->isVisibleTo(this) == zeigen)
+        return;
+    LabelErsterStart->setVisible(zeigen);
+    setFixedSize(layout()->totalSizeHint().expandedTo(QSize(380, 0)));
+}
+
 void TForm1::showEvent(QShowEvent *event) {
+    ErsterStartHinweisAktualisieren();
     QWidget::showEvent(event);
     if (m_zentriert)
         return;
@@ -185,7 +204,16 @@ void TForm1::Button1Click() {
         return;
     }
 
-    switch (LoginVersuch(benutzer, passwort)) {
+    const bool ersterStart = KeinLoginGespeichert();
+    const LoginErgebnis ergebnis = LoginVersuch(benutzer, passwort);
+    if (ersterStart && !KeinLoginGespeichert()) {
+        // The first login was just stored: the password typed once more confirms it.
+        ErsterStartHinweisAktualisieren();
+        passwortEdit->clear();
+        passwortEdit->setFocus();
+        return;
+    }
+    switch (ergebnis) {
     case LoginErgebnis::Erfolg:
         // Only a name that has logged in is remembered: whatever else was typed (a
         // password in the wrong box, a mistyped name) never reaches the file.

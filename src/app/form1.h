@@ -51,12 +51,14 @@ public:
     QPushButton *Button1 = nullptr;
     QPushButton *Button2 = nullptr;
     QLabel *Label2 = nullptr;
+    QLabel *LabelErsterStart = nullptr; // the one-line hint of the first start
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     void UebergabeAnHauptfenster();
+    void ErsterStartHinweisAktualisieren();
     bool m_zentriert = false;
 };
 

@@ -1,5 +1,6 @@
 #include "form2.h"
 
+#include "beschriftungen.h"
 #include "form4.h"
 
 #include "dataset/apperror.h"
@@ -17,6 +18,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -38,15 +40,22 @@ void postWennNoetig(Dataset *ds) {
 
 struct FeldZeile {
     const char *feld;
-    const char *beschriftung;
+    const char *beschriftung = nullptr; // nullptr: the field's display label
 };
 
 void fuegeFelderHinzu(QWidget *form, QFormLayout *layout, DataSource *quelle, std::initializer_list<FeldZeile> felder) {
+    Dataset *ds = quelle ? quelle->dataSet() : nullptr;
     for (const FeldZeile &z : felder) {
-        auto *edit = new DBEdit(quelle, QString::fromUtf8(z.feld), form);
-        edit->setObjectName(QStringLiteral("DBEdit") + QString::fromUtf8(z.feld));
+        const QString feld = QString::fromUtf8(z.feld);
+        auto *edit = new DBEdit(quelle, feld, form);
+        edit->setObjectName(QStringLiteral("DBEdit") + feld);
         edit->setMinimumWidth(220);
-        layout->addRow(QString::fromUtf8(z.beschriftung), edit);
+        const Field *f = ds ? ds->findField(feld) : nullptr;
+        QString text = z.beschriftung ? QString::fromUtf8(z.beschriftung) : (f ? f->displayLabel() : feld);
+        auto *label = new QLabel(MitDoppelpunkt(text), form);
+        label->setObjectName(QStringLiteral("Label") + feld);
+        label->setBuddy(edit);
+        layout->addRow(label, edit);
     }
 }
 
@@ -58,6 +67,7 @@ TForm2::TForm2(QWidget *parent) : QWidget(parent, Qt::Window) {
     setWindowTitle(QStringLiteral("Profil"));
 
     TDataModule3 *m = DataModule3;
+    FeldBeschriftungenSetzen(m);
     DataSource1 = new DataSource(this, QStringLiteral("DataSource1"));
     DataSource1->setObjectName(QStringLiteral("DataSource1"));
     if (m)
@@ -69,13 +79,13 @@ TForm2::TForm2(QWidget *parent) : QWidget(parent, Qt::Window) {
     profil->setContentsMargins(0, 0, 0, 0);
     profil->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     fuegeFelderHinzu(profilSpalte, profil, m ? m->dsUserDat : nullptr,
-                     {{"Vorname", "Vorname"},
-                      {"Nachname", "Nachname"},
+                     {{"Vorname"},
+                      {"Nachname"},
                       {"Strasse", "Strasse"},
-                      {"PLZ", "PLZ"},
-                      {"Ort", "Ort"},
+                      {"PLZ"},
+                      {"Ort"},
                       {"EMail", "EMail"},
-                      {"Telefon", "Telefon"},
+                      {"Telefon"},
                       {"Mobil", "Mobil"},
                       {"KI_Url", "Genutzter AI Pfad:"}});
 
@@ -91,13 +101,11 @@ TForm2::TForm2(QWidget *parent) : QWidget(parent, Qt::Window) {
     // The stored password form is shown as it is: a plain password typed here is
     // hashed at the next login with it.
     fuegeFelderHinzu(login, loginLayout, DataSource1,
-                     {{"Benutzer", "Benutzer"},
-                      {"PasswortHash", "PasswortHash"},
-                      {"SteuerNR", "SteuerNR"},
-                      {"SteuerID", "SteuerID"},
-                      {"Bank", "Bank"},
-                      {"BIC", "BIC"},
-                      {"IBAN", "IBAN"}});
+                     {{"Benutzer"}, {"PasswortHash"}, {"SteuerNR"}, {"SteuerID"}, {"Bank"}, {"BIC"}, {"IBAN"}});
+
+    if (auto *hash = login->findChild<DBEdit *>(QStringLiteral("DBEditPasswortHash")))
+        hash->setToolTip(QStringLiteral("Gespeichert ist nur die verschlüsselte Form des Passworts. Ein hier "
+                                        "eingetipptes neues Passwort gilt ab der nächsten Anmeldung."));
 
     Button1 = new QPushButton(QStringLiteral("Weiter..."), this);
     Button1->setObjectName(QStringLiteral("Button1"));

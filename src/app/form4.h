@@ -95,6 +95,7 @@ public:
     void Button5Click(); // mail to the residence
     void Button7Click(); // accounting report
     void ButtonRechLegungBerechnenClick();
+    void ButtonKontoauszugImportClick(); // bank statement into the booking protocol
 
     QTabWidget *PageControl1 = nullptr;
     QMenuBar *MainMenu1 = nullptr;
@@ -152,6 +153,7 @@ public:
     QPushButton *Button6 = nullptr;
     QPushButton *Button7 = nullptr;
     QPushButton *ButtonRechLegungBerechnen = nullptr;
+    QPushButton *ButtonKontoauszugImport = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -205,6 +207,9 @@ void BankdatenMenuSicherEinrichten(TForm4 *form);
 void ChatGPTPromptMenuSicherEinrichten(TForm4 *form);
 // "Downloads" in "Program...." (or on the menu bar when that menu is missing).
 void DownloadsMenuSicherEinrichten(TForm4 *form);
+
+// "Nachname, Vorname (Geburtsdatum)" of the ward at `row`: an entry of the ward selector.
+QString BetreuteAuswahlText(const Dataset &betreute, int row);
 
 // ---- checked and unchecked values of the data-aware check boxes
 // Every DBCheckBox below `form`: integer fields "1"/"0", everything else "True"/"False".

@@ -150,20 +150,8 @@ void DBCheckBoxLogischeWerteSetzen(DBCheckBox *checkBox) {
     checkBox->setTristate(false);
     bool gefunden = false;
     const std::optional<FieldType> typ = DBCheckBoxFeldTyp(checkBox, gefunden);
-    bool ganzzahl = false;
-    if (gefunden && typ) {
-        switch (*typ) {
-        case FieldType::SmallInt:
-        case FieldType::Integer:
-        case FieldType::Word:
-        case FieldType::AutoInc:
-        case FieldType::LargeInt:
-            ganzzahl = true;
-            break;
-        default:
-            break;
-        }
-    }
+    // Every integer type counts, also the narrower ones of older files (i1, ui1, ui4).
+    const bool ganzzahl = gefunden && typ && isIntegerType(*typ);
     checkBox->setValueChecked(ganzzahl ? QStringLiteral("1") : QStringLiteral("True"));
     checkBox->setValueUnchecked(ganzzahl ? QStringLiteral("0") : QStringLiteral("False"));
 }

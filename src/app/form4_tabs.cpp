@@ -2,11 +2,13 @@
 // with their groups, bound fields, grids and buttons.
 #include "form4.h"
 
+#include "beschriftungen.h"
 #include "store/datamodule.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
 #include "ui/dbnavigator.h"
 
+#include <QCheckBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -42,6 +44,14 @@ QString bezeichner(const QString &text) {
         }
     }
     return r;
+}
+
+// What the guardian reads for a field: its display label, else its name.
+QString feldBeschriftung(DataSource *quelle, const QString &feld) {
+    Dataset *ds = quelle ? quelle->dataSet() : nullptr;
+    if (const Field *f = ds ? ds->findField(feld.trimmed()) : nullptr)
+        return f->displayLabel();
+    return feld.trimmed();
 }
 
 QString quellenKurz(const DataSource *quelle) {
@@ -136,8 +146,9 @@ public:
         return QLatin1String(art) + vorn + bezeichner(feld);
     }
 
+    // Form labels end in a colon, whether the text brings one or not.
     QLabel *label(const QString &text, QWidget *buddy, const QString &name) const {
-        auto *l = new QLabel(text);
+        auto *l = new QLabel(MitDoppelpunkt(text));
         l->setObjectName(name);
         l->setBuddy(buddy);
         return l;
@@ -161,7 +172,8 @@ public:
             h->addWidget(e, 1);
             h->addWidget(daneben);
         }
-        r.paar(label(a.label.isEmpty() ? feld.trimmed() : a.label, e, name("Label", quelle, feld)), control, breite);
+        r.paar(label(a.label.isEmpty() ? feldBeschriftung(quelle, feld) : a.label, e, name("Label", quelle, feld)), control,
+               breite);
         return e;
     }
 
@@ -250,6 +262,7 @@ DBEdit *summe(const Seite &s, QHBoxLayout *zeile, DataSource *quelle, const QStr
     auto *e = new DBEdit(quelle, feld);
     e->setObjectName(s.name("DBEdit", quelle, feld));
     e->setReadOnly(true);
+    e->setNullText(QStringLiteral("0,00 €")); // nothing summed yet is a total of zero
     e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     e->setMinimumWidth(gross ? 240 : 160);
     e->setMaximumWidth(gross ? 320 : 220);
@@ -259,7 +272,7 @@ DBEdit *summe(const Seite &s, QHBoxLayout *zeile, DataSource *quelle, const QStr
         f.setPointSizeF(f.pointSizeF() > 0 ? f.pointSizeF() * 1.5 : 14);
         e->setFont(f);
     }
-    zeile->addWidget(s.label(feld, e, s.name("Label", quelle, feld)));
+    zeile->addWidget(s.label(feldBeschriftung(quelle, feld), e, s.name("Label", quelle, feld)));
     zeile->addWidget(e);
     return e;
 }
@@ -280,9 +293,25 @@ DataSource *quelle(DataSource *TDataModule3::*mitglied) { return DataModule3 ? D
 
 } // namespace
 
+QString BetreuteAuswahlText(const Dataset &betreute, int row) {
+    const auto text = [&](const char *name) {
+        const Field *f = betreute.findField(QLatin1String(name));
+        return f ? f->formatValue(betreute.valueAt(row, f)).trimmed() : QString();
+    };
+    QString t = text("Nachname");
+    const QString vorname = text("Vorname");
+    if (!vorname.isEmpty())
+        t += (t.isEmpty() ? QString() : QStringLiteral(", ")) + vorname;
+    const QString geburt = text("Geburtstag");
+    if (!geburt.isEmpty())
+        t += QStringLiteral(" (") + geburt + QLatin1Char(')');
+    return t;
+}
+
 // ---- the frame
 
 void TForm4::bauFenster() {
+    FeldBeschriftungenSetzen(DataModule3); // before the first control reads a label
     auto *zentral = new QWidget;
     zentral->setObjectName(QStringLiteral("Form4Inhalt"));
     auto *v = new QVBoxLayout(zentral);
@@ -290,13 +319,17 @@ void TForm4::bauFenster() {
     DataSource *betreute = quelle(&TDataModule3::dsBetreute);
     auto *auswahlLabel = new QLabel(QStringLiteral("Betreute:"));
     auswahlLabel->setObjectName(QStringLiteral("LabelBetreuteAuswahl"));
+    // Each ward by the key: wards of the same surname are told apart by first name
+    // and date of birth, and choosing one moves to exactly that ward.
     DBLookupComboBox2 = new DBLookupComboBox;
     DBLookupComboBox2->setObjectName(QStringLiteral("DBLookupComboBox2"));
-    DBLookupComboBox2->setKeyField(QStringLiteral("Nachname"));
+    DBLookupComboBox2->setKeyField(QStringLiteral("BetreuteID"));
     DBLookupComboBox2->setListField(QStringLiteral("Nachname"));
+    DBLookupComboBox2->setListText(BetreuteAuswahlText);
     DBLookupComboBox2->setDropDownRows(20);
-    DBLookupComboBox2->setDropDownWidth(200);
-    DBLookupComboBox2->setMinimumWidth(200);
+    DBLookupComboBox2->setDropDownWidth(360);
+    DBLookupComboBox2->setMinimumWidth(320);
+    DBLookupComboBox2->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     DBLookupComboBox2->setListSource(betreute);
     auswahlLabel->setBuddy(DBLookupComboBox2);
 
@@ -331,6 +364,18 @@ void TForm4::bauFenster() {
     PageControl1->addTab(TabSheetPatientenverfuegung = bauTabPatientenverfuegung(), QStringLiteral("Patientenverfügung"));
     PageControl1->setCurrentIndex(0);
     v->addWidget(PageControl1, 1);
+
+    // After "+" the guardian types into the new record's first field at once.
+    const std::pair<const char *, const char *> ersteFelder[] = {
+        {"DBNavigator1", "DBEditBetreuteVorname"},     {"DBNavigator2", "DBEditAmtsgerichtName"},
+        {"DBNavigator3", "DBEditEinrichtungName"},     {"DBNavigator4", "DBEditFinanzenBankName"},
+        {"DBNavigator5", "DBGridKonten"},              {"DBNavigator6", "DBGridRechLegung"},
+        {"DBNavigator7", "DBEditBuchgProtokDatum"},    {"DBNavigator8", "DBComboBoxVermoegenArt"},
+        {"DBNavigator10", "DBEditPAVerfuegungArztName"},
+    };
+    for (const auto &[nav, feld] : ersteFelder)
+        if (auto *n = PageControl1->findChild<DBNavigator *>(QLatin1String(nav)))
+            n->setFocusAfterInsert(PageControl1->findChild<QWidget *>(QLatin1String(feld)));
 
     setCentralWidget(zentral);
 }
@@ -441,7 +486,7 @@ QWidget *TForm4::bauTabEinrichtung() {
     s.edit(rd, heim, QStringLiteral("Name"), mitHinweis(QStringLiteral("Name der Einrichtung")), 2);
     s.combo(rd, heim, QStringLiteral("Typ"),
             {QStringLiteral("Eigene Wohnung"), QStringLiteral("Betreutes Wohnen"), QStringLiteral("Besondere Wohnform"),
-             QStringLiteral("Alten- und Pflegeheim"), QStringLiteral("Altersresienz")},
+             QStringLiteral("Alten- und Pflegeheim"), QStringLiteral("Altersresidenz")},
             QStringLiteral("Art der Einrichtung:"), 2);
     s.edit(rd, heim, QStringLiteral("Traeger"), mitLabel(QStringLiteral("Träger der Einrichtung:")), 2);
     s.edit(rd, heim, QStringLiteral("Strasse"), mitLabel(QStringLiteral("Anschrift")), 2);
@@ -504,7 +549,15 @@ QWidget *TForm4::bauTabFinanzen() {
     s.edit(rz, fin, QStringLiteral("BankName"), mitLabel(QStringLiteral("Name der Bank")));
     s.edit(rz, fin, QStringLiteral("BIC"));
     s.edit(rz, fin, QStringLiteral("LoginName"), mitHinweis(QStringLiteral("Benutzername")));
-    s.edit(rz, fin, QStringLiteral("LoginPasswort"), mitHinweis(QStringLiteral("Passwort")));
+    // The online-banking password is shown only on request: others may look at the screen.
+    auto *anzeigen = new QCheckBox(QStringLiteral("anzeigen"));
+    anzeigen->setObjectName(QStringLiteral("CheckBoxLoginPasswortAnzeigen"));
+    DBEdit *passwort =
+        s.edit(rz, fin, QStringLiteral("LoginPasswort"), mitHinweis(QStringLiteral("Passwort")), 1, anzeigen);
+    passwort->setEchoMode(QLineEdit::Password);
+    connect(anzeigen, &QCheckBox::toggled, passwort, [passwort](bool an) {
+        passwort->setEchoMode(an ? QLineEdit::Normal : QLineEdit::Password);
+    });
     Button4 = knopf("Button4", QStringLiteral("Verbinden"));
     DBEdit44 = s.edit(rz, fin, QStringLiteral("OnlinebankingURL"), mitName("DBEdit44", QStringLiteral("URL")), 1,
                       Button4);
@@ -562,11 +615,12 @@ QWidget *TForm4::bauTabRechnungslegung() {
     QList<DatasetModel::Column> spalten{{QStringLiteral("Jahr"), {}, 6, false}};
     for (const char *feld : {"Anfangsbestand", "Einnahmen", "Ausgaben", "Konten", "Bargeld", "Grundstücke",
                              "Wertpapiere", "Vermoegensbestand", "EndBestand", "Differenz"})
-        spalten.append({QString::fromUtf8(feld), {}, qMax(13, int(qstrlen(feld)) + 2), false});
+        spalten.append({QString::fromUtf8(feld), {}, qMax(12, int(feldBeschriftung(rl, QString::fromUtf8(feld)).size()) + 1),
+                        false}); // wide enough for "10.400,00 €" and the title: all fit at 1280 pixels
     DBGridRechLegung = gitter("DBGridRechLegung", rl, spalten);
     v->addWidget(DBGridRechLegung, 1);
 
-    auto *endLabel = new QLabel(QStringLiteral("Endbestand"));
+    auto *endLabel = new QLabel(MitDoppelpunkt(QStringLiteral("Endbestand")));
     endLabel->setObjectName(QStringLiteral("LabelEndbestand"));
     EditEndbestand = new QLineEdit;
     EditEndbestand->setObjectName(QStringLiteral("EditEndbestand"));
@@ -589,7 +643,9 @@ QWidget *TForm4::bauTabBuchungsprotokoll() {
     const Seite s(QStringLiteral("BuchgProtok"), bp);
     auto *inhalt = new QWidget;
     auto *v = new QVBoxLayout(inhalt);
-    v->addLayout(linksZeile({navigator("DBNavigator7", bp)}));
+    ButtonKontoauszugImport = knopf("ButtonKontoauszugImport", QStringLiteral("Kontoauszug importieren..."));
+    connect(ButtonKontoauszugImport, &QPushButton::clicked, this, &TForm4::ButtonKontoauszugImportClick);
+    v->addLayout(linksZeile({navigator("DBNavigator7", bp), ButtonKontoauszugImport}));
 
     auto *felder = new QWidget;
     felder->setObjectName(QStringLiteral("PanelBuchgProtokFelder"));
@@ -603,7 +659,6 @@ QWidget *TForm4::bauTabBuchungsprotokoll() {
     DBGridBuchgProtok = gitter("DBGridBuchgProtok", bp,
                                {{QStringLiteral("Datum"), {}, 18, false},
                                 {QStringLiteral("Art"), {}, 16, false},
-                                {QString(), {}, 8, false},
                                 {QStringLiteral("BelegNr"), {}, 14, false},
                                 {QStringLiteral("Einnahme"), {}, 14, false},
                                 {QStringLiteral("Ausgabe"), {}, 14, false}});
@@ -643,8 +698,11 @@ QWidget *TForm4::bauTabVermoegen() {
     s.edit(rf, verm, QStringLiteral("Betrag"), mitLabel(QStringLiteral("Betrag/Wert")));
     DBMemo *beschreibung = s.memo(verm, QStringLiteral("Beschreibung"));
     beschreibung->setMaximumHeight(120);
-    rf.paar(s.label(QStringLiteral("Beschreibung"), beschreibung, s.name("Label", verm, QStringLiteral("Beschreibung"))),
-            beschreibung, 3);
+    QLabel *beschreibungLabel =
+        s.label(QStringLiteral("Beschreibung"), beschreibung, s.name("Label", verm, QStringLiteral("Beschreibung")));
+    beschreibungLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop); // beside the memo's first line
+    beschreibungLabel->setContentsMargins(0, 4, 0, 0);
+    rf.paar(beschreibungLabel, beschreibung, 3);
     v->addWidget(felder);
 
     DBGridVermoegen = gitter("DBGridVermoegen", verm,
@@ -653,7 +711,7 @@ QWidget *TForm4::bauTabVermoegen() {
                               {QStringLiteral("Betrag"), {}, 16, true}});
     v->addWidget(DBGridVermoegen, 1);
 
-    Button1 = knopf("Button1", QStringLiteral("Button1"));
+    Button1 = knopf("Button1", QStringLiteral("Vermögensaufstellung erstellen"));
     connect(Button1, &QPushButton::clicked, this, &TForm4::Button1Click);
     auto *unten = linksZeile({Button1});
     summe(s, unten, verm, QStringLiteral("TotalBetrag"));
@@ -753,7 +811,7 @@ QWidget *TForm4::bauTabPatientenverfuegung() {
                      1);
     mitte->addWidget(boxGruppe(QStringLiteral("Bestattung"),
                                {{"Erdbestattung im Sarg", "BestattungErdbestattung"},
-                                {"Einäscherung für See oder anoyme Beisetzung", "BestattungFeuerbestattung"},
+                                {"Einäscherung für See oder anonyme Beisetzung", "BestattungFeuerbestattung"},
                                 {"Seebestattung(nach Einäscherung)", "BestattungSeebestattung"},
                                 {"Seebestattung mit Angehörigen", "BestattungMitAngehoerigen"}}),
                      1);

@@ -421,6 +421,14 @@ int main(int argc, char **argv) {
 
     bool alleGespeichert = true;
     try {
+        {
+            // The first start on an empty data folder: the login window with its hint.
+            const KuravioFenster leer = ErzeugeFenster();
+            leer.form1->show();
+            warte(400);
+            alleGespeichert &= speichere(leer.form1, ausgabe + QStringLiteral("/00_Erster_Start.png"));
+            ZerstoereFenster();
+        }
         legeBeispieldatenAn();
         // The documents are rendered below from their ODT; no PDF is made beside them.
         SetzePdfMitspeichern(false);
@@ -436,18 +444,26 @@ int main(int argc, char **argv) {
         if (!Form4 || !Form4->isVisible())
             throw AppError(QStringLiteral("Die Anmeldung hat das Hauptfenster nicht geöffnet."));
 
-        Form4->resize(1280, 800);
-        warte(400);
         QTabWidget *tabs = Form4->findChild<QTabWidget *>(QStringLiteral("PageControl1"));
         if (!tabs)
             throw AppError(QStringLiteral("PageControl1 wurde nicht gefunden."));
-        for (int i = 0; i < tabs->count(); ++i) {
-            tabs->setCurrentIndex(i);
-            warte();
-            alleGespeichert &= speichere(Form4, ausgabe + QStringLiteral("/%1_Hauptfenster_%2.png")
-                                                            .arg(i + 2, 2, 10, QLatin1Char('0'))
-                                                            .arg(dateiTeil(tabs->tabText(i))));
+        // A small notebook screen and a common desktop screen; the small one keeps the
+        // plain file names.
+        for (const QSize groesse : {QSize(1280, 800), QSize(1920, 1080)}) {
+            const QString zusatz = groesse.width() == 1280
+                                       ? QString()
+                                       : QStringLiteral("_%1x%2").arg(groesse.width()).arg(groesse.height());
+            Form4->resize(groesse);
+            warte(400);
+            for (int i = 0; i < tabs->count(); ++i) {
+                tabs->setCurrentIndex(i);
+                warte();
+                alleGespeichert &= speichere(Form4, ausgabe + QStringLiteral("/%1_Hauptfenster_%2%3.png")
+                                                                .arg(i + 2, 2, 10, QLatin1Char('0'))
+                                                                .arg(dateiTeil(tabs->tabText(i)), zusatz));
+            }
         }
+        Form4->resize(1280, 800);
         alleGespeichert &= speichereListe(programm.path(), ausgabe + QStringLiteral("/%1_Liste_ausdrucken.png")
                                                                           .arg(tabs->count() + 3, 2, 10, QLatin1Char('0')));
         tabs->setCurrentIndex(0);

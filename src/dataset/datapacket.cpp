@@ -5,6 +5,7 @@
 #include "datapacket.h"
 
 #include "datapacket_codec.h"
+#include "fieldvalue.h"
 
 #include <QBitArray>
 #include <QFile>
@@ -373,8 +374,16 @@ private:
                 const char *de = ent.p + ent.n;
                 unsigned code = 0;
                 const auto res = std::from_chars(ds, de, code, hex ? 16 : 10);
-                if (ds == de || res.ec != std::errc() || res.ptr != de || code == 0 || code > 0x10FFFF)
+                if (ds == de || res.ec != std::errc() || res.ptr != de || code > 0x10FFFF)
                     return false;
+                // A character XML cannot hold (older versions wrote a NUL as "&#000;"):
+                // dropped, so that the file still loads.
+                const char16_t asRead = (!wide && code <= 0xFF) ? dpcodec::cp1252ToUnicode(static_cast<unsigned char>(code))
+                                                                : char16_t(code <= 0xFFFF ? code : 0x20);
+                if (!dsvalue::isXmlChar(asRead)) {
+                    p = semi + 1;
+                    continue;
+                }
                 if (wide) {
                     if (code <= 0xFFFF) {
                         out += QChar(char16_t(code));
@@ -451,6 +460,7 @@ private:
     QList<Column> m_cols;
     QSet<QByteArray> m_attrNames;
     bool m_haveFields = false;
+    bool m_haveParams = false;
     bool m_anyBinHex = false;
 
     QByteArray m_changeLog;
@@ -481,19 +491,29 @@ DataPacket PacketReader::read() {
     if (skipAttributes())
         throw AppError(QStringLiteral("Die Datei %1 enthält keine Felddeklarationen.").arg(m_source));
 
+    // One METADATA, then at most one ROWDATA: a second declaration after rows were read
+    // would leave those rows narrower than the fields.
     bool haveMeta = false;
+    bool haveRows = false;
     for (;;) {
         if (nextMarkup(name) == Markup::End) {
             checkEnd(name, "DATAPACKET");
             break;
         }
         if (name.is("METADATA")) {
+            if (haveMeta)
+                broken(QStringLiteral("METADATA steht mehrfach in der Datei"));
+            if (haveRows)
+                broken(QStringLiteral("METADATA nach ROWDATA"));
             if (!skipAttributes())
                 parseMetadata();
             haveMeta = true;
         } else if (name.is("ROWDATA")) {
             if (!haveMeta)
                 broken(QStringLiteral("ROWDATA vor METADATA"));
+            if (haveRows)
+                broken(QStringLiteral("ROWDATA steht mehrfach in der Datei"));
+            haveRows = true;
             if (!skipAttributes())
                 parseRowData();
         } else {
@@ -502,6 +522,11 @@ DataPacket PacketReader::read() {
     }
     if (!haveMeta || !m_haveFields)
         throw AppError(QStringLiteral("Die Datei %1 enthält keine Felddeklarationen.").arg(m_source));
+    // Everything below indexes the rows by column: each row holds one value per field.
+    for (const auto &row : std::as_const(m_packet.rows))
+        if (row.size() != m_cols.size())
+            throw AppError(QStringLiteral("Die Datei %1 ist beschädigt: eine Zeile passt nicht zu den Felddeklarationen.")
+                               .arg(m_source));
 
     if (!m_changeLog.isEmpty() || m_haveStates)
         applyChangeLog();
@@ -601,10 +626,17 @@ void PacketReader::parseMetadata() {
             return;
         }
         if (name.is("FIELDS")) {
+            if (m_haveFields)
+                broken(QStringLiteral("FIELDS steht mehrfach in METADATA"));
+            if (m_haveParams)
+                broken(QStringLiteral("FIELDS nach PARAMS"));
             m_haveFields = true;
             if (!skipAttributes())
                 parseFields();
         } else if (name.is("PARAMS")) {
+            if (m_haveParams)
+                broken(QStringLiteral("PARAMS steht mehrfach in METADATA"));
+            m_haveParams = true;
             parseParams();
         } else {
             skipContent(skipAttributes());
@@ -698,12 +730,28 @@ void PacketReader::parseField() {
         d.subtype = sub;
         if (haveWidth) {
             const int w = intAttr(width, "WIDTH");
+            if (w > MaxFieldWidthBytes)
+                badDeclaration(d.name, QStringLiteral("die Breite %1 ist größer als die größte mögliche Breite von %2")
+                                           .arg(w)
+                                           .arg(MaxFieldWidthBytes));
             d.size = wide ? (w + 1) / 2 : w;
         } else {
             col.widthFromData = true;
         }
     } else if (code == QLatin1String("i2")) {
         d.type = FieldType::SmallInt;
+    } else if (code == QLatin1String("i1")) {
+        d.type = FieldType::SmallInt; // the narrower types are held as their nearest type
+        d.typeCode = QStringLiteral("i1");
+    } else if (code == QLatin1String("ui1")) {
+        d.type = FieldType::Word;
+        d.typeCode = QStringLiteral("ui1");
+    } else if (code == QLatin1String("ui4")) {
+        d.type = FieldType::LargeInt;
+        d.typeCode = QStringLiteral("ui4");
+    } else if (code == QLatin1String("r4") || code == QLatin1String("r10")) {
+        d.type = FieldType::Float;
+        d.typeCode = code;
     } else if (code == QLatin1String("i4")) {
         d.type = lsub == QLatin1String("autoinc") ? FieldType::AutoInc : FieldType::Integer;
     } else if (code == QLatin1String("ui2")) {

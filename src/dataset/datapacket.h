@@ -13,6 +13,10 @@
 #include <QVariant>
 #include <QVector>
 
+// The largest WIDTH a text field may declare, in bytes (a wide text takes two per
+// character). Files declaring more are refused.
+inline constexpr int MaxFieldWidthBytes = 1 << 20;
+
 struct DataPacket {
     QList<FieldDef> fields;
     // Current records in the order the file gives them (DEFAULT_ORDER applied); one
@@ -42,3 +46,9 @@ QByteArray serializeDataPacket(const DataPacket &packet, XmlFormat format);
 // Writes atomically (temporary file in the same folder, then rename). On failure the
 // previous file is whole and AppError carries the system's reason.
 void writeDataPacketFile(const QString &path, const DataPacket &packet, XmlFormat format);
+
+// A save killed midway on a file system without unnamed temporary files leaves its
+// named temporary file ("NAME.xml.XXXXXX") behind. Removes such leftovers of our own
+// writes from `folder` (not its subfolders); returns how many were removed. Called at
+// start, before anything is written.
+int removeLeftoverTempFiles(const QString &folder);

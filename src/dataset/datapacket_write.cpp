@@ -5,8 +5,16 @@
 
 #include "datapacket_codec.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include <charconv>
 #include <cmath>
@@ -94,7 +102,9 @@ void PacketWriter::appendText(QStringView s, bool wide, int col) {
             case '\'': put("&apos;", 6); break;
             case '\\': put("&#092;", 6); break;
             default:
-                if (c < 0x20) { // CR, LF, TAB and the other controls: "&#013;"
+                if (c < 0x20) { // CR, LF and TAB: "&#013;"; other controls XML cannot hold
+                    if (c != 0x09 && c != 0x0A && c != 0x0D)
+                        continue;
                     const char ref[6] = {'&', '#', '0', char('0' + c / 10), char('0' + c % 10), ';'};
                     put(ref, 6);
                 } else {
@@ -103,13 +113,23 @@ void PacketWriter::appendText(QStringView s, bool wide, int col) {
             }
             continue;
         }
+        if (c == 0xFFFE || c == 0xFFFF)
+            continue; // not a character XML can hold
+        const bool pair = QChar::isHighSurrogate(c) && i + 1 < n && d[i + 1].isLowSurrogate();
+        if (QChar::isSurrogate(c) && !pair)
+            continue; // an unpaired half of a surrogate pair is no character at all
         if (wide) {
-            char ref[12];
-            ref[0] = '&';
-            ref[1] = '#';
-            const auto res = std::to_chars(ref + 2, ref + sizeof ref, unsigned(c));
-            *res.ptr = ';';
-            put(ref, int(res.ptr + 1 - ref));
+            auto ref = [&](char16_t unit) {
+                char r[12];
+                r[0] = '&';
+                r[1] = '#';
+                const auto res = std::to_chars(r + 2, r + sizeof r, unsigned(unit));
+                *res.ptr = ';';
+                put(r, int(res.ptr + 1 - r));
+            };
+            ref(c);
+            if (pair)
+                ref(d[++i].unicode());
         } else if (plain) {
             const int b = dpcodec::unicodeToCp1252(c);
             if (b < 0)
@@ -176,7 +196,7 @@ void PacketWriter::appendField(int col, const QString &attr) {
     case FieldType::WideString:
         type = "string.uni";
         subtype = f.subtype;
-        width = 2 * f.size;
+        width = f.size > MaxFieldWidthBytes / 2 ? MaxFieldWidthBytes + 1 : 2 * f.size;
         break;
     case FieldType::SmallInt: type = "i2"; break;
     case FieldType::Integer: type = "i4"; break;
@@ -213,6 +233,9 @@ void PacketWriter::appendField(int col, const QString &attr) {
         subtype = f.subtype.isEmpty() ? QStringLiteral("Binary") : f.subtype;
         break;
     }
+    const QByteArray keptCode = f.typeCode.toLatin1();
+    if (!keptCode.isEmpty() && (isIntegerType(f.type) || f.type == FieldType::Float))
+        type = keptCode.constData(); // a narrower type of the file keeps its code
     m_out.append(" fieldtype=\"");
     m_out.append(type);
     m_out.append('"');
@@ -227,6 +250,8 @@ void PacketWriter::appendField(int col, const QString &attr) {
         dpcodec::appendInt(m_out, decimals);
         m_out.append('"');
     }
+    if (width > MaxFieldWidthBytes && f.type != FieldType::BCD)
+        fail(QStringLiteral("Feld '%1' ist mit %2 Zeichen breiter als eine Datei halten kann.").arg(f.name).arg(f.size));
     if (width >= 0) {
         m_out.append(" WIDTH=\"");
         dpcodec::appendInt(m_out, width);
@@ -271,6 +296,7 @@ void PacketWriter::appendValue(int col, const QVariant &v) {
             lo = std::numeric_limits<qint64>::min();
             hi = std::numeric_limits<qint64>::max();
         }
+        integerCodeRange(f.typeCode, lo, hi);
         if (!ok || n < lo || n > hi)
             badValue(col, QStringLiteral("'%1' ist keine passende ganze Zahl").arg(v.toString()));
         dpcodec::appendInt(m_out, n);
@@ -471,6 +497,24 @@ QByteArray serializeDataPacket(const DataPacket &packet, XmlFormat format) {
     return PacketWriter(packet, format, QString()).write();
 }
 
+namespace {
+
+// After a rename the folder entry is what makes the new file stick: without this a
+// power loss may bring back the old file, or none.
+void syncFolder(const QString &folder) {
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#else
+    Q_UNUSED(folder);
+#endif
+}
+
+} // namespace
+
 void writeDataPacketFile(const QString &path, const DataPacket &packet, XmlFormat format) {
     const QByteArray bytes = PacketWriter(packet, format, path).write();
     QSaveFile file(path);
@@ -483,4 +527,34 @@ void writeDataPacketFile(const QString &path, const DataPacket &packet, XmlForma
     }
     if (!file.commit())
         throw AppError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(path, file.errorString()));
+    syncFolder(QFileInfo(path).absolutePath());
+}
+
+int removeLeftoverTempFiles(const QString &folder) {
+    static const QRegularExpression leftover(QStringLiteral("^.+\\.xml\\.[A-Za-z0-9]{6}$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const QDir dir(folder);
+    int removed = 0;
+    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QFileInfo &info : entries) {
+        if (!leftover.match(info.fileName()).hasMatch())
+            continue;
+        // The random part mixes letters and digits; a lower-case word ("backup") is a
+        // name someone chose. And only what our writer starts a file with is ours.
+        const QString tail = info.fileName().right(6);
+        if (tail == tail.toLower() && !tail.contains(QRegularExpression(QStringLiteral("[0-9]"))))
+            continue;
+        QFile file(info.absoluteFilePath());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray head = file.read(5);
+        file.close();
+        if (!head.isEmpty() && head != "<?xml")
+            continue;
+        if (file.remove())
+            ++removed;
+    }
+    if (removed > 0)
+        syncFolder(dir.absolutePath());
+    return removed;
 }

@@ -26,6 +26,27 @@ bool isTextType(FieldType t) {
     return t == FieldType::String || t == FieldType::WideString || t == FieldType::Memo || t == FieldType::WideMemo;
 }
 
+bool isIntegerType(FieldType t) {
+    return t == FieldType::SmallInt || t == FieldType::Integer || t == FieldType::Word || t == FieldType::AutoInc ||
+           t == FieldType::LargeInt;
+}
+
+bool integerCodeRange(const QString &typeCode, qint64 &lo, qint64 &hi) {
+    if (typeCode == QLatin1String("i1")) {
+        lo = -128;
+        hi = 127;
+    } else if (typeCode == QLatin1String("ui1")) {
+        lo = 0;
+        hi = 255;
+    } else if (typeCode == QLatin1String("ui4")) {
+        lo = 0;
+        hi = 4294967295LL;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 QString fieldTypeName(FieldType t) {
     switch (t) {
     case FieldType::String:
@@ -147,8 +168,19 @@ struct Dataset::Impl {
     std::vector<quint32> order;   // live records in stored order
     std::vector<quint32> ordered; // live records in index order
     bool orderedDirty = true;
+    quint64 orderVersion = 0;     // changes whenever `ordered` does
+    // The records of each value of one integer column, in index order: a filter
+    // "column = N" (the ward filter) then touches only the records of that value.
+    // Built on first use, valid while neither the records nor the order changed.
+    struct EqualityIndex {
+        int col = -1;
+        quint64 dataGen = 0, orderVersion = 0;
+        QHash<qint64, std::vector<quint32>> byValue;
+    } eqIndex;
+    QHash<QString, Field *> fieldCache; // findField by the name as asked; cleared when the fields change
     std::vector<quint32> view;    // records shown (a record being inserted included)
-    std::vector<int> viewPos;     // per slot: its row in view, -1 when not shown
+    std::vector<int> viewPos;     // per slot: its row in view, -1 when not shown (read through rowOf)
+    size_t viewPosValid = 0;      // viewPos is up to date for the rows before this one
     int cur = -1;
     bool bof = true, eof = true;
 
@@ -329,6 +361,7 @@ struct Dataset::Impl {
     void ensureOrdered() {
         if (!orderedDirty)
             return;
+        ++orderVersion;
         ordered = order;
         if (!indexKeys.empty()) {
             const std::vector<Key> keys = indexKeys;
@@ -374,15 +407,74 @@ struct Dataset::Impl {
         return true;
     }
 
+    // The records holding `value` in the integer column `col`, in index order
+    // (nullptr: none).
+    const std::vector<quint32> *withValue(int col, qint64 value) {
+        if (eqIndex.col != col || eqIndex.dataGen != dataGen || eqIndex.orderVersion != orderVersion) {
+            eqIndex.byValue.clear();
+            for (quint32 s : ordered) {
+                qint64 x;
+                if (dsvalue::readInt(recs.v[s].at(col), x))
+                    eqIndex.byValue[x].push_back(s);
+            }
+            eqIndex.col = col;
+            eqIndex.dataGen = dataGen;
+            eqIndex.orderVersion = orderVersion;
+        }
+        const auto it = eqIndex.byValue.constFind(value);
+        return it == eqIndex.byValue.constEnd() ? nullptr : &*it;
+    }
+
+    // The promise of filterRecordKey, if any: the column and the one value the filter
+    // event can accept; col -1 when it can accept nothing.
+    bool filterKey(int &col, qint64 &value) {
+        if (!q->filterRecordKey)
+            return false;
+        QString name;
+        QVariant v;
+        const auto promise = q->filterRecordKey;
+        if (!promise(name, v))
+            return false;
+        const int c = defLoose(q, name);
+        if (c < 0 || dsvalue::category(q->m_defs.at(c).type) != dsvalue::Category::Integer)
+            return false;
+        col = -1;
+        if (dsvalue::isNull(v))
+            return true;
+        if (!dsvalue::readInt(v, value))
+            return false;
+        col = c;
+        return true;
+    }
+
     // Recomputes the records shown. The record being inserted is never kept (callers
     // post or cancel it first).
     void rebuildView() {
         ensureOrdered();
+        int eqCol = -1;
+        qint64 eqValue = 0;
         std::vector<quint32> next;
         const bool link = linkActive();
         const bool filt = q->m_filtered && (filterPred || q->onFilterRecord);
         if (!link && !filt) {
             next = ordered;
+        } else if (!link && !q->onFilterRecord && filterPred && filterPred->integerEquality(eqCol, eqValue)) {
+            if (const std::vector<quint32> *with = withValue(eqCol, eqValue))
+                next = *with;
+        } else if (!link && q->onFilterRecord && filterKey(eqCol, eqValue)) {
+            // The event can only accept records of one key value: ask it about those.
+            if (const std::vector<quint32> *with = eqCol >= 0 ? withValue(eqCol, eqValue) : nullptr)
+                for (quint32 s : *with)
+                    if (passesFilter(s))
+                        next.push_back(s);
+        } else if (qint64 key = 0; link && linkHasKey && linkKeys.size() == 1 &&
+                                   dsvalue::category(linkKeys[0].type) == dsvalue::Category::Integer &&
+                                   dsvalue::readInt(linkValues.at(0), key)) {
+            // A detail linked by one integer key: only the records of that key are looked at.
+            if (const std::vector<quint32> *with = withValue(linkKeys[0].col, key))
+                for (quint32 s : *with)
+                    if (!filt || passesFilter(s))
+                        next.push_back(s);
         } else if (!link || linkHasKey) {
             next.reserve(ordered.size());
             for (quint32 s : ordered) {
@@ -407,6 +499,79 @@ struct Dataset::Impl {
         viewPos.assign(recs.size(), -1);
         for (size_t i = 0; i < view.size(); ++i)
             viewPos[view[i]] = int(i);
+        viewPosValid = view.size();
+    }
+    // After an insert into or an erase from the view at `row`. The rows after it moved
+    // by one; their entries in viewPos are brought up to date only when one of them is
+    // asked for (rowOf), so that entering records one by one stays linear. (A slot
+    // taken out must have been set to -1 by the caller.)
+    void reindexFrom(size_t row) {
+        if (viewPos.size() < recs.size())
+            viewPos.resize(recs.size(), -1);
+        if (row < view.size())
+            viewPos[view[row]] = int(row);
+        viewPosValid = std::min(viewPosValid, row);
+    }
+    // The row of a slot in the view, -1 when it is not shown.
+    int rowOf(size_t slot) {
+        if (slot >= viewPos.size())
+            return -1;
+        int p = viewPos[slot];
+        if (p >= 0 && size_t(p) < view.size() && view[size_t(p)] == slot)
+            return p;
+        if (viewPosValid < view.size()) {
+            for (size_t i = viewPosValid; i < view.size(); ++i)
+                viewPos[view[i]] = int(i);
+            viewPosValid = view.size();
+            p = viewPos[slot];
+            if (p >= 0 && size_t(p) < view.size() && view[size_t(p)] == slot)
+                return p;
+        }
+        return -1;
+    }
+
+    // The index order of two records as ensureOrdered() sorts them (without the
+    // stored-order tie break).
+    bool keyLess(quint32 a, quint32 b) const {
+        const QVariant *ra = recs.v[a].constData();
+        const QVariant *rb = recs.v[b].constData();
+        for (const Key &k : indexKeys) {
+            const bool text = dsvalue::category(k.type) == dsvalue::Category::Text;
+            const int c = dsvalue::compare(ra[k.col], rb[k.col], k.type, Qt::CaseSensitive, text ? &collator : nullptr);
+            if (c != 0)
+                return c < 0;
+        }
+        return false;
+    }
+
+    // A record appended to the stored order and just posted: it goes into the index
+    // order and the view at its place, after every record with equal keys, exactly
+    // where a full rebuild would put it, without looking at the other records one by
+    // one. Only while the index order is up to date and no filter event decides.
+    bool canPlaceAppended() const { return !orderedDirty && !q->onFilterRecord; }
+
+    void insertOrdered(quint32 slot) {
+        ++orderVersion;
+        if (indexKeys.empty())
+            ordered.push_back(slot);
+        else
+            ordered.insert(std::upper_bound(ordered.begin(), ordered.end(), slot,
+                                            [this](quint32 a, quint32 b) { return keyLess(a, b); }),
+                           slot);
+    }
+    void placeAppended(quint32 slot) {
+        const auto less = [this](quint32 a, quint32 b) { return keyLess(a, b); };
+        insertOrdered(slot);
+        const bool link = linkActive();
+        const bool filt = q->m_filtered && filterPred;
+        const QVariant *row = recs.v[slot].constData();
+        const bool shown = (!link || (linkHasKey && linkMatches(row))) && (!filt || passesFilter(slot));
+        if (shown) {
+            const auto at = indexKeys.empty() ? view.end() : std::upper_bound(view.begin(), view.end(), slot, less);
+            const size_t r = size_t(at - view.begin());
+            view.insert(at, slot);
+            reindexFrom(r);
+        }
     }
 
     quint32 currentSlot() const { return cur >= 0 ? view[size_t(cur)] : quint32(-1); }
@@ -414,8 +579,8 @@ struct Dataset::Impl {
     // After a change of the records shown: back to `slot` when it is still shown,
     // otherwise to the row `fallback` (clamped).
     void restorePosition(qint64 slot, int fallback) {
-        if (slot >= 0 && size_t(slot) < viewPos.size() && viewPos[size_t(slot)] >= 0) {
-            cur = viewPos[size_t(slot)];
+        if (slot >= 0 && rowOf(size_t(slot)) >= 0) {
+            cur = rowOf(size_t(slot));
         } else if (view.empty()) {
             cur = -1;
         } else {
@@ -597,6 +762,7 @@ struct Dataset::Impl {
         autoFields.clear();
         for (Field *f : list) {
             q->m_fields.removeOne(f);
+            fieldCache.clear();
             f->m_dataset = nullptr;
             delete f;
         }
@@ -609,6 +775,7 @@ struct Dataset::Impl {
         orderedDirty = true;
         view.clear();
         viewPos.clear();
+        viewPosValid = 0;
         cur = -1;
         bof = eof = true;
         buf.clear();
@@ -686,7 +853,7 @@ struct Dataset::Impl {
         const quint32 slot = quint32(recs.size());
         recs.append();
         view.insert(view.begin() + pos, slot);
-        reindex();
+        reindexFrom(size_t(pos));
         ++viewGen;
         pendingSlot = slot;
         cur = pos;
@@ -762,6 +929,7 @@ Field::Field(Dataset *dataset, const QString &fieldName, FieldType type, int siz
     if (!m_dataset)
         return;
     m_dataset->m_fields.append(this);
+    m_dataset->d->fieldCache.clear();
     if (m_dataset->isActive()) {
         // A field added to an open dataset is bound at once.
         try {
@@ -777,6 +945,7 @@ Field::Field(Dataset *dataset, const QString &fieldName, FieldType type, int siz
             }
         } catch (...) {
             m_dataset->m_fields.removeOne(this);
+            m_dataset->d->fieldCache.clear();
             throw;
         }
     }
@@ -785,6 +954,7 @@ Field::Field(Dataset *dataset, const QString &fieldName, FieldType type, int siz
 Field::~Field() {
     if (m_dataset && !m_dataset->d->destroying) {
         m_dataset->m_fields.removeOne(this);
+        m_dataset->d->fieldCache.clear();
         m_dataset->d->autoFields.removeOne(this);
         m_dataset->d->aggs.remove(this);
     }
@@ -881,7 +1051,19 @@ void Field::setValue(const QVariant &v) {
         d->fail(QStringLiteral("Feld '%1' kann nicht geändert werden.").arg(label));
     if (m_column < 0 || m_column >= d->buf.size())
         d->fail(QStringLiteral("Feld '%1' ist an keine Spalte gebunden.").arg(m_fieldName));
-    d->buf[m_column] = dsvalue::convert(v, m_type, sizeLimit(), label);
+    QVariant conv = dsvalue::convert(v, m_type, sizeLimit(), label);
+    if (m_column < m_dataset->m_defs.size() && !m_dataset->m_defs.at(m_column).typeCode.isEmpty()) {
+        // A narrower type of the file: keep the value within what the file can hold.
+        qint64 lo = 0, hi = 0, i = 0;
+        if (integerCodeRange(m_dataset->m_defs.at(m_column).typeCode, lo, hi) && dsvalue::readInt(conv, i) &&
+            (i < lo || i > hi))
+            d->fail(QStringLiteral("Der Wert %1 liegt außerhalb des erlaubten Bereichs von Feld '%2' (%3 bis %4).")
+                        .arg(i)
+                        .arg(label)
+                        .arg(lo)
+                        .arg(hi));
+    }
+    d->buf[m_column] = std::move(conv);
     m_dataset->m_modified = true;
     // Recalculated values change the whole record for the controls.
     const bool recalc = m_dataset->m_autoCalcFields && d->hasCalc;
@@ -1013,6 +1195,7 @@ Dataset::~Dataset() {
     }
     const QList<Field *> fields = m_fields;
     m_fields.clear();
+    d->fieldCache.clear();
     for (Field *f : fields) {
         f->m_dataset = nullptr;
         delete f;
@@ -1045,10 +1228,19 @@ int Dataset::findFieldDef(const QString &name) const {
 }
 
 Field *Dataset::findField(const QString &fieldName) const {
+    // Filter events look fields up by name for every record: remembered per name.
+    const auto it = d->fieldCache.constFind(fieldName);
+    if (it != d->fieldCache.constEnd())
+        return *it;
+    Field *found = nullptr;
     for (Field *f : m_fields)
-        if (f->m_fieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
-            return f;
-    return nullptr;
+        if (f->m_fieldName.compare(fieldName, Qt::CaseInsensitive) == 0) {
+            found = f;
+            break;
+        }
+    if (d->fieldCache.size() < 1024)
+        d->fieldCache.insert(fieldName, found);
+    return found;
 }
 
 Field *Dataset::fieldByName(const QString &fieldName) const {
@@ -1221,6 +1413,7 @@ void Dataset::post() {
     }
     const int oldRow = d->cur;
     qint64 slot = -1;
+    bool appended = false;
     if (m_state == DatasetState::Insert) {
         slot = d->pendingSlot;
         for (qsizetype c = 0; c < m_defs.size(); ++c) {
@@ -1243,11 +1436,38 @@ void Dataset::post() {
             auto it = std::find(d->order.begin(), d->order.end(), quint32(d->anchorSlot));
             pos = it - d->order.begin();
         }
+        appended = d->anchorSlot < 0;
         d->order.insert(d->order.begin() + pos, quint32(slot));
         if (m_logChanges)
             d->log.push_back(LogEntry{LogEntry::Insert, quint32(slot), pos, {}});
         d->pendingSlot = -1;
         d->anchorSlot = -1;
+        if (appended && d->canPlaceAppended()) {
+            // Take the new record out of the row it was typed in and put it where the
+            // order, filter and link place it: one entry moves, nothing is re-sorted.
+            const int typedRow = d->rowOf(size_t(slot));
+            d->view.erase(d->view.begin() + typedRow);
+            d->viewPos[size_t(slot)] = -1;
+            d->reindexFrom(size_t(typedRow));
+            d->placeAppended(quint32(slot));
+            {
+                d->buf = QVector<QVariant>();
+                ++d->dataGen;
+                if (d->rowOf(size_t(slot)) != typedRow)
+                    ++d->viewGen; // the rows shown changed
+                m_state = DatasetState::Browse;
+                m_modified = false;
+                d->restorePosition(slot, oldRow);
+                d->bof = d->eof = d->view.empty();
+                if (d->cur < 0 || qint64(d->currentSlot()) != slot)
+                    d->calcCurrent();
+                else
+                    d->cacheSlot = -1;
+                d->emitState();
+                d->emitData();
+                return;
+            }
+        }
     } else {
         slot = d->currentSlot();
         bool keysChanged = false;
@@ -1287,7 +1507,12 @@ void Dataset::post() {
         return;
     }
     d->buf = QVector<QVariant>();
-    d->orderedDirty = true;
+    // A record appended under a filter event: it goes into the index order at its
+    // place; the view is worked out again (the event decides about every record).
+    if (appended && !d->orderedDirty)
+        d->insertOrdered(quint32(slot));
+    else
+        d->orderedDirty = true;
     ++d->dataGen;
     m_state = DatasetState::Browse;
     m_modified = false;
@@ -1312,10 +1537,11 @@ void Dataset::cancel() {
     m_state = DatasetState::Browse;
     m_modified = false;
     if (wasInsert) {
-        const int row = d->viewPos[size_t(d->pendingSlot)];
+        const int row = d->rowOf(size_t(d->pendingSlot));
         d->view.erase(d->view.begin() + row);
+        d->viewPos[size_t(d->pendingSlot)] = -1;
         d->pendingSlot = d->anchorSlot = -1;
-        d->reindex();
+        d->reindexFrom(size_t(row));
         ++d->viewGen;
         d->cur = d->view.empty() ? -1 : qMin(row, int(d->view.size()) - 1);
         d->bof = d->eof = d->view.empty();
@@ -1351,6 +1577,7 @@ void Dataset::remove() {
         const auto jt = std::find(d->ordered.begin(), d->ordered.end(), slot);
         if (jt != d->ordered.end())
             d->ordered.erase(jt);
+        ++d->orderVersion;
     }
     d->recs.alive[slot] = false;
     if (m_logChanges)
@@ -1359,7 +1586,8 @@ void Dataset::remove() {
         d->recs.v[slot] = QVector<QVariant>();
     const int row = d->cur;
     d->view.erase(d->view.begin() + row);
-    d->reindex();
+    d->viewPos[slot] = -1;
+    d->reindexFrom(size_t(row));
     ++d->viewGen;
     ++d->dataGen;
     const bool wasLast = row >= int(d->view.size());
@@ -1461,7 +1689,7 @@ bool Dataset::bookmarkValid(const Bookmark &b) const {
     if (!isActive() || b.isNull() || b.recordId > d->recs.size())
         return false;
     const size_t slot = size_t(b.recordId - 1);
-    return d->recs.alive[slot] && slot < d->viewPos.size() && d->viewPos[slot] >= 0;
+    return d->recs.alive[slot] && d->rowOf(slot) >= 0;
 }
 
 void Dataset::gotoBookmark(const Bookmark &b) {
@@ -1469,7 +1697,7 @@ void Dataset::gotoBookmark(const Bookmark &b) {
     checkBrowseMode();
     if (!bookmarkValid(b))
         d->fail(QStringLiteral("Das Lesezeichen ist ungültig; der Datensatz wird nicht mehr angezeigt."));
-    d->cur = d->viewPos[size_t(b.recordId - 1)];
+    d->cur = d->rowOf(size_t(b.recordId - 1));
     d->bof = d->eof = false;
     d->moved(true);
 }

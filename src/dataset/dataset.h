@@ -73,6 +73,8 @@ QDateTime naiveNow();
 
 // True for the types whose values are texts (String, WideString, Memo, WideMemo).
 bool isTextType(FieldType t);
+// True for the integer types (SmallInt, Integer, Word, AutoInc, LargeInt).
+bool isIntegerType(FieldType t);
 // A readable type name for messages and for kuravio-dump ("string", "integer", ...).
 QString fieldTypeName(FieldType t);
 
@@ -85,7 +87,14 @@ struct FieldDef {
     bool required = false;
     bool readOnly = false;
     QString subtype; // file SUBTYPE kept for a faithful rewrite (e.g. "FixedChar"); may be empty
+    // The file's type code when it is one the engine holds as its nearest type
+    // ("i1", "ui1" -> SmallInt/Word, "ui4" -> LargeInt, "r4", "r10" -> Float); written
+    // back unchanged, and values are kept within its range. Empty otherwise.
+    QString typeCode;
 };
+
+// The value range of a narrower integer type code ("i1", "ui1", "ui4"); false for others.
+bool integerCodeRange(const QString &typeCode, qint64 &lo, qint64 &hi);
 
 class Dataset;
 class DataSource;
@@ -149,8 +158,11 @@ public:
     void clear() { setValue(QVariant()); }
 
     QString asString() const; // null -> ""; numbers and dates in German notation
-    // Empty text -> null. Numbers: with a comma German notation ("1.234,5"), otherwise
-    // C notation ("1234.5"); dates "dd.MM.yyyy" or "yyyy-MM-dd", optionally with a time.
+    // Empty text -> null. Numbers by the German rules: '.' groups thousands, ',' separates
+    // the decimals ("12.000", "1.234,56", "12,5"); an ambiguous text such as "12.5" raises
+    // AppError, and so does a fraction for an integer field. Dates "dd.MM.yyyy" or
+    // "yyyy-MM-dd", optionally with a time. Characters XML cannot hold are removed
+    // from texts (also by setValue).
     void setAsString(const QString &s);
     int asInteger() const;    // null -> 0
     qint64 asLargeInt() const;
@@ -344,6 +356,11 @@ public:
     std::function<void(Dataset &)> afterScroll;
     std::function<void(Dataset &)> onCalcFields;
     std::function<void(Dataset &, bool &accept)> onFilterRecord;
+    // Optional companion of onFilterRecord: names an integer field and gives the only
+    // value of it the event can accept at this moment (a null value: it accepts
+    // none); returning false promises nothing. The engine then asks the event only
+    // about the records holding that value, found through an index of the field.
+    std::function<bool(QString &fieldName, QVariant &value)> filterRecordKey;
 
     // ---- used by DataSource and Field
     void attachSource(DataSource *s);

@@ -92,12 +92,18 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
     Dataset *ds = dataset();
     if (role != Qt::EditRole || !ds || !index.isValid() || !(flags(index) & Qt::ItemIsEditable))
         return false;
+    m_lastError.clear();
     Field *f = fieldAt(index.column());
-    if (ds->currentIndex() != index.row())
-        ds->setRecNo(index.row() + 1);
-    if (ds->state() == DatasetState::Browse)
-        ds->edit();
-    f->setValue(value);
+    try {
+        if (ds->currentIndex() != index.row())
+            ds->setRecNo(index.row() + 1);
+        if (ds->state() == DatasetState::Browse)
+            ds->edit();
+        f->setValue(value);
+    } catch (const std::exception &e) {
+        m_lastError = failureText(e);
+        return false;
+    }
     return true;
 }
 

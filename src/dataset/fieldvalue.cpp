@@ -204,19 +204,34 @@ QString plainText(const QVariant &v) {
     }
 }
 
+[[noreturn]] void badNumber(const QString &text, const QString &label) {
+    QString shown = text.trimmed();
+    if (shown.size() > 40)
+        shown = shown.left(40) + QStringLiteral("...");
+    throw AppError(QStringLiteral("'%1' ist keine eindeutige Zahl für Feld %2. Bitte Tausender mit Punkt und "
+                                  "Nachkommastellen mit Komma trennen, z. B. 1.234,56.")
+                       .arg(shown, quoted(label)));
+}
+
 qint64 toInteger(const QVariant &v, const QString &label) {
     qint64 i;
     if (readInt(v, i))
         return i;
     if (const QString *s = textOf(v)) {
-        const QString t = s->trimmed();
+        GermanNumber n;
+        if (!parseGermanNumber(*s, n))
+            badNumber(*s, label);
+        bool fraction = false;
+        for (QChar c : std::as_const(n.fracDigits))
+            fraction = fraction || c != QLatin1Char('0');
+        if (fraction || n.exponent != 0)
+            throw AppError(QStringLiteral("'%1' ist keine ganze Zahl: Feld %2 nimmt nur ganze Zahlen auf.")
+                               .arg(s->trimmed(), quoted(label)));
         bool ok = false;
-        i = t.toLongLong(&ok);
-        if (ok)
-            return i;
-        double d;
-        if (parseNumber(t, d) && std::isfinite(d) && std::fabs(d) < 9.2e18)
-            return qRound64(d);
+        i = n.intDigits.toLongLong(&ok);
+        if (!ok)
+            throw AppError(QStringLiteral("Die Zahl '%1' ist zu groß für Feld %2.").arg(s->trimmed(), quoted(label)));
+        return n.negative ? -i : i;
     }
     badValue(v, label);
 }
@@ -227,7 +242,11 @@ double toFloat(const QVariant &v, const QString &label) {
         if (std::isfinite(d))
             return d;
     } else if (const QString *s = textOf(v)) {
-        if (parseNumber(s->trimmed(), d) && std::isfinite(d))
+        GermanNumber n;
+        if (!parseGermanNumber(*s, n))
+            badNumber(*s, label);
+        d = n.toDouble();
+        if (std::isfinite(d))
             return d;
     }
     badValue(v, label);
@@ -247,6 +266,9 @@ QVariant convert(const QVariant &v, FieldType type, int size, const QString &lab
     switch (category(type)) {
     case Category::Text: {
         QString s = text ? *text : plainText(v);
+        // What the file cannot hold is dropped here, so that a pasted control character
+        // can never make a whole data file unreadable.
+        removeNonXmlChars(s);
         if (s.isEmpty())
             return {};
         if ((type == FieldType::String || type == FieldType::WideString) && size > 0 && s.size() > size)
@@ -427,6 +449,120 @@ bool parseNumber(const QString &text, double &out) {
     return ok;
 }
 
+double GermanNumber::toDouble() const {
+    QString t = intDigits;
+    if (!fracDigits.isEmpty())
+        t += QLatin1Char('.') + fracDigits;
+    if (exponent != 0)
+        t += QLatin1Char('e') + QString::number(exponent);
+    const double d = QLocale::c().toDouble(t);
+    return negative ? -d : d;
+}
+
+bool parseGermanNumber(const QString &text, GermanNumber &out) {
+    out = GermanNumber();
+    QString t = text;
+    t.remove(QChar(0x20AC)); // a euro sign typed with a money value
+    t = t.trimmed();
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    if (i < n && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+') || t[i] == QChar(0x2212))) {
+        out.negative = t[i] != QLatin1Char('+');
+        ++i;
+    }
+    auto isDigit = [&](qsizetype k) { return k < n && t[k] >= QLatin1Char('0') && t[k] <= QLatin1Char('9'); };
+    // Integer part: plain digits, or groups of three after a leading group of one to three.
+    qsizetype groupLen = 0;
+    bool grouped = false;
+    while (i < n) {
+        if (isDigit(i)) {
+            out.intDigits += t[i];
+            ++groupLen;
+            ++i;
+        } else if (t[i] == QLatin1Char('.')) {
+            if (groupLen == 0 || (grouped ? groupLen != 3 : groupLen > 3))
+                return false;
+            grouped = true;
+            groupLen = 0;
+            ++i;
+        } else {
+            break;
+        }
+    }
+    if (grouped && groupLen != 3)
+        return false; // "12.5", "1.23", "1."
+    if (i < n && t[i] == QLatin1Char(',')) {
+        ++i;
+        while (isDigit(i))
+            out.fracDigits += t[i++];
+        if (out.intDigits.isEmpty() && out.fracDigits.isEmpty())
+            return false;
+    }
+    if (out.intDigits.isEmpty() && out.fracDigits.isEmpty())
+        return false;
+    if (i < n && (t[i] == QLatin1Char('e') || t[i] == QLatin1Char('E'))) {
+        ++i;
+        bool neg = false;
+        if (i < n && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+'))) {
+            neg = t[i] == QLatin1Char('-');
+            ++i;
+        }
+        QString e;
+        while (isDigit(i))
+            e += t[i++];
+        if (e.isEmpty() || e.size() > 4)
+            return false;
+        out.exponent = neg ? -e.toInt() : e.toInt();
+    }
+    if (out.intDigits.isEmpty())
+        out.intDigits = QStringLiteral("0");
+    return i == n;
+}
+
+bool isXmlChar(char16_t c) {
+    if (c < 0x20)
+        return c == 0x09 || c == 0x0A || c == 0x0D;
+    return c != 0xFFFE && c != 0xFFFF;
+}
+
+bool removeNonXmlChars(QString &s) {
+    const qsizetype n = s.size();
+    const QChar *d = s.constData();
+    qsizetype first = 0;
+    for (; first < n; ++first) {
+        const char16_t c = d[first].unicode();
+        if (!isXmlChar(c))
+            break;
+        if (QChar::isSurrogate(c)) {
+            if (QChar::isHighSurrogate(c) && first + 1 < n && d[first + 1].isLowSurrogate()) {
+                ++first;
+                continue;
+            }
+            break;
+        }
+    }
+    if (first == n)
+        return false;
+    QString out;
+    out.reserve(n);
+    out.append(d, first);
+    for (qsizetype i = first; i < n; ++i) {
+        const char16_t c = d[i].unicode();
+        if (!isXmlChar(c))
+            continue;
+        if (QChar::isSurrogate(c)) {
+            if (QChar::isHighSurrogate(c) && i + 1 < n && d[i + 1].isLowSurrogate()) {
+                out.append(d[i]);
+                out.append(d[++i]);
+            }
+            continue;
+        }
+        out.append(d[i]);
+    }
+    s = out;
+    return true;
+}
+
 bool parseDate(const QString &text, QDate &out) {
     static const QRegularExpression german(QStringLiteral("^(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4})$"));
     static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})$"));
@@ -473,6 +609,22 @@ bool parseDateTime(const QString &text, QDateTime &out) {
     return true;
 }
 
+namespace {
+// German whatever the system's locale: these texts are read back by the German rules.
+const QLocale &germanGrouped() {
+    static const QLocale loc(QLocale::German, QLocale::Germany);
+    return loc;
+}
+const QLocale &germanPlain() {
+    static const QLocale loc = [] {
+        QLocale l(QLocale::German, QLocale::Germany);
+        l.setNumberOptions(QLocale::OmitGroupSeparator);
+        return l;
+    }();
+    return loc;
+}
+} // namespace
+
 QString toText(const QVariant &v, FieldType type) {
     if (isNull(v))
         return {};
@@ -489,9 +641,7 @@ QString toText(const QVariant &v, FieldType type) {
         double d;
         if (!readDouble(v, d))
             return v.toString();
-        QLocale loc;
-        loc.setNumberOptions(QLocale::OmitGroupSeparator);
-        return loc.toString(d, 'f', QLocale::FloatingPointShortest);
+        return germanPlain().toString(d, 'f', QLocale::FloatingPointShortest);
     }
     case Category::Boolean: {
         bool b;
@@ -524,7 +674,7 @@ QString toDisplay(const QVariant &v, FieldType type, bool money) {
         if (readDouble(v, d)) {
             if (std::fabs(d) < 0.005)
                 d = 0; // no "-0,00 €"
-            return QLocale().toString(d, 'f', 2) + QStringLiteral(" €");
+            return germanGrouped().toString(d, 'f', 2) + QStringLiteral(" €");
         }
     }
     if (type == FieldType::Blob)

@@ -52,6 +52,25 @@ int compare(const QVariant &a, const QVariant &b, FieldType type, Qt::CaseSensit
 
 // Text parsing for user input and filter literals.
 bool parseNumber(const QString &text, double &out); // "1.234,5" (with comma: German) or "1234.5"
+
+// A number typed by a user, read strictly by the German rules: '.' groups thousands
+// (groups of three digits), ',' separates the decimals; an optional sign and euro
+// sign. "12.000" is twelve thousand, "1.234,56" and "12,5" read as expected; a text
+// these rules do not read unambiguously ("12.5", "1,2,3", "1.23") is refused.
+struct GermanNumber {
+    bool negative = false;
+    QString intDigits;  // digits only, at least one
+    QString fracDigits; // digits after the comma (may be empty)
+    int exponent = 0;   // from an "e" suffix (as the edit of a very large float shows it)
+    double toDouble() const;
+};
+bool parseGermanNumber(const QString &text, GermanNumber &out);
+
+// Characters an XML 1.0 file cannot hold: controls other than tab, line feed and
+// carriage return, U+FFFE, U+FFFF and unpaired surrogates.
+bool isXmlChar(char16_t c);
+// Removes those characters; returns true when something was removed.
+bool removeNonXmlChars(QString &s);
 bool parseDate(const QString &text, QDate &out);    // "dd.mm.yyyy" or "yyyy-mm-dd"
 bool parseTime(const QString &text, QTime &out);    // "hh:mm[:ss[.zzz]]"
 bool parseDateTime(const QString &text, QDateTime &out); // date, optionally followed by a time

@@ -31,7 +31,11 @@ struct Expr {
 
 namespace {
 
-QString errorPrefix(const QString &text) { return QStringLiteral("Ungültiger Filter '%1': ").arg(text); }
+QString errorPrefix(const QString &text) {
+    // A long text is cut short: the message has to fit a message box.
+    const QString shown = text.size() > 200 ? text.left(200) + QStringLiteral("...") : text;
+    return QStringLiteral("Ungültiger Filter '%1': ").arg(shown);
+}
 
 // ---------------------------------------------------------------- tokenizer
 
@@ -46,7 +50,19 @@ struct Token {
 
 class Parser {
 public:
-    explicit Parser(const QString &text) : m_text(text) { tokenize(); }
+    // The parser recurses once per parenthesis and NOT; both limits keep a hostile or
+    // broken filter text far away from the end of the stack.
+    static constexpr int MaxLength = 10000;
+    static constexpr int MaxDepth = 100;
+
+    explicit Parser(const QString &text) : m_text(text) {
+        if (m_text.size() > MaxLength)
+            throw AppError(errorPrefix(m_text) +
+                           QStringLiteral("der Filter ist mit %1 Zeichen zu lang (höchstens %2).")
+                               .arg(m_text.size())
+                               .arg(MaxLength));
+        tokenize();
+    }
 
     std::shared_ptr<const Expr> parseAll() {
         auto e = parseOr();
@@ -210,8 +226,19 @@ private:
         return left;
     }
 
+    struct Nesting {
+        explicit Nesting(Parser &p) : parser(p) {
+            if (++parser.m_depth > MaxDepth)
+                parser.fail(QStringLiteral("zu tief verschachtelt (höchstens %1 Klammern oder NOT ineinander)").arg(MaxDepth),
+                            parser.peek().pos);
+        }
+        ~Nesting() { --parser.m_depth; }
+        Parser &parser;
+    };
+
     std::shared_ptr<const Expr> parseNot() {
         if (peek().kind == Tok::Not) {
+            const Nesting nesting(*this);
             take();
             auto e = std::make_shared<Expr>();
             e->kind = Expr::Not;
@@ -223,6 +250,7 @@ private:
 
     std::shared_ptr<const Expr> parsePrimary() {
         if (peek().kind == Tok::LParen) {
+            const Nesting nesting(*this);
             take();
             auto e = parseOr();
             if (peek().kind != Tok::RParen)
@@ -310,6 +338,7 @@ private:
     QString m_text;
     QList<Token> m_tokens;
     int m_pos = 0;
+    int m_depth = 0; // parentheses and NOT open at the current token
 };
 
 // ---------------------------------------------------------------- predicates
@@ -399,6 +428,13 @@ public:
     bool test(const QVariant *row) const override {
         qint64 x;
         return dsvalue::readInt(row[m_col], x) && apply(m_op, x, m_v);
+    }
+    bool integerEquality(int &column, qint64 &value) const override {
+        if (m_op != Op::Eq)
+            return false;
+        column = m_col;
+        value = m_v;
+        return true;
     }
 
 private:

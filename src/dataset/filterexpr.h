@@ -37,6 +37,14 @@ class Predicate {
 public:
     virtual ~Predicate() = default;
     virtual bool test(const QVariant *row) const = 0;
+    // True for the plain comparison "integer column = whole number" (as a ward
+    // filter "BetreuteID = 17" is), with its column and value: such a filter can be
+    // answered from an index on that column.
+    virtual bool integerEquality(int &column, qint64 &value) const {
+        Q_UNUSED(column);
+        Q_UNUSED(value);
+        return false;
+    }
 };
 
 struct Expr;

@@ -1,5 +1,7 @@
 #include "zipfile.h"
 
+#include <algorithm>
+
 #include "dataset/apperror.h"
 
 #include <QDir>
@@ -61,6 +63,9 @@ QString zipSafeRelativePath(const QString &entryName) {
     n.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (n.isEmpty() || n.startsWith(QLatin1Char('/')) || (n.size() >= 2 && n.at(1) == QLatin1Char(':')))
         return {};
+    for (QChar c : n)
+        if (c.unicode() < 0x20)
+            return {};
     for (const QString &part : n.split(QLatin1Char('/'), Qt::SkipEmptyParts))
         if (part == QLatin1String("..") || part.contains(QLatin1Char(':')))
             return {};
@@ -295,6 +300,25 @@ QByteArray ZipReader::read(const QString &entryName) const {
         throw AppError(QStringLiteral("Das ZIP-Archiv %1 enthält keinen Eintrag %2.")
                            .arg(QDir::toNativeSeparators(m_path), entryName));
     return read(int(index));
+}
+
+void ZipReader::checkUntrusted(int maxEntries, qint64 maxTotalBytes) const {
+    const QString archiv = QDir::toNativeSeparators(m_path);
+    if (entryCount() > maxEntries)
+        throw AppError(QStringLiteral("Das ZIP-Archiv %1 hat mehr als %2 Einträge und wird nicht gelesen.")
+                           .arg(archiv)
+                           .arg(maxEntries));
+    qint64 total = 0;
+    for (const ZipEntryInfo &e : entries()) {
+        if (zipSafeRelativePath(e.name).isEmpty())
+            throw AppError(QStringLiteral("Das ZIP-Archiv %1 enthält einen unzulässigen Eintrag: %2").arg(archiv, e.name));
+        if (e.isSymlink)
+            throw AppError(QStringLiteral("Das ZIP-Archiv %1 enthält eine symbolische Verknüpfung: %2").arg(archiv, e.name));
+        total += std::max<qint64>(e.size, 0);
+        if (total > maxTotalBytes)
+            throw AppError(QStringLiteral("Das ZIP-Archiv %1 ist entpackt größer als erlaubt und wird nicht gelesen.")
+                               .arg(archiv));
+    }
 }
 
 void ZipReader::extractAll(const QString &folder) const {

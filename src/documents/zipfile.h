@@ -87,6 +87,12 @@ public:
     QByteArray read(int index) const;
     QByteArray read(const QString &entryName) const; // AppError when there is no such entry
 
+    // The rules for an archive from outside (backups to restore, bank statements):
+    // at most `maxEntries` entries, at most `maxTotalBytes` unpacked together (as
+    // declared; read() refuses an entry longer than declared), every name a plain
+    // relative path, no symbolic links. AppError naming the first breach.
+    void checkUntrusted(int maxEntries, qint64 maxTotalBytes) const;
+
     // Writes every entry below `folder` (created if missing), sub-folders included;
     // files are created owner-only. An entry whose name would lead outside the folder
     // (absolute, drive letter, "..") or that is a symbolic link fails the extraction

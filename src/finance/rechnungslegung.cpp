@@ -75,12 +75,10 @@ QString RechnungslegungInhalt(const RechnungslegungAngaben &a, const TRLZahlen &
     const char *diffStil = RL_Abweichend(z.Differenz) ? "BA_Warn" : "BA_Positive";
     QString b;
     b += absatz(QStringLiteral("Rechnungslegung für das Amtsgericht"), "BA_Title");
-    // The four blanks before each label are kept as such: a document collapses a run
-    // of plain blanks into one.
+    // The four blanks before each label stay four: the paragraph writer keeps runs of blanks.
     b += absatz(QStringLiteral("Betroffene Person: ") + a.Name + QStringLiteral("    Zeitraum: ") + zeitraum
                     + QStringLiteral("    Erstellt am: ") + datum,
-                "BA_Info")
-             .replace(QStringLiteral("    "), QStringLiteral(" <text:s text:c=\"3\"/>"));
+                "BA_Info");
 
     b += absatz(QStringLiteral("Stammdaten"), "BA_Heading");
     b += absatz(QStringLiteral("Betreute Person: ") + a.Name, "BA_Normal");

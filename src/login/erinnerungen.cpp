@@ -40,6 +40,20 @@ QString letzteKomponente(const QString &pfad) {
     return pfad.mid(pos + 1);
 }
 
+// True when the wards were saved to the data folder at least once.
+bool GespeicherteBetreuteDa(const QString &basis) {
+    QStringList dateien{basis + QStringLiteral("cdsBetreute.xml")};
+    if (const Dataset *betreute = DataModule3 ? DataModule3->cdsBetreute : nullptr) {
+        const QString letzte = letzteKomponente(betreute->fileName().trimmed());
+        if (!letzte.isEmpty())
+            dateien << basis + letzte;
+    }
+    for (const QString &d : std::as_const(dateien))
+        if (QFileInfo(d).isFile())
+            return true;
+    return false;
+}
+
 // Saved view, filter off, display updates suspended; put back by wiederherstellen(),
 // which runs exactly once.
 class WardsAnsicht {
@@ -267,6 +281,10 @@ void PruefeStichtag() {
         }
     }
     if (datei.isEmpty()) {
+        // A data folder without saved wards never held court records either (first
+        // start): nothing is missing, so nothing is reported.
+        if (!GespeicherteBetreuteDa(basis))
+            return;
         messages().showMessage(
             QStringLiteral("Stichtag-Pruefung: cdsAmtsgericht.xml wurde im DATA-Ordner nicht gefunden."));
         return;

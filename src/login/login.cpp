@@ -369,7 +369,39 @@ void SetzeFeldText(Dataset *dataset, const QString &fieldName, const QString &va
     f->setAsString(value);
 }
 
+bool KeinLoginGespeichert() {
+    Dataset *ds = loginDataset();
+    if (!ds)
+        return false;
+    if (ds->isActive())
+        return ds->isEmpty();
+    const QString datei = dateiPfad(ds->fileName());
+    return datei.isEmpty() || !QFileInfo(datei).isFile();
+}
+
+bool FrageErstenLoginAnlegen(const QString &user, const QString &password) {
+    const QString frage =
+        QStringLiteral("Willkommen bei Kuravio!\n\nEs ist noch keine Anmeldung gespeichert. Soll „") + user.trimmed() +
+        QStringLiteral("“ mit dem eingegebenen Passwort als Ihre Anmeldung angelegt werden?\n\n"
+                       "Mit diesem Benutzernamen und Passwort melden Sie sich künftig an.");
+    if (!messages().askYesNo(kAppTitle, frage, MsgIcon::Question))
+        return false;
+    QString info;
+    if (LegeLokalenLoginNeuAn(user, password, info)) {
+        messages().showMessage(QStringLiteral("Ihre Anmeldung wurde angelegt.\n\n"
+                                              "Bitte geben Sie zur Bestätigung das Passwort noch einmal ein."));
+        return true;
+    }
+    messages().showMessage(QStringLiteral("Die Anmeldung konnte nicht angelegt werden:\n\n") + info);
+    return false;
+}
+
 LoginErgebnis LoginVersuch(const QString &user, const QString &password) {
+    // The first start is a welcome, not a failed login that needs a repair.
+    if (KeinLoginGespeichert()) {
+        FrageErstenLoginAnlegen(user, password);
+        return LoginErgebnis::Fehlgeschlagen;
+    }
     bool ok = false;
     try {
         ok = PruefeLoginAusCdsLogin(user, password);

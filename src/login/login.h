@@ -69,6 +69,15 @@ enum class LoginErgebnis {
     Fehlgeschlagen,               // failed (reported, or repaired and asked to log in again)
 };
 
+// True when no login is stored yet (first start): cdsLogin exists and holds no record
+// (a closed cdsLogin counts by its file).
+bool KeinLoginGespeichert();
+
+// The welcome question of the first start; Yes stores the typed name and password as
+// the first login. True when it was stored.
+bool FrageErstenLoginAnlegen(const QString &user, const QString &password);
+
 // One login attempt with user name and password already trimmed and not empty:
-// check, and on failure offer the repair.
+// check, and on failure offer the repair. Without any stored login the attempt offers
+// to create the first one instead.
 LoginErgebnis LoginVersuch(const QString &user, const QString &password);

@@ -1,11 +1,17 @@
 #include "clock.h"
 
-#include "dataset/dataset.h"
 
 namespace {
 QDateTime g_fixed;
 }
 
-QDateTime clockNow() { return g_fixed.isValid() ? g_fixed : naiveNow(); }
+// A naive wall-clock time held with Qt::UTC, as the engine holds date-times, so that
+// no daylight-saving gap can shift it.
+QDateTime clockNow() {
+    if (g_fixed.isValid())
+        return g_fixed;
+    const QDateTime local = QDateTime::currentDateTime();
+    return QDateTime(local.date(), local.time(), Qt::UTC);
+}
 QDate clockToday() { return clockNow().date(); }
 void setClockForTesting(const QDateTime &fixedNow) { g_fixed = fixedNow; }

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
@@ -250,6 +251,20 @@ void LoadAllData() {
     gLoadAllDataAttempted = true;
     const QString dir = DataDir();
     const QObjectList komponenten = m->children();
+    // Temporary files of a save that was killed midway are removed before anything loads.
+    QSet<QString> aufgeraeumt;
+    for (QObject *c : komponenten) {
+        auto *ds = qobject_cast<Dataset *>(c);
+        if (!ds || ds->name().isEmpty())
+            continue;
+        for (const QString &pfad : BuildCDSDateiKandidaten(ds, dir)) {
+            const QString ordner = QFileInfo(pfad).absolutePath();
+            if (!aufgeraeumt.contains(ordner) && QFileInfo(ordner).isDir()) {
+                aufgeraeumt.insert(ordner);
+                removeLeftoverTempFiles(ordner);
+            }
+        }
+    }
     for (QObject *c : komponenten) {
         auto *ds = qobject_cast<Dataset *>(c);
         if (!ds || ds->name().isEmpty())

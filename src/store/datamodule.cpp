@@ -103,6 +103,7 @@ TDataModule3::~TDataModule3() {
             ds->afterScroll = nullptr;
             ds->onCalcFields = nullptr;
             ds->onFilterRecord = nullptr;
+            ds->filterRecordKey = nullptr;
             try {
                 ds->setMasterSource(nullptr);
             } catch (const std::exception &) {
@@ -519,6 +520,18 @@ void TDataModule3::verbindeUndOrdne() {
     cdsRechLegung->onCalcFields = [this](Dataset &d) { cdsRechLegungCalcFields(d); };
     cdsBuchgProtok->onCalcFields = [this](Dataset &d) { cdsBuchgProtokCalcFields(d); };
     cdsBuchgProtok->onFilterRecord = [this](Dataset &d, bool &accept) { cdsBuchgProtokFilterRecord(d, accept); };
+    // The booking filter accepts only bookings of the court record's ward, so the
+    // engine asks it about those alone (a ward switch then touches one ward's bookings).
+    cdsBuchgProtok->filterRecordKey = [this](QString &feld, QVariant &wert) {
+        const Field *gerichtWard = cdsAmtsgericht && cdsAmtsgericht->isActive()
+                                       ? cdsAmtsgericht->findField(QStringLiteral("BetreuteID"))
+                                       : nullptr;
+        if (!gerichtWard || !cdsBuchgProtok->findField(QStringLiteral("BetreuteID")))
+            return false;
+        feld = QStringLiteral("BetreuteID");
+        wert = gerichtWard->value();
+        return true;
+    };
     cdsBuchgProtok->setAutoCalcFields(false);
 }
 

@@ -1,5 +1,6 @@
 #include "dbcontrols.h"
 
+#include "datumseingabe.h"
 #include "services.h"
 
 #include <QAbstractItemView>
@@ -65,6 +66,17 @@ QLocale editLocale() {
 }
 
 } // namespace
+
+QString sichtbareBeschriftung(const QWidget *control, const Field &field) {
+    if (control) {
+        for (const QLabel *l : control->window()->findChildren<QLabel *>())
+            if (l->buddy() == control && !l->text().trimmed().isEmpty())
+                return l->text();
+        if (!control->accessibleName().isEmpty())
+            return control->accessibleName();
+    }
+    return field.displayLabel();
+}
 
 PendingEditor::PendingEditor() { pendingEditors().append(this); }
 
@@ -308,7 +320,7 @@ void FieldLink::onStateChanged() {
 
 DBEdit::DBEdit(QWidget *parent) : DataAware(parent) {
     m_link.show = [this](Field *f) { showField(f); };
-    m_link.write = [this](Field &f) { f.setAsString(text()); };
+    m_link.write = [this](Field &f) { SchreibeEingabeText(f, text(), sichtbareBeschriftung(this, f)); };
     connect(this, &QLineEdit::textEdited, this, [this] {
         if (m_link.isModified())
             return;
@@ -338,9 +350,17 @@ void DBEdit::showField(Field *f) {
     QLineEdit::setReadOnly(!m_link.canModify());
     setMaxLength(isTextType(f->dataType()) && f->size() > 0 ? f->size() : 32767);
     setAlignment(f->alignment() | Qt::AlignVCenter);
-    const QString t = hasFocus() ? fieldEditText(*f) : f->displayText();
+    QString t = hasFocus() ? fieldEditText(*f) : f->displayText();
+    if (t.isEmpty() && f->isNull() && !m_nullText.isEmpty() && !m_link.canModify())
+        t = m_nullText;
     if (t != text())
         setText(t);
+}
+
+void DBEdit::setNullText(const QString &text) {
+    m_nullText = text;
+    if (!m_link.isModified())
+        m_link.reload();
 }
 
 void DBEdit::focusInEvent(QFocusEvent *e) {
@@ -649,6 +669,11 @@ void DBLookupComboBox::setListField(const QString &name) {
     rebuild();
 }
 
+void DBLookupComboBox::setListText(ListText text) {
+    m_listText = std::move(text);
+    rebuild();
+}
+
 void DBLookupComboBox::setDropDownWidth(int width) {
     m_dropDownWidth = width;
     view()->setMinimumWidth(width > 0 ? width : 0);
@@ -679,7 +704,7 @@ void DBLookupComboBox::rebuild() {
     const int rows = ds->shownCount(); // a record being inserted is listed too
     for (int row = 0; row < rows; ++row) {
         m_keys << ds->valueAt(row, key);
-        texts << list->formatValue(ds->valueAt(row, list));
+        texts << (m_listText ? m_listText(*ds, row) : list->formatValue(ds->valueAt(row, list)));
     }
     QStringList shown;
     for (int i = 0; i < count(); ++i)

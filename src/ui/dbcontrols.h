@@ -57,6 +57,9 @@ void discardPendingEdits(Dataset *dataset = nullptr);
 // Field::setAsString reads it back.
 QString fieldEditText(const Field &field, const QVariant &value);
 QString fieldEditText(const Field &field);
+// The label the guardian reads for a control: the text of the label that names it,
+// else its accessible name, else the field's display label.
+QString sichtbareBeschriftung(const QWidget *control, const Field &field);
 // Puts an open dataset into edit state for a user's change; an empty dataset gets
 // its first record. False when the engine refused (the message was shown).
 bool startRecordEdit(Dataset *dataset);
@@ -141,6 +144,10 @@ public:
     explicit DBEdit(QWidget *parent = nullptr);
     DBEdit(DataSource *source, const QString &fieldName, QWidget *parent = nullptr);
 
+    // Shown instead of an empty text while the field is null (a total "0,00 €").
+    void setNullText(const QString &text);
+    const QString &nullText() const { return m_nullText; }
+
 protected:
     void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
@@ -148,6 +155,7 @@ protected:
 
 private:
     void showField(Field *f);
+    QString m_nullText;
 };
 
 class DBMemo : public DataAware<QPlainTextEdit> {
@@ -224,7 +232,12 @@ private:
 class DBLookupComboBox : public QComboBox {
     Q_OBJECT
 public:
+    // The text of one entry, built from the list dataset's record at `row`.
+    using ListText = std::function<QString(const Dataset &dataset, int row)>;
+
     explicit DBLookupComboBox(QWidget *parent = nullptr);
+    // Entries built by `text` instead of the list field's value (empty: the list field).
+    void setListText(ListText text);
 
     void setListSource(DataSource *source);
     DataSource *listSource() const { return m_source; }
@@ -251,6 +264,7 @@ private:
     QList<QMetaObject::Connection> m_connections;
     QString m_keyField;
     QString m_listField;
+    ListText m_listText;
     int m_dropDownWidth = 0;
     QVariantList m_keys;
 };

@@ -2,9 +2,11 @@
 
 #include "dbcontrols.h"
 
+#include "datumseingabe.h"
 #include "services.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
@@ -132,8 +134,11 @@ void DBGrid::applyColumnWidths() {
         if (chars <= 0)
             if (Field *f = m_model->fieldAt(c))
                 chars = f->displayWidth();
-        if (chars > 0)
-            setColumnWidth(c, chars * digit + 10);
+        // Never narrower than the column's title: a cut-off title reads as a fault.
+        const QString titel = m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        const int titelBreite = horizontalHeader()->fontMetrics().horizontalAdvance(titel) + 20;
+        if (chars > 0 || !titel.isEmpty())
+            setColumnWidth(c, qMax(chars * digit + 10, titelBreite));
     }
 }
 
@@ -207,11 +212,49 @@ void DBGrid::writeCell(const QModelIndex &index, const QString &text) {
             ds->setRecNo(index.row() + 1);
         if (!startEditing())
             return;
-        f->setAsString(text);
+        SchreibeEingabeText(*f, text, m_model->headerData(index.column(), Qt::Horizontal, Qt::DisplayRole).toString());
         m_lastWriteOk = true;
     } catch (const std::exception &e) {
         messages().showError(failureText(e));
     }
+}
+
+void DBGrid::focusFirstEditableCell() {
+    setFocus(Qt::OtherFocusReason);
+    if (!m_model)
+        return;
+    syncToDataset();
+    const int row = m_model->currentRow();
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        if (isColumnHidden(c) || !canEditColumn(c))
+            continue;
+        m_syncing = true;
+        selectionModel()->setCurrentIndex(m_model->index(row, c),
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_syncing = false;
+        scrollTo(m_model->index(row, c));
+        return;
+    }
+}
+
+void DBGrid::keyPressEvent(QKeyEvent *event) {
+    Dataset *ds = m_source ? m_source->dataSet() : nullptr;
+    if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier && ds && ds->isActive() &&
+        !m_readOnly) {
+        event->accept();
+        try {
+            if (commitPendingEdits(ds)) {
+                ds->insert(); // above the current row, on purpose
+                focusFirstEditableCell();
+            }
+        } catch (const std::exception &e) {
+            messages().showError(failureText(e));
+        }
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 Dataset *DBGrid::pendingDataset() const { return m_source ? m_source->dataSet() : nullptr; }

@@ -30,12 +30,17 @@ public:
     bool commitPendingEdit() override;
     void discardPendingEdit() override;
 
+    // Focus on the current row's first cell the user can edit (after a new record).
+    void focusFirstEditableCell();
+
     // Used by the grid's cell editor.
     bool canEditColumn(int column) const;
     bool startEditing();
     void writeCell(const QModelIndex &index, const QString &text);
 
 protected:
+    // Insert: a new record above the current row.
+    void keyPressEvent(QKeyEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:

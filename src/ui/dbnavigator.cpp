@@ -1,9 +1,11 @@
 #include "dbnavigator.h"
 
 #include "dbcontrols.h"
+#include "dbgrid.h"
 #include "services.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QToolButton>
 
 namespace {
@@ -29,6 +31,18 @@ const ButtonInfo kButtons[DBNavigator::ButtonCount] = {
 };
 
 } // namespace
+
+void fokusAufNeuenDatensatz(QWidget *control) {
+    if (!control)
+        return;
+    if (auto *grid = qobject_cast<DBGrid *>(control)) {
+        grid->focusFirstEditableCell();
+        return;
+    }
+    control->setFocus(Qt::OtherFocusReason);
+    if (auto *edit = qobject_cast<QLineEdit *>(control))
+        edit->selectAll();
+}
 
 DBNavigator::DBNavigator(QWidget *parent) : QWidget(parent) {
     auto *layout = new QHBoxLayout(this);
@@ -122,7 +136,10 @@ void DBNavigator::trigger(Button b) {
         case Prior: ds->prior(); break;
         case Next: ds->next(); break;
         case Last: ds->last(); break;
-        case Insert: ds->insert(); break;
+        case Insert:
+            ds->append(); // at the end, where a guardian looks for it
+            fokusAufNeuenDatensatz(m_focusAfterInsert);
+            break;
         case Edit: ds->edit(); break;
         case Post: ds->post(); break;
         case Refresh:

@@ -1,6 +1,7 @@
 #pragma once
 // Navigator bar for a data source: first, prior, next, last, insert, delete, edit,
-// post, cancel, refresh. The buttons' enabled states follow the dataset; every
+// post, cancel, refresh. "+" adds the new record at the end (a grid's Insert key
+// inserts above the current row). The buttons' enabled states follow the dataset; every
 // action writes the controls' pending edits first (cancel drops them), and a
 // failure of the engine is shown through messages().showError.
 #include "dataset/dataset.h"
@@ -9,6 +10,10 @@
 #include <QWidget>
 
 class QToolButton;
+
+// Puts the focus on a new record's first field: a control, or a grid's first cell the
+// user can edit in the current row.
+void fokusAufNeuenDatensatz(QWidget *control);
 
 class DBNavigator : public QWidget {
     Q_OBJECT
@@ -25,6 +30,10 @@ public:
     void setConfirmDelete(bool on) { m_confirmDelete = on; }
     bool confirmDelete() const { return m_confirmDelete; }
     void setButtonVisible(Button b, bool visible);
+    // The control that gets the focus after "+" (the new record's first field); a
+    // grid puts it on the new row's first cell it can edit.
+    void setFocusAfterInsert(QWidget *control) { m_focusAfterInsert = control; }
+    QWidget *focusAfterInsert() const { return m_focusAfterInsert; }
 
     QToolButton *button(Button b) const { return m_buttons[b]; }
     // Runs a button's action as a click does (also when the button is disabled).
@@ -37,4 +46,5 @@ private:
     QList<QMetaObject::Connection> m_connections;
     QToolButton *m_buttons[ButtonCount] = {};
     bool m_confirmDelete = true;
+    QPointer<QWidget> m_focusAfterInsert;
 };

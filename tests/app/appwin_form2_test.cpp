@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QTest>
 
 #include <memory>
@@ -38,6 +39,22 @@ protected:
     std::unique_ptr<TDataModule3> modul;
     TForm2 *form2 = nullptr;
 };
+
+TEST_F(Form2Test, LabelsReadAsWordsWithOneColon) {
+    starte();
+    const QList<QPair<const char *, QString>> labels{
+        {"LabelVorname", "Vorname:"},          {"LabelStrasse", "Strasse:"},       {"LabelEMail", "EMail:"},
+        {"LabelMobil", "Mobil:"},              {"LabelKI_Url", "Genutzter AI Pfad:"},
+        {"LabelBenutzer", "Benutzername:"},    {"LabelPasswortHash", "Passwort:"},
+        {"LabelSteuerNR", "Steuernummer:"},    {"LabelSteuerID", "Steuer-ID:"},    {"LabelIBAN", "IBAN:"},
+    };
+    for (const auto &[name, text] : labels) {
+        auto *l = kind<QLabel>(form2, name);
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->text(), text) << name;
+        EXPECT_NE(l->buddy(), nullptr) << name;
+    }
+}
 
 TEST_F(Form2Test, BoundFieldsAndTheirSources) {
     starte();

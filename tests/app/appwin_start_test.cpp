@@ -14,6 +14,7 @@
 #include "ui/qtservices.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLockFile>
 #include <QMessageBox>
 #include <QTranslator>
@@ -78,26 +79,38 @@ TEST_F(StartTest, FirstStartRepairLoginWorkAndEndWithProtectedFiles) {
         EXPECT_TRUE(gLoadAllDataAttempted);
         EXPECT_TRUE(meldungen.log.isEmpty()) << qPrintable(meldungen.texts().join('|'));
 
-        // First attempt: no login stored yet → repair question → Yes → confirmation.
+        // First start: the login window says what to do in one line.
+        auto *hinweis = kind<QLabel>(f.form1, "LabelErsterStart");
+        ASSERT_NE(hinweis, nullptr);
+        EXPECT_TRUE(hinweis->isVisible());
+        EXPECT_EQ(hinweis->text(), "Erster Start: Benutzername und Passwort wählen und „Weiter…“ klicken.");
+        EXPECT_FALSE(hinweis->wordWrap());
+        EXPECT_LE(hinweis->sizeHint().width(), hinweis->width()); // one line, not cut off
+
+        // First attempt: the welcome question → Yes → the login is stored.
         meldungen.answers.enqueue(true);
         anmelden(f.form1, " Betreuerin ", "Geheim-2026");
         ASSERT_EQ(meldungen.log.size(), 2) << qPrintable(meldungen.texts().join('|'));
         EXPECT_EQ(meldungen.log[0].kind, RecordedMessage::Question);
-        EXPECT_EQ(meldungen.log[0].icon, MsgIcon::Warning);
-        EXPECT_TRUE(meldungen.log[0].text.contains("In cdsLogin ist kein Benutzer gespeichert."));
-        EXPECT_TRUE(meldungen.log[1].text.endsWith("Bitte jetzt noch einmal mit denselben Daten anmelden."));
+        EXPECT_EQ(meldungen.log[0].icon, MsgIcon::Question);
+        EXPECT_TRUE(meldungen.log[0].text.startsWith("Willkommen bei Kuravio!"));
+        EXPECT_TRUE(meldungen.log[1].text.startsWith("Ihre Anmeldung wurde angelegt."));
         EXPECT_TRUE(f.form1->isVisible());
         EXPECT_FALSE(f.form4->isVisible());
+        EXPECT_FALSE(hinweis->isVisible());
+        EXPECT_EQ(kind<QLineEdit>(f.form1, "Edit2")->text(), ""); // typed once more to confirm
 
-        // Second attempt with the same data: the main window takes over.
+        // Second attempt with the same data, confirmed with Return in the password box.
         meldungen.log.clear();
-        anmelden(f.form1, "betreuerin", "Geheim-2026");
+        kind<QLineEdit>(f.form1, "Edit1")->setText("betreuerin");
+        auto *passwort = kind<QLineEdit>(f.form1, "Edit2");
+        passwort->setText("Geheim-2026");
+        QTest::keyClick(passwort, Qt::Key_Return);
         EXPECT_TRUE(f.form4->isVisible());
         EXPECT_FALSE(f.form1->isVisible());
         EXPECT_FALSE(f.form2->isVisible());
-        // The key-date reminder reports the missing court file of the new data folder.
-        EXPECT_EQ(meldungen.texts(),
-                  QStringList({"Stichtag-Pruefung: cdsAmtsgericht.xml wurde im DATA-Ordner nicht gefunden."}));
+        // Nothing was ever saved: no reminder about a missing court file.
+        EXPECT_TRUE(meldungen.log.isEmpty()) << qPrintable(meldungen.texts().join('|'));
 
         auto *tabs = kind<QTabWidget>(f.form4, "PageControl1");
         ASSERT_NE(tabs, nullptr);
@@ -124,19 +137,19 @@ TEST_F(StartTest, FirstStartRepairLoginWorkAndEndWithProtectedFiles) {
         neuerSatz(f.form4, 3, "DBNavigator4", m->dsFinanzen, {{"BankName", "Sparkasse"}, {"LoginPasswort", geheim}});
         neuerSatz(f.form4, 0, "DBNavigator1", m->dsBetreute, {{"Vorname", "Zeno"}, {"Nachname", "Zander"}});
         neuerSatz(f.form4, 1, "DBNavigator2", m->dsAmtsgericht, {{"Name", "Amtsgericht Bonn"}, {"NZS", "9 XVII 2/26"}});
-        EXPECT_EQ(meldungen.log.size(), 1) << qPrintable(meldungen.texts().join('|')); // no refusal of a value
+        EXPECT_EQ(meldungen.log.size(), 0) << qPrintable(meldungen.texts().join('|')); // no refusal of a value
 
         // The selector moves to a ward; the court tab follows it.
         auto *auswahl = kind<DBLookupComboBox>(f.form4, "DBLookupComboBox2");
         ASSERT_NE(auswahl, nullptr);
-        const int albers = auswahl->findText("Albers");
+        const int albers = auswahl->findText("Albers, Anna");
         ASSERT_GE(albers, 0);
         auswahl->choose(albers);
         EXPECT_EQ(m->cdsBetreute->fieldByName("Vorname")->asString(), "Anna");
         EXPECT_EQ(m->cdsAmtsgericht->recordCount(), 1);
         EXPECT_EQ(m->cdsAmtsgericht->fieldByName("NZS")->asString(), "52 XVII 1/26");
         EXPECT_EQ(feldIn(f.form4, m->dsAmtsgericht, "Name")->text(), "Amtsgericht Köln");
-        auswahl->choose(auswahl->findText("Zander"));
+        auswahl->choose(auswahl->findText("Zander, Zeno"));
         EXPECT_EQ(m->cdsAmtsgericht->fieldByName("NZS")->asString(), "9 XVII 2/26");
 
         // The profile window comes and goes without blocking the main window.

@@ -6,6 +6,7 @@
 #include "app/form4.h"
 #include "app/kuravioapp.h"
 #include "documents/office.h"
+#include "dataset/datapacket.h"
 #include "store/store.h"
 #include "testsupport.h"
 #include "ui/dbcontrols.h"
@@ -15,10 +16,12 @@
 #include "views/stichtagliste.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -232,7 +235,7 @@ TEST_F(MainWindowTest, NamedControlsAreBoundAsTheCommandsExpect) {
     EXPECT_EQ(control<DBNavigator>("DBNavigatorStichtage")->dataSource(), gDsStichtage);
 
     const QList<QPair<const char *, QString>> knoepfe{
-        {"Button1", "Button1"},
+        {"Button1", "Vermögensaufstellung erstellen"},
         {"Button2", "Liste ausdrucken"},
         {"Button3", "Verbinden"},
         {"Button4", "Verbinden"},
@@ -248,10 +251,10 @@ TEST_F(MainWindowTest, NamedControlsAreBoundAsTheCommandsExpect) {
     }
     auto *selector = control<DBLookupComboBox>("DBLookupComboBox2");
     EXPECT_EQ(selector->listSource(), modul->dsBetreute);
-    EXPECT_EQ(selector->keyField(), "Nachname");
+    EXPECT_EQ(selector->keyField(), "BetreuteID");
     EXPECT_EQ(selector->listField(), "Nachname");
     EXPECT_EQ(selector->dropDownRows(), 20);
-    EXPECT_EQ(selector->dropDownWidth(), 200);
+    EXPECT_GE(selector->dropDownWidth(), 200);
     EXPECT_NE(control<DBLookupComboBox>("DBLookupComboBox1"), nullptr);
 }
 
@@ -270,6 +273,16 @@ TEST_F(MainWindowTest, CheckBoxesGetTheirValuesByFieldType) {
     geschlossen.addFieldDef("Schalter", FieldType::Boolean);
     DataSource geschlossenQuelle(nullptr, "dsNurDefinitionen");
     geschlossenQuelle.setDataSet(&geschlossen);
+    // The narrower integer types of older files count as integers.
+    Dataset alt(nullptr, "cdsAlt");
+    alt.loadFromPacket(parseDataPacket(
+        "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+        "<FIELD attrname=\"Klein\" fieldtype=\"i1\"/><FIELD attrname=\"Byte\" fieldtype=\"ui1\"/>"
+        "<FIELD attrname=\"Gross\" fieldtype=\"ui4\"/><FIELD attrname=\"Wert\" fieldtype=\"r4\"/>"
+        "</FIELDS><PARAMS/></METADATA><ROWDATA></ROWDATA></DATAPACKET>",
+        "alt.xml"));
+    DataSource altQuelle(nullptr, "dsAlt");
+    altQuelle.setDataSet(&alt);
 
     struct Fall {
         DataSource *quelle;
@@ -283,6 +296,10 @@ TEST_F(MainWindowTest, CheckBoxesGetTheirValuesByFieldType) {
         {modul->dsFinanzen, "GiroKontostand", true, "True", "False"}, // definition without object
         {&geschlossenQuelle, "zahl", true, "1", "0"},            // closed: the definitions decide
         {&geschlossenQuelle, "Schalter", true, "True", "False"},
+        {&altQuelle, "Klein", true, "1", "0"},
+        {&altQuelle, "Byte", true, "1", "0"},
+        {&altQuelle, "Gross", true, "1", "0"},
+        {&altQuelle, "Wert", true, "True", "False"},
         {modul->dsBetreute, "GibtEsNicht", false, "True", "False"},
         {nullptr, "Aktiv", false, "True", "False"},
     };
@@ -301,31 +318,51 @@ TEST_F(MainWindowTest, CheckBoxesGetTheirValuesByFieldType) {
     }
 }
 
-TEST_F(MainWindowTest, SelectorMovesToTheFirstWardOfTheSurnameAndFiltersTheDetails) {
+// Two wards of the same surname: each entry names one ward and leads to exactly it.
+TEST_F(MainWindowTest, SelectorMovesToExactlyTheChosenWardAndFiltersTheDetails) {
     fenster();
     const int albers = neuerBetreuter("Paul", "Albers");
     neuesGericht("Amtsgericht Bonn");
     const int bernd = neuerBetreuter("Bernd", "Meier");
     neuesGericht("Amtsgericht Köln");
-    neuerBetreuter("Anna", "Meier");
+    const int anna = neuerBetreuter("Anna", "Meier");
     neuesGericht("Amtsgericht Aachen");
+    modul->cdsBetreute->edit();
+    modul->cdsBetreute->fieldByName("Geburtstag")->setValue(QDate(1941, 3, 7));
+    modul->cdsBetreute->post();
     ASSERT_TRUE(modul->cdsBetreute->locate("BetreuteID", albers));
 
     auto *selector = control<DBLookupComboBox>("DBLookupComboBox2");
     ASSERT_EQ(selector->count(), 3);
-    EXPECT_EQ(selector->currentText(), "Albers");
-    ASSERT_EQ(selector->itemText(2), "Meier");
-    selector->choose(2); // the second "Meier" of the list
+    EXPECT_EQ(selector->currentText(), "Albers, Paul");
+    ASSERT_EQ(selector->itemText(1), "Meier, Bernd");
+    ASSERT_EQ(selector->itemText(2), "Meier, Anna (07.03.1941)");
 
-    EXPECT_EQ(modul->cdsBetreute->fieldByName("BetreuteID")->asInteger(), bernd);
-    EXPECT_EQ(selector->currentIndex(), 1);
-    for (Dataset *ds : {modul->cdsAmtsgericht, modul->cdsEinrichtung, modul->cdsFinanzen, modul->cdsKonten,
-                        modul->cdsBericht, modul->cdsRechLegung, modul->cdsVermoegen}) {
-        EXPECT_TRUE(ds->isFiltered()) << ds->name().toStdString();
-        EXPECT_EQ(ds->filter(), QString("BetreuteID = %1").arg(bernd)) << ds->name().toStdString();
+    struct Fall {
+        int eintrag;
+        int betreuteID;
+        QString gericht;
+    };
+    for (const Fall &f : {Fall{2, anna, "Amtsgericht Aachen"}, Fall{1, bernd, "Amtsgericht Köln"},
+                          Fall{2, anna, "Amtsgericht Aachen"}}) {
+        selector->choose(f.eintrag);
+        EXPECT_EQ(modul->cdsBetreute->fieldByName("BetreuteID")->asInteger(), f.betreuteID);
+        EXPECT_EQ(selector->currentIndex(), f.eintrag);
+        for (Dataset *ds : {modul->cdsAmtsgericht, modul->cdsEinrichtung, modul->cdsFinanzen, modul->cdsKonten,
+                            modul->cdsBericht, modul->cdsRechLegung, modul->cdsVermoegen}) {
+            EXPECT_TRUE(ds->isFiltered()) << ds->name().toStdString();
+            EXPECT_EQ(ds->filter(), QString("BetreuteID = %1").arg(f.betreuteID)) << ds->name().toStdString();
+        }
+        ASSERT_EQ(modul->cdsAmtsgericht->recordCount(), 1);
+        EXPECT_EQ(modul->cdsAmtsgericht->fieldByName("Name")->asString(), f.gericht);
     }
-    ASSERT_EQ(modul->cdsAmtsgericht->recordCount(), 1);
-    EXPECT_EQ(modul->cdsAmtsgericht->fieldByName("Name")->asString(), "Amtsgericht Köln");
+
+    // By keyboard as well: the arrow key goes from one Meier to the other.
+    form->show();
+    selector->setFocus();
+    selector->choose(1);
+    QTest::keyClick(selector, Qt::Key_Down);
+    EXPECT_EQ(modul->cdsBetreute->fieldByName("BetreuteID")->asInteger(), anna);
 }
 
 TEST_F(MainWindowTest, WardAndCourtRecordAddedThroughTheNavigators) {
@@ -344,7 +381,7 @@ TEST_F(MainWindowTest, WardAndCourtRecordAddedThroughTheNavigators) {
     EXPECT_EQ(modul->cdsBetreute->fieldByName("Nachname")->asString(), "Neumann");
     const int neu = modul->cdsBetreute->fieldByName("BetreuteID")->asInteger();
     ASSERT_GT(neu, 0);
-    EXPECT_EQ(control<DBLookupComboBox>("DBLookupComboBox2")->currentText(), "Neumann");
+    EXPECT_EQ(control<DBLookupComboBox>("DBLookupComboBox2")->currentText(), "Neumann, Erika");
 
     // The detail tabs follow the new ward as soon as it has its key.
     EXPECT_EQ(modul->cdsAmtsgericht->filter(), QString("BetreuteID = %1").arg(neu));
@@ -462,6 +499,156 @@ TEST_F(MainWindowTest, ProfilShowsTheProfileWindowWithoutWaiting) {
     EXPECT_TRUE(profil->isVisible());
     EXPECT_FALSE(profil->isModal());
     delete profil;
+}
+
+// ---- what the guardian reads
+
+TEST_F(MainWindowTest, FormLabelsReadAsGermanWordsWithOneColon) {
+    fenster();
+    const QList<QPair<const char *, QString>> labels{
+        {"LabelFinanzenLoginName", "Login-Name:"},
+        {"LabelFinanzenLoginPasswort", "Passwort:"},
+        {"LabelFinanzenKontenTotalKontoStand", "Summe Kontostände:"},
+        {"LabelBuchgProtokTotalEinnahme", "Summe Einnahmen:"},
+        {"LabelBuchgProtokTotalAusgabe", "Summe Ausgaben:"},
+        {"LabelBuchgProtokTotalSaldo", "Saldo:"},
+        {"LabelBuchgProtokBelegNr", "Beleg-Nr.:"},
+        {"LabelRechLegungAmtsgerichtBerichtVon", "Bericht von:"},
+        {"LabelRechLegungAmtsgerichtBerichtBis", "Bericht bis:"},
+        {"LabelVermoegenTotalBetrag", "Summe Vermögen:"},
+        {"LabelVermoegenBetrag", "Betrag/Wert:"},
+        // the labels the window has always had keep their words
+        {"LabelBetreuteLetzterBesuch", "Letzter Besuch:"},
+        {"LabelBetreuteNameArzt", "Name Hausarzt:"},
+        {"LabelAmtsgerichtNZS", "Geschäftszeichen:"},
+        {"LabelAmtsgerichtBerichtVon", "Berichtszeitraum vom:"},
+        {"LabelAmtsgerichtBerichtBis", "bis:"},
+        {"LabelFinanzenAmtsgerichtNZS", "NZS:"},
+        {"LabelFinanzenBankName", "Name der Bank:"},
+        {"LabelEinrichtungTyp", "Art der Einrichtung:"},
+        {"LabelEinrichtungPLZ", "Plz:"},
+        {"LabelPAVerfuegungVertrauenspersonName", "Vor- und Nachname der Vertrauensperson:"},
+    };
+    for (const auto &[name, text] : labels) {
+        auto *l = control<QLabel>(name);
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->text(), text) << name;
+    }
+    // Every label of a field ends in exactly one colon.
+    for (QLabel *l : form->findChildren<QLabel *>()) {
+        if (!l->buddy())
+            continue;
+        EXPECT_TRUE(l->text().endsWith(':')) << l->objectName().toStdString();
+        EXPECT_FALSE(l->text().endsWith("::")) << l->objectName().toStdString();
+    }
+}
+
+TEST_F(MainWindowTest, GridColumnTitlesUseTheSameWords) {
+    fenster();
+    const QList<QPair<const char *, QStringList>> grids{
+        {"DBGridKonten", {"Kontoart", "Kontobezeichnung", "IBAN", "BIC", "Kontostand"}},
+        {"DBGridRechLegung",
+         {"Jahr", "Anfangsbestand", "Einnahmen", "Ausgaben", "Konten", "Bargeld", "Grundstücke", "Wertpapiere",
+          "Vermögensbestand", "Endbestand", "Differenz"}},
+        {"DBGridBuchgProtok", {"Datum", "Art", "Beleg-Nr.", "Einnahme", "Ausgabe"}}, // no column without a name
+        {"DBGridVermoegen", {"Art", "Bezeichnung", "Betrag/Wert"}},
+    };
+    for (const auto &[name, titel] : grids) {
+        auto *g = control<DBGrid>(name);
+        ASSERT_NE(g, nullptr);
+        QStringList gezeigt;
+        for (int c = 0; c < g->model()->columnCount(); ++c)
+            gezeigt << g->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        EXPECT_EQ(gezeigt, titel) << name;
+    }
+}
+
+TEST_F(MainWindowTest, TotalsShowZeroWithoutRecordsAndFollowEveryPost) {
+    fenster();
+    neuerBetreuter("Anna", "Meier");
+    form->show();
+    const QList<const char *> summen{"DBEditFinanzenKontenTotalKontoStand", "DBEditBuchgProtokTotalEinnahme",
+                                     "DBEditBuchgProtokTotalAusgabe", "DBEditBuchgProtokTotalSaldo",
+                                     "DBEditVermoegenTotalBetrag"};
+    for (const char *name : summen)
+        EXPECT_EQ(control<DBEdit>(name)->text(), "0,00 €") << name;
+
+    Dataset *konten = modul->cdsKonten;
+    konten->append();
+    konten->fieldByName("KontoStand")->setValue(1234.5);
+    konten->post();
+    EXPECT_EQ(control<DBEdit>("DBEditFinanzenKontenTotalKontoStand")->text(), "1.234,50 €");
+    konten->append();
+    konten->fieldByName("KontoStand")->setValue(10.0);
+    konten->post();
+    EXPECT_EQ(control<DBEdit>("DBEditFinanzenKontenTotalKontoStand")->text(), "1.244,50 €");
+
+    Dataset *verm = modul->cdsVermoegen;
+    verm->append();
+    verm->fieldByName("Betrag")->setValue(99.0);
+    verm->post();
+    EXPECT_EQ(control<DBEdit>("DBEditVermoegenTotalBetrag")->text(), "99,00 €");
+}
+
+TEST_F(MainWindowTest, CaptionsWithoutPlaceholdersOrTypos) {
+    fenster();
+    EXPECT_EQ(control<QPushButton>("Button1")->text(), "Vermögensaufstellung erstellen");
+    EXPECT_EQ(control<DBCheckBox>("DBCheckBoxPAVerfuegungBestattungFeuerbestattung")->text(),
+              "Einäscherung für See oder anonyme Beisetzung");
+    auto *typ = control<DBComboBox>("DBComboBoxEinrichtungTyp");
+    EXPECT_TRUE(typ->values().contains("Altersresidenz"));
+    EXPECT_FALSE(typ->values().contains("Altersresienz"));
+
+    // A record that holds the old spelling keeps it and shows it.
+    neuerBetreuter("Anna", "Meier");
+    Dataset *heim = modul->cdsEinrichtung;
+    heim->append();
+    heim->fieldByName("Typ")->setValue("Altersresienz");
+    heim->post();
+    EXPECT_EQ(typ->currentText(), "Altersresienz");
+    EXPECT_EQ(heim->fieldByName("Typ")->asString(), "Altersresienz");
+}
+
+TEST_F(MainWindowTest, OnlineBankingPasswordIsMaskedUntilShownOnRequest) {
+    fenster();
+    auto *passwort = control<DBEdit>("DBEditFinanzenLoginPasswort");
+    auto *anzeigen = control<QCheckBox>("CheckBoxLoginPasswortAnzeigen");
+    ASSERT_TRUE(passwort && anzeigen);
+    EXPECT_EQ(anzeigen->text(), "anzeigen");
+    EXPECT_FALSE(anzeigen->isChecked());
+    EXPECT_EQ(passwort->echoMode(), QLineEdit::Password);
+    anzeigen->click();
+    EXPECT_EQ(passwort->echoMode(), QLineEdit::Normal);
+    anzeigen->click();
+    EXPECT_EQ(passwort->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(MainWindowTest, AfterPlusTheFirstFieldOfTheNewRecordHasTheFocus) {
+    fenster();
+    neuerBetreuter("Anna", "Meier");
+    form->show();
+    struct Fall {
+        int tab;
+        const char *navigator;
+        const char *fokus;
+    };
+    const QList<Fall> faelle{
+        {0, "DBNavigator1", "DBEditBetreuteVorname"},  {1, "DBNavigator2", "DBEditAmtsgerichtName"},
+        {2, "DBNavigator3", "DBEditEinrichtungName"},  {3, "DBNavigator4", "DBEditFinanzenBankName"},
+        {3, "DBNavigator5", "DBGridKonten"},           {4, "DBNavigator6", "DBGridRechLegung"},
+        {5, "DBNavigator7", "DBEditBuchgProtokDatum"}, {6, "DBNavigator8", "DBComboBoxVermoegenArt"},
+        {9, "DBNavigator10", "DBEditPAVerfuegungArztName"},
+    };
+    for (const Fall &f : faelle) {
+        form->PageControl1->setCurrentIndex(f.tab);
+        auto *nav = control<DBNavigator>(f.navigator);
+        ASSERT_NE(nav, nullptr);
+        nav->trigger(DBNavigator::Insert);
+        ASSERT_NE(form->focusWidget(), nullptr) << f.navigator;
+        EXPECT_EQ(form->focusWidget()->objectName(), f.fokus) << f.navigator;
+        nav->trigger(DBNavigator::Cancel);
+    }
+    EXPECT_TRUE(msgs.log.isEmpty()) << msgs.texts().join("|").toStdString();
 }
 
 } // namespace

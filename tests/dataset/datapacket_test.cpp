@@ -42,6 +42,7 @@ void expectSameFields(const QList<FieldDef> &a, const QList<FieldDef> &b) {
         EXPECT_EQ(a[i].required, b[i].required);
         EXPECT_EQ(a[i].readOnly, b[i].readOnly);
         EXPECT_EQ(a[i].subtype, b[i].subtype);
+        EXPECT_EQ(a[i].typeCode, b[i].typeCode);
     }
 }
 
@@ -253,7 +254,6 @@ TEST(DataPacketWrite, ValueEncodings) {
         {def("A", FieldType::String, 40), QString::fromUtf8("Grüße €"), "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC"},
         {def("U", FieldType::WideString, 20), QString::fromUtf8("Stück € 😀<"), "St&#252;ck &#8364; &#55357;&#56832;&lt;"},
         {def("M", FieldType::WideMemo), QString::fromUtf8("Ж\r\n"), "&#1046;&#013;&#010;"},
-        {def("M", FieldType::Memo), QString("a\x01z"), "a&#001;z"},
         {def("X", FieldType::Blob), QByteArray("\x00\x01\xFFhallo", 8), "AAH/aGFsbG8="},
         {def("X", FieldType::Blob), QByteArray(), ""},
         {def("N", FieldType::Integer), QVariant(), "<absent>"},
@@ -422,8 +422,8 @@ TEST(DataPacketRead, BrokenInputFailsWithClearMessage) {
         {"cut after rows", packet(qty, "<ROW Qty=\"1\"/>").chopped(13), {"unvollständig"}},
         {"nested", packet("<FIELD attrname=\"Items\" fieldtype=\"nested\"><FIELDS/><PARAMS/></FIELD>", ""),
          {"Unbekannter Feldtyp 'nested' für Feld 'Items' in Datei broken.xml"}},
-        {"r4", packet("<FIELD attrname=\"W\" fieldtype=\"r4\"/>", ""), {"Unbekannter Feldtyp 'r4' für Feld 'W'"}},
         {"no type", packet("<FIELD attrname=\"W\"/>", ""), {"Unbekannter Feldtyp '' für Feld 'W'"}},
+        {"ui8", packet("<FIELD attrname=\"W\" fieldtype=\"ui8\"/>", ""), {"Unbekannter Feldtyp 'ui8' für Feld 'W'"}},
         {"no name", packet(qty + "<FIELD fieldtype=\"i4\"/>", ""), {"Feld Nr. 2", "keinen Namen"}},
         {"duplicate", packet(qty + qty, ""), {"'Qty'", "doppelt"}},
         {"bad width", packet("<FIELD attrname=\"S\" fieldtype=\"string\" WIDTH=\"x\"/>", ""), {"'S'", "WIDTH"}},
@@ -448,7 +448,6 @@ TEST(DataPacketRead, BrokenInputFailsWithClearMessage) {
          {"'S'", "länger"}},
         {"bad reference", packet("<FIELD attrname=\"S\" fieldtype=\"string\" WIDTH=\"9\"/>", "<ROW S=\"&#xZZ;\"/>"), {"'S'"}},
         {"unknown entity", packet("<FIELD attrname=\"S\" fieldtype=\"string\" WIDTH=\"9\"/>", "<ROW S=\"&nbsp;\"/>"), {"'S'"}},
-        {"reference zero", packet("<FIELD attrname=\"S\" fieldtype=\"string\" WIDTH=\"9\"/>", "<ROW S=\"&#0;\"/>"), {"'S'"}},
         {"unquoted", packet(qty, "<ROW Qty=1/>"), {"beschädigt", "Anführungszeichen"}},
         {"no value", packet(qty, "<ROW Qty/>"), {"beschädigt"}},
         {"mismatched end", head + qty + "</METADATA>", {"beschädigt", "</FIELDS>"}},
@@ -594,4 +593,60 @@ TEST(DataPacketFile, LargeFilesReadTheSameThroughTheMapping) {
     testsupport::writeAll(dir + "/broken.xml", bytes);
     const QString message = errorOf([&] { readDataPacketFile(dir + "/broken.xml"); });
     EXPECT_TRUE(message.contains("'Art'") && message.contains("Zeile 29000")) << message.toStdString();
+}
+
+TEST(DataPacketRead, NarrowerTypesReadAsTheirNearestTypesAndKeepTheirCode) {
+    const QByteArray bytes =
+        "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+        "<FIELD attrname=\"A\" fieldtype=\"i1\"/><FIELD attrname=\"B\" fieldtype=\"ui1\"/>"
+        "<FIELD attrname=\"C\" fieldtype=\"ui4\"/><FIELD attrname=\"D\" fieldtype=\"r4\"/>"
+        "<FIELD attrname=\"E\" fieldtype=\"R10\"/></FIELDS><PARAMS/></METADATA><ROWDATA>"
+        "<ROW A=\"-128\" B=\"255\" C=\"4294967295\" D=\"1.5\" E=\"-2.25e10\"/></ROWDATA></DATAPACKET>";
+    const DataPacket p = parseDataPacket(bytes, "alt.xml");
+    const QList<FieldType> types = {FieldType::SmallInt, FieldType::Word, FieldType::LargeInt, FieldType::Float,
+                                    FieldType::Float};
+    const QStringList codes = {"i1", "ui1", "ui4", "r4", "r10"};
+    ASSERT_EQ(p.fields.size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(p.fields[i].type, types[i]) << i;
+        EXPECT_EQ(p.fields[i].typeCode, codes[i]) << i;
+    }
+    EXPECT_EQ(p.rows[0], (QVector<QVariant>{-128, 255, qlonglong(4294967295LL), 1.5, -2.25e10}));
+    const QByteArray out = serializeDataPacket(p, XmlFormat::Plain);
+    for (const char *code : {"\"i1\"", "\"ui1\"", "\"ui4\"", "\"r4\"", "\"r10\""})
+        EXPECT_TRUE(out.contains(code)) << code;
+    expectSamePacket(p, parseDataPacket(out, "alt.xml"));
+
+    // A value the narrower type cannot hold is never written.
+    DataPacket wide = p;
+    wide.rows[0][0] = 200;
+    const QString message = errorOf([&] { serializeDataPacket(wide, XmlFormat::Utf8); });
+    EXPECT_TRUE(message.contains("'A'")) << message.toStdString();
+}
+
+TEST(DataPacketRead, CharactersXmlCannotHoldAreDroppedOnLoad) {
+    // Older versions wrote a NUL or another control character as a reference.
+    const QByteArray bytes =
+        "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+        "<FIELD attrname=\"S\" fieldtype=\"string\" WIDTH=\"20\"/><FIELD attrname=\"W\" fieldtype=\"string.uni\" WIDTH=\"20\"/>"
+        "<FIELD attrname=\"M\" fieldtype=\"bin.hex\" SUBTYPE=\"Text\"/></FIELDS><PARAMS/></METADATA><ROWDATA>"
+        "<ROW S=\"a&#000;b&#x1F;c\" W=\"x&#0;y&#65535;z\" M=\"Zeile&#013;&#010;&#009;Ende&#027;\"/></ROWDATA></DATAPACKET>";
+    const DataPacket p = parseDataPacket(bytes, "alt.xml");
+    EXPECT_EQ(p.rows[0], (QVector<QVariant>{"abc", "xyz", "Zeile\r\n\tEnde"}));
+}
+
+TEST(DataPacketWrite, NeverWritesWhatTheReaderRefuses) {
+    DataPacket p;
+    p.fields = {def("S", FieldType::String, 20), def("W", FieldType::WideString, 20), def("M", FieldType::Memo)};
+    const QString nul = QString(QChar(0));
+    p.rows = {{QString("a" + nul + "b\x01"), QString("x") + QChar(0xD800) + "y" + QChar(0xFFFF),
+               QString("1\r\n\t2\x0B")}};
+    for (XmlFormat format : {XmlFormat::Plain, XmlFormat::Utf8}) {
+        const QByteArray out = serializeDataPacket(p, format);
+        EXPECT_FALSE(out.contains("&#000;"));
+        EXPECT_FALSE(out.contains("&#001;"));
+        EXPECT_FALSE(out.contains("&#011;"));
+        const DataPacket back = parseDataPacket(out, "t.xml");
+        EXPECT_EQ(back.rows[0], (QVector<QVariant>{"ab", "xy", "1\r\n\t2"}));
+    }
 }

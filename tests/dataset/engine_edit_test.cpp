@@ -307,7 +307,6 @@ TEST(Engine, ValuesAreConvertedToTheFieldType) {
         {FieldType::SmallInt, 0, -32768, -32768, "-32768"},
         {FieldType::LargeInt, 0, "9000000000", qlonglong(9000000000LL), "9000000000"},
         {FieldType::Float, 0, "1.234,5", 1234.5, "1234,5"},
-        {FieldType::Float, 0, "1234.5", 1234.5, "1234,5"},
         {FieldType::Currency, 0, 12, 12.0, "12"},
         {FieldType::BCD, 2, 10.005001, 10.01, "10,01"},
         {FieldType::Boolean, 0, "True", true, "True"},

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 
 using namespace enginetest;
 
@@ -28,12 +29,18 @@ protected:
                                                  booking(3, 17, QDate(2025, 1, 4), "Müll", 2.0, {})}));
         source.setDataSet(&ds);
         model = new DatasetModel(&source);
+        // Checks every change the model announces against Qt's model contract.
+        tester = new QAbstractItemModelTester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     }
-    void TearDown() override { delete model; }
+    void TearDown() override {
+        delete tester;
+        delete model;
+    }
 
     Dataset ds{nullptr, "cdsBuchgProtok"};
     DataSource source{nullptr, "dsBuchgProtok"};
     DatasetModel *model = nullptr;
+    QAbstractItemModelTester *tester = nullptr;
     Field *id, *art, *in, *hidden, *label, *total;
 };
 
@@ -90,7 +97,9 @@ TEST_F(Model, SetDataMovesEditsAndReportsEngineFailures) {
     EXPECT_EQ(model->data(model->index(2, 1), Qt::DisplayRole).toString(), "Strom");
     EXPECT_EQ(model->data(model->index(2, 3), Qt::DisplayRole).toString(), "Strom!");
     EXPECT_GE(changes, 1);
-    EXPECT_THROW(model->setData(model->index(2, 1), QString(21, 'x'), Qt::EditRole), AppError);
+    EXPECT_FALSE(model->setData(model->index(2, 1), QString(21, 'x'), Qt::EditRole));
+    EXPECT_TRUE(model->lastError().contains("zu lang")) << model->lastError().toStdString();
+    EXPECT_EQ(model->data(model->index(2, 1), Qt::DisplayRole).toString(), "Strom");
     // Moving to another row posts the edit.
     EXPECT_TRUE(model->setData(model->index(0, 2), "5,5", Qt::EditRole));
     EXPECT_EQ(ds.recNo(), 1);

@@ -225,3 +225,27 @@ TEST(ZipFile, FailuresAreReported) {
     w.close();
     EXPECT_THROW(ZipReader(dir + "/b.zip").read("nicht da"), AppError);
 }
+
+TEST(ZipFile, UntrustedArchiveRulesAndReadLimit) {
+    const QString dir = testsupport::freshDir("zip_untrusted");
+    {
+        ZipWriter w(dir + "/gut.zip");
+        w.addBytes("a/b.xml", QByteArray(2000, 'x'), ZipMethod::Deflated);
+        w.close();
+    }
+    ZipReader gut(dir + "/gut.zip");
+    EXPECT_NO_THROW(gut.checkUntrusted(1, 2000));
+    EXPECT_THROW(gut.checkUntrusted(0, 2000), AppError);    // too many entries
+    EXPECT_THROW(gut.checkUntrusted(1, 1999), AppError);    // too large unpacked
+    EXPECT_EQ(gut.read(0).size(), 2000);
+
+    for (const char *name : {"../b.xml", "/etc/b.xml", "C:/b.xml", "a\\..\\..\\b.xml"}) {
+        ZipWriter w(dir + "/boese.zip");
+        w.addBytes(QString::fromLatin1(name), "x", ZipMethod::Stored);
+        w.close();
+        EXPECT_THROW(ZipReader(dir + "/boese.zip").checkUntrusted(10, 10), AppError) << name;
+        EXPECT_TRUE(zipSafeRelativePath(QString::fromLatin1(name)).isEmpty()) << name;
+    }
+    EXPECT_TRUE(zipSafeRelativePath("a\x01.xml").isEmpty()); // libzip itself refuses to write such a name
+    EXPECT_EQ(zipSafeRelativePath("a\\b.xml"), "a/b.xml");
+}

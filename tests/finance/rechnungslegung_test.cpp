@@ -168,7 +168,7 @@ TEST_F(Rechnungslegung, DocumentOfOneAccountingYear) {
     };
     EXPECT_EQ(absaetze(datei), erwartet);
     EXPECT_FALSE(inhalt(datei).contains("ENC:v1:"));
-    EXPECT_TRUE(inhalt(datei).contains("Erika Mustermann <text:s text:c=\"3\"/>Zeitraum: ")) << "the blanks stay";
+    EXPECT_TRUE(inhalt(datei).contains("Erika Mustermann<text:s text:c=\"4\"/>Zeitraum: ")) << "the blanks stay";
 }
 
 TEST_F(Rechnungslegung, Preconditions) {
@@ -248,10 +248,13 @@ TEST_F(Rechnungslegung, ProtectedAccountFromTheFiles) {
     ASSERT_FALSE(testsupport::readAll(DataDir() + "Konten.xml").contains("DE89370400440532013000"));
 
     const QByteArray konto = qgetenv("XDG_DATA_HOME");
+    const QByteArray einstellungen = qgetenv("XDG_CONFIG_HOME");
     for (const bool andererBenutzer : {false, true}) {
         SCOPED_TRACE(andererBenutzer);
         if (andererBenutzer) {
+            // Another user: neither the data nor the key of this one.
             qputenv("XDG_DATA_HOME", QFile::encodeName(testsupport::freshDir(name + "_anderes_konto")));
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(testsupport::freshDir(name + "_andere_einstellungen")));
             protection::resetForTesting();
         }
         modul.reset();
@@ -273,6 +276,7 @@ TEST_F(Rechnungslegung, ProtectedAccountFromTheFiles) {
                                       "Stichtag 31.12.2024: 1.523,17 €"));
     }
     qputenv("XDG_DATA_HOME", konto);
+    qputenv("XDG_CONFIG_HOME", einstellungen);
     protection::resetForTesting();
 }
 

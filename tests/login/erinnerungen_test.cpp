@@ -173,7 +173,13 @@ TEST_F(Erinnerungen, CourtFileCandidatesInTheirOrder) {
     EXPECT_EQ(einzigeMeldung(), zeile(1));
 }
 
-TEST_F(Erinnerungen, NoCourtFileIsReported) {
+TEST_F(Erinnerungen, MissingCourtFileIsReportedOnlyOnceWardsWereSaved) {
+    // First start: nothing was ever saved, so no court file is missing.
+    PruefeStichtag();
+    EXPECT_TRUE(meldungen.log.isEmpty());
+
+    betreute({ward(3, "Anton", "Albers", {1950, 6, 1})});
+    m().cdsBetreute->saveToFile(daten + "cdsBetreute.xml");
     PruefeStichtag();
     EXPECT_EQ(einzigeMeldung(), "Stichtag-Pruefung: cdsAmtsgericht.xml wurde im DATA-Ordner nicht gefunden.");
 }

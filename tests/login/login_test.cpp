@@ -257,20 +257,25 @@ TEST_F(LoginPruefung, SetzeFeldTextSkipsMissingAndReadOnlyFields) {
 
 // ---- the login attempt and the repair
 
-TEST_F(LoginPruefung, EmptyLoginDatasetOffersTheRepairAndThenTheSameDataLogIn) {
+TEST_F(LoginPruefung, EmptyLoginDatasetWelcomesAndStoresTheFirstLoginThenTheSameDataLogIn) {
     m().cdsLogin->createDataSet();
+    EXPECT_TRUE(KeinLoginGespeichert());
     meldungen.answers.enqueue(true);
 
     EXPECT_EQ(LoginVersuch("Anna", " Geheim 1 "), LoginErgebnis::Fehlgeschlagen);
     ASSERT_EQ(meldungen.log.size(), 2);
     EXPECT_EQ(meldungen.log[0].kind, RecordedMessage::Question);
-    EXPECT_EQ(meldungen.log[0].icon, MsgIcon::Warning);
+    EXPECT_EQ(meldungen.log[0].icon, MsgIcon::Question);
     EXPECT_EQ(meldungen.log[0].caption, kAppTitle);
-    EXPECT_EQ(meldungen.log[0].text, reparaturFrage("In cdsLogin ist kein Benutzer gespeichert."));
+    EXPECT_EQ(meldungen.log[0].text,
+              "Willkommen bei Kuravio!\n\nEs ist noch keine Anmeldung gespeichert. Soll „Anna“ mit dem eingegebenen "
+              "Passwort als Ihre Anmeldung angelegt werden?\n\nMit diesem Benutzernamen und Passwort melden Sie "
+              "sich künftig an.");
+    EXPECT_FALSE(meldungen.log[0].text.contains("Reparatur"));
     EXPECT_EQ(meldungen.log[1].kind, RecordedMessage::Message);
-    EXPECT_EQ(meldungen.log[1].text, "Die lokale Login-Datei wurde neu angelegt:\n" + loginDatei() +
-                                         "\n\nDie alte Datei wurde als .backup_... gesichert."
-                                         "\n\nBitte jetzt noch einmal mit denselben Daten anmelden.");
+    EXPECT_EQ(meldungen.log[1].text,
+              "Ihre Anmeldung wurde angelegt.\n\nBitte geben Sie zur Bestätigung das Passwort noch einmal ein.");
+    EXPECT_FALSE(KeinLoginGespeichert());
 
     // The same data (the password trimmed either way) log in now.
     EXPECT_EQ(LoginVersuch("anna", "Geheim 1"), LoginErgebnis::Erfolg);
@@ -282,13 +287,24 @@ TEST_F(LoginPruefung, EmptyLoginDatasetOffersTheRepairAndThenTheSameDataLogIn) {
     EXPECT_EQ(dateienIn(daten), QStringList{"Login.xml"}); // nothing to back up, no leftovers
 }
 
-TEST_F(LoginPruefung, DeclinedRepairAfterAnErrorShowsTheError) {
+TEST_F(LoginPruefung, DeclinedWelcomeStoresNothingAndAsksAgainNextTime) {
     m().cdsLogin->createDataSet();
     EXPECT_EQ(LoginVersuch("Anna", "pw"), LoginErgebnis::Fehlgeschlagen);
-    ASSERT_EQ(meldungen.log.size(), 2);
-    EXPECT_EQ(meldungen.log[1].kind, RecordedMessage::Message);
-    EXPECT_EQ(meldungen.log[1].text, "Fehler beim Login:\n\nIn cdsLogin ist kein Benutzer gespeichert.");
+    ASSERT_EQ(meldungen.log.size(), 1); // the guardian said no: no error on top
     EXPECT_FALSE(QFile::exists(loginDatei()));
+    EXPECT_TRUE(KeinLoginGespeichert());
+    EXPECT_EQ(LoginVersuch("Anna", "pw"), LoginErgebnis::Fehlgeschlagen);
+    EXPECT_EQ(meldungen.log.size(), 2);
+    EXPECT_TRUE(meldungen.log[1].text.startsWith("Willkommen bei Kuravio!"));
+}
+
+TEST_F(LoginPruefung, DeclinedRepairAfterAnErrorShowsTheError) {
+    logins({{"Anna", "ENC:v1:" + QString(114, 'A')}}); // unreadable: copied from another computer
+    EXPECT_EQ(LoginVersuch("Anna", "pw"), LoginErgebnis::Fehlgeschlagen);
+    ASSERT_EQ(meldungen.log.size(), 2);
+    EXPECT_EQ(meldungen.log[0].text, reparaturFrage(kZuLangFehler));
+    EXPECT_EQ(meldungen.log[1].kind, RecordedMessage::Message);
+    EXPECT_EQ(meldungen.log[1].text, "Fehler beim Login:\n\n" + kZuLangFehler);
 }
 
 // Nobody takes over a working login from the login window: whatever is typed and

@@ -284,3 +284,13 @@ TEST_F(LoadSaveTest, SaveKeepsTheFilterAndTheCurrentRecord) {
     EXPECT_EQ(m().cdsBerichtBetrichtID->asInteger(), 3);
     EXPECT_EQ(saetzeInDatei(daten + "cdsBericht.xml"), 3);
 }
+
+TEST_F(LoadSaveTest, LeftoverTemporaryFilesOfAKilledSaveAreRemovedAtStart) {
+    QDir().mkpath(daten);
+    testsupport::writeAll(daten + "cdsBetreute.xml.Xy12ab", "<?xml version=\"1.0\"?>  <DATAPACKET");
+    testsupport::writeAll(daten + "Eigenes.txt", "bleibt");
+    LoadAllData();
+    EXPECT_FALSE(QFileInfo::exists(daten + "cdsBetreute.xml.Xy12ab"));
+    EXPECT_TRUE(QFileInfo::exists(daten + "Eigenes.txt"));
+    EXPECT_TRUE(meldungen.log.isEmpty()) << meldungen.texts().join("\n").toStdString();
+}

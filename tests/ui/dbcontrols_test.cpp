@@ -136,6 +136,24 @@ TEST(DBEdit, FocusLossWritesAndEscapeTakesBack) {
     EXPECT_EQ(msgs.log.size(), 1);
 }
 
+TEST(DBEdit, AmountsTypedAreReadTheGermanWay) {
+    RecordingMessages msgs;
+    TestData d(threeWards());
+    DBEdit edit(&d.src, "Betrag");
+
+    replaceText(&edit, "12.000");
+    QTest::keyClick(&edit, Qt::Key_Return);
+    EXPECT_TRUE(msgs.log.isEmpty());
+    EXPECT_DOUBLE_EQ(d.betrag->asFloat(), 12000.0); // twelve thousand, not twelve
+
+    replaceText(&edit, "12.5"); // ambiguous: refused, not guessed
+    QTest::keyClick(&edit, Qt::Key_Return);
+    ASSERT_EQ(msgs.log.size(), 1);
+    EXPECT_TRUE(msgs.log[0].text.contains("1.234,56")) << msgs.log[0].text.toStdString();
+    EXPECT_EQ(edit.text(), "12.5");
+    EXPECT_DOUBLE_EQ(d.betrag->asFloat(), 12000.0);
+}
+
 TEST(DBEdit, ReadOnlyCases) {
     struct Case {
         const char *field;

@@ -294,12 +294,15 @@ TEST_F(XmlBackupTest, FailedBackupKeepsExistingArchive) {
     alt.rows = {{QStringLiteral("DE89370400440532013000")}};
     writeDataPacketFile(daten + "cdsKonten.xml", alt, XmlFormat::Utf8);
     // No key can be had: protecting the plain value fails in the middle of the backup.
-    const QByteArray vorher = qgetenv("XDG_DATA_HOME");
+    const QByteArray vorherDaten = qgetenv("XDG_DATA_HOME");
+    const QByteArray vorherEinstellungen = qgetenv("XDG_CONFIG_HOME");
     writeAll(ablage + "/keinordner", "x");
     qputenv("XDG_DATA_HOME", QFile::encodeName(ablage + "/keinordner"));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(ablage + "/keinordner"));
     protection::resetForTesting();
     const QString meldung = backup(ziel);
-    qputenv("XDG_DATA_HOME", vorher);
+    qputenv("XDG_DATA_HOME", vorherDaten);
+    qputenv("XDG_CONFIG_HOME", vorherEinstellungen);
     protection::resetForTesting();
 
     EXPECT_TRUE(meldung.startsWith("Fehler beim Erstellen des XML-Backups:\n")) << meldung.toStdString();

@@ -1,0 +1,140 @@
+#include "bench_kontoauszug.h"
+
+#include "dataset/apperror.h"
+#include "datensaetze.h"
+#include "finance/kontoauszug.h"
+#include "finance/kontoauszugimport.h"
+#include "finance/kontoauszugmodell.h"
+#include "store/store.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+template <class F>
+double zeitMs(F &&f) {
+    QElapsedTimer t;
+    t.start();
+    f();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+const char *const kGegenseiten[] = {"Stadtwerke Musterstadt", "Pflegeheim Sonnenhof", "Rentenkasse Nord",
+                                    "Apotheke am Markt",      "Sozialamt Musterstadt", "Kiosk Eck"};
+const char *const kZwecke[] = {"Abschlag Strom", "Heimkosten Eigenanteil", "Rente", "Zuzahlung", "Grundsicherung",
+                               "Taschengeld"};
+
+void schreibe(const QString &pfad, const QByteArray &bytes) {
+    QFile f(pfad);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        throw AppError(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.").arg(pfad));
+}
+
+// A camt.053.001.08 statement with `n` booked entries of one year, and the same as CSV-CAMT.
+void schreibeDateien(int n, const QString &camt, const QString &csv) {
+    QRandomGenerator rng(20260401);
+    QByteArray x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                   "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.08\"><BkToCstmrStmt>"
+                   "<GrpHdr><MsgId>BENCH</MsgId><CreDtTm>2026-12-31T06:00:00</CreDtTm></GrpHdr><Stmt><Id>1</Id>"
+                   "<Acct><Id><IBAN>DE89370400440532013000</IBAN></Id></Acct>"
+                   "<Bal><Tp><CdOrPrtry><Cd>CLBD</Cd></CdOrPrtry></Tp><Amt Ccy=\"EUR\">1000.00</Amt>"
+                   "<CdtDbtInd>CRDT</CdtDbtInd><Dt><Dt>2026-12-31</Dt></Dt></Bal>\n";
+    QByteArray c = "\"Auftragskonto\";\"Buchungstag\";\"Valutadatum\";\"Buchungstext\";\"Verwendungszweck\";"
+                   "\"Glaeubiger ID\";\"Mandatsreferenz\";\"Kundenreferenz (End-to-End)\";\"Sammlerreferenz\";"
+                   "\"Lastschrift Ursprungsbetrag\";\"Auslagenersatz Ruecklastschrift\";"
+                   "\"Beguenstigter/Zahlungspflichtiger\";\"Kontonummer/IBAN\";\"BIC (SWIFT-Code)\";\"Betrag\";"
+                   "\"Waehrung\";\"Info\"\n";
+    for (int i = 0; i < n; ++i) {
+        const QDate d = QDate(2026, 1, 1).addDays(i * 365 / n);
+        const int cent = int(rng.bounded(100, 250000));
+        const bool soll = rng.bounded(3) != 0;
+        const int k = int(rng.bounded(6));
+        const QByteArray betrag = QByteArray::number(cent / 100) + '.' + QByteArray::number(cent % 100).rightJustified(2, '0');
+        const QByteArray datum = d.toString(Qt::ISODate).toLatin1();
+        x += "<Ntry><Amt Ccy=\"EUR\">" + betrag + "</Amt><CdtDbtInd>" + (soll ? "DBIT" : "CRDT") +
+             "</CdtDbtInd><Sts><Cd>BOOK</Cd></Sts><BookgDt><Dt>" + datum + "</Dt></BookgDt><ValDt><Dt>" + datum +
+             "</Dt></ValDt><AcctSvcrRef>REF" + QByteArray::number(i) +
+             "</AcctSvcrRef><BkTxCd><Domn><Cd>PMNT</Cd><Fmly><Cd>" + (soll ? "RDDT" : "RCDT") +
+             "</Cd><SubFmlyCd>ESCT</SubFmlyCd></Fmly></Domn></BkTxCd><NtryDtls><TxDtls><Refs><EndToEndId>E2E" +
+             QByteArray::number(i) + "</EndToEndId></Refs><Amt Ccy=\"EUR\">" + betrag + "</Amt><RltdPties><" +
+             (soll ? "Cdtr" : "Dbtr") + "><Pty><Nm>" + kGegenseiten[k] + "</Nm></Pty></" + (soll ? "Cdtr" : "Dbtr") +
+             "></RltdPties><RmtInf><Ustrd>" + kZwecke[k] + " " + QByteArray::number(i) +
+             "</Ustrd></RmtInf></TxDtls></NtryDtls></Ntry>\n";
+        c += "\"DE89370400440532013000\";\"" + d.toString("dd.MM.yy").toLatin1() + "\";\"" +
+             d.toString("dd.MM.yy").toLatin1() + "\";\"" + (soll ? "FOLGELASTSCHRIFT" : "GUTSCHR. UEBERWEISUNG") +
+             "\";\"" + kZwecke[k] + " " + QByteArray::number(i) + "\";\"\";\"\";\"E2E" + QByteArray::number(i) +
+             "\";\"\";\"\";\"\";\"" + kGegenseiten[k] + "\";\"DE12500105170648489890\";\"\";\"" + (soll ? "-" : "") +
+             QByteArray::number(cent / 100) + "," + QByteArray::number(cent % 100).rightJustified(2, '0') +
+             "\";\"EUR\";\"Umsatz gebucht\"\n";
+    }
+    x += "</Stmt></BkToCstmrStmt></Document>\n";
+    schreibe(camt, x);
+    schreibe(csv, c);
+}
+
+} // namespace
+
+KontoauszugMessung messeKontoauszug(int eintraege, int runs, const QString &ordner) {
+    KontoauszugMessung m;
+    m.eintraege = eintraege;
+    const QString camt = ordner + "/kontoauszug.xml";
+    const QString csv = ordner + "/kontoauszug.csv";
+    schreibeDateien(eintraege, camt, csv);
+
+    setProgrammOrdnerForTesting(ordner);
+    TDataModule3 modul;
+    setzeSaetze(modul.cdsBetreute, {{{"BetreuteID", 3}, {"Nachname", "Muster"}}});
+    setzeSaetze(modul.cdsKonten, {{{"KontoID", 1}, {"BetreuteID", 3}, {"IBAN", "DE89370400440532013000"}}});
+    // The ward's protocol holds half of the statement already (as after an import of
+    // the first half year), and 400 other wards' bookings beside it.
+    QList<QVariantMap> buchungen;
+    const QList<Kontoauszug> vorher = KontoauszugLesen(camt);
+    for (int i = 0; i < vorher[0].umsaetze.size() / 2; ++i) {
+        const Kontoumsatz &u = vorher[0].umsaetze[i];
+        buchungen.append({{"ID", i + 1}, {"RechnungID", 3}, {"Datum", naiveDateTime(u.buchungstag)},
+                          {"Einnahme", u.betragCent > 0 ? u.betragCent / 100.0 : 0.0},
+                          {"Ausgabe", u.betragCent < 0 ? -u.betragCent / 100.0 : 0.0}, {"BelegNr", u.referenz},
+                          {"Text", u.gegenName + ": " + u.verwendungszweck}});
+    }
+    for (int i = 0; i < 40000; ++i)
+        buchungen.append({{"ID", 100000 + i}, {"RechnungID", 10 + i % 400}, {"Datum", naiveDateTime(QDate(2026, 1, 1).addDays(i % 365))},
+                          {"Einnahme", 0.0}, {"Ausgabe", 12.5}, {"BelegNr", QString("X%1").arg(i)}, {"Text", "Miete"}});
+    setzeSaetze(modul.cdsBuchgProtok, buchungen);
+    m.buchungen = int(vorher[0].umsaetze.size() / 2);
+
+    std::vector<double> camtMs, csvMs, vorschauMs;
+    for (int r = 0; r < runs; ++r) {
+        QList<Kontoauszug> a;
+        camtMs.push_back(zeitMs([&] { a = KontoauszugLesen(camt); }));
+        csvMs.push_back(zeitMs([&] { (void)KontoauszugLesen(csv); }));
+        int neu = 0;
+        vorschauMs.push_back(zeitMs([&] {
+            KontoauszugModell modell(KontoauszugVorbereiten(modul, a, 3));
+            for (int row = 0; row < std::min(40, modell.rowCount()); ++row)
+                for (int col = 0; col < modell.columnCount(); ++col)
+                    (void)modell.data(modell.index(row, col));
+            neu = modell.vorschau().ausgewaehltAnzahl();
+        }));
+        if (a.size() != 1 || a[0].umsaetze.size() != eintraege || neu != eintraege - m.buchungen)
+            throw AppError(QStringLiteral("Kontoauszug: %1 Umsätze gelesen, %2 neu; erwartet %3 und %4")
+                               .arg(a.value(0).umsaetze.size())
+                               .arg(neu)
+                               .arg(eintraege)
+                               .arg(eintraege - m.buchungen));
+    }
+    setProgrammOrdnerForTesting({});
+    m.camtLesenMs = median(camtMs);
+    m.csvLesenMs = median(csvMs);
+    m.vorschauMs = median(vorschauMs);
+    return m;
+}

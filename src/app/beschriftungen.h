@@ -1,0 +1,15 @@
+#pragma once
+// The German labels the guardian reads for fields whose names are made for the
+// program ("TotalKontoStand", "BelegNr"): kept once, as the field objects' display
+// labels, so that form labels, grid column titles and the engine's messages agree.
+#include <QString>
+
+class Field;
+class TDataModule3;
+
+// Gives the field objects of the data module their display labels. Running it again
+// changes nothing; a missing module or field object is passed over.
+void FeldBeschriftungenSetzen(TDataModule3 *modul);
+
+// The label of a form control: the text with one colon at its end ("Kontoart:").
+QString MitDoppelpunkt(const QString &text);

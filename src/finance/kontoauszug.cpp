@@ -1,0 +1,907 @@
+#include "kontoauszug.h"
+
+#include "dataset/apperror.h"
+#include "dataset/datapacket_codec.h"
+#include "documents/zipfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringDecoder>
+#include <QXmlStreamReader>
+
+namespace {
+
+QString anzeigeName(const QString &name) { return QDir::toNativeSeparators(name); }
+
+// ---------------------------------------------------------------- amounts, dates, kinds
+
+// Decimal text ("1234.5", "-0.01", German "1.234,56" when `deutsch`) to cents; false
+// when it is no amount or not exact to the cent.
+bool parseCent(QString t, bool deutsch, qint64 &cent) {
+    t = t.trimmed();
+    t.remove(QChar(0x20AC)); // "€"
+    t.remove(QLatin1String("EUR"));
+    t.remove(QChar(0xA0));
+    t.remove(QLatin1Char(' '));
+    if (t.isEmpty())
+        return false;
+    bool negativ = false;
+    if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) {
+        negativ = t.at(0) == QLatin1Char('-');
+        t.remove(0, 1);
+    } else if (t.endsWith(QLatin1Char('-')) || t.endsWith(QLatin1Char('+'))) { // "12,50-" as some banks write it
+        negativ = t.endsWith(QLatin1Char('-'));
+        t.chop(1);
+    }
+    QString ganz, bruch;
+    if (deutsch) {
+        const qsizetype komma = t.indexOf(QLatin1Char(','));
+        if (komma >= 0) {
+            ganz = t.left(komma);
+            bruch = t.mid(komma + 1);
+            static const QRegularExpression tausender(QStringLiteral("^\\d{1,3}(\\.\\d{3})+$"));
+            if (ganz.contains(QLatin1Char('.'))) {
+                if (!tausender.match(ganz).hasMatch())
+                    return false;
+                ganz.remove(QLatin1Char('.'));
+            }
+        } else {
+            static const QRegularExpression punktBruch(QStringLiteral("^\\d+\\.\\d{1,2}$"));
+            static const QRegularExpression tausender(QStringLiteral("^\\d{1,3}(\\.\\d{3})+$"));
+            if (punktBruch.match(t).hasMatch()) { // "12.50" from an export in C notation
+                ganz = t.section(QLatin1Char('.'), 0, 0);
+                bruch = t.section(QLatin1Char('.'), 1);
+            } else if (tausender.match(t).hasMatch()) {
+                ganz = t;
+                ganz.remove(QLatin1Char('.'));
+            } else {
+                ganz = t;
+            }
+        }
+    } else {
+        const qsizetype punkt = t.indexOf(QLatin1Char('.'));
+        ganz = punkt >= 0 ? t.left(punkt) : t;
+        bruch = punkt >= 0 ? t.mid(punkt + 1) : QString();
+        if (punkt >= 0 && bruch.isEmpty())
+            return false;
+    }
+    if (ganz.isEmpty())
+        ganz = QStringLiteral("0");
+    for (QChar c : ganz + bruch)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    if (ganz.size() > 15)
+        return false;
+    // Digits beyond the cent must be zeros: a statement whose amounts are not exact
+    // to the cent cannot be booked without rounding.
+    for (qsizetype i = 2; i < bruch.size(); ++i)
+        if (bruch.at(i) != QLatin1Char('0'))
+            return false;
+    const QString cents = (bruch + QStringLiteral("00")).left(2);
+    cent = ganz.toLongLong() * 100 + cents.toLongLong();
+    if (negativ)
+        cent = -cent;
+    return true;
+}
+
+QDate parseIsoDatum(const QString &t) { return QDate::fromString(t.trimmed().left(10), Qt::ISODate); }
+
+// "dd.mm.yyyy", "dd.mm.yy" (years 2000 to 2099) or "yyyy-mm-dd".
+QDate parseDeutschesDatum(const QString &text) {
+    const QString t = text.trimmed();
+    static const QRegularExpression re(QStringLiteral("^(\\d{1,2})\\.(\\d{1,2})\\.(\\d{2}|\\d{4})$"));
+    const QRegularExpressionMatch m = re.match(t);
+    if (m.hasMatch()) {
+        int jahr = m.captured(3).toInt();
+        if (m.captured(3).size() == 2)
+            jahr += 2000;
+        return QDate(jahr, m.captured(2).toInt(), m.captured(1).toInt());
+    }
+    return QDate::fromString(t, Qt::ISODate);
+}
+
+// The kind of booking in German words, from the ISO code ("PMNT/RCDT/ESCT"), the
+// German business transaction code ("NTRF+166") or the CSV booking text.
+QString artAusCode(const QString &code, qint64 cent, bool storno) {
+    if (storno)
+        return QStringLiteral("Rückbuchung");
+    const QString c = code.toUpper();
+    static const QRegularExpression gvcRe(QStringLiteral("^[A-Z]{4}\\+(\\d{3})"));
+    const QRegularExpressionMatch g = gvcRe.match(c);
+    if (g.hasMatch()) {
+        const int gvc = g.captured(1).toInt();
+        switch (gvc) {
+        case 82: return QStringLiteral("Bareinzahlung");
+        case 83: return QStringLiteral("Barauszahlung");
+        case 104: case 105: case 106: case 107: return QStringLiteral("Lastschrift");
+        case 108: case 109: case 159: case 169: return QStringLiteral("Rückbuchung");
+        case 116: case 118: return QStringLiteral("Überweisung");
+        case 117: return QStringLiteral("Dauerauftrag");
+        case 152: return QStringLiteral("Dauerauftrag");
+        case 153: return QStringLiteral("Lohn, Gehalt, Rente");
+        case 805: case 808: return QStringLiteral("Entgelt");
+        case 814: return QStringLiteral("Zinsen");
+        default: break;
+        }
+        if (gvc >= 150 && gvc < 200)
+            return QStringLiteral("Gutschrift");
+    }
+    const QStringList teile = c.split(QLatin1Char('/'));
+    if (teile.size() == 3) {
+        const QString &fam = teile[1], &sub = teile[2];
+        if (sub == QLatin1String("RRTN") || sub == QLatin1String("RPCR") || sub == QLatin1String("ARET") ||
+            sub == QLatin1String("UPDD") || sub == QLatin1String("RVSL"))
+            return QStringLiteral("Rückbuchung");
+        if (fam == QLatin1String("RCDT"))
+            return sub == QLatin1String("SALA") ? QStringLiteral("Lohn, Gehalt, Rente") : QStringLiteral("Gutschrift");
+        if (fam == QLatin1String("ICDT"))
+            return sub == QLatin1String("STDO") ? QStringLiteral("Dauerauftrag") : QStringLiteral("Überweisung");
+        if (fam == QLatin1String("RDDT") || fam == QLatin1String("IDDT"))
+            return QStringLiteral("Lastschrift");
+        if (fam == QLatin1String("CCRD") || fam == QLatin1String("DCRD"))
+            return sub == QLatin1String("CWDL") ? QStringLiteral("Barauszahlung") : QStringLiteral("Kartenzahlung");
+        if (fam == QLatin1String("CNTR"))
+            return sub == QLatin1String("CDPT") ? QStringLiteral("Bareinzahlung") : QStringLiteral("Barauszahlung");
+        if (sub == QLatin1String("CHRG") || fam == QLatin1String("CHRG"))
+            return QStringLiteral("Entgelt");
+        if (sub == QLatin1String("INTR") || fam == QLatin1String("INTR"))
+            return QStringLiteral("Zinsen");
+    }
+    // Booking texts of CSV exports ("GUTSCHRIFT", "FOLGELASTSCHRIFT", "ONLINE-UEBERWEISUNG", ...).
+    const struct {
+        const char *wort;
+        const char *art;
+    } woerter[] = {{"STORNO", "Rückbuchung"},       {"GUTSCHR", "Gutschrift"},       {"RUECK", "Rückbuchung"},       {"RÜCK", "Rückbuchung"},
+                   {"LASTSCHRIFT", "Lastschrift"},  {"DAUERAUFTRAG", "Dauerauftrag"}, {"UEBERWEISUNG", "Überweisung"},
+                   {"ÜBERWEISUNG", "Überweisung"},  {"GEHALT", "Lohn, Gehalt, Rente"}, {"RENTE", "Lohn, Gehalt, Rente"},
+                   {"GUTSCHRIFT", "Gutschrift"},    {"KARTE", "Kartenzahlung"},     {"BARGELD", "Barauszahlung"},
+                   {"AUSZAHLUNG", "Barauszahlung"}, {"EINZAHLUNG", "Bareinzahlung"}, {"ENTGELT", "Entgelt"},
+                   {"ABSCHLUSS", "Entgelt"},        {"ZINS", "Zinsen"}};
+    for (const auto &w : woerter)
+        if (c.contains(QString::fromUtf8(w.wort)))
+            return QString::fromUtf8(w.art);
+    return cent >= 0 ? QStringLiteral("Gutschrift") : QStringLiteral("Belastung");
+}
+
+// ---------------------------------------------------------------- CAMT
+
+struct CamtBetrag {
+    QString text;
+    QString waehrung;
+    bool da = false;
+};
+
+struct CamtDetail {
+    CamtBetrag betrag;
+    QString cdtDbt;
+    QString endToEnd, acctSvcrRef;
+    QString dbtrName, dbtrIban, cdtrName, cdtrIban;
+    QStringList ustrd;
+    QString addtlTxInf;
+    QString code, prtry;
+};
+
+struct CamtEintrag {
+    CamtBetrag betrag;
+    QString cdtDbt, rvsl, sts;
+    QDate buchung, valuta;
+    QString acctSvcrRef, addtlNtryInf;
+    QString domn, fmly, sub, prtry;
+    QList<CamtDetail> details;
+};
+
+struct CamtSaldo {
+    QString typ, cdtDbt;
+    CamtBetrag betrag;
+    QDate datum;
+};
+
+class CamtLeser {
+public:
+    CamtLeser(const QByteArray &xml, const QString &name, const KontoauszugFortschritt &fortschritt)
+        : m_xml(xml), m_name(name), m_fortschritt(fortschritt) {}
+
+    QList<Kontoauszug> lesen() {
+        while (!m_r.atEnd()) {
+            m_r.readNext();
+            if (m_r.isStartElement()) {
+                if (m_laengen.isEmpty())
+                    pruefeWurzel();
+                hinein();
+                beginne();
+            } else if (m_r.isEndElement()) {
+                ende();
+                heraus();
+            }
+        }
+        if (m_r.hasError())
+            throw AppError(QStringLiteral("Die Datei „%1“ ist beschädigt oder unvollständig (Zeile %2: %3).")
+                               .arg(anzeigeName(m_name))
+                               .arg(m_r.lineNumber())
+                               .arg(m_r.errorString()));
+        if (m_version.isEmpty())
+            throw AppError(QStringLiteral("Die Datei „%1“ ist leer oder kein Kontoauszug.").arg(anzeigeName(m_name)));
+        return m_auszuege;
+    }
+
+private:
+    void fehler(const QString &text) const {
+        throw AppError(QStringLiteral("Die Datei „%1“ kann nicht gelesen werden (Zeile %2): %3")
+                           .arg(anzeigeName(m_name))
+                           .arg(m_r.lineNumber())
+                           .arg(text));
+    }
+
+    void pruefeWurzel() {
+        const QString ns = m_r.namespaceUri().toString();
+        static const QRegularExpression re(
+            QStringLiteral("^urn:iso:std:iso:20022:tech:xsd:(camt\\.05[23])\\.001\\.(\\d{2})$"));
+        const QRegularExpressionMatch m = re.match(ns);
+        if (m_r.name() != QLatin1String("Document") || !m.hasMatch() || m.captured(2).toInt() < 2)
+            throw AppError(QStringLiteral("Die Datei „%1“ ist kein Kontoauszug im CAMT-Format, den das Programm lesen "
+                                          "kann (Namensraum „%2“). Erwartet wird camt.053 oder camt.052 in Version "
+                                          "001.02 oder neuer.")
+                               .arg(anzeigeName(m_name), ns.isEmpty() ? QStringLiteral("keiner") : ns));
+        m_version = m.captured(1) + QStringLiteral(".001.") + m.captured(2);
+    }
+
+    // Path below the innermost open Stmt/Ntry/TxDtls/Bal, e.g. "RltdPties/Dbtr/Pty/Nm".
+    // The path is kept as one text ("/Document/BkToCstmrStmt/Stmt/Ntry/Amt") with the
+    // length before each element, so that no list of names is built per element.
+    void hinein() {
+        m_laengen.append(m_pfadText.size());
+        m_pfadText += QLatin1Char('/');
+        m_pfadText += m_r.name();
+    }
+    void heraus() { m_pfadText.truncate(m_laengen.takeLast()); }
+    int tiefe() const { return int(m_laengen.size()) - 1; }
+    QStringView relativ(int tiefe) const {
+        const qsizetype start = tiefe + 1 < m_laengen.size() ? m_laengen.at(tiefe + 1) + 1 : m_pfadText.size();
+        return QStringView(m_pfadText).mid(start);
+    }
+
+    CamtBetrag betragLesen() {
+        CamtBetrag b;
+        b.da = true;
+        b.waehrung = m_r.attributes().value(QLatin1String("Ccy")).toString().trimmed();
+        b.text = text();
+        if (b.waehrung.isEmpty())
+            fehler(QStringLiteral("Der Betrag „%1“ hat keine Währungsangabe.").arg(b.text));
+        return b;
+    }
+
+    QString text() { return textRoh().trimmed(); }
+
+    QString textRoh() {
+        const QString t = m_r.readElementText(QXmlStreamReader::IncludeChildElements);
+        heraus(); // readElementText consumed the end element
+        return t;
+    }
+
+    void beginne() {
+        const QStringView n = m_r.name();
+        if (tiefe() == 2 && (n == QLatin1String("Stmt") || n == QLatin1String("Rpt"))) {
+            m_auszug = Kontoauszug();
+            m_auszug.quelle = m_name;
+            m_auszug.format = m_version;
+            m_auszugTiefe = tiefe();
+            return;
+        }
+        if (m_auszugTiefe < 0)
+            return;
+        if (m_eintragTiefe < 0 && m_saldoTiefe < 0 && tiefe() == m_auszugTiefe + 1) {
+            if (n == QLatin1String("Ntry")) {
+                m_eintrag = CamtEintrag();
+                m_eintragTiefe = tiefe();
+                return;
+            }
+            if (n == QLatin1String("Bal")) {
+                m_saldo = CamtSaldo();
+                m_saldoTiefe = tiefe();
+                return;
+            }
+        }
+        if (m_eintragTiefe >= 0 && m_detailTiefe < 0 && n == QLatin1String("TxDtls")) {
+            m_eintrag.details.append(CamtDetail());
+            m_detailTiefe = tiefe();
+            return;
+        }
+        if (m_detailTiefe >= 0) {
+            detailFeld(relativ(m_detailTiefe));
+        } else if (m_eintragTiefe >= 0) {
+            eintragFeld(relativ(m_eintragTiefe));
+        } else if (m_saldoTiefe >= 0) {
+            const QStringView rel = relativ(m_saldoTiefe);
+            if (rel == QLatin1String("Tp/CdOrPrtry/Cd"))
+                m_saldo.typ = text();
+            else if (rel == QLatin1String("Amt"))
+                m_saldo.betrag = betragLesen();
+            else if (rel == QLatin1String("CdtDbtInd"))
+                m_saldo.cdtDbt = text();
+            else if (rel == QLatin1String("Dt/Dt") || rel == QLatin1String("Dt/DtTm"))
+                m_saldo.datum = parseIsoDatum(text());
+        } else {
+            const QStringView rel = relativ(m_auszugTiefe);
+            if (rel == QLatin1String("Acct/Id/IBAN"))
+                m_auszug.iban = KontoauszugIbanNormal(text());
+        }
+    }
+
+    void eintragFeld(QStringView rel) {
+        CamtEintrag &e = m_eintrag;
+        if (rel == QLatin1String("Amt"))
+            e.betrag = betragLesen();
+        else if (rel == QLatin1String("CdtDbtInd"))
+            e.cdtDbt = text();
+        else if (rel == QLatin1String("RvslInd"))
+            e.rvsl = text();
+        else if (rel == QLatin1String("Sts")) {
+            // 001.02 to 001.07 carry the code as text, 001.08 and later in <Cd>; the
+            // element's whole text is the code in both.
+            e.sts = text();
+        } else if (rel == QLatin1String("BookgDt/Dt") || rel == QLatin1String("BookgDt/DtTm"))
+            e.buchung = parseIsoDatum(text());
+        else if (rel == QLatin1String("ValDt/Dt") || rel == QLatin1String("ValDt/DtTm"))
+            e.valuta = parseIsoDatum(text());
+        else if (rel == QLatin1String("AcctSvcrRef"))
+            e.acctSvcrRef = text();
+        else if (rel == QLatin1String("AddtlNtryInf"))
+            e.addtlNtryInf = text();
+        else if (rel == QLatin1String("BkTxCd/Domn/Cd"))
+            e.domn = text();
+        else if (rel == QLatin1String("BkTxCd/Domn/Fmly/Cd"))
+            e.fmly = text();
+        else if (rel == QLatin1String("BkTxCd/Domn/Fmly/SubFmlyCd"))
+            e.sub = text();
+        else if (rel == QLatin1String("BkTxCd/Prtry/Cd"))
+            e.prtry = text();
+    }
+
+    void detailFeld(QStringView rel) {
+        CamtDetail &d = m_eintrag.details.last();
+        const bool txAmt = rel == QLatin1String("AmtDtls/TxAmt/Amt");
+        if (txAmt || rel == QLatin1String("Amt")) {
+            // `rel` views the path, which reading the element shortens: decide first.
+            const CamtBetrag betrag = betragLesen();
+            if (!d.betrag.da || txAmt)
+                d.betrag = betrag;
+        } else if (rel == QLatin1String("CdtDbtInd"))
+            d.cdtDbt = text();
+        else if (rel == QLatin1String("Refs/EndToEndId"))
+            d.endToEnd = text();
+        else if (rel == QLatin1String("Refs/AcctSvcrRef"))
+            d.acctSvcrRef = text();
+        else if (rel == QLatin1String("RltdPties/Dbtr/Nm") || rel == QLatin1String("RltdPties/Dbtr/Pty/Nm"))
+            d.dbtrName = text();
+        else if (rel == QLatin1String("RltdPties/Cdtr/Nm") || rel == QLatin1String("RltdPties/Cdtr/Pty/Nm"))
+            d.cdtrName = text();
+        else if (rel == QLatin1String("RltdPties/DbtrAcct/Id/IBAN"))
+            d.dbtrIban = KontoauszugIbanNormal(text());
+        else if (rel == QLatin1String("RltdPties/CdtrAcct/Id/IBAN"))
+            d.cdtrIban = KontoauszugIbanNormal(text());
+        else if (rel == QLatin1String("RmtInf/Ustrd"))
+            d.ustrd.append(textRoh()); // lines are cut at fixed lengths, often inside a word
+        else if (rel == QLatin1String("AddtlTxInf"))
+            d.addtlTxInf = text();
+        else if (rel == QLatin1String("BkTxCd/Prtry/Cd"))
+            d.prtry = text();
+    }
+
+    void ende() {
+        const int tiefe = this->tiefe();
+        if (tiefe == m_detailTiefe) {
+            m_detailTiefe = -1;
+        } else if (tiefe == m_eintragTiefe) {
+            m_eintragTiefe = -1;
+            eintragUebernehmen();
+            if (m_fortschritt && ++m_eintraege % 200 == 0)
+                m_fortschritt(m_r.characterOffset(), m_xml.size());
+        } else if (tiefe == m_saldoTiefe) {
+            m_saldoTiefe = -1;
+            saldoUebernehmen();
+        } else if (tiefe == m_auszugTiefe) {
+            m_auszugTiefe = -1;
+            m_auszuege.append(m_auszug);
+        }
+    }
+
+    qint64 cent(const CamtBetrag &b, const QString &cdtDbt) const {
+        if (!b.da)
+            fehler(QStringLiteral("Eine Buchung hat keinen Betrag."));
+        if (b.waehrung.compare(QLatin1String("EUR"), Qt::CaseInsensitive) != 0)
+            fehler(QStringLiteral("Der Betrag %1 %2 ist nicht in Euro; das Buchungsprotokoll führt nur Euro.")
+                       .arg(b.text, b.waehrung));
+        qint64 c = 0;
+        if (!parseCent(b.text, false, c) || c < 0)
+            fehler(QStringLiteral("Der Betrag „%1“ ist kein centgenauer Betrag.").arg(b.text));
+        if (cdtDbt == QLatin1String("DBIT"))
+            return -c;
+        if (cdtDbt == QLatin1String("CRDT"))
+            return c;
+        fehler(QStringLiteral("Beim Betrag „%1“ fehlt die Angabe Gutschrift oder Belastung (CdtDbtInd).").arg(b.text));
+        return 0;
+    }
+
+    void saldoUebernehmen() {
+        if (m_saldo.typ != QLatin1String("CLBD"))
+            return;
+        const qint64 c = cent(m_saldo.betrag, m_saldo.cdtDbt);
+        // Several closing balances in one statement: the latest date counts.
+        if (!m_auszug.hatSchlusssaldo || m_saldo.datum >= m_auszug.schlusssaldoDatum) {
+            m_auszug.hatSchlusssaldo = true;
+            m_auszug.schlusssaldoCent = c;
+            m_auszug.schlusssaldoDatum = m_saldo.datum;
+        }
+    }
+
+    void eintragUebernehmen() {
+        const CamtEintrag &e = m_eintrag;
+        const qint64 gesamt = cent(e.betrag, e.cdtDbt);
+        const bool storno = e.rvsl.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || e.rvsl == QLatin1String("1");
+        const bool gebucht = e.sts.compare(QLatin1String("BOOK"), Qt::CaseInsensitive) == 0;
+        if (gebucht && !e.buchung.isValid())
+            fehler(QStringLiteral("Eine gebuchte Buchung über %1 hat kein gültiges Buchungsdatum.").arg(e.betrag.text));
+        const QString isoCode = e.domn.isEmpty() ? QString() : e.domn + QLatin1Char('/') + e.fmly + QLatin1Char('/') + e.sub;
+
+        // A batch with details: one booking per detail when every detail has its own
+        // amount and they add up to the entry; otherwise one booking of the total.
+        bool proDetail = e.details.size() > 1;
+        QList<qint64> detailCent;
+        if (proDetail) {
+            qint64 summe = 0;
+            for (const CamtDetail &d : e.details) {
+                if (!d.betrag.da) {
+                    proDetail = false;
+                    break;
+                }
+                const qint64 c = cent(d.betrag, d.cdtDbt.isEmpty() ? e.cdtDbt : d.cdtDbt);
+                detailCent.append(c);
+                summe += c;
+            }
+            if (summe != gesamt)
+                proDetail = false;
+        }
+
+        const auto umsatz = [&](const CamtDetail *d, qint64 betrag) {
+            Kontoumsatz u;
+            u.buchungstag = e.buchung;
+            u.valuta = e.valuta;
+            u.betragCent = betrag;
+            u.gebucht = gebucht;
+            u.storno = storno;
+            // Counterparty: the debtor of a credit, the creditor of a debit; a reversal
+            // keeps the roles of the original payment.
+            const bool eingang = (betrag >= 0) != storno;
+            if (d) {
+                u.gegenName = eingang ? d->dbtrName : d->cdtrName;
+                u.gegenIban = eingang ? d->dbtrIban : d->cdtrIban;
+                if (u.gegenName.isEmpty() && u.gegenIban.isEmpty()) {
+                    u.gegenName = eingang ? d->cdtrName : d->dbtrName;
+                    u.gegenIban = eingang ? d->cdtrIban : d->dbtrIban;
+                }
+                u.verwendungszweck = d->ustrd.join(QString()).simplified();
+                if (u.verwendungszweck.isEmpty())
+                    u.verwendungszweck = d->addtlTxInf;
+                u.referenz = !d->acctSvcrRef.isEmpty() ? d->acctSvcrRef : QString();
+                if (u.referenz.isEmpty() && !proDetail)
+                    u.referenz = e.acctSvcrRef;
+                if (u.referenz.isEmpty() && d->endToEnd != QLatin1String("NOTPROVIDED"))
+                    u.referenz = d->endToEnd;
+                if (proDetail && u.referenz.isEmpty() && !e.acctSvcrRef.isEmpty())
+                    u.referenz = e.acctSvcrRef + QLatin1Char('/') + QString::number(&*d - e.details.constData() + 1);
+            } else {
+                u.referenz = e.acctSvcrRef;
+            }
+            if (u.verwendungszweck.isEmpty())
+                u.verwendungszweck = e.addtlNtryInf;
+            const QString prtry = d && !d->prtry.isEmpty() ? d->prtry : e.prtry;
+            u.buchungscode = !isoCode.isEmpty() ? isoCode : prtry;
+            u.art = artAusCode(!prtry.isEmpty() ? prtry : isoCode, betrag, storno);
+            if (!isoCode.isEmpty() && u.art == (betrag >= 0 ? QStringLiteral("Gutschrift") : QStringLiteral("Belastung")))
+                u.art = artAusCode(isoCode, betrag, storno);
+            m_auszug.umsaetze.append(u);
+        };
+
+        if (proDetail) {
+            for (int i = 0; i < e.details.size(); ++i)
+                umsatz(&e.details[i], detailCent[i]);
+        } else if (e.details.size() == 1) {
+            umsatz(&e.details.first(), gesamt);
+        } else if (e.details.size() > 1) {
+            // The total of the batch, without the details' parties.
+            umsatz(nullptr, gesamt);
+            Kontoumsatz &u = m_auszug.umsaetze.last();
+            if (u.verwendungszweck.isEmpty())
+                u.verwendungszweck = QStringLiteral("Sammelbuchung mit %1 Posten").arg(e.details.size());
+        } else {
+            umsatz(nullptr, gesamt);
+        }
+    }
+
+    QByteArray m_xml;
+    QString m_name;
+    KontoauszugFortschritt m_fortschritt;
+    QXmlStreamReader m_r{m_xml};
+    QString m_version;
+    QString m_pfadText;
+    QList<qsizetype> m_laengen;
+    QList<Kontoauszug> m_auszuege;
+    Kontoauszug m_auszug;
+    CamtEintrag m_eintrag;
+    CamtSaldo m_saldo;
+    int m_eintraege = 0;
+    int m_auszugTiefe = -1, m_eintragTiefe = -1, m_detailTiefe = -1, m_saldoTiefe = -1;
+};
+
+// ---------------------------------------------------------------- CSV
+
+QString csvText(const QByteArray &bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString t = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return t;
+    // Windows-1252 (ISO-8859-1 is a subset for every printable character).
+    QString s;
+    s.resize(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        s[i] = QChar(dpcodec::cp1252ToUnicode(static_cast<unsigned char>(bytes.at(i))));
+    return s;
+}
+
+struct CsvZeile {
+    QStringList felder;
+    int zeile = 0; // 1-based line number where the row starts
+};
+
+QList<CsvZeile> csvZerlegen(const QString &t, QChar trenner, const QString &name) {
+    QList<CsvZeile> zeilen;
+    CsvZeile aktuell;
+    QString feld;
+    bool inQuote = false, warQuote = false;
+    int zeile = 1;
+    aktuell.zeile = 1;
+    const auto feldEnde = [&] {
+        aktuell.felder.append(warQuote ? feld : feld.trimmed());
+        feld.clear();
+        warQuote = false;
+    };
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t.at(i);
+        if (inQuote) {
+            if (c == QLatin1Char('"')) {
+                if (i + 1 < t.size() && t.at(i + 1) == QLatin1Char('"')) {
+                    feld += c;
+                    ++i;
+                } else {
+                    inQuote = false;
+                }
+            } else {
+                if (c == QLatin1Char('\n'))
+                    ++zeile;
+                feld += c;
+            }
+        } else if (c == QLatin1Char('"') && feld.trimmed().isEmpty()) {
+            feld.clear();
+            inQuote = true;
+            warQuote = true;
+        } else if (c == trenner) {
+            feldEnde();
+        } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            if (c == QLatin1Char('\r') && i + 1 < t.size() && t.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            feldEnde();
+            if (!(aktuell.felder.size() == 1 && aktuell.felder.first().isEmpty()))
+                zeilen.append(aktuell);
+            aktuell = CsvZeile();
+            ++zeile;
+            aktuell.zeile = zeile;
+        } else {
+            feld += c;
+        }
+    }
+    if (inQuote)
+        throw AppError(QStringLiteral("Die Datei „%1“ ist unvollständig: ein Feld ab Zeile %2 ist nicht abgeschlossen.")
+                           .arg(anzeigeName(name))
+                           .arg(aktuell.zeile));
+    feldEnde();
+    if (!(aktuell.felder.size() == 1 && aktuell.felder.first().isEmpty()))
+        zeilen.append(aktuell);
+    return zeilen;
+}
+
+// Header names compared without letter case, umlauts, blanks and punctuation.
+QString kopfNormal(QString s) {
+    s = s.toLower();
+    s.replace(QChar(0xE4), QLatin1String("ae"));
+    s.replace(QChar(0xF6), QLatin1String("oe"));
+    s.replace(QChar(0xFC), QLatin1String("ue"));
+    s.replace(QChar(0xDF), QLatin1String("ss"));
+    QString r;
+    for (QChar c : s)
+        if (c.isLetterOrNumber())
+            r += c;
+    return r;
+}
+
+enum Spalte {
+    SBuchung, SValuta, SBetrag, SZweck, SName, SZahler, SEmpfaenger, SIban, SWaehrung, SArt, SInfo, SReferenz, SKonto,
+    SSollHaben, SAnzahl
+};
+
+const QStringList &kandidaten(int spalte) {
+    static const QList<QStringList> alle = [] {
+        QList<QStringList> k(SAnzahl);
+        k[SBuchung] = {"buchungstag", "buchungsdatum", "buchung", "datum", "buchungstagdatum"};
+        k[SValuta] = {"valutadatum", "valuta", "wertstellung", "wertstellungsdatum", "wertstellungvaluta", "wert"};
+        k[SBetrag] = {"betrag", "betrageur", "betragineur", "umsatz", "umsatzineur", "betragwaehrung", "betrag€"};
+        k[SZweck] = {"verwendungszweck", "vorgangverwendungszweck", "verwendungszweckbuchungstext", "zweck",
+                     "buchungsdetails"};
+        k[SName] = {"beguenstigterzahlungspflichtiger", "namezahlungsbeteiligter", "beguenstigterauftraggeber",
+                    "auftraggeberbeguenstigter", "empfaengerauftraggeber", "auftraggeberempfaenger", "gegenseite", "name", "empfaenger",
+                    "auftraggeber", "zahlungsempfaenger"};
+        // Exports with one column for the payer and one for the payee.
+        k[SZahler] = {"zahlungspflichtigerin", "zahlungspflichtiger", "zahler"};
+        k[SEmpfaenger] = {"zahlungsempfaengerin", "zahlungsempfaenger", "empfaenger"};
+        k[SIban] = {"kontonummeriban", "iban", "ibanzahlungsbeteiligter", "ibankontonummer", "zahlungsempfaengeriban",
+                    "kontonummer", "gegenkonto", "ibangegenkonto"};
+        k[SWaehrung] = {"waehrung", "whrung", "currency"};
+        k[SArt] = {"buchungstext", "umsatzart", "vorgang", "transaktionstyp", "buchungsart"};
+        k[SInfo] = {"info", "status", "umsatzstatus", "buchungsstatus"};
+        k[SReferenz] = {"kundenreferenzendtoend", "kundenreferenz", "endtoendreferenz", "referenz",
+                        "buchungsreferenz", "bankreferenz"};
+        k[SKonto] = {"auftragskonto", "ibanauftragskonto", "konto", "eigeneiban"};
+        k[SSollHaben] = {"sollhaben"};
+        return k;
+    }();
+    return alle[spalte];
+}
+
+// Column index per role, found by header names; false when the row is no header.
+bool kopfErkennen(const QStringList &kopf, QList<int> &spalten) {
+    spalten = QList<int>(SAnzahl, -1);
+    QStringList normal;
+    for (const QString &k : kopf)
+        normal.append(kopfNormal(k));
+    for (int s = 0; s < SAnzahl; ++s) {
+        for (const QString &kand : kandidaten(s)) {
+            for (int i = 0; i < normal.size(); ++i) {
+                if (normal[i] != kand || spalten.contains(i))
+                    continue;
+                spalten[s] = i;
+                break;
+            }
+            if (spalten[s] >= 0)
+                break;
+        }
+    }
+    // "Buchungstext" names the kind where a purpose column exists, else it is the purpose.
+    if (spalten[SZweck] < 0 && spalten[SArt] >= 0) {
+        spalten[SZweck] = spalten[SArt];
+        spalten[SArt] = -1;
+    }
+    return spalten[SBuchung] >= 0 && spalten[SBetrag] >= 0 && spalten[SZweck] >= 0;
+}
+
+bool istIban(const QString &t) {
+    static const QRegularExpression re(QStringLiteral("^[A-Z]{2}\\d{2}[A-Z0-9]{11,30}$"));
+    return re.match(t).hasMatch();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- public
+
+QString KontoauszugCentText(qint64 cent) {
+    const qint64 betrag = cent < 0 ? -cent : cent;
+    QString ganz = QString::number(betrag / 100);
+    for (qsizetype i = ganz.size() - 3; i > 0; i -= 3)
+        ganz.insert(i, QLatin1Char('.'));
+    return QStringLiteral("%1%2,%3 €")
+        .arg(cent < 0 ? QStringLiteral("-") : QString(), ganz)
+        .arg(betrag % 100, 2, 10, QLatin1Char('0'));
+}
+
+QString KontoauszugIbanNormal(const QString &iban) {
+    QString r;
+    for (QChar c : iban)
+        if (c.isLetterOrNumber())
+            r += c.toUpper();
+    return r;
+}
+
+QList<Kontoauszug> KontoauszugCamtLesen(const QByteArray &xml, const QString &name,
+                                        const KontoauszugFortschritt &fortschritt) {
+    return CamtLeser(xml, name, fortschritt).lesen();
+}
+
+Kontoauszug KontoauszugCsvLesen(const QByteArray &csv, const QString &name) {
+    const QString text = csvText(csv);
+    QList<CsvZeile> zeilen;
+    QList<int> spalten;
+    int kopfIndex = -1;
+    // The separator is the one under which a header row is found; some banks put a
+    // few lines about the account above the header.
+    for (QChar trenner : {QLatin1Char(';'), QLatin1Char(','), QLatin1Char('\t')}) {
+        QList<CsvZeile> z;
+        try {
+            z = csvZerlegen(text, trenner, name);
+        } catch (const AppError &) {
+            if (trenner == QLatin1Char(';'))
+                throw;
+            continue;
+        }
+        for (int i = 0; i < z.size() && i < 30; ++i) {
+            if (z[i].felder.size() >= 3 && kopfErkennen(z[i].felder, spalten)) {
+                kopfIndex = i;
+                break;
+            }
+        }
+        if (kopfIndex >= 0) {
+            zeilen = z;
+            break;
+        }
+    }
+    if (kopfIndex < 0)
+        throw AppError(QStringLiteral("Die Datei „%1“ ist kein Kontoauszug, den das Programm lesen kann: es fehlt eine "
+                                      "Kopfzeile mit Buchungstag, Betrag und Verwendungszweck.")
+                           .arg(anzeigeName(name)));
+    const QStringList &kopf = zeilen[kopfIndex].felder;
+    Kontoauszug a;
+    a.quelle = name;
+    if (kopf.size() == 17 && spalten[SInfo] >= 0 && kopfNormal(kopf.value(2)) == QLatin1String("valutadatum"))
+        a.format = QStringLiteral("CSV-CAMT");
+    else if (kopf.size() == 11 && spalten[SInfo] >= 0 && kopfNormal(kopf.value(7)) == QLatin1String("blz"))
+        a.format = QStringLiteral("CSV-MT940");
+    else
+        a.format = QStringLiteral("CSV");
+    const bool deutsch = true;
+    const auto feld = [&](const CsvZeile &z, int s) { return spalten[s] >= 0 ? z.felder.value(spalten[s]).trimmed() : QString(); };
+    const auto fehler = [&](const CsvZeile &z, const QString &was) {
+        return AppError(QStringLiteral("Die Datei „%1“ kann nicht gelesen werden (Zeile %2): %3")
+                            .arg(anzeigeName(name))
+                            .arg(z.zeile)
+                            .arg(was));
+    };
+    for (int i = kopfIndex + 1; i < zeilen.size(); ++i) {
+        const CsvZeile &z = zeilen[i];
+        bool leer = true;
+        for (const QString &f : z.felder)
+            leer = leer && f.trimmed().isEmpty();
+        if (leer)
+            continue;
+        if (z.felder.size() < kopf.size() && z.felder.size() <= std::max({spalten[SBuchung], spalten[SBetrag], spalten[SZweck]}))
+            throw fehler(z, QStringLiteral("Die Zeile hat nur %1 von %2 Spalten; die Datei ist unvollständig.")
+                                .arg(z.felder.size())
+                                .arg(kopf.size()));
+        Kontoumsatz u;
+        const QString info = feld(z, SInfo).toLower();
+        u.gebucht = !(info.contains(QLatin1String("vorgemerkt")) || info.contains(QLatin1String("vormerkung")) ||
+                      info.contains(QLatin1String("nicht gebucht")) || info.contains(QLatin1String("pending")));
+        const QString datum = feld(z, SBuchung);
+        if (datum.compare(QLatin1String("offen"), Qt::CaseInsensitive) == 0) // not booked yet
+            u.gebucht = false;
+        u.buchungstag = parseDeutschesDatum(datum);
+        if (!u.buchungstag.isValid()) {
+            if ((datum.isEmpty() || datum.compare(QLatin1String("offen"), Qt::CaseInsensitive) == 0) && !u.gebucht) {
+                // pending rows of some banks have no booking day yet
+            } else {
+                throw fehler(z, QStringLiteral("„%1“ ist kein gültiges Buchungsdatum.").arg(datum));
+            }
+        }
+        u.valuta = parseDeutschesDatum(feld(z, SValuta));
+        const QString betrag = feld(z, SBetrag);
+        if (!parseCent(betrag, deutsch, u.betragCent))
+            throw fehler(z, QStringLiteral("„%1“ ist kein centgenauer Betrag.").arg(betrag));
+        if (spalten[SSollHaben] >= 0 && feld(z, SSollHaben).startsWith(QLatin1Char('S'), Qt::CaseInsensitive) &&
+            u.betragCent > 0)
+            u.betragCent = -u.betragCent;
+        const QString waehrung = feld(z, SWaehrung);
+        if (spalten[SWaehrung] >= 0 && waehrung.isEmpty())
+            throw fehler(z, QStringLiteral("Der Betrag „%1“ hat keine Währungsangabe.").arg(betrag));
+        if (!waehrung.isEmpty() && waehrung.compare(QLatin1String("EUR"), Qt::CaseInsensitive) != 0 &&
+            waehrung != QStringLiteral("€"))
+            throw fehler(z, QStringLiteral("Der Betrag %1 %2 ist nicht in Euro; das Buchungsprotokoll führt nur Euro.")
+                                .arg(betrag, waehrung));
+        u.verwendungszweck = feld(z, SZweck).simplified();
+        u.gegenName = feld(z, SName).simplified();
+        if (spalten[SName] < 0) // the other side: the payer of a credit, the payee of a debit
+            u.gegenName = feld(z, u.betragCent >= 0 ? SZahler : SEmpfaenger).simplified();
+        u.gegenIban = KontoauszugIbanNormal(feld(z, SIban));
+        u.referenz = feld(z, SReferenz);
+        if (u.referenz.compare(QLatin1String("NOTPROVIDED"), Qt::CaseInsensitive) == 0)
+            u.referenz.clear();
+        u.buchungscode = feld(z, SArt);
+        u.storno = u.buchungscode.contains(QLatin1String("STORNO"), Qt::CaseInsensitive);
+        u.art = artAusCode(u.buchungscode, u.betragCent, u.storno);
+        if (a.iban.isEmpty())
+            a.iban = KontoauszugIbanNormal(feld(z, SKonto));
+        a.umsaetze.append(u);
+    }
+    // The old account numbers of CSV-MT940 are no IBAN; some banks name the account
+    // only in the lines above the header.
+    if (!istIban(a.iban))
+        a.iban.clear();
+    for (int i = 0; i < kopfIndex && a.iban.isEmpty(); ++i)
+        for (const QString &f : zeilen[i].felder)
+            if (istIban(KontoauszugIbanNormal(f)) && a.iban.isEmpty())
+                a.iban = KontoauszugIbanNormal(f);
+    for (Kontoumsatz &u : a.umsaetze)
+        if (!istIban(u.gegenIban))
+            u.gegenIban.clear();
+    return a;
+}
+
+namespace {
+
+bool istZip(const QByteArray &kopf) { return kopf.startsWith("PK\x03\x04") || kopf.startsWith("PK\x05\x06"); }
+
+bool istXml(const QByteArray &bytes) {
+    qsizetype i = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (i < bytes.size() && (bytes.at(i) == ' ' || bytes.at(i) == '\n' || bytes.at(i) == '\r' || bytes.at(i) == '\t'))
+        ++i;
+    return i < bytes.size() && bytes.at(i) == '<';
+}
+
+QList<Kontoauszug> zipLesen(const QString &path, const KontoauszugFortschritt &fortschritt) {
+    ZipReader zip(path);
+    const QList<ZipEntryInfo> eintraege = zip.entries();
+    // The same rules as for a backup to restore: an archive from outside is checked
+    // whole before anything in it is read.
+    const QString datei = anzeigeName(path);
+    zip.checkUntrusted(kKontoauszugZipMaxEintraege, kKontoauszugZipMaxBytes);
+    QList<Kontoauszug> alle;
+    int dateien = 0;
+    for (int i = 0; i < eintraege.size(); ++i) {
+        const ZipEntryInfo &e = eintraege[i];
+        if (e.name.endsWith(QLatin1Char('/')) || !e.name.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
+            continue;
+        // read() refuses an entry that unpacks to more than it declares, so the declared
+        // sizes checked above bound what is really unpacked.
+        const QByteArray bytes = zip.read(i);
+        alle += KontoauszugCamtLesen(bytes, QFileInfo(path).fileName() + QStringLiteral(": ") + e.name);
+        ++dateien;
+        if (fortschritt)
+            fortschritt(i + 1, eintraege.size());
+    }
+    if (dateien == 0)
+        throw AppError(QStringLiteral("Das ZIP-Archiv „%1“ enthält keine CAMT-Dateien (.xml).").arg(datei));
+    return alle;
+}
+
+} // namespace
+
+QList<Kontoauszug> KontoauszugLesen(const QString &path) { return KontoauszugLesen(path, {}); }
+
+QList<Kontoauszug> KontoauszugLesen(const QString &path, const KontoauszugFortschritt &fortschritt) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("Die Datei „%1“ kann nicht geöffnet werden: %2").arg(anzeigeName(path), f.errorString()));
+    if (f.size() > kKontoauszugZipMaxBytes)
+        throw AppError(QStringLiteral("Die Datei „%1“ ist größer als 1 GiB und wird nicht gelesen.").arg(anzeigeName(path)));
+    const QByteArray kopf = f.peek(4);
+    if (istZip(kopf)) {
+        f.close();
+        return zipLesen(path, fortschritt);
+    }
+    const QByteArray bytes = f.readAll();
+    f.close();
+    if (fortschritt)
+        fortschritt(0, 1);
+    if (bytes.trimmed().isEmpty())
+        throw AppError(QStringLiteral("Die Datei „%1“ ist leer.").arg(anzeigeName(path)));
+    QList<Kontoauszug> result;
+    if (istXml(bytes))
+        result = KontoauszugCamtLesen(bytes, QFileInfo(path).fileName(), fortschritt);
+    else
+        result = {KontoauszugCsvLesen(bytes, QFileInfo(path).fileName())};
+    if (fortschritt)
+        fortschritt(1, 1);
+    return result;
+}

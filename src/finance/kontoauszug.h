@@ -1,0 +1,62 @@
+#pragma once
+// Reading bank statements as German banks deliver them: ISO 20022 CAMT files
+// (camt.053 day-end statements, camt.052 account reports), ZIP archives of them,
+// and the CSV exports of online banking. QtCore only; nothing here touches a
+// dataset, so the readers can be tested and measured on their own.
+//
+// Amounts are kept in whole cents, read from the decimal text, never through a
+// floating-point number. Every failure is an AppError with a German text that
+// names the file and, where it helps, the line.
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+// One entry of a statement as the bank books it.
+struct Kontoumsatz {
+    QDate buchungstag;
+    QDate valuta;
+    qint64 betragCent = 0; // negative for debits
+    QString gegenName;     // counterparty
+    QString gegenIban;
+    QString verwendungszweck;
+    QString referenz;     // the bank's reference, else the end-to-end reference
+    QString buchungscode; // bank transaction code as delivered ("PMNT/RCDT/ESCT", "NTRF+166", "LASTSCHRIFT")
+    QString art;          // the kind of booking in German words ("Gutschrift", "Lastschrift", ...)
+    bool gebucht = true;  // false: pending ("vorgemerkt"), never becomes a booking
+    bool storno = false;  // a reversal, booked by the bank with the sign given
+};
+
+// One statement (or account report) of one account.
+struct Kontoauszug {
+    QString quelle; // file name, "archive.zip: entry.xml" for entries of an archive
+    QString format; // "camt.053.001.02", "CSV-CAMT", "CSV-MT940", "CSV"
+    QString iban;   // without blanks, upper case; empty when the file does not say
+    bool hatSchlusssaldo = false;
+    qint64 schlusssaldoCent = 0;
+    QDate schlusssaldoDatum;
+    QList<Kontoumsatz> umsaetze;
+};
+
+// Progress of a long read: done and total in any unit (bytes or entries).
+using KontoauszugFortschritt = std::function<void(qint64 erledigt, qint64 gesamt)>;
+
+// Reads an .xml (CAMT), .zip (CAMT files) or .csv file. The kind is recognised from
+// the content, not from the file name alone.
+QList<Kontoauszug> KontoauszugLesen(const QString &path);
+QList<Kontoauszug> KontoauszugLesen(const QString &path, const KontoauszugFortschritt &fortschritt);
+
+// The same for bytes in memory; `name` names the source in messages.
+QList<Kontoauszug> KontoauszugCamtLesen(const QByteArray &xml, const QString &name,
+                                        const KontoauszugFortschritt &fortschritt = {});
+Kontoauszug KontoauszugCsvLesen(const QByteArray &csv, const QString &name);
+
+// Limits for archives of statements, the same as for the program's backups.
+constexpr int kKontoauszugZipMaxEintraege = 10000;
+constexpr qint64 kKontoauszugZipMaxBytes = qint64(1) << 30;
+
+// "1.234,56 €" for 123456, "-12,30 €" for -1230.
+QString KontoauszugCentText(qint64 cent);
+// An IBAN without blanks in upper case.
+QString KontoauszugIbanNormal(const QString &iban);

@@ -1,0 +1,351 @@
+#include "kontoauszugimport.h"
+
+#include "dataset/apperror.h"
+#include "dataset/datapacket.h"
+#include "store/cdshelfer.h"
+#include "store/datamodule.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// Every record of a dataset visible in stored order for the lifetime of the guard,
+// with display updates suspended; filter, link and order come back at the end.
+class AlleSaetzeSichtbar {
+public:
+    explicit AlleSaetzeSichtbar(Dataset *ds) : m_pause(ds), m_merker(FilterMerkenUndAusschalten(ds)) {}
+    ~AlleSaetzeSichtbar() {
+        try {
+            FilterWiederherstellen(m_merker);
+        } catch (...) {
+            // The records are whole either way; a view that cannot come back must not
+            // hide the failure that brought us here.
+        }
+    }
+    AlleSaetzeSichtbar(const AlleSaetzeSichtbar &) = delete;
+    AlleSaetzeSichtbar &operator=(const AlleSaetzeSichtbar &) = delete;
+
+private:
+    AnzeigeAngehalten m_pause;
+    TCDSFilterMerker m_merker;
+};
+
+int feldGroesse(Dataset *ds, const QString &name, int vorgabe) {
+    Field *f = ds ? ds->findField(name) : nullptr;
+    return f && f->size() > 0 ? f->size() : vorgabe;
+}
+
+QString textSchluessel(const QString &t) { return t.simplified().toCaseFolded(); }
+
+QString vergleichsSchluessel(const QDate &datum, qint64 cent, const QString &text) {
+    return datum.toString(Qt::ISODate) + QLatin1Char('|') + QString::number(cent) + QLatin1Char('|') + textSchluessel(text);
+}
+
+qint64 zuCent(const QVariant &v) { return v.isValid() ? qint64(std::llround(v.toDouble() * 100.0)) : 0; }
+
+QString buchungsText(const Kontoumsatz &u) {
+    const QString name = u.gegenName.simplified();
+    const QString zweck = u.verwendungszweck.simplified();
+    QString t = name.isEmpty() ? zweck : zweck.isEmpty() ? name : name + QStringLiteral(": ") + zweck;
+    if (t.isEmpty())
+        t = u.art;
+    return t;
+}
+
+int spalte(const DataPacket &p, const QString &name) {
+    for (int i = 0; i < p.fields.size(); ++i)
+        if (p.fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+// Wards by account IBAN: the accounts table and the ward's bank data.
+QHash<QString, QList<int>> betreuteNachIban(TDataModule3 &m) {
+    QHash<QString, QList<int>> result;
+    const auto sammle = [&](Dataset *ds, const QString &wardFeld, const QStringList &ibanFelder) {
+        if (!ds || !ds->isActive())
+            return;
+        const DataPacket p = ds->toPacket();
+        const int w = spalte(p, wardFeld);
+        if (w < 0)
+            return;
+        for (const QString &feld : ibanFelder) {
+            const int c = spalte(p, feld);
+            if (c < 0)
+                continue;
+            for (const auto &row : p.rows) {
+                const QString iban = KontoauszugIbanNormal(row.value(c).toString());
+                const int ward = row.value(w).toInt();
+                if (iban.isEmpty() || ward <= 0)
+                    continue;
+                QList<int> &l = result[iban];
+                if (!l.contains(ward))
+                    l.append(ward);
+            }
+        }
+    };
+    sammle(m.cdsKonten, QStringLiteral("BetreuteID"), {QStringLiteral("IBAN")});
+    sammle(m.cdsFinanzen, QStringLiteral("BetreuteID"),
+           {QStringLiteral("GiroIBAN"), QStringLiteral("SparIBAN"), QStringLiteral("TGIBAN")});
+    for (QList<int> &l : result)
+        std::sort(l.begin(), l.end());
+    return result;
+}
+
+} // namespace
+
+int KontoauszugVorschau::vorhandenAnzahl() const {
+    return int(std::count_if(posten.begin(), posten.end(), [](const KontoauszugPosten &p) { return p.vorhanden; }));
+}
+
+int KontoauszugVorschau::vorgemerktAnzahl() const {
+    return int(std::count_if(posten.begin(), posten.end(), [](const KontoauszugPosten &p) { return !p.importierbar(); }));
+}
+
+int KontoauszugVorschau::ausgewaehltAnzahl() const {
+    return int(std::count_if(posten.begin(), posten.end(),
+                             [](const KontoauszugPosten &p) { return p.ausgewaehlt && p.importierbar(); }));
+}
+
+int KontoauszugVorschau::andererBetreuter() const {
+    int anderer = 0;
+    for (const KontoauszugKonto &k : konten) {
+        if (k.betreute.contains(betreuteId) || k.betreute.size() != 1)
+            return 0;
+        if (anderer && anderer != k.betreute.first())
+            return 0;
+        anderer = k.betreute.first();
+    }
+    return anderer;
+}
+
+bool KontoauszugVorschau::kontoOhneBetreuten() const {
+    return std::any_of(konten.begin(), konten.end(), [](const KontoauszugKonto &k) { return k.betreute.isEmpty(); });
+}
+
+KontoauszugVorschau KontoauszugVorbereiten(TDataModule3 &m, QList<Kontoauszug> auszuege, int betreuteId) {
+    KontoauszugVorschau v;
+    v.betreuteId = betreuteId;
+    v.auszuege = std::move(auszuege);
+
+    Dataset *bp = m.cdsBuchgProtok;
+    const int textGroesse = feldGroesse(bp, QStringLiteral("Text"), 100);
+    const int belegGroesse = feldGroesse(bp, QStringLiteral("BelegNr"), 40);
+    const int artGroesse = feldGroesse(bp, QStringLiteral("Art"), 20);
+
+    // What the ward's protocol holds already: references, and date+amount+text with
+    // their count, so that two equal bookings of one day are matched one by one.
+    QSet<QString> referenzen;
+    QHash<QString, int> schluessel;
+    if (bp && bp->isActive()) {
+        const DataPacket p = bp->toPacket();
+        const int cWard = spalte(p, QStringLiteral("RechnungID"));
+        const int cDatum = spalte(p, QStringLiteral("Datum"));
+        const int cEin = spalte(p, QStringLiteral("Einnahme"));
+        const int cAus = spalte(p, QStringLiteral("Ausgabe"));
+        const int cBeleg = spalte(p, QStringLiteral("BelegNr"));
+        const int cText = spalte(p, QStringLiteral("Text"));
+        if (cWard >= 0) {
+            for (const auto &row : p.rows) {
+                if (row.value(cWard).toInt() != betreuteId)
+                    continue;
+                const QString beleg = cBeleg >= 0 ? row.value(cBeleg).toString().trimmed() : QString();
+                if (!beleg.isEmpty())
+                    referenzen.insert(beleg);
+                const QDate datum = cDatum >= 0 ? row.value(cDatum).toDateTime().date() : QDate();
+                const qint64 cent = (cEin >= 0 ? zuCent(row.value(cEin)) : 0) - (cAus >= 0 ? zuCent(row.value(cAus)) : 0);
+                const QString text = cText >= 0 ? row.value(cText).toString() : QString();
+                ++schluessel[vergleichsSchluessel(datum, cent, text)];
+            }
+        }
+    }
+
+    const QHash<QString, QList<int>> wards = betreuteNachIban(m);
+    QSet<QString> ibans;
+    for (int a = 0; a < v.auszuege.size(); ++a) {
+        const Kontoauszug &auszug = v.auszuege[a];
+        if (!auszug.iban.isEmpty() && !ibans.contains(auszug.iban)) {
+            ibans.insert(auszug.iban);
+            v.konten.append({auszug.iban, wards.value(auszug.iban)});
+        }
+        for (const Kontoumsatz &u : auszug.umsaetze) {
+            KontoauszugPosten p;
+            p.auszug = a;
+            p.umsatz = u;
+            p.text = buchungsText(u).left(textGroesse);
+            p.belegNr = u.referenz.trimmed().left(belegGroesse);
+            p.art = u.art.left(artGroesse);
+            if (u.gebucht) {
+                if (!p.belegNr.isEmpty() && referenzen.contains(p.belegNr)) {
+                    p.vorhanden = true;
+                } else {
+                    int &anzahl = schluessel[vergleichsSchluessel(u.buchungstag, u.betragCent, p.text)];
+                    if (anzahl > 0) {
+                        p.vorhanden = true;
+                        --anzahl;
+                    }
+                }
+                // A reference seen once in this import (statements that overlap) is
+                // not booked a second time.
+                if (!p.belegNr.isEmpty())
+                    referenzen.insert(p.belegNr);
+            }
+            p.ausgewaehlt = u.gebucht && !p.vorhanden;
+            v.posten.append(std::move(p));
+        }
+    }
+    return v;
+}
+
+KontoauszugErgebnis KontoauszugUebernehmen(TDataModule3 &m, const KontoauszugVorschau &v,
+                                           const KontoauszugFortschritt &fortschritt) {
+    Dataset *bp = m.cdsBuchgProtok;
+    if (!bp || !bp->isActive())
+        throw AppError(QStringLiteral("Das Buchungsprotokoll ist nicht geöffnet."));
+    if (v.betreuteId <= 0)
+        throw AppError(QStringLiteral("Es ist kein Betreuter ausgewählt."));
+
+    KontoauszugErgebnis erg;
+    for (const KontoauszugPosten &p : v.posten) {
+        if (!p.importierbar())
+            ++erg.vorgemerkt;
+        else if (p.ausgewaehlt)
+            ++erg.importiert;
+        else if (p.vorhanden)
+            ++erg.doppelt;
+        else
+            ++erg.abgewaehlt;
+    }
+
+    // The newest closing balance per IBAN of this import.
+    struct Saldo {
+        qint64 cent = 0;
+        QDate datum;
+    };
+    QHash<QString, Saldo> salden;
+    for (const Kontoauszug &a : v.auszuege) {
+        if (!a.hatSchlusssaldo || a.iban.isEmpty() || !a.schlusssaldoDatum.isValid())
+            continue;
+        auto it = salden.find(a.iban);
+        if (it == salden.end() || a.schlusssaldoDatum >= it->datum)
+            salden[a.iban] = {a.schlusssaldoCent, a.schlusssaldoDatum};
+    }
+
+    Field *fWard = bp->fieldByName(QStringLiteral("RechnungID"));
+    Field *fDatum = bp->fieldByName(QStringLiteral("Datum"));
+    Field *fEin = bp->fieldByName(QStringLiteral("Einnahme"));
+    Field *fAus = bp->fieldByName(QStringLiteral("Ausgabe"));
+    Field *fText = bp->fieldByName(QStringLiteral("Text"));
+    Field *fBeleg = bp->fieldByName(QStringLiteral("BelegNr"));
+    Field *fArt = bp->fieldByName(QStringLiteral("Art"));
+
+    QList<Bookmark> neu;
+    struct AlterSaldo {
+        Bookmark satz;
+        QVariant stand, stichtag;
+    };
+    QList<AlterSaldo> geaendert;
+    Dataset *konten = m.cdsKonten;
+    {
+        AlleSaetzeSichtbar sichtBp(bp);
+        std::unique_ptr<AlleSaetzeSichtbar> sichtKonten;
+        if (konten && konten->isActive() && !salden.isEmpty())
+            sichtKonten = std::make_unique<AlleSaetzeSichtbar>(konten);
+        try {
+            for (const KontoauszugPosten &p : v.posten) {
+                if (!p.ausgewaehlt || !p.importierbar())
+                    continue;
+                bp->append();
+                fWard->setValue(v.betreuteId);
+                fDatum->setValue(naiveDateTime(p.umsatz.buchungstag));
+                const qint64 c = p.umsatz.betragCent;
+                fEin->setValue(c > 0 ? double(c) / 100.0 : 0.0);
+                fAus->setValue(c < 0 ? double(-c) / 100.0 : 0.0);
+                fText->setValue(p.text);
+                fBeleg->setValue(p.belegNr);
+                fArt->setValue(p.art);
+                bp->post();
+                neu.append(bp->getBookmark());
+                if (fortschritt && neu.size() % 100 == 0)
+                    fortschritt(neu.size(), erg.importiert);
+            }
+
+            // The ward's account of that IBAN takes the closing balance, unless it
+            // already shows a balance of a later day.
+            if (sichtKonten) {
+                Field *kWard = konten->fieldByName(QStringLiteral("BetreuteID"));
+                Field *kIban = konten->fieldByName(QStringLiteral("IBAN"));
+                Field *kStand = konten->fieldByName(QStringLiteral("KontoStand"));
+                Field *kTag = konten->fieldByName(QStringLiteral("Stichtag"));
+                for (konten->first(); !konten->eof(); konten->next()) {
+                    if (kWard->asInteger() != v.betreuteId)
+                        continue;
+                    const QString iban = KontoauszugIbanNormal(kIban->asString());
+                    const auto it = salden.constFind(iban);
+                    if (it == salden.constEnd())
+                        continue;
+                    const QDate bisher = kTag->isNull() ? QDate() : kTag->asDate();
+                    if (bisher.isValid() && bisher > it->datum)
+                        continue;
+                    geaendert.append({konten->getBookmark(), kStand->value(), kTag->value()});
+                    konten->edit();
+                    kStand->setValue(double(it->cent) / 100.0);
+                    kTag->setValue(it->datum);
+                    konten->post();
+                    erg.saldoGesetzt = true;
+                    erg.saldoCent = it->cent;
+                    erg.saldoDatum = it->datum;
+                    erg.iban = iban;
+                }
+            }
+        } catch (...) {
+            // Take back what this import added, so that the protocol and the accounts
+            // are as they were; then pass the failure on.
+            try {
+                if (bp->state() == DatasetState::Insert || bp->state() == DatasetState::Edit)
+                    bp->cancel();
+                for (qsizetype i = neu.size() - 1; i >= 0; --i) {
+                    if (bp->bookmarkValid(neu[i])) {
+                        bp->gotoBookmark(neu[i]);
+                        bp->remove();
+                    }
+                }
+                if (konten && (konten->state() == DatasetState::Insert || konten->state() == DatasetState::Edit))
+                    konten->cancel();
+                for (const AlterSaldo &a : geaendert) {
+                    if (!konten->bookmarkValid(a.satz))
+                        continue;
+                    konten->gotoBookmark(a.satz);
+                    konten->edit();
+                    konten->fieldByName(QStringLiteral("KontoStand"))->setValue(a.stand);
+                    konten->fieldByName(QStringLiteral("Stichtag"))->setValue(a.stichtag);
+                    konten->post();
+                }
+            } catch (...) {
+            }
+            throw;
+        }
+    }
+    return erg;
+}
+
+QString KontoauszugZusammenfassung(const KontoauszugErgebnis &e) {
+    QString t = e.importiert == 1 ? QStringLiteral("1 Buchung wurde importiert.")
+                                  : QStringLiteral("%1 Buchungen wurden importiert.").arg(e.importiert);
+    if (e.doppelt > 0)
+        t += e.doppelt == 1 ? QStringLiteral("\n1 Buchung war bereits vorhanden und wurde übersprungen.")
+                            : QStringLiteral("\n%1 Buchungen waren bereits vorhanden und wurden übersprungen.").arg(e.doppelt);
+    if (e.abgewaehlt > 0)
+        t += QStringLiteral("\n%1 nicht ausgewählte Buchungen wurden nicht importiert.").arg(e.abgewaehlt);
+    if (e.vorgemerkt > 0)
+        t += QStringLiteral("\n%1 vorgemerkte Umsätze wurden nicht importiert.").arg(e.vorgemerkt);
+    if (e.saldoGesetzt)
+        t += QStringLiteral("\nNeuer Kontostand: %1 am %2.")
+                 .arg(KontoauszugCentText(e.saldoCent), e.saldoDatum.toString(QStringLiteral("dd.MM.yyyy")));
+    return t;
+}

@@ -1,0 +1,69 @@
+#pragma once
+// Bank statements into the booking protocol of a ward: which entries are new, which
+// ward the statement's account belongs to, and the insertion itself, all or nothing.
+#include "finance/kontoauszug.h"
+
+#include <QList>
+#include <QString>
+
+class TDataModule3;
+
+// One line of the preview: an entry of a statement and what it becomes.
+struct KontoauszugPosten {
+    int auszug = 0; // index into KontoauszugVorschau::auszuege
+    Kontoumsatz umsatz;
+    QString text;    // booking text (counterparty and remittance), cut to the field size
+    QString belegNr; // from the reference, cut to the field size
+    QString art;     // cut to the field size
+    bool vorhanden = false;   // already in the ward's booking protocol
+    bool ausgewaehlt = false; // ticked: becomes a booking on confirmation
+    bool importierbar() const { return umsatz.gebucht; }
+};
+
+// Where a statement's account belongs.
+struct KontoauszugKonto {
+    QString iban;
+    QList<int> betreute; // wards with an account of this IBAN (ascending, no repeats)
+};
+
+struct KontoauszugVorschau {
+    int betreuteId = 0; // the ward the duplicates were looked up for
+    QList<Kontoauszug> auszuege;
+    QList<KontoauszugPosten> posten;
+    QList<KontoauszugKonto> konten; // one per distinct IBAN of the statements
+    int vorhandenAnzahl() const;
+    int vorgemerktAnzahl() const;
+    int ausgewaehltAnzahl() const;
+    // The ward every statement's account belongs to when that is one ward other than
+    // betreuteId; 0 otherwise.
+    int andererBetreuter() const;
+    // True when some statement names an IBAN that belongs to no ward.
+    bool kontoOhneBetreuten() const;
+};
+
+struct KontoauszugErgebnis {
+    int importiert = 0;
+    int doppelt = 0;     // skipped as already present
+    int vorgemerkt = 0;  // pending entries, never imported
+    int abgewaehlt = 0;  // other entries left unticked
+    bool saldoGesetzt = false;
+    qint64 saldoCent = 0;
+    QDate saldoDatum;
+    QString iban;
+};
+
+// The preview for ward `betreuteId`: entries already in that ward's booking protocol
+// (same reference, or same date, amount and text) are marked and unticked, pending
+// ones unticked; all others ticked. Reads all records, whatever filter is in force.
+KontoauszugVorschau KontoauszugVorbereiten(TDataModule3 &modul, QList<Kontoauszug> auszuege, int betreuteId);
+
+// Adds the ticked entries to the booking protocol of vorschau.betreuteId and sets the
+// ward's matching account balance from the newest closing balance when it is newer
+// than the one recorded. All or nothing: on failure the protocol and the accounts are
+// as before and the AppError passes on.
+// `fortschritt` hears of every hundredth booking written.
+KontoauszugErgebnis KontoauszugUebernehmen(TDataModule3 &modul, const KontoauszugVorschau &vorschau,
+                                           const KontoauszugFortschritt &fortschritt = {});
+
+// "3 Buchungen importiert, 2 als bereits vorhanden übersprungen. ..." for the summary message.
+QString KontoauszugZusammenfassung(const KontoauszugErgebnis &ergebnis);

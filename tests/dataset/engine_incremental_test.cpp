@@ -1,0 +1,186 @@
+// Posting moves one entry of the view and a ward filter is answered from an index:
+// the records shown must be exactly those a full pass over all records gives.
+#include "enginetestsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QRandomGenerator>
+
+#include <algorithm>
+
+using namespace enginetest;
+
+namespace {
+
+// IDs the dataset should show: every record passing `keep`, stably ordered by Datum
+// when `byDate` (nulls first), otherwise in stored order.
+QList<int> expected(const Dataset &ds, bool byDate, const std::function<bool(const QVector<QVariant> &)> &keep) {
+    QList<QVector<QVariant>> rows;
+    for (const auto &r : ds.toPacket().rows)
+        if (keep(r))
+            rows << r;
+    if (byDate)
+        std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) {
+            if (!a[2].isValid() || !b[2].isValid())
+                return !a[2].isValid() && b[2].isValid();
+            return a[2].toDateTime() < b[2].toDateTime();
+        });
+    QList<int> ids;
+    for (const auto &r : rows)
+        ids << r[0].toInt();
+    return ids;
+}
+
+TEST(Incremental, AppendEditAndDeleteKeepTheViewAsAFullPassWouldShowIt) {
+    QRandomGenerator rng(4711);
+    for (const bool byDate : {false, true}) {
+        for (const bool filtered : {false, true}) {
+            SCOPED_TRACE(std::to_string(byDate) + "/" + std::to_string(filtered));
+            Dataset ds(nullptr, "cdsBuchgProtok");
+            ds.loadFromPacket(packet(bookingDefs(), {}));
+            if (byDate)
+                ds.setIndexFieldNames("Datum");
+            int ward = 3;
+            if (filtered) {
+                ds.setFilter("RechnungID = 3");
+                ds.setFiltered(true);
+            }
+            Field *wardField = ds.fieldByName("RechnungID");
+            Field *date = ds.fieldByName("Datum");
+            for (int step = 0; step < 400; ++step) {
+                const int what = rng.bounded(10);
+                if (what < 6 || ds.isEmpty()) {
+                    ds.append();
+                    wardField->setValue(int(rng.bounded(1, 5)));
+                    if (rng.bounded(8) != 0) // some dates null, many equal
+                        date->setValue(naiveDateTime(QDate(2025, 1, 1).addDays(rng.bounded(20))));
+                    ds.post();
+                } else if (what < 8) {
+                    ds.setRecNo(1 + int(rng.bounded(ds.recordCount())));
+                    ds.edit();
+                    if (rng.bounded(2))
+                        wardField->setValue(int(rng.bounded(1, 5)));
+                    else
+                        date->setValue(naiveDateTime(QDate(2025, 1, 1).addDays(rng.bounded(20))));
+                    ds.post();
+                } else if (what < 9) {
+                    ds.setRecNo(1 + int(rng.bounded(ds.recordCount())));
+                    ds.remove();
+                } else if (filtered) {
+                    ward = int(rng.bounded(1, 5)); // a ward switch
+                    ds.setFilter(QStringLiteral("RechnungID = %1").arg(ward));
+                }
+                const QList<int> want = expected(ds, byDate, [&](const QVector<QVariant> &r) {
+                    return !filtered || r[1].toInt() == ward;
+                });
+                ASSERT_EQ(ints(ds, "ID"), want) << "step " << step;
+            }
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(Incremental, AFilterEventWithAKeyPromiseShowsWhatAFullPassShows) {
+    QRandomGenerator rng(815);
+    std::vector<QVector<QVariant>> rows;
+    for (int i = 1; i <= 300; ++i)
+        rows.push_back(booking(i, int(rng.bounded(1, 6)), QDate(2025, 1, 1).addDays(rng.bounded(60)), "Bar",
+                               double(rng.bounded(100)), {}));
+    rows.push_back(booking(301, 0, QDate(2025, 1, 1), "Bar", 1.0, {}));
+    rows[5][1] = QVariant(); // a booking without ward
+    int ward = 2;
+    const QDate from(2025, 1, 10), to(2025, 2, 10);
+    auto event = [&](Dataset &d, bool &accept) {
+        const Field *w = d.findField("RechnungID");
+        const QDate day = d.findField("Datum")->asDate();
+        accept = !w->isNull() && w->asInteger() == ward && day >= from && day <= to;
+    };
+    Dataset plain(nullptr, "cdsOhne"), keyed(nullptr, "cdsMit");
+    for (Dataset *ds : {&plain, &keyed}) {
+        ds->loadFromPacket(packet(bookingDefs(), rows));
+        ds->setIndexFieldNames("Datum");
+        ds->onFilterRecord = event;
+        ds->setFiltered(true);
+    }
+    bool noWard = false;
+    keyed.filterRecordKey = [&](QString &field, QVariant &value) {
+        field = "RechnungID";
+        value = noWard ? QVariant() : QVariant(ward);
+        return true;
+    };
+    for (int step = 0; step < 30; ++step) {
+        ward = int(rng.bounded(0, 7));
+        noWard = ward == 6;
+        if (noWard)
+            ward = -1; // the event accepts nothing then
+        for (Dataset *ds : {&plain, &keyed}) {
+            ds->refresh();
+            if (step % 3 == 0) { // a booking entered while the filter is on
+                ds->append();
+                ds->fieldByName("RechnungID")->setValue(std::max(ward, 1));
+                ds->fieldByName("Datum")->setValue(naiveDateTime(QDate(2025, 1, 20)));
+                ds->post();
+            }
+        }
+        SCOPED_TRACE(step);
+        EXPECT_EQ(ints(keyed, "ID"), ints(plain, "ID"));
+    }
+    EXPECT_FALSE(ints(keyed, "ID").isEmpty() && ints(plain, "ID").isEmpty() && ward > 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Incremental, ADetailLinkedByAnIntegerKeyShowsWhatAFullPassShows) {
+    Dataset master(nullptr, "cdsRechnung");
+    master.addFieldDef("ID", FieldType::Integer);
+    master.createDataSet();
+    for (int id : {1, 2, 3, 4}) {
+        master.append();
+        master.fieldByName("ID")->setValue(id);
+        master.post();
+    }
+    DataSource source(nullptr, "dsRechnung");
+    source.setDataSet(&master);
+    QRandomGenerator rng(99);
+    std::vector<QVector<QVariant>> rows;
+    for (int i = 1; i <= 200; ++i)
+        rows.push_back(booking(i, int(rng.bounded(0, 5)), QDate(2025, 1, 1).addDays(rng.bounded(30)), "Bar", 1.0, {}));
+    rows[7][1] = QVariant();
+    Dataset detail(nullptr, "cdsBuchgProtok");
+    detail.loadFromPacket(packet(bookingDefs(), rows));
+    detail.setIndexFieldNames("RechnungID;Datum");
+    detail.setMasterSource(&source);
+    detail.setMasterFields("ID");
+    for (int step = 0; step < 12; ++step) {
+        master.setRecNo(1 + step % 4);
+        const int key = master.fieldByName("ID")->asInteger();
+        if (step % 2) { // a booking entered for this invoice, and one edited away from it
+            detail.append();
+            detail.fieldByName("Datum")->setValue(naiveDateTime(QDate(2025, 1, 2)));
+            detail.post();
+            detail.first();
+            detail.edit();
+            detail.fieldByName("RechnungID")->setValue(0);
+            detail.post();
+        }
+        SCOPED_TRACE(step);
+        QList<int> want;
+        QList<QVector<QVariant>> mine;
+        for (const auto &r : detail.toPacket().rows)
+            if (r[1].isValid() && r[1].toInt() == key)
+                mine << r;
+        std::stable_sort(mine.begin(), mine.end(), [](const auto &a, const auto &b) {
+            return a[2].toDateTime() < b[2].toDateTime();
+        });
+        for (const auto &r : mine)
+            want << r[0].toInt();
+        EXPECT_EQ(ints(detail, "ID"), want);
+    }
+}
+
+} // namespace

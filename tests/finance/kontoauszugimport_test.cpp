@@ -1,0 +1,242 @@
+// Statements into the booking protocol of a ward: duplicates, the ward of the
+// account, all-or-nothing insertion, the account balance and the preview model.
+#include <gtest/gtest.h>
+
+#include "../documents/qstringprint.h"
+
+#include "dataset/apperror.h"
+#include "dataset/datapacket.h"
+#include "datensaetze.h"
+#include "finance/kontoauszugimport.h"
+#include "finance/kontoauszugmodell.h"
+#include "store/store.h"
+#include "testsupport.h"
+
+#include <memory>
+
+namespace {
+
+QString fixture(const QString &name) { return testsupport::testDataDir() + "/kontoauszug/" + name; }
+
+class KontoauszugImport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        programm = testsupport::freshDir(
+            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()).replace('/', '_'));
+        setProgrammOrdnerForTesting(programm);
+        modul = std::make_unique<TDataModule3>();
+        // Wards 3 and 17; the March statement's account belongs to 3, the April one to 17.
+        setzeSaetze(m().cdsBetreute, {{{"BetreuteID", 3}, {"Vorname", "Anton"}, {"Nachname", "Albers"}},
+                                      {{"BetreuteID", 17}, {"Vorname", "Zora"}, {"Nachname", "Zander"}}});
+        setzeSaetze(m().cdsKonten,
+                    {{{"KontoID", 1}, {"BetreuteID", 3}, {"IBAN", "DE89 3704 0044 0532 0130 00"}, {"KontoStand", 100.0},
+                      {"Stichtag", QDate(2026, 2, 28)}},
+                     {{"KontoID", 2}, {"BetreuteID", 17}, {"IBAN", "DE75512108001245126199"}, {"KontoStand", 7.0}}});
+        // Ward 17 has a booking with the reference of the March credit: that is no
+        // duplicate for ward 3.
+        setzeSaetze(m().cdsBuchgProtok, {{{"ID", 1},
+                                          {"RechnungID", 17},
+                                          {"Datum", naiveDateTime(QDate(2026, 3, 2))},
+                                          {"Einnahme", 1234.56},
+                                          {"Ausgabe", 0.0},
+                                          {"BelegNr", "2026030200001"},
+                                          {"Text", "Rentenkasse Nord: Rente 03/2026"}}});
+    }
+    void TearDown() override {
+        modul.reset();
+        setProgrammOrdnerForTesting({});
+    }
+
+    TDataModule3 &m() { return *modul; }
+
+    QList<QVariantList> zeilen(int ward) {
+        QList<QVariantList> r;
+        const DataPacket p = m().cdsBuchgProtok->toPacket();
+        for (const auto &row : p.rows)
+            if (row.value(1).toInt() == ward)
+                r.append(QVariantList(row.begin(), row.end()));
+        return r;
+    }
+
+    std::unique_ptr<TDataModule3> modul;
+    QString programm;
+};
+
+} // namespace
+
+TEST_F(KontoauszugImport, ErsterImportUndZweiterImportderselbenDatei) {
+    KontoauszugVorschau v = KontoauszugVorbereiten(m(), KontoauszugLesen(fixture("camt053_v02.xml")), 3);
+    ASSERT_EQ(v.posten.size(), 7);
+    EXPECT_EQ(v.vorhandenAnzahl(), 0); // ward 17's booking does not count
+    EXPECT_EQ(v.vorgemerktAnzahl(), 1);
+    EXPECT_EQ(v.ausgewaehltAnzahl(), 6);
+    EXPECT_EQ(v.andererBetreuter(), 0);
+    EXPECT_FALSE(v.kontoOhneBetreuten());
+
+    const KontoauszugErgebnis e = KontoauszugUebernehmen(m(), v);
+    EXPECT_EQ(e.importiert, 6);
+    EXPECT_EQ(e.vorgemerkt, 1);
+    EXPECT_TRUE(e.saldoGesetzt);
+
+    const QList<QVariantList> z = zeilen(3);
+    ASSERT_EQ(z.size(), 6);
+    // ID, RechnungID, Datum, Art, Einnahme, Ausgabe, BelegNr, Text
+    EXPECT_EQ(z[0][2].toDateTime(), naiveDateTime(QDate(2026, 3, 2)));
+    EXPECT_EQ(z[0][3].toString(), "Gutschrift");
+    EXPECT_DOUBLE_EQ(z[0][4].toDouble(), 1234.56);
+    EXPECT_DOUBLE_EQ(z[0][5].toDouble(), 0.0);
+    EXPECT_EQ(z[0][6].toString(), "2026030200001");
+    EXPECT_EQ(z[0][7].toString(), "Rentenkasse Nord: Rente 03/2026");
+    EXPECT_DOUBLE_EQ(z[1][5].toDouble(), 45.10);
+    EXPECT_EQ(z[1][3].toString(), "Lastschrift");
+    EXPECT_EQ(z[1][7].toString(), "Stadtwerke Musterstadt: Abschlag Strom März");
+    EXPECT_DOUBLE_EQ(z[2][4].toDouble(), 45.10); // the reversal, as the bank books it
+    EXPECT_EQ(z[2][3].toString(), "Rückbuchung");
+    EXPECT_EQ(z[5][7].toString(), "Entgelt"); // no counterparty, no remittance
+    EXPECT_DOUBLE_EQ(z[5][5].toDouble(), 5.90);
+
+    // The ward's account takes the newer closing balance.
+    Dataset *k = m().cdsKonten;
+    auto merker = FilterMerkenUndAusschalten(k);
+    ASSERT_TRUE(k->locate("KontoID", 1));
+    EXPECT_DOUBLE_EQ(k->fieldByName("KontoStand")->asFloat(), 2033.56);
+    EXPECT_EQ(k->fieldByName("Stichtag")->asDate(), QDate(2026, 3, 31));
+    ASSERT_TRUE(k->locate("KontoID", 2));
+    EXPECT_DOUBLE_EQ(k->fieldByName("KontoStand")->asFloat(), 7.0);
+    FilterWiederherstellen(merker);
+
+    const QString text = KontoauszugZusammenfassung(e);
+    EXPECT_TRUE(text.contains("6 Buchungen wurden importiert.")) << text.toStdString();
+    EXPECT_TRUE(text.contains("1 vorgemerkte Umsätze wurden nicht importiert.")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Neuer Kontostand: 2.033,56 € am 31.03.2026.")) << text.toStdString();
+
+    // The same file again: everything is there already, nothing is imported.
+    const KontoauszugVorschau v2 = KontoauszugVorbereiten(m(), KontoauszugLesen(fixture("camt053_v02.xml")), 3);
+    EXPECT_EQ(v2.vorhandenAnzahl(), 6);
+    EXPECT_EQ(v2.ausgewaehltAnzahl(), 0);
+    const KontoauszugErgebnis e2 = KontoauszugUebernehmen(m(), v2);
+    EXPECT_EQ(e2.importiert, 0);
+    EXPECT_EQ(e2.doppelt, 6);
+    EXPECT_EQ(zeilen(3).size(), 6);
+    EXPECT_TRUE(KontoauszugZusammenfassung(e2).contains("6 Buchungen waren bereits vorhanden"));
+}
+
+TEST_F(KontoauszugImport, CsvOhneReferenzWirdNachDatumBetragUndTextErkannt) {
+    const auto lesen = [&] { return KontoauszugVorbereiten(m(), KontoauszugLesen(fixture("andere_bank.csv")), 17); };
+    KontoauszugVorschau v = lesen();
+    EXPECT_EQ(v.ausgewaehltAnzahl(), 3);
+    v.posten[2].ausgewaehlt = false; // the guardian leaves one out
+    const KontoauszugErgebnis e = KontoauszugUebernehmen(m(), v);
+    EXPECT_EQ(e.importiert, 2);
+    EXPECT_EQ(e.abgewaehlt, 1);
+    EXPECT_FALSE(e.saldoGesetzt); // a CSV has no closing balance
+    const KontoauszugVorschau v2 = lesen();
+    EXPECT_TRUE(v2.posten[0].vorhanden);
+    EXPECT_TRUE(v2.posten[1].vorhanden);
+    EXPECT_FALSE(v2.posten[2].vorhanden);
+    EXPECT_TRUE(v2.posten[2].ausgewaehlt);
+}
+
+TEST_F(KontoauszugImport, GleicheBuchungenEinesTagesWerdenEinzelnGezaehlt) {
+    const QByteArray csv = "Buchungstag;Verwendungszweck;Betrag\n"
+                           "01.02.2026;Kiosk;-2,00\n"
+                           "01.02.2026;Kiosk;-2,00\n";
+    Kontoauszug a = KontoauszugCsvLesen(csv, "k.csv");
+    KontoauszugUebernehmen(m(), KontoauszugVorbereiten(m(), {a}, 3));
+    a.umsaetze.append(a.umsaetze.first()); // a third one on the same day is new
+    const KontoauszugVorschau v = KontoauszugVorbereiten(m(), {a}, 3);
+    EXPECT_EQ(v.vorhandenAnzahl(), 2);
+    EXPECT_EQ(v.ausgewaehltAnzahl(), 1);
+}
+
+TEST_F(KontoauszugImport, FehlerLaesstDasProtokollWieEsWar) {
+    Dataset *bp = m().cdsBuchgProtok;
+    const DataPacket vorher = bp->toPacket();
+    int neue = 0;
+    bp->onNewRecord = [&](Dataset &) {
+        if (++neue == 3)
+            throw AppError("Testfehler beim dritten Satz");
+    };
+    const KontoauszugVorschau v = KontoauszugVorbereiten(m(), KontoauszugLesen(fixture("camt053_v02.xml")), 3);
+    try {
+        KontoauszugUebernehmen(m(), v);
+        FAIL() << "kein Fehler";
+    } catch (const AppError &e) {
+        EXPECT_EQ(e.text(), "Testfehler beim dritten Satz");
+    }
+    bp->onNewRecord = nullptr;
+    const DataPacket nachher = bp->toPacket();
+    EXPECT_EQ(nachher.rows, vorher.rows);
+    EXPECT_EQ(bp->state(), DatasetState::Browse);
+    // the account balance is untouched as well
+    Dataset *k = m().cdsKonten;
+    auto merker = FilterMerkenUndAusschalten(k);
+    ASSERT_TRUE(k->locate("KontoID", 1));
+    EXPECT_DOUBLE_EQ(k->fieldByName("KontoStand")->asFloat(), 100.0);
+    FilterWiederherstellen(merker);
+}
+
+TEST_F(KontoauszugImport, KontoEinesAnderenBetreutenOderKeines) {
+    const QList<Kontoauszug> maerz = KontoauszugLesen(fixture("camt053_v02.xml"));
+    KontoauszugVorschau v = KontoauszugVorbereiten(m(), maerz, 17);
+    EXPECT_EQ(v.andererBetreuter(), 3);
+    // Imported into 17 anyway: the account of ward 3 keeps its balance.
+    const KontoauszugErgebnis e = KontoauszugUebernehmen(m(), v);
+    EXPECT_FALSE(e.saldoGesetzt);
+
+    QList<Kontoauszug> fremd = maerz;
+    fremd[0].iban = "DE02120300000000202051";
+    const KontoauszugVorschau v2 = KontoauszugVorbereiten(m(), fremd, 3);
+    EXPECT_TRUE(v2.kontoOhneBetreuten());
+    EXPECT_EQ(v2.andererBetreuter(), 0);
+}
+
+TEST_F(KontoauszugImport, AeltererAuszugUeberschreibtKeinenNeuerenKontostand) {
+    Dataset *k = m().cdsKonten;
+    {
+        auto merker = FilterMerkenUndAusschalten(k);
+        ASSERT_TRUE(k->locate("KontoID", 1));
+        k->edit();
+        k->fieldByName("Stichtag")->setValue(QDate(2026, 4, 10));
+        k->post();
+        FilterWiederherstellen(merker);
+    }
+    const KontoauszugErgebnis e =
+        KontoauszugUebernehmen(m(), KontoauszugVorbereiten(m(), KontoauszugLesen(fixture("camt053_v02.xml")), 3));
+    EXPECT_FALSE(e.saldoGesetzt);
+    auto merker = FilterMerkenUndAusschalten(k);
+    ASSERT_TRUE(k->locate("KontoID", 1));
+    EXPECT_DOUBLE_EQ(k->fieldByName("KontoStand")->asFloat(), 100.0);
+    FilterWiederherstellen(merker);
+}
+
+TEST_F(KontoauszugImport, AnsichtDesProtokollsBleibt) {
+    Dataset *bp = m().cdsBuchgProtok;
+    DataSource *master = bp->masterSource();
+    const QString felder = bp->masterFields();
+    KontoauszugUebernehmen(m(), KontoauszugVorbereiten(m(), KontoauszugLesen(fixture("camt053_v08.xml")), 17));
+    EXPECT_EQ(bp->masterSource(), master);
+    EXPECT_EQ(bp->masterFields(), felder);
+}
+
+TEST_F(KontoauszugImport, VorschauModell) {
+    KontoauszugModell modell(KontoauszugVorbereiten(m(), KontoauszugLesen(fixture("camt053_v02.xml")), 3));
+    ASSERT_EQ(modell.rowCount(), 7);
+    const QModelIndex pending = modell.index(6, KontoauszugModell::SpalteAuswahl);
+    EXPECT_FALSE(modell.flags(pending) & Qt::ItemIsUserCheckable);
+    EXPECT_FALSE(modell.setData(pending, Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(modell.data(modell.index(6, KontoauszugModell::SpalteHinweis)).toString(), "vorgemerkt");
+    const QModelIndex erste = modell.index(0, KontoauszugModell::SpalteAuswahl);
+    EXPECT_EQ(modell.data(erste, Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_TRUE(modell.setData(erste, Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_EQ(modell.vorschau().ausgewaehltAnzahl(), 5);
+    EXPECT_EQ(modell.data(modell.index(1, KontoauszugModell::SpalteBetrag)).toString(), "-45,10 €");
+    EXPECT_EQ(modell.data(modell.index(1, KontoauszugModell::SpalteDatum)).toString(), "05.03.2026");
+    modell.alleAuswaehlen(false);
+    EXPECT_EQ(modell.vorschau().ausgewaehltAnzahl(), 0);
+
+    KontoauszugUebernehmen(m(), KontoauszugVorbereiten(m(), KontoauszugLesen(fixture("camt053_v02.xml")), 3));
+    KontoauszugModell nochmal(KontoauszugVorbereiten(m(), KontoauszugLesen(fixture("camt053_v02.xml")), 3));
+    EXPECT_EQ(nochmal.data(nochmal.index(0, KontoauszugModell::SpalteHinweis)).toString(), "bereits vorhanden");
+    EXPECT_EQ(nochmal.data(nochmal.index(0, KontoauszugModell::SpalteAuswahl), Qt::CheckStateRole).toInt(), Qt::Unchecked);
+}
