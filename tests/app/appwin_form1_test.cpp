@@ -116,15 +116,15 @@ TEST_F(Form1Test, EnterStoresNothingAndMouseOrFocusFillsTheEmptyBoxOnly) {
     mausHinein(edit1);
     EXPECT_EQ(edit1->text(), "Carla"); // a box with text is left alone
 
-    // The password box has no history: never filled. Enter there logs in, which
-    // remembers the user name as a click does.
+    // The password box has no history: never filled. Enter there tries to log in like
+    // a click; a failed login remembers no name.
     mausHinein(edit2);
     fokusHinein(edit2);
     EXPECT_EQ(edit2->text(), "");
     EXPECT_EQ(form1->HoleHistorieFuerEdit(edit2), nullptr);
     edit2->setText("geheim");
     QTest::keyClick(edit2, Qt::Key_Return);
-    EXPECT_EQ(historieDatei(), QStringList({"Bernd", "anna", "Carla"}));
+    EXPECT_EQ(historieDatei(), QStringList({"Bernd", "anna"}));
     EXPECT_FALSE(meldungen.log.isEmpty()); // the login attempt ran and reported
 }
 
