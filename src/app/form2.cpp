@@ -6,6 +6,7 @@
 #include "dataset/apperror.h"
 #include "dataset/dataset.h"
 #include "dataset/fieldvalue.h"
+#include "documents/pdfexport.h"
 #include "store/geschuetztspeichern.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"
@@ -90,6 +91,11 @@ TForm2::TForm2(QWidget *parent) : QWidget(parent, Qt::Window) {
                       {"Telefon"},
                       {"Mobil", "Mobil"},
                       {"KI_Url", "Genutzter AI Pfad:"}});
+
+    CheckBoxPdf = new QCheckBox(QStringLiteral("PDF für die elektronische Einreichung mitspeichern"), profilSpalte);
+    CheckBoxPdf->setObjectName(QStringLiteral("CheckBoxPdf"));
+    CheckBoxPdf->setChecked(true);
+    profil->addRow(QString(), CheckBoxPdf);
 
     auto *login = new QGroupBox(QStringLiteral("Login"), this);
     login->setObjectName(QStringLiteral("GroupBoxLogin"));
@@ -179,7 +185,15 @@ void TForm2::closeEvent(QCloseEvent *event) {
     QWidget::closeEvent(event);
 }
 
+void TForm2::SpeicherePdfEinstellung() {
+    // The file is written only when the choice differs: an untouched box leaves the
+    // data folder as it was.
+    if (CheckBoxPdf->isChecked() != PdfMitspeichern())
+        SetzePdfMitspeichern(CheckBoxPdf->isChecked());
+}
+
 void TForm2::FormShow() {
+    CheckBoxPdf->setChecked(PdfMitspeichern());
     if (!DataModule3 || !DataModule3->cdsUserDat)
         return;
     Dataset *ds = DataModule3->cdsUserDat;
@@ -238,11 +252,13 @@ bool TForm2::EigeneFristenUebernehmen() {
 }
 
 void TForm2::FormClose() {
-    if (!DataModule3 || !DataModule3->cdsUserDat || !DataModule3->cdsUserDat->isActive())
-        return;
-    Dataset *ds = DataModule3->cdsUserDat;
-    postWennNoetig(ds);
-    SpeichereDatasetGeschuetzt(ds, DateienDesDatasets(ds, DataDir()));
+    // The profile first: a settings file that cannot be written must not cost it.
+    if (DataModule3 && DataModule3->cdsUserDat && DataModule3->cdsUserDat->isActive()) {
+        Dataset *ds = DataModule3->cdsUserDat;
+        postWennNoetig(ds);
+        SpeichereDatasetGeschuetzt(ds, DateienDesDatasets(ds, DataDir()));
+    }
+    SpeicherePdfEinstellung();
 }
 
 void TForm2::Button1Click() {
@@ -259,6 +275,7 @@ void TForm2::Button1Click() {
             // User name, password and bank data never lie on disk in plain text.
             SpeichereDatasetGeschuetzt(m->cdsLogin, LoginDatei());
         }
+        SpeicherePdfEinstellung();
     } catch (const std::exception &e) {
         messages().showError(failureText(e));
         return;

@@ -36,8 +36,13 @@ public:
     QLineEdit *EditLetzteMeldung = nullptr;
     QLineEdit *EditLetzteNachweise = nullptr;
     QCheckBox *CheckBoxOhneVerguetung = nullptr;
+    // "PDF für die elektronische Einreichung mitspeichern"; kept in the data folder's
+    // settings file, read on show and written with the profile.
+    QCheckBox *CheckBoxPdf = nullptr;
 
 protected:
+    // Writes the check box to the settings file when it differs from it.
+    void SpeicherePdfEinstellung();
     // Shows the stored filing dates and the kind of pay.
     void EigeneFristenAnzeigen();
     // Takes the typed dates over; false (with a message) when one is no date.

@@ -10,6 +10,7 @@
 
 #include "dataset/apperror.h"
 #include "documents/office.h"
+#include "documents/pdfexport.h"
 #include "dataset/dataset.h"
 #include "login/login.h"
 #include "store/datafiles.h"
@@ -429,6 +430,8 @@ int main(int argc, char **argv) {
             ZerstoereFenster();
         }
         legeBeispieldatenAn();
+        // The documents are rendered below from their ODT; no PDF is made beside them.
+        SetzePdfMitspeichern(false);
 
         const KuravioFenster f = ErzeugeFenster();
         f.form1->show();

@@ -8,6 +8,7 @@
 #include "documents/dokumentablage.h"
 #include "documents/odtpaket.h"
 #include "documents/office.h"
+#include "documents/pdfexport.h"
 #include "platform/clock.h"
 #include "store/datafiles.h"
 #include "textrand.h"
@@ -352,8 +353,10 @@ void AufwandspauschaleErstellen() {
             geoeffnet ? QStringLiteral("Der Antrag auf Aufwandspauschale wurde als LibreOffice-ODT erstellt und geöffnet.\n\n")
                       : QStringLiteral("Der ODT-Antrag wurde erstellt, konnte aber nicht automatisch mit LibreOffice "
                                        "geöffnet werden.\n\n");
-        messages().showMessage(kopf + QDir::toNativeSeparators(brief) + QStringLiteral("\n\nXML-Datei:\n")
-                               + QDir::toNativeSeparators(daten));
+        const QString text =
+            kopf + QDir::toNativeSeparators(brief) + QStringLiteral("\n\nXML-Datei:\n") + QDir::toNativeSeparators(daten);
+        // The final message waits for the PDF; the window stays usable meanwhile.
+        PdfBeilegen(brief, [text](const QString &zusatz) { messages().showMessage(text + zusatz); });
     } catch (const std::exception &e) {
         messages().showMessage(QStringLiteral("Fehler beim Erstellen des Antrags auf Aufwandspauschale:\n\n") + failureText(e));
     }

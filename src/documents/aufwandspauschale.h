@@ -70,5 +70,6 @@ QString AP_BasisName(const AP_Werte &w, const QDateTime &zeit);
 QString AP_MeldungOfficeFehlt();
 
 // The menu command "Aufwandspauschale": checks, writes letter and data file, opens
-// the letter and tells the user where both are. Never raises.
+// the letter, puts a PDF beside it when the profile asks for it, and then tells the
+// user where the files are (that message comes when the PDF is done). Never raises.
 void AufwandspauschaleErstellen();

@@ -6,6 +6,7 @@
 #include "documents/dateiname.h"
 #include "documents/dokumentablage.h"
 #include "documents/odtpaket.h"
+#include "documents/pdfexport.h"
 #include "platform/clock.h"
 #include "store/betreutesync.h"
 #include "store/cdshelfer.h"
@@ -197,6 +198,9 @@ QString BuildContentXml(const VA_Werte &w, const QString &tableRows, const QStri
                                             + w.absenderPlzOrt);
     s += OdtP(QStringLiteral("PSmall"),
               QStringLiteral("Telefon: ") + w.absenderTelefon + QStringLiteral("    Mobil: ") + w.absenderMobil);
+    // The court files the statement under the guardian's tax number, as the expense
+    // allowance application does.
+    s += OdtP(QStringLiteral("PSmall"), QStringLiteral("Steuernummer: ") + w.steuerNummer);
     s += OdtP(gap, {});
     s += OdtP(normal, w.gerichtName);
     s += OdtP(normal, QStringLiteral("- Betreuungsgericht -"));
@@ -358,6 +362,9 @@ void erstelle() {
                                     QStringLiteral(" "));
     w.absenderTelefon = FieldTextAny(m.cdsUserDat, {QStringLiteral("Telefon"), QStringLiteral("cdsUserDatTelefon")});
     w.absenderMobil = FieldTextAny(m.cdsUserDat, {QStringLiteral("Mobil"), QStringLiteral("Handy"), QStringLiteral("cdsUserDatMobil")});
+    // A number that could not be unprotected stays off the paper.
+    w.steuerNummer = OhneGeschuetztenWert(
+        FieldTextAny(m.cdsLogin, {QStringLiteral("SteuerNR"), QStringLiteral("cdsLoginSteuerNR")}));
     const QString vorname = FieldTextAny(betreute, {QStringLiteral("Vorname"), QStringLiteral("cdsBetreuteVorname")});
     const QString nachname = FieldTextAny(betreute, {QStringLiteral("Nachname"), QStringLiteral("cdsBetreuteNachname")});
     w.betreuteName = JoinNonEmpty(vorname, nachname, QStringLiteral(" "));
@@ -428,12 +435,13 @@ void erstelle() {
     DateiNurFuerBesitzer(ziel);
 
     const QString pfad = QDir::toNativeSeparators(ziel);
-    if (DokumentOeffnen(ziel))
-        messages().showMessage(QStringLiteral("Vermögensaufstellung wurde erstellt:\n\n") + pfad);
-    else
-        messages().showMessage(QStringLiteral("Die ODT-Datei wurde erstellt, konnte aber nicht automatisch geöffnet "
-                                              "werden:\n\n")
-                               + pfad + QStringLiteral("\n\nBitte prüfen, ob LibreOffice installiert oder mit .odt verknüpft ist."));
+    const QString text =
+        DokumentOeffnen(ziel)
+            ? QStringLiteral("Vermögensaufstellung wurde erstellt:\n\n") + pfad
+            : QStringLiteral("Die ODT-Datei wurde erstellt, konnte aber nicht automatisch geöffnet werden:\n\n") + pfad
+                  + QStringLiteral("\n\nBitte prüfen, ob LibreOffice installiert oder mit .odt verknüpft ist.");
+    // The final message waits for the PDF; the window stays usable meanwhile.
+    PdfBeilegen(ziel, [text](const QString &zusatz) { messages().showMessage(text + zusatz); });
 }
 
 } // namespace

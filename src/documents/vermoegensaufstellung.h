@@ -29,6 +29,7 @@ QString OdtRow3(const QString &first, const QString &second, const QString &thir
 // The values of the document, as the command reads them.
 struct VA_Werte {
     QString absenderName, absenderStrasse, absenderPlzOrt, absenderTelefon, absenderMobil;
+    QString steuerNummer; // the guardian's, from the login dataset; empty stays empty
     QString gerichtName, gerichtStrasse, gerichtPlzOrt, geschaeftsnummer;
     QString betreuteName, geburtsdatum;
     QString einrichtungName, einrichtungTyp;
@@ -48,5 +49,6 @@ double KontenSummeFuerBetreute(int betreuteId, QString *details);
 // The target folder: "Kuravio" in the user's documents folder.
 QString VA_ZielOrdner();
 
-// The command of the "Vermögen" tab. Never raises.
+// The command of the "Vermögen" tab; a PDF goes beside the document when the profile
+// asks for it, and the final message comes when that is done. Never raises.
 void VermoegensaufstellungErstellen();

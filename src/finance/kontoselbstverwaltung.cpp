@@ -6,6 +6,7 @@
 #include "documents/berichtbauer.h"
 #include "documents/dateiname.h"
 #include "documents/office.h"
+#include "documents/pdfexport.h"
 #include "platform/clock.h"
 #include "protect/protect.h"
 #include "store/betreutesync.h"
@@ -155,13 +156,13 @@ void KontoSelbstverwaltungErstellen() {
         if (pfad.isEmpty())
             return;
         OdtDokumentSchreiben(pfad, body);
-        if (BA_OpenOdt(pfad))
-            messages().showMessage(
-                QStringLiteral("Die Erklärung zur Konto-Selbstverwaltung wurde als LibreOffice-ODT erstellt und geöffnet:\n\n")
-                + pfad);
-        else
-            messages().showMessage(
-                QStringLiteral("Die ODT-Datei wurde erstellt, konnte aber nicht automatisch geöffnet werden:\n\n") + pfad);
+        const QString text =
+            BA_OpenOdt(pfad)
+                ? QStringLiteral("Die Erklärung zur Konto-Selbstverwaltung wurde als LibreOffice-ODT erstellt und geöffnet:\n\n")
+                      + pfad
+                : QStringLiteral("Die ODT-Datei wurde erstellt, konnte aber nicht automatisch geöffnet werden:\n\n") + pfad;
+        // The final message waits for the PDF; the window stays usable meanwhile.
+        PdfBeilegen(pfad, [text](const QString &zusatz) { messages().showMessage(text + zusatz); });
     } catch (const std::exception &e) {
         messages().showMessage(QStringLiteral("Fehler beim Erstellen der Konto-Selbstverwaltung:\n\n") + failureText(e));
     }

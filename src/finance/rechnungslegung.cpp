@@ -7,6 +7,7 @@
 #include "documents/berichtbauer.h"
 #include "documents/dateiname.h"
 #include "documents/office.h"
+#include "documents/pdfexport.h"
 #include "platform/clock.h"
 #include "protect/protect.h"
 #include "store/betreutesync.h"
@@ -232,8 +233,10 @@ void RechnungslegungErstellen() {
         if (pfad.isEmpty())
             return;
         OdtDokumentSchreiben(pfad, body);
-        messages().showMessage(QStringLiteral("Die Rechnungslegung wurde erstellt:\n") + pfad);
         BA_OpenOdt(pfad);
+        // The final message waits for the PDF; the window stays usable meanwhile.
+        const QString text = QStringLiteral("Die Rechnungslegung wurde erstellt:\n") + pfad;
+        PdfBeilegen(pfad, [text](const QString &zusatz) { messages().showMessage(text + zusatz); });
     } catch (const std::exception &e) {
         messages().showMessage(QStringLiteral("Fehler beim Erstellen der Rechnungslegung:\n") + failureText(e));
     }

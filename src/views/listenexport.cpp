@@ -3,6 +3,7 @@
 #include "dataset/apperror.h"
 #include "documents/odtpaket.h"
 #include "documents/office.h"
+#include "documents/pdfexport.h"
 #include "documents/zipfile.h"
 #include "platform/clock.h"
 #include "store/datafiles.h"
@@ -196,11 +197,11 @@ void ListeAusdrucken(const ListenGrid *grid) {
         return;
     }
     const QString anzeige = QDir::toNativeSeparators(pfad);
-    if (geoeffnet)
-        messages().showMessage(QStringLiteral("DBGrid5 wurde als LibreOffice-ODT im Querformat erstellt und geöffnet:\n\n") +
-                               anzeige);
-    else
-        messages().showMessage(
-            QStringLiteral("DBGrid5 wurde als ODT im Querformat erstellt, konnte aber nicht automatisch geöffnet werden:\n\n") +
-            anzeige + QStringLiteral("\n\nBitte prüfen, ob LibreOffice installiert oder mit .odt verknüpft ist."));
+    const QString text =
+        geoeffnet
+            ? QStringLiteral("DBGrid5 wurde als LibreOffice-ODT im Querformat erstellt und geöffnet:\n\n") + anzeige
+            : QStringLiteral("DBGrid5 wurde als ODT im Querformat erstellt, konnte aber nicht automatisch geöffnet werden:\n\n")
+                  + anzeige + QStringLiteral("\n\nBitte prüfen, ob LibreOffice installiert oder mit .odt verknüpft ist.");
+    // The final message waits for the PDF; the window stays usable meanwhile.
+    PdfBeilegen(pfad, [text](const QString &zusatz) { messages().showMessage(text + zusatz); });
 }

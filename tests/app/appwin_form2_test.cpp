@@ -2,6 +2,7 @@
 // and "Weiter..." writing the login file in protected form.
 #include "appwintest.h"
 
+#include "documents/pdfexport.h"
 #include "login/login.h"
 #include "ui/dbcontrols.h"
 #include "store/fristenliste.h"
@@ -12,6 +13,8 @@
 #include <QTest>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -157,6 +160,45 @@ TEST_F(Form2Test, WeiterWritesProfileAndLoginProtected) {
     EXPECT_EQ(modul->cdsLogin->fieldByName("IBAN")->asString(), "DE89370400440532013000");
     EXPECT_TRUE(PruefeLoginAusCdsLogin("petra", "neu-2026"));
     EXPECT_TRUE(modul->cdsLogin->fieldByName("PasswortHash")->asString().startsWith(kArgon2idPrefix));
+}
+
+// The PDF setting: on by default, written to the data folder's owner-only settings
+// file by "Weiter..." and by the title-bar close, read back when the window is shown,
+// and the dataset files stay as older versions wrote them.
+TEST_F(Form2Test, PdfSettingIsKeptWithTheProfile) {
+    starte();
+    form2->show();
+    auto *box = kind<QCheckBox>(form2, "CheckBoxPdf");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "PDF für die elektronische Einreichung mitspeichern");
+    EXPECT_TRUE(box->isChecked());
+    form2->close();
+    EXPECT_FALSE(QFile::exists(daten + "Einstellungen.ini")) << "an untouched box writes nothing";
+
+    form2->show();
+    box->click();
+    kind<QPushButton>(form2, "Button1")->click();
+    EXPECT_TRUE(meldungen.log.isEmpty()) << qPrintable(meldungen.texts().join('|'));
+    EXPECT_FALSE(PdfMitspeichern());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(daten + "Einstellungen.ini").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    for (const QString &datei : QDir(daten).entryList({"*.xml"}, QDir::Files))
+        EXPECT_FALSE(testsupport::readAll(daten + datei).contains("Pdf")) << datei.toStdString();
+
+    box->setChecked(true); // changed while hidden: the file decides at the next show
+    form2->show();
+    EXPECT_FALSE(box->isChecked());
+    box->click();
+    form2->close();
+    EXPECT_TRUE(PdfMitspeichern());
+
+    // The data files written meanwhile still load without complaint.
+    delete form2;
+    form2 = nullptr;
+    modul = std::make_unique<TDataModule3>();
+    LoadAllData();
+    EXPECT_TRUE(meldungen.log.isEmpty()) << qPrintable(meldungen.texts().join('|'));
 }
 
 } // namespace

@@ -117,7 +117,10 @@ TEST_F(UebersichtTabTest, ButtonListeAusdruckenWritesAndOpensTheListOnce) {
     const QString pfad = programm + "/ODT/DBGrid5_Liste_20260310_093000.odt";
     EXPECT_TRUE(QFile::exists(pfad));
     ASSERT_EQ(meldungen.texts().size(), 1) << "the button runs the command once";
-    EXPECT_EQ(meldungen.texts()[0], "DBGrid5 wurde als LibreOffice-ODT im Querformat erstellt und geöffnet:\n\n" + pfad);
+    // The PDF is on by default; without LibreOffice the list stands alone and says so.
+    EXPECT_EQ(meldungen.texts()[0], "DBGrid5 wurde als LibreOffice-ODT im Querformat erstellt und geöffnet:\n\n" + pfad +
+                                        "\n\nEs konnte kein PDF für die elektronische Einreichung erstellt werden: "
+                                        "LibreOffice wurde nicht gefunden.\nDie ODT-Datei wurde ohne PDF gespeichert.");
     ASSERT_EQ(shell.starts.size(), 1);
     EXPECT_EQ(shell.starts[0].target, pfad);
 

@@ -1,13 +1,12 @@
-// Both court letters as a real office program reads them: written by the commands,
-// converted to PDF by LibreOffice in a private profile, and the court's essentials
-// found in the PDF text.
+// Both court letters as a real office program reads them: the commands write the ODT
+// and, in the background, the PDF/A-2b beside it; the court's essentials are found
+// in the PDF text and the PDF declares itself PDF/A part 2.
 #include "antraegetest.h"
 
 #include "documents/aufwandspauschale.h"
 #include "documents/vermoegensaufstellung.h"
 
 #include <QProcess>
-#include <QUrl>
 
 namespace {
 
@@ -31,17 +30,26 @@ protected:
         setOfficeSuchorteForTesting(std::nullopt); // the installed office program
         soffice = BA_FindLibreOfficeExe();
         pdftotext = QStandardPaths::findExecutable("pdftotext");
+        SetzePdfMitspeichern(true);
     }
 
-    // The PDF text of the document, "" when the conversion failed.
-    QString alsPdfText(const QString &odt) {
-        const QString aus = basis + "/pdf";
-        starte(soffice,
-               {"-env:UserInstallation=" + QUrl::fromLocalFile(basis + "/profil").toString(), "--headless", "--norestore",
-                "--nolockcheck", "--convert-to", "pdf", "--outdir", aus, odt},
-               300000);
-        const QString pdf = aus + "/" + QFileInfo(odt).completeBaseName() + ".pdf";
-        EXPECT_TRUE(QFile::exists(pdf));
+    // Waits for the background conversion; then the PDF beside the ODT must be there,
+    // owner-only, named in the final message, PDF/A-2, with no working folder left.
+    // Its text, "" when it is missing.
+    QString pdfText(const QString &odt) {
+        EXPECT_TRUE(WarteAufPdfUmwandlungen(300000)) << "die Umwandlung wurde nicht fertig";
+        const QString pdf = QFileInfo(odt).absolutePath() + "/" + QFileInfo(odt).completeBaseName() + ".pdf";
+        EXPECT_TRUE(QFile::exists(pdf)) << meldungen.texts().join('|').toStdString();
+        EXPECT_EQ(dateiModus(pdf), 0600);
+        EXPECT_EQ(meldungen.log.size(), 1);
+        EXPECT_TRUE(meldungen.texts().value(0).endsWith(
+            "\n\nPDF für die elektronische Einreichung (PDF/A-2b) gespeichert:\n" + pdf))
+            << meldungen.texts().join('|').toStdString();
+        const QByteArray bytes = testsupport::readAll(pdf);
+        EXPECT_TRUE(bytes.contains("<pdfaid:part>2</pdfaid:part>")) << "keine PDF/A-2-Kennung in den XMP-Metadaten";
+        EXPECT_EQ(QDir(QDir::tempPath()).entryList({"Kuravio_*"}, QDir::AllEntries | QDir::Hidden), QStringList{});
+        if (!QFile::exists(pdf))
+            return {};
         return starte(pdftotext, {"-enc", "UTF-8", "-layout", pdf, "-"});
     }
 
@@ -59,11 +67,16 @@ TEST_F(LibreOfficeAntrag, ExpenseAllowanceApplication) {
     const QString brief = programm + "/ANTRAEGE/Aufwandspauschale_Müller_Anna_20260305_142501.odt";
     ASSERT_TRUE(QFile::exists(brief)) << meldungen.texts().join('|').toStdString();
     ASSERT_EQ(shellStarts.starts.size(), 1) << "the office program was asked to open it, through the recorded shell";
+    EXPECT_TRUE(meldungen.log.isEmpty()) << "the final message waits for the PDF";
 
-    const QString text = alsPdfText(brief);
+    const QString text = pdfText(brief);
     for (const char *t : {"Anna Müller", "52 XVII 123/24", "Steuernummer: 214/5678/9012", "Steuer-ID: 12 345 678 901",
                           "Antrag auf Aufwandsentschädigung", "IBAN: DE12370501980012345678", "Amtsgericht Köln"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
+    EXPECT_EQ(dateienIn(programm + "/ANTRAEGE"),
+              (QStringList{"Aufwandspauschale_Müller_Anna_20260305_142501.odt",
+                           "Aufwandspauschale_Müller_Anna_20260305_142501.pdf",
+                           "Aufwandspauschale_Müller_Anna_20260305_142501.xml"}));
 }
 
 TEST_F(LibreOfficeAntrag, AssetStatement) {
@@ -75,8 +88,9 @@ TEST_F(LibreOfficeAntrag, AssetStatement) {
     const QString ziel = basis + "/Dokumente/Kuravio/Vermoegensaufstellung_Müller_Anna_20260305_142501.odt";
     ASSERT_TRUE(QFile::exists(ziel)) << meldungen.texts().join('|').toStdString();
 
-    const QString text = alsPdfText(ziel);
-    for (const char *t : {"Anna Müller", "Geschäftsnummer: 52 XVII 123/24", "Vermögensaufstellung", "Gesamtvermögen",
-                          "13.908,67 €", "7.500,00 €", "Haus Rheinblick"})
+    const QString text = pdfText(ziel);
+    EXPECT_TRUE(meldungen.texts().value(0).startsWith("Vermögensaufstellung wurde erstellt:\n\n" + ziel + "\n\n"));
+    for (const char *t : {"Anna Müller", "Steuernummer: 214/5678/9012", "Geschäftsnummer: 52 XVII 123/24",
+                          "Vermögensaufstellung", "Gesamtvermögen", "13.908,67 €", "7.500,00 €", "Haus Rheinblick"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
 }

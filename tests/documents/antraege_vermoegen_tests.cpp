@@ -60,7 +60,8 @@ TEST_F(Vermoegen, WritesTheStatementOwnerOnlyAndOpensIt) {
     EXPECT_EQ(eintraege, (QStringList{"mimetype", "content.xml", "styles.xml", "meta.xml", "META-INF/manifest.xml"}));
 
     const QStringList erwartet = {
-        "Petra Sommer, Hohe Straße 5, 50667 Köln", "Telefon: 0221 555123    Mobil: 0171 5551234", "",
+        "Petra Sommer, Hohe Straße 5, 50667 Köln", "Telefon: 0221 555123    Mobil: 0171 5551234",
+        "Steuernummer: 214/5678/9012", "",
         "Amtsgericht Köln", "- Betreuungsgericht -", "Luxemburger Straße 101", "50939 Köln", "",
         "Datum: 05.03.2026", "Geschäftsnummer: 52 XVII 123/24", "", "Vermögensaufstellung",
         "in der Betreuungssache für Anna Müller", "Geburtsdatum: 14.03.1941", "", "Betreute Person",

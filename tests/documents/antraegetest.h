@@ -6,6 +6,7 @@
 
 #include "dataset/dataset.h"
 #include "documents/office.h"
+#include "documents/pdfexport.h"
 #include "documents/zipfile.h"
 #include "platform/clock.h"
 #include "store/store.h"
@@ -87,6 +88,9 @@ protected:
         programm = basis + "/programm";
         QDir().mkpath(programm);
         setProgrammOrdnerForTesting(programm);
+        // The letters' own tests look at the ODT and the message written at once; the
+        // PDF beside it has tests of its own, which switch it on.
+        SetzePdfMitspeichern(false);
         // Each test gets its own documents folder.
         qputenv("XDG_CONFIG_HOME", (basis + "/config").toLocal8Bit());
         QDir().mkpath(basis + "/config");
@@ -104,10 +108,13 @@ protected:
         modul = std::make_unique<TDataModule3>();
     }
     void TearDown() override {
+        // A conversion a test left running reports into this test's recorders.
+        WarteAufPdfUmwandlungen(60000);
         modul.reset();
         setProgrammOrdnerForTesting({});
         setClockForTesting({});
         setOfficeSuchorteForTesting(std::nullopt);
+        setPdfZeitlimitForTesting(std::nullopt);
     }
 
     // An executable "soffice" that is never run (the shell is recorded).

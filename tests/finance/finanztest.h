@@ -6,6 +6,7 @@
 
 #include "datensaetze.h"
 #include "documents/office.h"
+#include "documents/pdfexport.h"
 #include "documents/zipfile.h"
 #include "finance/rechlegung.h"
 #include "platform/clock.h"
@@ -32,6 +33,9 @@ protected:
         modul = std::make_unique<TDataModule3>();
         LoadAllData();
         ASSERT_TRUE(meldungen.log.isEmpty()) << meldungen.texts().join("\n").toStdString();
+        // These tests look at the ODT and the message written at once; the PDF beside
+        // it is switched on where a test is about it.
+        SetzePdfMitspeichern(false);
         // Without a current ward the accounts' link to the wards would hide every account.
         FilterMerkenUndAusschalten(m().cdsKonten);
         setClockForTesting(QDateTime(QDate(2025, 3, 10), QTime(10, 0), Qt::UTC));
@@ -39,6 +43,7 @@ protected:
         ausgabe = testsupport::freshDir(name + "_ausgabe");
     }
     void TearDown() override {
+        WarteAufPdfUmwandlungen(60000);
         modul.reset();
         setOfficeSuchorteForTesting(std::nullopt);
         setClockForTesting({});

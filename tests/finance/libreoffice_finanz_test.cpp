@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QUrl>
 
 namespace {
 
@@ -46,6 +45,7 @@ TEST_F(FinanzLibreOffice, BothDocumentsConvertAndCarryTheirFigures) {
     aufBetreuten(id);
 
     shell.succeed = true;
+    SetzePdfMitspeichern(true);
     const QString bericht = ausgabe + "/Rechnungslegung Mustermann.odt";
     const QString erklaerung = ausgabe + "/Erklärung Mustermann.odt";
     dialoge.answers.enqueue(bericht);
@@ -55,12 +55,21 @@ TEST_F(FinanzLibreOffice, BothDocumentsConvertAndCarryTheirFigures) {
     ASSERT_TRUE(QFile::exists(bericht)) << meldungen.texts().join('\n').toStdString();
     ASSERT_TRUE(QFile::exists(erklaerung)) << meldungen.texts().join('\n').toStdString();
 
-    const QString profil = QUrl::fromLocalFile(ausgabe + "/profil").toString();
-    starte(office, {"-env:UserInstallation=" + profil, "--headless", "--norestore", "--nolockcheck", "--convert-to",
-                    "pdf", "--outdir", ausgabe + "/pdf", bericht, erklaerung},
-           300000);
-    const QString berichtText = einfach(starte(pdftotext, {"-enc", "UTF-8", ausgabe + "/pdf/Rechnungslegung Mustermann.pdf", "-"}));
-    const QString erklaerungText = einfach(starte(pdftotext, {"-enc", "UTF-8", ausgabe + "/pdf/Erklärung Mustermann.pdf", "-"}));
+    // Each command puts its PDF/A-2b beside the ODT and names it in its final message.
+    ASSERT_TRUE(WarteAufPdfUmwandlungen(300000));
+    const QString berichtPdf = ausgabe + "/Rechnungslegung Mustermann.pdf";
+    const QString erklaerungPdf = ausgabe + "/Erklärung Mustermann.pdf";
+    ASSERT_EQ(meldungen.log.size(), 2);
+    for (const QString &pdf : {berichtPdf, erklaerungPdf}) {
+        EXPECT_TRUE(testsupport::readAll(pdf).contains("<pdfaid:part>2</pdfaid:part>")) << pdf.toStdString();
+        EXPECT_EQ(QFile::permissions(pdf), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                                                        | QFileDevice::WriteUser);
+        EXPECT_TRUE(meldungen.texts().filter("\n\nPDF für die elektronische Einreichung (PDF/A-2b) gespeichert:\n" + pdf).size()
+                    == 1)
+            << meldungen.texts().join('|').toStdString();
+    }
+    const QString berichtText = einfach(starte(pdftotext, {"-enc", "UTF-8", berichtPdf, "-"}));
+    const QString erklaerungText = einfach(starte(pdftotext, {"-enc", "UTF-8", erklaerungPdf, "-"}));
 
     for (const char *t : {"Rechnungslegung für das Amtsgericht", "Erika Mustermann", "52 XVII 123/24",
                           "Eingetragener Endbestand: 6.060,25 €", "Rechnerischer Endbestand: 6.060,25 €",

@@ -4,6 +4,7 @@
 
 #include "documents/odtpaket.h"
 #include "documents/office.h"
+#include "documents/pdfexport.h"
 #include "documents/zipfile.h"
 #include "views/listenexport.h"
 #include "views/uebersicht.h"
@@ -50,8 +51,11 @@ protected:
         UebersichtTestBasis::SetUp();
         // No LibreOffice at the places searched: opening goes to the desktop handler.
         setOfficeSuchorteForTesting(OfficeSuchorte{{}, testsupport::freshDir("keinOffice")});
+        // The PDF beside the list is switched on by the test about it.
+        SetzePdfMitspeichern(false);
     }
     void TearDown() override {
+        WarteAufPdfUmwandlungen(60000);
         setOfficeSuchorteForTesting(std::nullopt);
         UebersichtTestBasis::TearDown();
     }
@@ -284,6 +288,38 @@ TEST_F(Listenexport, CommandFailuresAreShownAndLeaveNothingBehind) {
     EXPECT_THROW(ErstelleDBGridAlsODT(&g, ziel, "T"), AppError);
     EXPECT_FALSE(QFileInfo::exists(ziel));
     EXPECT_TRUE(tempReste().isEmpty());
+}
+
+// With the PDF switched on, the list's final message names the PDF beside it, or says
+// that none could be made (here: no LibreOffice, then a stand-in converter).
+TEST_F(Listenexport, CommandPutsAPdfBesideTheList) {
+    SetzePdfMitspeichern(true);
+    dreiBetreute();
+    BaueCdsUebersichtAusDaten();
+    const ListenGrid g = uebersichtsGrid();
+    const QString ordner = programm + "/ODT";
+    const QString kopf = "DBGrid5 wurde als LibreOffice-ODT im Querformat erstellt und geöffnet:\n\n";
+
+    ListeAusdrucken(&g);
+    const QString erster = ordner + "/DBGrid5_Liste_20260310_093000.odt";
+    EXPECT_EQ(meldungen.texts(), QStringList{kopf + erster +
+                                             "\n\nEs konnte kein PDF für die elektronische Einreichung erstellt werden: "
+                                             "LibreOffice wurde nicht gefunden.\nDie ODT-Datei wurde ohne PDF gespeichert."});
+
+    const QString office = testsupport::freshDir("konverter") + "/soffice";
+    testsupport::writeAll(office, "#!/bin/sh\nout=''; prev=''; for a in \"$@\"; do [ \"$prev\" = --outdir ] && out=\"$a\"; "
+                                  "prev=\"$a\"; done\nprintf '%%PDF-1.7\\n' > \"$out/$(basename \"$prev\" .odt).pdf\"\n");
+    QFile::setPermissions(office, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    setOfficeSuchorteForTesting(OfficeSuchorte{{QFileInfo(office).absolutePath()}, programm});
+    ListeAusdrucken(&g);
+    ASSERT_TRUE(WarteAufPdfUmwandlungen(60000));
+    const QString zweiter = ordner + "/DBGrid5_Liste_20260310_093000_2";
+    ASSERT_EQ(meldungen.texts().size(), 2);
+    EXPECT_EQ(meldungen.texts()[1], kopf + zweiter + ".odt\n\nPDF für die elektronische Einreichung (PDF/A-2b) gespeichert:\n" +
+                                        zweiter + ".pdf");
+    EXPECT_EQ(QFile::permissions(zweiter + ".pdf"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                        QFileDevice::ReadUser | QFileDevice::WriteUser);
+    EXPECT_EQ(testsupport::readAll(zweiter + ".pdf"), "%PDF-1.7\n");
 }
 
 // A real office program reads the list: LibreOffice converts it to PDF in a private
