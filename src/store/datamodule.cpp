@@ -631,10 +631,10 @@ void TDataModule3::BetreuteVorDetailBuchen(Dataset &detail) {
         return;
     }
     auto verbindung = std::make_shared<QMetaObject::Connection>();
-    *verbindung = connect(quelle, &DataSource::stateChanged, this, [this, verbindung, ds = &detail] {
+    *verbindung = connect(quelle, &DataSource::stateChanged, this, [verbindung, ds = &detail] {
         if (ds->state() == DatasetState::Insert)
             return;
-        disconnect(*verbindung);
+        QObject::disconnect(*verbindung);
         DetailNachziehenWennNoetig(ds);
     });
 }
