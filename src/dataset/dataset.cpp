@@ -1378,12 +1378,16 @@ DataPacket Dataset::toPacket() const {
 void Dataset::append() {
     d->checkActive();
     checkBrowseMode();
+    if (beforeInsert)
+        beforeInsert(*this);
     d->beginInsert(true);
 }
 
 void Dataset::insert() {
     d->checkActive();
     checkBrowseMode();
+    if (beforeInsert)
+        beforeInsert(*this);
     d->beginInsert(false);
 }
 

@@ -352,6 +352,9 @@ public:
     bool controlsDisabled() const { return m_disableCount > 0; }
 
     // ---- events (read, replace or detach by assigning)
+    // Runs in append() and insert() before the new record is begun (after a pending
+    // edit was finished); throwing refuses the new record.
+    std::function<void(Dataset &)> beforeInsert;
     std::function<void(Dataset &)> onNewRecord;
     std::function<void(Dataset &)> afterScroll;
     std::function<void(Dataset &)> onCalcFields;

@@ -103,6 +103,7 @@ TDataModule3::~TDataModule3() {
     // Handlers and links point across datasets; cut them before the components go.
     for (QObject *c : children()) {
         if (auto *ds = qobject_cast<Dataset *>(c)) {
+            ds->beforeInsert = nullptr;
             ds->onNewRecord = nullptr;
             ds->afterScroll = nullptr;
             ds->onCalcFields = nullptr;
@@ -518,8 +519,8 @@ void TDataModule3::verbindeUndOrdne() {
         ds->onNewRecord = [this](Dataset &d) { DetailCDSNewRecord(d); };
     // The linked details take the ward's key from the link; none is added for a ward
     // that has no key yet.
-    cdsBuchgProtok->onNewRecord = [this](Dataset &d) { VerknuepftenDetailsatzAnlegen(d, QStringLiteral("RechnungID")); };
-    cdsPAVerfuegung->onNewRecord = [this](Dataset &d) { VerknuepftenDetailsatzAnlegen(d, QStringLiteral("BetreuteID")); };
+    cdsBuchgProtok->beforeInsert = [this](Dataset &d) { VerknuepftenDetailsatzAnlegen(d); };
+    cdsPAVerfuegung->beforeInsert = [this](Dataset &d) { VerknuepftenDetailsatzAnlegen(d); };
     cdsBetreute->onCalcFields = [this](Dataset &d) { cdsBetreuteCalcFields(d); };
     cdsRechLegung->onCalcFields = [this](Dataset &d) { cdsRechLegungCalcFields(d); };
     cdsBuchgProtok->onCalcFields = [this](Dataset &d) { cdsBuchgProtokCalcFields(d); };
@@ -594,15 +595,21 @@ void TDataModule3::DetailCDSNewRecord(Dataset &dataSet) {
     }
 }
 
-void TDataModule3::VerknuepftenDetailsatzAnlegen(Dataset &detail, const QString &) {
-    if (!cdsBetreute || cdsBetreute->state() != DatasetState::Insert)
+void TDataModule3::VerknuepftenDetailsatzAnlegen(Dataset &detail) {
+    // The record follows the ward through its link and takes the ward's key when it is
+    // begun: a ward being entered is posted before the record exists, so that the link
+    // already shows the new ward; a ward that cannot be posted refuses the record.
+    if (!cdsBetreute || (cdsBetreute->state() != DatasetState::Insert && cdsBetreute->state() != DatasetState::Edit))
         return;
-    // The link to the ward would finish this record half-made the moment the ward is
-    // posted, so the ward cannot be posted from here: the user posts it first.
     Q_UNUSED(detail);
-    throw AppError(QStringLiteral("Der neue Betreute ist noch nicht gespeichert, darum kann hier noch nichts "
-                                  "eingetragen werden.\n\nBitte zuerst den Betreuten auf der Seite \"Betreute\" "
-                                  "speichern."));
+    try {
+        cdsBetreute->post();
+    } catch (const std::exception &e) {
+        throw AppError(QStringLiteral("Der Betreute ist noch nicht gespeichert, darum kann hier noch nichts "
+                                      "eingetragen werden:\n") +
+                       failureText(e) +
+                       QStringLiteral("\n\nBitte zuerst die Angaben auf der Seite \"Betreute\" vervollständigen."));
+    }
 }
 
 void TDataModule3::BetreuteVorDetailBuchen(Dataset &detail) {

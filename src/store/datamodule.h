@@ -269,7 +269,7 @@ public:
 
 private:
     void BetreuteVorDetailBuchen(Dataset &detail);
-    void VerknuepftenDetailsatzAnlegen(Dataset &detail, const QString &schluessel);
+    void VerknuepftenDetailsatzAnlegen(Dataset &detail);
     Dataset *m_detailImNeuanlegen = nullptr;
     bool buchungImBerichtszeitraum(Dataset &dataSet) const;
     void erzeugeKomponenten();

@@ -144,17 +144,18 @@ TEST_F(SpeichernTest, ADetailRecordForANewWardPostsTheWardFirst) {
     EXPECT_EQ(m().cdsAmtsgericht->filter(), "BetreuteID = " + QString::number(neu));
     EXPECT_EQ(m().cdsAmtsgericht->fieldByName("Name")->asString(), "Amtsgericht Köln");
 
-    // A booking follows the ward through its link, which cannot wait for the ward's
-    // post: it is refused until the new ward is posted, and never stored without ward.
+    // A booking follows the ward through its link: the new ward is posted before the
+    // booking is begun, so the booking takes the new key and is shown under that ward.
     m().cdsBetreute->append();
     m().cdsBetreuteNachname->setValue("Nolte");
-    EXPECT_THROW(m().cdsBuchgProtok->append(), AppError);
-    EXPECT_EQ(m().cdsBuchgProtok->state(), DatasetState::Browse);
-    m().cdsBetreute->post();
-    const int nolte = m().cdsBetreuteBetreuteID->asInteger();
     m().cdsBuchgProtok->append();
+    EXPECT_EQ(m().cdsBetreute->state(), DatasetState::Browse);
+    const int nolte = m().cdsBetreuteBetreuteID->asInteger();
+    ASSERT_GT(nolte, neu);
+    EXPECT_EQ(m().cdsBuchgProtok->fieldByName("RechnungID")->asInteger(), nolte);
     m().cdsBuchgProtokText->setValue("Miete");
     m().cdsBuchgProtok->post();
+    EXPECT_EQ(m().cdsBuchgProtok->recordCount(), 1);
 
     ASSERT_TRUE(SaveAllData());
     EXPECT_EQ(werteInDatei(daten + "cdsAmtsgericht.xml", "BetreuteID"), QVariantList({neu}));
@@ -176,6 +177,10 @@ TEST_F(SpeichernTest, ADetailRecordIsRefusedWhileTheNewWardCannotBePosted) {
     }
     EXPECT_EQ(m().cdsKonten->state(), DatasetState::Browse);
     EXPECT_EQ(m().cdsBetreute->state(), DatasetState::Insert); // the typed ward stays
+    // The same for a booking, which follows the ward through its link.
+    EXPECT_THROW(m().cdsBuchgProtok->append(), AppError);
+    EXPECT_EQ(m().cdsBuchgProtok->state(), DatasetState::Browse);
+    EXPECT_EQ(m().cdsBetreute->state(), DatasetState::Insert);
 }
 
 TEST_F(SpeichernTest, TheEndSavesTheNewWardBeforeItsDetails) {
