@@ -125,15 +125,7 @@ AP_Werte AP_WerteLesen() {
 
 // ---------------------------------------------------------------- data file
 
-QString AP_XmlEscape(const QString &text) {
-    QString s = OhneUnzulaessigeXmlZeichen(text);
-    s.replace(QLatin1Char('&'), QLatin1String("&amp;"));
-    s.replace(QLatin1Char('<'), QLatin1String("&lt;"));
-    s.replace(QLatin1Char('>'), QLatin1String("&gt;"));
-    s.replace(QLatin1Char('"'), QLatin1String("&quot;"));
-    s.replace(QLatin1Char('\''), QLatin1String("&apos;"));
-    return s;
-}
+QString AP_XmlEscape(const QString &text) { return BA_XmlEscape(text); }
 
 void AP_XmlAdd(QStringList &zeilen, const QString &element, const QString &wert) {
     zeilen << QStringLiteral("  <%1>%2</%1>").arg(element, AP_XmlEscape(wert));

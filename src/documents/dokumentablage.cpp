@@ -57,22 +57,4 @@ bool DokumentOeffnen(const QString &path) {
 
 QString OhneGeschuetztenWert(const QString &value) { return IstVerschluesseltText(value) ? QString() : value; }
 
-QString OhneUnzulaessigeXmlZeichen(const QString &text) {
-    QString s;
-    s.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        const char16_t u = c.unicode();
-        if ((u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0xFFFE || u == 0xFFFF)
-            continue;
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            s += c;
-            s += text.at(++i);
-            continue;
-        }
-        if (c.isSurrogate())
-            continue;
-        s += c;
-    }
-    return s;
-}
+QString OhneUnzulaessigeXmlZeichen(const QString &text) { return OdtXmlZeichenBereinigt(text); }
