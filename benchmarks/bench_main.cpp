@@ -2,7 +2,7 @@
 // (cdsBuchgProtok) of 100,000 records, next to xmllint on the same file; then a bank
 // statement of 10,000 entries read and previewed.
 //
-//   kuravio-bench [--records N] [--runs N] [--append N] [--wards N] [--store nein] [--kontoauszug N]
+//   kuravio-bench [--records N] [--runs N] [--append N] [--wards N] [--store nein|nur] [--kontoauszug N]
 //     (--records is also the number of bookings in the generated data folder)
 //   kuravio-bench --load-only FILE     (the memory run: loads and reports VmRSS/VmHWM)
 //   kuravio-bench --read-only FILE     (the same for the packet reader alone)
@@ -187,6 +187,7 @@ int main(int argc, char **argv) {
         int appendCount = 100000;
         int wards = 1000;
         bool noStore = false;
+        bool onlyStore = false;
         int auszugEintraege = 10000;
         for (int i = 1; i + 1 < args.size(); i += 2) {
             if (args[i] == "--records")
@@ -198,7 +199,7 @@ int main(int argc, char **argv) {
             else if (args[i] == "--kontoauszug")
                 auszugEintraege = std::max(2, args[i + 1].toInt());
             else if (args[i] == "--store")
-                noStore = args[i + 1] == "nein";
+                noStore = args[i + 1] == "nein", onlyStore = args[i + 1] == "nur";
             else if (args[i] == "--runs")
                 runs = std::max(1, args[i + 1].toInt());
         }
@@ -206,6 +207,17 @@ int main(int argc, char **argv) {
         QTemporaryDir dir;
         if (!dir.isValid())
             throw AppError(QStringLiteral("Kein temporärer Ordner: %1").arg(dir.errorString()));
+        auto storeBench = [&] {
+            // The store writes its key and data below HOME and the XDG folders: keep them here.
+            const QString home = dir.filePath("home");
+            QDir().mkpath(home);
+            qputenv("HOME", QFile::encodeName(home));
+            qputenv("XDG_DATA_HOME", QFile::encodeName(home + "/.local/share"));
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + "/.config"));
+            return runStoreBench(dir.filePath("programm"), wards, records, runs);
+        };
+        if (onlyStore)
+            return storeBench();
         const QString file = dir.filePath("cdsRechnungBuchung.xml");
         const QString copy = dir.filePath("kopie.xml");
         writeDataPacketFile(file, bookings(records), XmlFormat::Utf8);
@@ -351,16 +363,7 @@ int main(int argc, char **argv) {
         const double gesamt = k.camtLesenMs + k.vorschauMs;
         row("camt.053 lesen und Vorschau", fmtMs(gesamt), "< 1 s", verdict(gesamt < 1000));
 
-        if (!noStore) {
-            // The store writes its key and data below HOME and the XDG folders: keep them here.
-            const QString home = dir.filePath("home");
-            QDir().mkpath(home);
-            qputenv("HOME", QFile::encodeName(home));
-            qputenv("XDG_DATA_HOME", QFile::encodeName(home + "/.local/share"));
-            qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + "/.config"));
-            return runStoreBench(dir.filePath("programm"), wards, records, runs);
-        }
-        return 0;
+        return noStore ? 0 : storeBench();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", failureText(e).toUtf8().constData());
         return 1;
