@@ -169,6 +169,12 @@ struct Dataset::Impl {
     std::vector<quint32> ordered; // live records in index order
     bool orderedDirty = true;
     quint64 orderVersion = 0;     // changes whenever `ordered` does
+    // Whether the stored order is ascending by slot (true after a load and while
+    // records are only appended or removed). Then equal index keys are ordered by
+    // slot, and a changed record can be moved to its place by a binary search.
+    // Worked out again on demand after the order was changed in other ways.
+    bool orderMonotonic = true;
+    bool orderMonoKnown = true;
     // The records of each value of one integer column, in index order: a filter
     // "column = N" (the ward filter) then touches only the records of that value.
     // Built on first use, valid while neither the records nor the order changed.
@@ -363,7 +369,7 @@ struct Dataset::Impl {
             return;
         ++orderVersion;
         ordered = order;
-        if (!indexKeys.empty()) {
+        if (!indexKeys.empty() && !sortByNumbers()) {
             const std::vector<Key> keys = indexKeys;
             const QCollator *coll = &collator;
             std::stable_sort(ordered.begin(), ordered.end(), [this, &keys, coll](quint32 a, quint32 b) {
@@ -379,6 +385,85 @@ struct Dataset::Impl {
             });
         }
         orderedDirty = false;
+    }
+
+    // Index keys that are all numbers, dates or times are read once into a flat
+    // table and sorted there, instead of going through the values on each of the
+    // n log n comparisons. False (nothing done) when a key is a text or a value
+    // does not read as its type; the general sort then decides.
+    bool sortByNumbers() {
+        struct Num {
+            bool null;
+            bool real;
+            qint64 i;
+            double d;
+        };
+        const size_t k = indexKeys.size();
+        for (const Key &key : indexKeys) {
+            const auto cat = dsvalue::category(key.type);
+            if (cat == dsvalue::Category::Text || cat == dsvalue::Category::Blob)
+                return false;
+        }
+        const size_t n = ordered.size();
+        std::vector<Num> table(n * k);
+        for (size_t r = 0; r < n; ++r) {
+            const QVariant *row = recs.v[ordered[r]].constData();
+            for (size_t j = 0; j < k; ++j) {
+                const Key &key = indexKeys[j];
+                const QVariant &v = row[key.col];
+                Num &e = table[r * k + j];
+                e = Num{dsvalue::isNull(v), false, 0, 0};
+                if (e.null)
+                    continue;
+                bool ok = false;
+                switch (dsvalue::category(key.type)) {
+                case dsvalue::Category::Integer:
+                    ok = dsvalue::readInt(v, e.i);
+                    break;
+                case dsvalue::Category::Float:
+                case dsvalue::Category::Boolean:
+                    e.real = true;
+                    ok = dsvalue::readDouble(v, e.d);
+                    break;
+                case dsvalue::Category::Date:
+                    ok = dsvalue::readJulianDay(v, e.i);
+                    break;
+                case dsvalue::Category::Time:
+                    ok = dsvalue::readTimeMsecs(v, e.i);
+                    break;
+                case dsvalue::Category::DateTime:
+                    ok = dsvalue::readDateTimeMsecs(v, e.i);
+                    break;
+                default:
+                    break;
+                }
+                if (!ok)
+                    return false;
+            }
+        }
+        std::vector<quint32> pos(n);
+        std::iota(pos.begin(), pos.end(), quint32(0));
+        const Num *t = table.data();
+        std::stable_sort(pos.begin(), pos.end(), [t, k](quint32 a, quint32 b) {
+            for (size_t j = 0; j < k; ++j) {
+                const Num &x = t[a * k + j], &y = t[b * k + j];
+                if (x.null || y.null) {
+                    if (x.null != y.null)
+                        return x.null;
+                    continue;
+                }
+                if (x.real ? x.d < y.d : x.i < y.i)
+                    return true;
+                if (x.real ? y.d < x.d : y.i < x.i)
+                    return false;
+            }
+            return false;
+        });
+        std::vector<quint32> sorted(n);
+        for (size_t r = 0; r < n; ++r)
+            sorted[r] = ordered[pos[r]];
+        ordered = std::move(sorted);
+        return true;
     }
 
     bool linkActive() const { return q->m_masterSource && !splitNames(q->m_masterFields).isEmpty(); }
@@ -405,6 +490,44 @@ struct Dataset::Impl {
             return accept;
         }
         return true;
+    }
+
+    bool eqIndexFresh() const {
+        return eqIndex.col >= 0 && eqIndex.dataGen == dataGen && eqIndex.orderVersion == orderVersion;
+    }
+    // After a change the caller carried into the index itself (see eqIndexAdd and
+    // eqIndexRemove): it stays valid.
+    void eqIndexKeep(bool wasFresh) {
+        if (wasFresh) {
+            eqIndex.dataGen = dataGen;
+            eqIndex.orderVersion = orderVersion;
+        }
+    }
+    // `slot` (its values as stored now) joins the records of its value, at its place
+    // in index order (after the records with equal keys that come before it).
+    void eqIndexAdd(quint32 slot, bool bySlot) {
+        qint64 x;
+        if (!dsvalue::readInt(recs.v[slot].at(eqIndex.col), x))
+            return;
+        std::vector<quint32> &list = eqIndex.byValue[x];
+        list.insert(std::upper_bound(list.begin(), list.end(), slot,
+                                     [this, bySlot](quint32 a, quint32 b) {
+                                         return bySlot ? orderLess(a, b) : keyLess(a, b);
+                                     }),
+                    slot);
+    }
+    void eqIndexRemove(quint32 slot) {
+        qint64 x;
+        if (!dsvalue::readInt(recs.v[slot].at(eqIndex.col), x))
+            return;
+        const auto it = eqIndex.byValue.find(x);
+        if (it == eqIndex.byValue.end())
+            return;
+        const auto jt = std::find(it->begin(), it->end(), slot);
+        if (jt != it->end())
+            it->erase(jt);
+        if (it->empty())
+            eqIndex.byValue.erase(it);
     }
 
     // The records holding `value` in the integer column `col`, in index order
@@ -548,9 +671,79 @@ struct Dataset::Impl {
     // order and the view at its place, after every record with equal keys, exactly
     // where a full rebuild would put it, without looking at the other records one by
     // one. Only while the index order is up to date and no filter event decides.
-    bool canPlaceAppended() const { return !orderedDirty && !q->onFilterRecord; }
+    bool canPlaceAppended() const { return !orderedDirty; }
 
-    void insertOrdered(quint32 slot) {
+    bool monotonic() {
+        if (!orderMonoKnown) {
+            orderMonotonic = std::is_sorted(order.begin(), order.end());
+            orderMonoKnown = true;
+        }
+        return orderMonotonic;
+    }
+    // The index order including its tie break, while the stored order is ascending
+    // by slot (see orderMonotonic).
+    bool orderLess(quint32 a, quint32 b) const {
+        if (keyLess(a, b))
+            return true;
+        if (keyLess(b, a))
+            return false;
+        return a < b;
+    }
+
+    // A posted change of the stored record `slot` whose index keys changed, or which
+    // may have come into or gone out of the view: it moves to its new place in the
+    // index order and the view, one entry each, without a re-sort. `old` holds the
+    // values before the change. False when the order cannot be kept this way (the
+    // caller then works the view out again).
+    bool moveChanged(quint32 slot, QVector<QVariant> old, bool keysChanged, bool eqFresh) {
+        if (orderedDirty || !monotonic() || old.size() != recs.v[slot].size())
+            return false;
+        if (keysChanged || eqFresh) {
+            // Take the record out under its old values.
+            std::swap(recs.v[slot], old);
+            if (keysChanged) {
+                const auto it = std::lower_bound(ordered.begin(), ordered.end(), slot,
+                                                 [this](quint32 a, quint32 b) { return orderLess(a, b); });
+                if (it == ordered.end() || *it != slot) {
+                    std::swap(recs.v[slot], old);
+                    return false;
+                }
+                ordered.erase(it);
+            }
+            if (eqFresh)
+                eqIndexRemove(slot);
+            std::swap(recs.v[slot], old);
+            if (keysChanged) {
+                ++orderVersion;
+                ordered.insert(std::upper_bound(ordered.begin(), ordered.end(), slot,
+                                                [this](quint32 a, quint32 b) { return orderLess(a, b); }),
+                               slot);
+            }
+            if (eqFresh)
+                eqIndexAdd(slot, true);
+        }
+        const int row = rowOf(slot);
+        if (row >= 0) {
+            view.erase(view.begin() + row);
+            viewPos[slot] = -1;
+            reindexFrom(size_t(row));
+        }
+        const bool link = linkActive();
+        const bool filt = q->m_filtered && (filterPred || q->onFilterRecord);
+        const QVariant *vals = recs.v[slot].constData();
+        if ((!link || (linkHasKey && linkMatches(vals))) && (!filt || passesFilter(slot))) {
+            const auto at = std::upper_bound(view.begin(), view.end(), slot,
+                                             [this](quint32 a, quint32 b) { return orderLess(a, b); });
+            const size_t r = size_t(at - view.begin());
+            view.insert(at, slot);
+            reindexFrom(r);
+        }
+        ++viewGen;
+        return true;
+    }
+
+    // `eqFresh`: the equality index was valid before the change and is to be kept so.
+    void insertOrdered(quint32 slot, bool eqFresh) {
         ++orderVersion;
         if (indexKeys.empty())
             ordered.push_back(slot);
@@ -558,12 +751,15 @@ struct Dataset::Impl {
             ordered.insert(std::upper_bound(ordered.begin(), ordered.end(), slot,
                                             [this](quint32 a, quint32 b) { return keyLess(a, b); }),
                            slot);
+        if (eqFresh)
+            eqIndexAdd(slot, false);
+        eqIndexKeep(eqFresh);
     }
-    void placeAppended(quint32 slot) {
+    void placeAppended(quint32 slot, bool eqFresh) {
         const auto less = [this](quint32 a, quint32 b) { return keyLess(a, b); };
-        insertOrdered(slot);
+        insertOrdered(slot, eqFresh);
         const bool link = linkActive();
-        const bool filt = q->m_filtered && filterPred;
+        const bool filt = q->m_filtered && (filterPred || q->onFilterRecord);
         const QVariant *row = recs.v[slot].constData();
         const bool shown = (!link || (linkHasKey && linkMatches(row))) && (!filt || passesFilter(slot));
         if (shown) {
@@ -771,6 +967,7 @@ struct Dataset::Impl {
     void discard() {
         recs.clear();
         order.clear();
+        orderMonotonic = orderMonoKnown = true;
         ordered.clear();
         orderedDirty = true;
         view.clear();
@@ -841,6 +1038,7 @@ struct Dataset::Impl {
         recs.alive.assign(recs.size(), true);
         order.resize(recs.size());
         std::iota(order.begin(), order.end(), quint32(0));
+        orderMonotonic = orderMonoKnown = true;
         orderedDirty = true;
     }
 
@@ -883,6 +1081,7 @@ struct Dataset::Impl {
 
     // ------------------------------------------------------------ change log
     void undo(LogEntry &e) {
+        orderMonoKnown = false;
         switch (e.kind) {
         case LogEntry::Insert: {
             auto it = (e.pos >= 0 && size_t(e.pos) < order.size() && order[size_t(e.pos)] == e.slot)
@@ -1299,6 +1498,7 @@ void Dataset::createDataSet() {
     }
     d->recs.clear();
     d->order.clear();
+    d->orderMonotonic = d->orderMonoKnown = true;
     d->orderedDirty = true;
     d->autoIncNext = 1;
     d->params.clear();
@@ -1418,6 +1618,7 @@ void Dataset::post() {
     const int oldRow = d->cur;
     qint64 slot = -1;
     bool appended = false;
+    const bool eqFresh = d->eqIndexFresh();
     if (m_state == DatasetState::Insert) {
         slot = d->pendingSlot;
         for (qsizetype c = 0; c < m_defs.size(); ++c) {
@@ -1441,6 +1642,8 @@ void Dataset::post() {
             pos = it - d->order.begin();
         }
         appended = d->anchorSlot < 0;
+        if (!appended)
+            d->orderMonotonic = false; // a new slot before older ones
         d->order.insert(d->order.begin() + pos, quint32(slot));
         if (m_logChanges)
             d->log.push_back(LogEntry{LogEntry::Insert, quint32(slot), pos, {}});
@@ -1453,10 +1656,11 @@ void Dataset::post() {
             d->view.erase(d->view.begin() + typedRow);
             d->viewPos[size_t(slot)] = -1;
             d->reindexFrom(size_t(typedRow));
-            d->placeAppended(quint32(slot));
+            d->placeAppended(quint32(slot), eqFresh);
             {
                 d->buf = QVector<QVariant>();
                 ++d->dataGen;
+                d->eqIndexKeep(eqFresh);
                 if (d->rowOf(size_t(slot)) != typedRow)
                     ++d->viewGen; // the rows shown changed
                 m_state = DatasetState::Browse;
@@ -1475,11 +1679,17 @@ void Dataset::post() {
     } else {
         slot = d->currentSlot();
         bool keysChanged = false;
+        bool eqChanged = false;
+        const QVector<QVariant> old = d->recs.v[qsizetype(slot)];
         if (m_modified) {
             d->runCalc(&d->buf, &d->calcBuf, false);
             QVector<QVariant> &vals = d->recs.v[qsizetype(slot)];
             for (const Key &k : d->indexKeys)
                 keysChanged = keysChanged || dsvalue::compare(vals.at(k.col), d->buf.at(k.col), k.type) != 0;
+            if (eqFresh) {
+                const int c = d->eqIndex.col;
+                eqChanged = dsvalue::compare(vals.at(c), d->buf.at(c), m_defs.at(c).type) != 0;
+            }
             if (m_logChanges)
                 d->log.push_back(LogEntry{LogEntry::Modify, quint32(slot), -1, vals});
             vals = std::move(d->buf);
@@ -1492,15 +1702,20 @@ void Dataset::post() {
         // passes link and filter: no need to look at every other record.
         const bool filt = m_filtered && (d->filterPred || onFilterRecord);
         const QVariant *row = d->recs.v[size_t(slot)].constData();
-        if (!keysChanged && (!d->linkActive() || (d->linkHasKey && d->linkMatches(row))) &&
+        if (!keysChanged && !eqChanged && (!d->linkActive() || (d->linkHasKey && d->linkMatches(row))) &&
             (!filt || d->passesFilter(quint32(slot)))) {
+            d->eqIndexKeep(eqFresh);
             d->cacheSlot = -1;
             d->emitState();
             d->emitData();
             return;
         }
-        d->orderedDirty = true;
-        d->rebuildView();
+        if (d->moveChanged(quint32(slot), old, keysChanged, eqFresh)) {
+            d->eqIndexKeep(eqFresh);
+        } else {
+            d->orderedDirty = true;
+            d->rebuildView();
+        }
         d->restorePosition(slot, oldRow);
         if (d->cur >= 0)
             d->bof = d->eof = false;
@@ -1514,7 +1729,7 @@ void Dataset::post() {
     // A record appended under a filter event: it goes into the index order at its
     // place; the view is worked out again (the event decides about every record).
     if (appended && !d->orderedDirty)
-        d->insertOrdered(quint32(slot));
+        d->insertOrdered(quint32(slot), false);
     else
         d->orderedDirty = true;
     ++d->dataGen;
@@ -1573,6 +1788,9 @@ void Dataset::remove() {
     m_state = DatasetState::Browse;
     m_modified = false;
     const quint32 slot = d->currentSlot();
+    const bool eqFresh = d->eqIndexFresh();
+    if (eqFresh)
+        d->eqIndexRemove(slot);
     const auto it = std::find(d->order.begin(), d->order.end(), slot);
     const qsizetype pos = it - d->order.begin();
     if (it != d->order.end())
@@ -1594,6 +1812,7 @@ void Dataset::remove() {
     d->reindexFrom(size_t(row));
     ++d->viewGen;
     ++d->dataGen;
+    d->eqIndexKeep(eqFresh);
     const bool wasLast = row >= int(d->view.size());
     d->cur = d->view.empty() ? -1 : qMin(row, int(d->view.size()) - 1);
     d->bof = d->view.empty();

@@ -33,25 +33,43 @@ QList<int> expected(const Dataset &ds, bool byDate, const std::function<bool(con
 
 TEST(Incremental, AppendEditAndDeleteKeepTheViewAsAFullPassWouldShowIt) {
     QRandomGenerator rng(4711);
+    enum Filter { None, Text, Event };
     for (const bool byDate : {false, true}) {
-        for (const bool filtered : {false, true}) {
-            SCOPED_TRACE(std::to_string(byDate) + "/" + std::to_string(filtered));
+        for (const Filter filter : {None, Text, Event}) {
+            SCOPED_TRACE(std::to_string(byDate) + "/" + std::to_string(int(filter)));
             Dataset ds(nullptr, "cdsBuchgProtok");
             ds.loadFromPacket(packet(bookingDefs(), {}));
             if (byDate)
                 ds.setIndexFieldNames("Datum");
             int ward = 3;
-            if (filtered) {
+            if (filter == Text) {
                 ds.setFilter("RechnungID = 3");
+                ds.setFiltered(true);
+            } else if (filter == Event) {
+                // The ward filter as the store has it: an event with a key promise.
+                ds.onFilterRecord = [&](Dataset &d, bool &accept) {
+                    const Field *w = d.findField("RechnungID");
+                    accept = !w->isNull() && w->asInteger() == ward;
+                };
+                ds.filterRecordKey = [&](QString &field, QVariant &value) {
+                    field = "RechnungID";
+                    value = ward;
+                    return true;
+                };
                 ds.setFiltered(true);
             }
             Field *wardField = ds.fieldByName("RechnungID");
             Field *date = ds.fieldByName("Datum");
-            for (int step = 0; step < 400; ++step) {
-                const int what = rng.bounded(10);
+            for (int step = 0; step < 500; ++step) {
+                const int what = rng.bounded(12);
                 if (what < 6 || ds.isEmpty()) {
-                    ds.append();
-                    wardField->setValue(int(rng.bounded(1, 5)));
+                    if (what == 0 && !ds.isEmpty()) {
+                        ds.setRecNo(1 + int(rng.bounded(ds.recordCount())));
+                        ds.insert(); // before the current record: stored order no longer by age
+                    } else {
+                        ds.append();
+                    }
+                    wardField->setValue(filter != None && rng.bounded(2) ? ward : int(rng.bounded(1, 5)));
                     if (rng.bounded(8) != 0) // some dates null, many equal
                         date->setValue(naiveDateTime(QDate(2025, 1, 1).addDays(rng.bounded(20))));
                     ds.post();
@@ -66,12 +84,20 @@ TEST(Incremental, AppendEditAndDeleteKeepTheViewAsAFullPassWouldShowIt) {
                 } else if (what < 9) {
                     ds.setRecNo(1 + int(rng.bounded(ds.recordCount())));
                     ds.remove();
-                } else if (filtered) {
+                } else if (what < 10) {
+                    if (rng.bounded(8) == 0)
+                        ds.cancelUpdates(); // back to the last merge
+                    else if (rng.bounded(4) == 0)
+                        ds.mergeChangeLog();
+                } else if (filter != None) {
                     ward = int(rng.bounded(1, 5)); // a ward switch
-                    ds.setFilter(QStringLiteral("RechnungID = %1").arg(ward));
+                    if (filter == Text)
+                        ds.setFilter(QStringLiteral("RechnungID = %1").arg(ward));
+                    else
+                        ds.refresh();
                 }
                 const QList<int> want = expected(ds, byDate, [&](const QVector<QVariant> &r) {
-                    return !filtered || r[1].toInt() == ward;
+                    return filter == None || r[1].toInt() == ward;
                 });
                 ASSERT_EQ(ints(ds, "ID"), want) << "step " << step;
             }
