@@ -29,16 +29,19 @@ int unicodeToCp1252(char16_t ch) {
     return -1;
 }
 
-void appendDouble(QByteArray &out, double v) {
+char *writeDouble(char *at, double v) {
     if (v == 0) { // also -0
-        out.append('0');
-        return;
+        *at = '0';
+        return at + 1;
     }
-    char buf[400];
     const double a = std::fabs(v);
     const auto fmt = (a >= 1e-7 && a < 1e21) ? std::chars_format::fixed : std::chars_format::scientific;
-    const auto res = std::to_chars(buf, buf + sizeof buf, v, fmt);
-    out.append(buf, res.ptr - buf);
+    return std::to_chars(at, at + kMaxNumberText, v, fmt).ptr;
+}
+
+void appendDouble(QByteArray &out, double v) {
+    char buf[kMaxNumberText];
+    out.append(buf, writeDouble(buf, v) - buf);
 }
 
 QByteArray doubleText(double v) {
@@ -56,10 +59,11 @@ QByteArray fixedText(double v, int scale) {
     return text;
 }
 
+char *writeInt(char *at, qint64 v) { return std::to_chars(at, at + 24, v).ptr; }
+
 void appendInt(QByteArray &out, qint64 v) {
     char buf[24];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, res.ptr - buf);
+    out.append(buf, writeInt(buf, v) - buf);
 }
 
 } // namespace dpcodec

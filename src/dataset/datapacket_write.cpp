@@ -4,6 +4,7 @@
 #include "datapacket.h"
 
 #include "datapacket_codec.h"
+#include "fieldvalue.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,6 +22,47 @@
 #include <cstring>
 
 namespace {
+
+// The file's bytes as they are written: room is made in large steps and the pieces
+// are copied in directly, since a save appends a few small pieces per value and
+// going through QByteArray::append for each would dominate its time.
+class OutBuffer {
+public:
+    void reserve(qsizetype total) {
+        if (total > m_data.size()) {
+            m_data.resize(total);
+            m_base = m_data.data();
+        }
+    }
+    // Room for `n` more bytes; returns where they go (commit with advance()).
+    char *room(qsizetype n) {
+        if (m_len + n > m_data.size())
+            reserve(std::max(m_data.size() * 2, m_len + n + 4096));
+        return m_base + m_len;
+    }
+    void advance(char *end) { m_len = end - m_base; }
+    void append(const char *s, qsizetype n) {
+        std::memcpy(room(n), s, size_t(n));
+        m_len += n;
+    }
+    void append(const char *s) { append(s, qsizetype(std::strlen(s))); }
+    void append(char c) { *room(1) = c, ++m_len; }
+    void append(const QByteArray &b) { append(b.constData(), b.size()); }
+    qsizetype size() const { return m_len; }
+    QByteArray mid(qsizetype from) const { return QByteArray(m_base + from, m_len - from); }
+    void truncate(qsizetype n) { m_len = std::min(m_len, n); }
+    QByteArray take() {
+        m_data.resize(m_len);
+        m_base = nullptr;
+        m_len = 0;
+        return std::move(m_data);
+    }
+
+private:
+    QByteArray m_data;
+    char *m_base = nullptr;
+    qsizetype m_len = 0;
+};
 
 class PacketWriter {
 public:
@@ -60,7 +102,7 @@ private:
     const DataPacket &m_packet;
     XmlFormat m_format;
     QString m_target;
-    QByteArray m_out;
+    OutBuffer m_out;
     int m_row = -1;
 };
 
@@ -79,19 +121,14 @@ void PacketWriter::appendText(QStringView s, bool wide, int col) {
     const bool plain = m_format == XmlFormat::Plain;
     const qsizetype n = s.size();
     const QChar *d = s.data();
-    // Collected in a small buffer and appended in blocks: most texts are short runs of
-    // plain ASCII, and appending byte by byte would dominate the time of a save.
-    char buf[512];
-    int k = 0;
+    // One code unit becomes at most 8 bytes ("&#65535;"); room for all at once.
+    char *buf = m_out.room(n * 8 + 16);
+    qsizetype k = 0;
     auto put = [&](const char *text, int len) {
         std::memcpy(buf + k, text, size_t(len));
         k += len;
     };
     for (qsizetype i = 0; i < n; ++i) {
-        if (k > int(sizeof buf) - 16) {
-            m_out.append(buf, k);
-            k = 0;
-        }
         const char16_t c = d[i].unicode();
         if (c < 0x80) {
             switch (c) {
@@ -153,7 +190,7 @@ void PacketWriter::appendText(QStringView s, bool wide, int col) {
             buf[k++] = char(0x80 | (c & 0x3F));
         }
     }
-    m_out.append(buf, k);
+    m_out.advance(buf + k);
 }
 
 // The engine's attribute name for a column: its name with a few characters replaced
@@ -247,14 +284,14 @@ void PacketWriter::appendField(int col, const QString &attr) {
         appendAttr("SUBTYPE", subtype);
     if (decimals > 0) {
         m_out.append(" DECIMALS=\"");
-        dpcodec::appendInt(m_out, decimals);
+        m_out.advance(dpcodec::writeInt(m_out.room(24), decimals));
         m_out.append('"');
     }
     if (width > MaxFieldWidthBytes && f.type != FieldType::BCD)
         fail(QStringLiteral("Feld '%1' ist mit %2 Zeichen breiter als eine Datei halten kann.").arg(f.name).arg(f.size));
     if (width >= 0) {
         m_out.append(" WIDTH=\"");
-        dpcodec::appendInt(m_out, width);
+        m_out.advance(dpcodec::writeInt(m_out.room(24), width));
         m_out.append('"');
     }
     m_out.append("/>");
@@ -265,16 +302,20 @@ void PacketWriter::appendValue(int col, const QVariant &v) {
     switch (f.type) {
     case FieldType::String:
     case FieldType::WideString: {
-        const QString s = v.toString();
+        const QString *held = dsvalue::textOf(v);
+        const QString other = held ? QString() : v.toString();
+        const QString &s = held ? *held : other;
         if (s.size() > f.size)
             badValue(col, QStringLiteral("der Text ist länger als die Feldbreite von %1 Zeichen").arg(f.size));
         appendText(s, f.type == FieldType::WideString, col);
         return;
     }
     case FieldType::Memo:
-    case FieldType::WideMemo:
-        appendText(v.toString(), f.type == FieldType::WideMemo, col);
+    case FieldType::WideMemo: {
+        const QString *held = dsvalue::textOf(v);
+        appendText(held ? QStringView(*held) : QStringView(v.toString()), f.type == FieldType::WideMemo, col);
         return;
+    }
     case FieldType::Blob:
         m_out.append(v.toByteArray().toBase64());
         return;
@@ -283,8 +324,10 @@ void PacketWriter::appendValue(int col, const QVariant &v) {
     case FieldType::Word:
     case FieldType::AutoInc:
     case FieldType::LargeInt: {
-        bool ok = false;
-        const qint64 n = v.toLongLong(&ok);
+        qint64 n = 0;
+        bool ok = dsvalue::typeOf(v) != QMetaType::Bool && dsvalue::readInt(v, n);
+        if (!ok)
+            n = v.toLongLong(&ok);
         qint64 lo = std::numeric_limits<qint32>::min(), hi = std::numeric_limits<qint32>::max();
         if (f.type == FieldType::SmallInt) {
             lo = -32768;
@@ -296,10 +339,11 @@ void PacketWriter::appendValue(int col, const QVariant &v) {
             lo = std::numeric_limits<qint64>::min();
             hi = std::numeric_limits<qint64>::max();
         }
-        integerCodeRange(f.typeCode, lo, hi);
+        if (!f.typeCode.isEmpty())
+            integerCodeRange(f.typeCode, lo, hi);
         if (!ok || n < lo || n > hi)
             badValue(col, QStringLiteral("'%1' ist keine passende ganze Zahl").arg(v.toString()));
-        dpcodec::appendInt(m_out, n);
+        m_out.advance(dpcodec::writeInt(m_out.room(24), n));
         return;
     }
     case FieldType::Boolean:
@@ -308,12 +352,12 @@ void PacketWriter::appendValue(int col, const QVariant &v) {
     case FieldType::Float:
     case FieldType::Currency:
     case FieldType::BCD: {
-        bool ok = false;
-        const double x = v.toDouble(&ok);
+        bool ok = dsvalue::typeOf(v) == QMetaType::Double;
+        const double x = ok ? *static_cast<const double *>(v.constData()) : v.toDouble(&ok);
         if (!ok || !std::isfinite(x))
             badValue(col, QStringLiteral("'%1' ist keine Zahl").arg(v.toString()));
         if (f.type != FieldType::BCD) {
-            dpcodec::appendDouble(m_out, x);
+            m_out.advance(dpcodec::writeDouble(m_out.room(dpcodec::kMaxNumberText), x));
             return;
         }
         const QByteArray text = dpcodec::fixedText(x, f.size);
@@ -350,11 +394,14 @@ void PacketWriter::appendValue(int col, const QVariant &v) {
                 at[i] = char('0' + value % 10);
         };
         if (f.type != FieldType::Time) {
-            if (!date.isValid() || date.year() < 1 || date.year() > 9999)
+            int y = 0, m = 0, d = 0;
+            if (date.isValid())
+                date.getDate(&y, &m, &d); // one calendar conversion instead of three
+            if (!date.isValid() || y < 1 || y > 9999)
                 badValue(col, QStringLiteral("'%1' ist kein gültiges Datum").arg(v.toString()));
-            digits(buf, date.year(), 4);
-            digits(buf + 4, date.month(), 2);
-            digits(buf + 6, date.day(), 2);
+            digits(buf, y, 4);
+            digits(buf + 4, m, 2);
+            digits(buf + 6, d, 2);
             m_out.append(buf, 8);
         }
         if (f.type == FieldType::Date)
@@ -428,8 +475,12 @@ QByteArray PacketWriter::write() {
     if (hasAutoInc) {
         for (const auto &row : m_packet.rows)
             for (int c = 0; c < ncols && c < row.size(); ++c)
-                if (m_packet.fields[c].type == FieldType::AutoInc && row[c].isValid())
-                    nextAuto = std::max(nextAuto, row[c].toLongLong() + 1);
+                if (m_packet.fields[c].type == FieldType::AutoInc && row[c].isValid()) {
+                    qint64 n = 0;
+                    if (!dsvalue::readInt(row[c], n))
+                        n = row[c].toLongLong();
+                    nextAuto = std::max(nextAuto, n + 1);
+                }
         nextAuto = std::max<qint64>(nextAuto, 1);
     }
     QList<QPair<QString, QString>> params;
@@ -450,7 +501,7 @@ QByteArray PacketWriter::write() {
         m_out.append("<PARAMS");
         if (hasAutoInc) {
             m_out.append(" AUTOINCVALUE=\"");
-            dpcodec::appendInt(m_out, nextAuto);
+            m_out.advance(dpcodec::writeInt(m_out.room(24), nextAuto));
             m_out.append('"');
         }
         for (const auto &p : params) {
@@ -488,7 +539,7 @@ QByteArray PacketWriter::write() {
         m_out.append("</ROWDATA>");
     }
     m_out.append("</DATAPACKET>");
-    return std::move(m_out);
+    return m_out.take();
 }
 
 } // namespace
