@@ -5,7 +5,7 @@
 #include "dataset/datapacket.h"
 #include "platform/protection.h"
 #include "protect/protect.h"
-#include "ui/fakefiledialogs.h"
+#include "fakefiledialogs.h"
 
 #include <QQueue>
 

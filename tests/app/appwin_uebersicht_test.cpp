@@ -11,7 +11,7 @@
 #include "testsupport.h"
 #include "ui/dbgrid.h"
 #include "ui/dbnavigator.h"
-#include "ui/fakeservices.h"
+#include "fakeservices.h"
 #include "app/uebersicht_gitter.h"
 #include "views/stichtagliste.h"
 

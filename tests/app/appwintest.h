@@ -10,7 +10,7 @@
 #include "app/kuravioapp.h"
 #include "store/store.h"
 #include "testsupport.h"
-#include "ui/fakeservices.h"
+#include "fakeservices.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -6,8 +6,8 @@
 #include "documents/office.h"
 #include "store/store.h"
 #include "testsupport.h"
-#include "ui/fakefiledialogs.h"
-#include "ui/fakeservices.h"
+#include "fakefiledialogs.h"
+#include "fakeservices.h"
 
 #include <QAction>
 #include <QFile>

@@ -12,7 +12,7 @@
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
 #include "ui/dbnavigator.h"
-#include "ui/fakeservices.h"
+#include "fakeservices.h"
 #include "views/stichtagliste.h"
 
 #include <QAction>

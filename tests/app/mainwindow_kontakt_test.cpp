@@ -7,8 +7,8 @@
 #include "store/store.h"
 #include "testsupport.h"
 #include "ui/dbcontrols.h"
-#include "ui/fakefiledialogs.h"
-#include "ui/fakeservices.h"
+#include "fakefiledialogs.h"
+#include "fakeservices.h"
 #include "views/kontaktaktionen.h"
 
 #include <QAction>

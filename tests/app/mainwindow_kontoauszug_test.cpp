@@ -10,8 +10,8 @@
 #include "finance/kontoauszugimport.h"
 #include "store/store.h"
 #include "testsupport.h"
-#include "ui/fakefiledialogs.h"
-#include "ui/fakeservices.h"
+#include "fakefiledialogs.h"
+#include "fakeservices.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

@@ -12,7 +12,7 @@
 #include "store/store.h"
 #include "datensaetze.h"
 #include "testsupport.h"
-#include "ui/fakeservices.h"
+#include "fakeservices.h"
 
 #include "qstringprint.h"
 

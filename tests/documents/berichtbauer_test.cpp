@@ -2,7 +2,7 @@
 #include "documents/berichtbauer.h"
 
 #include "dataset/dataset.h"
-#include "ui/fakeservices.h"
+#include "fakeservices.h"
 
 #include "qstringprint.h"
 

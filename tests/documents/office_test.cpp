@@ -1,7 +1,7 @@
 #include "documents/office.h"
 
 #include "testsupport.h"
-#include "ui/fakeservices.h"
+#include "fakeservices.h"
 
 #include "qstringprint.h"
 

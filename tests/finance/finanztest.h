@@ -12,8 +12,8 @@
 #include "platform/clock.h"
 #include "store/store.h"
 #include "testsupport.h"
-#include "ui/fakefiledialogs.h"
-#include "ui/fakeservices.h"
+#include "fakefiledialogs.h"
+#include "fakeservices.h"
 
 #include <QDate>
 #include <QRegularExpression>

@@ -8,7 +8,7 @@
 #include "store/store.h"
 #include "datensaetze.h"
 #include "testsupport.h"
-#include "ui/fakeservices.h"
+#include "fakeservices.h"
 
 #include <QVariantMap>
 

@@ -10,7 +10,7 @@
 #include "store/betreutesync.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"
-#include "ui/fakeservices.h"
+#include "fakeservices.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -8,7 +8,7 @@
 #include "store/datafiles.h"
 #include "store/datamodule.h"
 #include "testsupport.h"
-#include "ui/fakeservices.h"
+#include "fakeservices.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "ui/dbcontrols.h"
 #include "ui/dbnavigator.h"
-#include "ui/fakeservices.h"
+#include "fakeservices.h"
 #include "uitestdata.h"
 
 #include <QTest>

@@ -3,7 +3,7 @@
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
 #include "ui/dbnavigator.h"
-#include "ui/fakeservices.h"
+#include "fakeservices.h"
 #include "uitestdata.h"
 
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ui/fakefiledialogs.h"
+#include "fakefiledialogs.h"
 #include "ui/qtservices.h"
 
 #include <QApplication>

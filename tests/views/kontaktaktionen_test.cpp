@@ -6,8 +6,8 @@
 #include "store/datamodule.h"
 #include "testsupport.h"
 #include "../documents/qstringprint.h"
-#include "ui/fakefiledialogs.h"
-#include "ui/fakeservices.h"
+#include "fakefiledialogs.h"
+#include "fakeservices.h"
 
 #include <gtest/gtest.h>
 

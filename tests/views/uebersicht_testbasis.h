@@ -8,7 +8,7 @@
 #include "platform/clock.h"
 #include "store/store.h"
 #include "testsupport.h"
-#include "ui/fakeservices.h"
+#include "fakeservices.h"
 
 #include <memory>
 

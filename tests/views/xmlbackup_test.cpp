@@ -11,8 +11,8 @@
 #include "protect/protect.h"
 #include "store/store.h"
 #include "testsupport.h"
-#include "ui/fakefiledialogs.h"
-#include "ui/fakeservices.h"
+#include "fakefiledialogs.h"
+#include "fakeservices.h"
 
 #include <gtest/gtest.h>
 

@@ -15,8 +15,8 @@
 #include "login/login.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"
-#include "ui/fakefiledialogs.h"
-#include "ui/fakeservices.h"
+#include "fakefiledialogs.h"
+#include "fakeservices.h"
 #include "ui/services.h"
 
 #include <QApplication>
