@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -39,11 +40,23 @@ private:
     }
 };
 
-double timeMs(const std::function<void()> &f) {
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// Wall time of `f`; its CPU time is added to `cpu` when given (what the code costs
+// on a busy machine).
+double timeMs(const std::function<void()> &f, std::vector<double> *cpu = nullptr) {
     QElapsedTimer t;
+    const double c0 = threadCpuMs();
     t.start();
     f();
-    return double(t.nsecsElapsed()) / 1e6;
+    const double wall = double(t.nsecsElapsed()) / 1e6;
+    if (cpu)
+        cpu->push_back(threadCpuMs() - c0);
+    return wall;
 }
 
 double median(std::vector<double> v) {
@@ -194,12 +207,19 @@ int runStoreBench(const QString &programFolder, int wards, int bookings, int run
     }
     double size = 0;
 
-    std::vector<double> load, save, sw, post;
+    std::vector<double> load, save, saveAll, sw, post, loadCpu, saveCpu, saveAllCpu;
     auto module = std::make_unique<TDataModule3>();
     size = double(loadedSize(*module, data));
     for (int r = 0; r < runs; ++r) {
         module = std::make_unique<TDataModule3>();
-        load.push_back(timeMs([] { LoadAllData(); }));
+        load.push_back(timeMs([] { LoadAllData(); }, &loadCpu));
+    }
+    // The first save after a load writes every file (it also brings old files into
+    // protected form); later saves write what changed.
+    for (int r = 0; r < runs; ++r) {
+        module = std::make_unique<TDataModule3>();
+        LoadAllData();
+        saveAll.push_back(timeMs([] { SaveAllData(); }, &saveAllCpu));
     }
     BetreuteAfterScrollVerbinden(BetreuteAfterScroll);
     DetailNewRecordEventsVerbinden();
@@ -221,8 +241,14 @@ int runStoreBench(const QString &programFolder, int wards, int bookings, int run
             b->post();
         }));
     }
-    for (int r = 0; r < runs; ++r)
-        save.push_back(timeMs([] { SaveAllData(); }));
+    SaveAllData();
+    for (int r = 0; r < runs; ++r) {
+        b->append();
+        b->findField(QStringLiteral("Datum"))->setValue(naiveDateTime(QDate(2025, 7, 1)));
+        b->findField(QStringLiteral("Einnahme"))->setValue(100.0);
+        b->post();
+        save.push_back(timeMs([] { SaveAllData(); }, &saveCpu));
+    }
 
     // Memory of a fresh process that only loads.
     QProcess child;
@@ -236,10 +262,14 @@ int runStoreBench(const QString &programFolder, int wards, int bookings, int run
                 wards, bookings, fmtMb(size).toUtf8().constData());
     row("Messung (Datenordner, Median)", "Wert", "Ziel");
     const double l = median(load), s = median(save), t = median(sw), p = median(post);
-    row("LoadAllData", fmtMs(l), "< 100 ms", verdict(l < 100));
+    row("LoadAllData", fmtMs(l), "< 100 ms", verdict(l < 100) + "   (CPU " + fmtMs(median(loadCpu)) + ")");
     row("Betreutenwechsel (afterScroll, 7 Details, Buchungen)", fmtMs(t), "< 1 ms", verdict(t < 1));
     row("Eine Buchung von Hand buchen", fmtMs(p), "< 0,2 ms", verdict(p < 0.2));
-    row("SaveAllData", fmtMs(s), "< 100 ms", verdict(s < 100));
+    row("SaveAllData nach einer neuen Buchung", fmtMs(s), "< 100 ms",
+        verdict(s < 100) + "   (CPU " + fmtMs(median(saveCpu)) + ")");
+    const double sa = median(saveAll);
+    row("SaveAllData nach dem Laden (alle Dateien)", fmtMs(sa), "< 100 ms",
+        verdict(sa < 100) + "   (CPU " + fmtMs(median(saveAllCpu)) + ")");
     row("Speicherzuwachs durch LoadAllData", fmtMb(grown), "<= 2 x",
         QStringLiteral("= %1 x Dateigröße, %2").arg(grown / size, 0, 'f', 2).arg(verdict(grown >= 0 && grown <= 2 * size)));
     if (quiet.count > 0)

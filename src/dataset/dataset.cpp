@@ -1901,6 +1901,7 @@ void Dataset::setRecNo(int recNo) {
 int Dataset::shownCount() const { return isActive() ? int(d->view.size()) : 0; }
 int Dataset::currentIndex() const { return isActive() ? d->cur : -1; }
 quint64 Dataset::viewGeneration() const { return d->viewGen; }
+quint64 Dataset::dataVersion() const { return d->dataGen; }
 
 Bookmark Dataset::getBookmark() const {
     if (!isActive() || d->cur < 0 || m_state == DatasetState::Insert)

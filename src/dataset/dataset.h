@@ -302,6 +302,10 @@ public:
     int shownCount() const;
     int currentIndex() const;
     quint64 viewGeneration() const;
+    // A number that changes whenever the stored records may have changed (a post, a
+    // delete, a load, an undo): who wrote the records can tell later whether they
+    // are still what was written.
+    quint64 dataVersion() const;
 
     // ---- filter
     bool isFiltered() const { return m_filtered; }

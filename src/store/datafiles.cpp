@@ -310,7 +310,11 @@ bool SaveAllData(QStringList *fehler) {
             continue;
         try {
             PostIfNeeded(ds);
-            SpeichereDatasetGeschuetzt(ds, DateienDesDatasets(ds, dir));
+            const QStringList ziele = DateienDesDatasets(ds, dir);
+            // Files that already hold exactly these records are not written again.
+            if (UnveraendertGeschrieben(ds, ziele))
+                continue;
+            SpeichereDatasetGeschuetzt(ds, ziele);
         } catch (const std::exception &e) {
             alles = false;
             const QString text =

@@ -14,6 +14,10 @@
 
 #include <optional>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 constexpr QFileDevice::Permissions kNurBesitzerDatei = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
@@ -27,6 +31,46 @@ constexpr QFileDevice::Permissions kFremdeRechte = QFileDevice::ReadGroup | QFil
 constexpr const char *kUngesichert = "kuravioUngesichert";
 
 void setzeUngesichert(Dataset *ds, bool ungesichert) { ds->setProperty(kUngesichert, ungesichert); }
+
+// What was last written: the dataset's data version and, per target, the file's stamp.
+constexpr const char *kGeschrieben = "kuravioGeschrieben";
+
+// Size, modification time and file identity; empty when the file is missing.
+QString dateiStempel(const QString &pfad) {
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::stat(QFile::encodeName(pfad).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    return QStringLiteral("%1:%2.%3:%4:%5")
+        .arg(qint64(st.st_size))
+        .arg(qint64(st.st_mtim.tv_sec))
+        .arg(qint64(st.st_mtim.tv_nsec))
+        .arg(quint64(st.st_ino))
+        .arg(quint64(st.st_dev));
+#else
+    const QFileInfo info(pfad);
+    if (!info.isFile())
+        return {};
+    return QStringLiteral("%1:%2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch());
+#endif
+}
+
+QStringList zieleBereinigt(const QStringList &targets) {
+    QStringList ziele;
+    for (const QString &eintrag : targets)
+        if (!eintrag.trimmed().isEmpty())
+            ziele.append(eintrag.trimmed());
+    return ziele;
+}
+
+QVariantList geschriebenStempel(const Dataset *ds, const QStringList &ziele) {
+    QVariantList stempel{ds->dataVersion()};
+    for (const QString &ziel : ziele) {
+        stempel.append(ziel);
+        stempel.append(dateiStempel(ziel));
+    }
+    return stempel;
+}
 
 // The position of the user and the filter switch come back after the write, whatever
 // the protection walks did on the way.
@@ -141,6 +185,7 @@ void SpeichereDatasetGeschuetzt(Dataset *dataset, const QStringList &targets) {
     dataset->checkBrowseMode();
     const bool sensibel = CdsHatSensibleFelder(dataset);
     setzeUngesichert(dataset, true); // until every file is written
+    dataset->setProperty(kGeschrieben, QVariant());
     {
         // Destroyed in reverse order: values plain again, view back, display resumed.
         AnzeigeAngehalten pause(dataset);
@@ -167,6 +212,24 @@ void SpeichereDatasetGeschuetzt(Dataset *dataset, const QStringList &targets) {
     if (dataset->changeCount() > 0)
         dataset->mergeChangeLog();
     setzeUngesichert(dataset, false);
+    dataset->setProperty(kGeschrieben, geschriebenStempel(dataset, zieleBereinigt(targets)));
+}
+
+bool UnveraendertGeschrieben(const Dataset *dataset, const QStringList &targets) {
+    if (!dataset || !dataset->isActive() || HatUngesicherteAenderungen(dataset))
+        return false;
+    if (dataset->state() == DatasetState::Edit || dataset->state() == DatasetState::Insert)
+        return false;
+    const QVariant gemerkt = dataset->property(kGeschrieben);
+    const QStringList ziele = zieleBereinigt(targets);
+    if (!gemerkt.isValid() || ziele.isEmpty())
+        return false;
+    const QVariantList jetzt = geschriebenStempel(dataset, ziele);
+    // A target that vanished has an empty stamp and never matches a written one.
+    for (qsizetype i = 2; i < jetzt.size(); i += 2)
+        if (jetzt.at(i).toString().isEmpty())
+            return false;
+    return gemerkt.toList() == jetzt;
 }
 
 void SpeichereDatasetGeschuetzt(Dataset *dataset, const QString &path) {

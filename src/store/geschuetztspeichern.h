@@ -35,6 +35,12 @@ void RechteUnterOrdnerEinschraenken(const QString &folder);
 void SpeichereDatasetGeschuetzt(Dataset *dataset, const QStringList &targets);
 void SpeichereDatasetGeschuetzt(Dataset *dataset, const QString &path);
 
+// True when the dataset was written to exactly these targets by the protected write,
+// nothing changed in it since, and every target is still the file then written (same
+// size, time and file). Writing it again would change nothing; the first write after a
+// load is never skipped this way (it also brings old files into protected form).
+bool UnveraendertGeschrieben(const Dataset *dataset, const QStringList &targets);
+
 // Whether the dataset holds posted changes that are not in its files yet (changes
 // since the last load or successful write, or a write that failed).
 bool HatUngesicherteAenderungen(const Dataset *dataset);

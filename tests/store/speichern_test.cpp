@@ -125,6 +125,79 @@ TEST_F(SpeichernTest, OnlyChangedDatasetsAreWrittenAndAFailedWriteStaysPending) 
     EXPECT_EQ(testsupport::readAll(daten + "cdsBetreute.xml"), "unveraendert");
 }
 
+// The file's identity and time: a write replaces the file, so both change.
+QString stempel(const QString &pfad) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(pfad).constData(), &st) != 0)
+        return {};
+    return QStringLiteral("%1/%2.%3").arg(quint64(st.st_ino)).arg(qint64(st.st_mtim.tv_sec)).arg(qint64(st.st_mtim.tv_nsec));
+}
+
+TEST_F(SpeichernTest, SavingAllWritesAgainOnlyWhatChangedInMemoryOrOnDisk) {
+    LoadAllData();
+    zweiBetreute();
+    ASSERT_TRUE(SaveAllData());
+    const QStringList alle = QDir(daten).entryList({"*.xml"}, QDir::Files);
+    ASSERT_TRUE(alle.contains("cdsBetreute.xml") && alle.contains("cdsBericht.xml"));
+    QMap<QString, QString> vorher;
+    for (const QString &datei : alle)
+        vorher[datei] = stempel(daten + datei);
+    auto neuGeschrieben = [&] {
+        QStringList liste;
+        for (const QString &datei : alle)
+            if (stempel(daten + datei) != vorher[datei])
+                liste << datei;
+        for (const QString &datei : alle)
+            vorher[datei] = stempel(daten + datei);
+        return liste;
+    };
+
+    ASSERT_TRUE(SaveAllData());
+    EXPECT_EQ(neuGeschrieben(), QStringList());
+
+    // A change in memory: that dataset (and only it) is written.
+    m().cdsBetreute->first();
+    m().cdsBetreute->edit();
+    m().cdsBetreute->fieldByName("Vorname")->setValue("Antonia");
+    m().cdsBetreute->post();
+    ASSERT_TRUE(SaveAllData());
+    EXPECT_EQ(neuGeschrieben(), QStringList({"cdsBetreute.xml"}));
+
+    // Also when the change log is off, the change is seen.
+    m().cdsBericht->setLogChanges(false);
+    SyncAllDetailsToCurrentBetreute();
+    m().cdsBericht->append();
+    m().cdsBerichtSonstiges->setValue("Notiz");
+    m().cdsBericht->post();
+    ASSERT_TRUE(SaveAllData());
+    EXPECT_TRUE(neuGeschrieben().contains("cdsBericht.xml"));
+    EXPECT_EQ(werteInDatei(daten + "cdsBericht.xml", "Sonstiges"), QVariantList({"Notiz"}));
+
+    // A file changed or removed by someone else is written again.
+    testsupport::writeAll(daten + "cdsEinrichtung.xml", "fremd");
+    QFile::remove(daten + "cdsFinanzen.xml");
+    vorher = {};
+    for (const QString &datei : alle)
+        vorher[datei] = stempel(daten + datei);
+    ASSERT_TRUE(SaveAllData());
+    QStringList erwartet{"cdsEinrichtung.xml", "cdsFinanzen.xml"};
+    QStringList geschrieben = neuGeschrieben();
+    std::sort(geschrieben.begin(), geschrieben.end());
+    EXPECT_EQ(geschrieben, erwartet);
+    EXPECT_NO_THROW(readDataPacketFile(daten + "cdsEinrichtung.xml"));
+
+    // After a new load the first save writes everything again.
+    modul = std::make_unique<TDataModule3>();
+    gLoadAllDataAttempted = false;
+    LoadAllData();
+    ASSERT_TRUE(SaveAllData());
+    geschrieben = neuGeschrieben();
+    std::sort(geschrieben.begin(), geschrieben.end());
+    QStringList alleSortiert = alle;
+    std::sort(alleSortiert.begin(), alleSortiert.end());
+    EXPECT_EQ(geschrieben, alleSortiert);
+}
+
 TEST_F(SpeichernTest, ADetailRecordForANewWardPostsTheWardFirst) {
     LoadAllData();
     zweiBetreute();
