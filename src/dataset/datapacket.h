@@ -4,7 +4,8 @@
 // A packet in memory holds the declarations and the current records only: a change
 // log in a file is applied on reading (inserted, modified and deleted rows), and is
 // never written.
-#include "dataset.h"
+#include "apperror.h"
+#include "fieldtypes.h"
 
 #include <QByteArray>
 #include <QList>
@@ -20,7 +21,7 @@ inline constexpr int MaxFieldWidthBytes = 1 << 20;
 struct DataPacket {
     QList<FieldDef> fields;
     // Current records in the order the file gives them (DEFAULT_ORDER applied); one
-    // value per field, typed by the value conventions of dataset.h.
+    // value per field, typed by the value conventions of fieldtypes.h.
     QList<QVector<QVariant>> rows;
     // The next auto-increment value; 0 when the file has none. With an auto-increment
     // column it is read as at least the largest value in use + 1, and written so too.

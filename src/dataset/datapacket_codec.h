@@ -1,7 +1,7 @@
 #pragma once
 // Small pieces shared by the data-packet reader, the writer and kuravio-dump:
 // Windows-1252, the numeric texts, and the type codes of the file.
-#include "dataset.h"
+#include "fieldtypes.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,8 @@
 #pragma once
 // Value handling shared by the dataset engine, its filter and its aggregates:
 // null test, conversion to a field type, fast typed reads, ordering, text forms.
-#include "dataset.h"
+#include "apperror.h"
+#include "fieldtypes.h"
 
 #include <QCollator>
 #include <QVariant>
@@ -26,7 +27,7 @@ inline bool isNull(const QVariant &v) {
     return false;
 }
 
-// Converts `v` to the value convention of `type` (see dataset.h). Texts longer than
+// Converts `v` to the value convention of `type` (see fieldtypes.h). Texts longer than
 // `size` (String, WideString), values that do not convert and integers out of range
 // raise AppError naming `label`. `size` is the scale for BCD.
 QVariant convert(const QVariant &v, FieldType type, int size, const QString &label);

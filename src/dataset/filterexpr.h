@@ -15,7 +15,8 @@
 // ('31.12.2025' or '2025-12-31', optionally followed by a time) compared with date,
 // time and date-time fields. Without NoPartialCompare a text ending in '*' compares
 // as a prefix (= and <>). A comparison with a null value is false.
-#include "dataset.h"
+#include "apperror.h"
+#include "fieldtypes.h"
 
 #include <QString>
 #include <QVariant>

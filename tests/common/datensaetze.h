@@ -1,6 +1,7 @@
 #pragma once
 // Puts given records straight into a dataset, for tests that need data in place.
 #include "dataset/datapacket.h"
+#include "dataset/dataset.h"
 
 #include <QVariantMap>
 

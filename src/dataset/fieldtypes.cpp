@@ -1,0 +1,73 @@
+#include "fieldtypes.h"
+
+QDateTime naiveDateTime(const QDate &date, const QTime &time) { return QDateTime(date, time, Qt::UTC); }
+
+QDateTime naiveNow() {
+    const QDateTime local = QDateTime::currentDateTime();
+    return naiveDateTime(local.date(), local.time());
+}
+
+bool isTextType(FieldType t) {
+    return t == FieldType::String || t == FieldType::WideString || t == FieldType::Memo || t == FieldType::WideMemo;
+}
+
+bool isIntegerType(FieldType t) {
+    return t == FieldType::SmallInt || t == FieldType::Integer || t == FieldType::Word || t == FieldType::AutoInc ||
+           t == FieldType::LargeInt;
+}
+
+bool integerCodeRange(const QString &typeCode, qint64 &lo, qint64 &hi) {
+    if (typeCode == QLatin1String("i1")) {
+        lo = -128;
+        hi = 127;
+    } else if (typeCode == QLatin1String("ui1")) {
+        lo = 0;
+        hi = 255;
+    } else if (typeCode == QLatin1String("ui4")) {
+        lo = 0;
+        hi = 4294967295LL;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+QString fieldTypeName(FieldType t) {
+    switch (t) {
+    case FieldType::String:
+        return QStringLiteral("string");
+    case FieldType::WideString:
+        return QStringLiteral("widestring");
+    case FieldType::SmallInt:
+        return QStringLiteral("smallint");
+    case FieldType::Integer:
+        return QStringLiteral("integer");
+    case FieldType::Word:
+        return QStringLiteral("word");
+    case FieldType::AutoInc:
+        return QStringLiteral("autoinc");
+    case FieldType::LargeInt:
+        return QStringLiteral("largeint");
+    case FieldType::Boolean:
+        return QStringLiteral("boolean");
+    case FieldType::Float:
+        return QStringLiteral("float");
+    case FieldType::Currency:
+        return QStringLiteral("currency");
+    case FieldType::BCD:
+        return QStringLiteral("bcd");
+    case FieldType::Date:
+        return QStringLiteral("date");
+    case FieldType::Time:
+        return QStringLiteral("time");
+    case FieldType::DateTime:
+        return QStringLiteral("datetime");
+    case FieldType::Memo:
+        return QStringLiteral("memo");
+    case FieldType::WideMemo:
+        return QStringLiteral("widememo");
+    case FieldType::Blob:
+        return QStringLiteral("blob");
+    }
+    return QStringLiteral("unknown");
+}
