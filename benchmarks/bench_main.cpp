@@ -258,6 +258,18 @@ int main(int argc, char **argv) {
                 shown = ds.recordCount();
             }));
         }
+        // Filters that no index answers: every record is tested.
+        std::vector<std::pair<QString, std::vector<double>>> scans = {
+            {QStringLiteral("Datum >= '01.01.2022' AND Einnahme > 100"), {}}, {QStringLiteral("Art = 'Gut*'"), {}}};
+        std::vector<int> scanShown;
+        for (auto &[text, times] : scans) {
+            for (int r = 0; r < std::max(runs, 11); ++r)
+                times.push_back(timeMs([&] {
+                    ds.setFilter(r % 2 ? text : text + QStringLiteral(" "));
+                    ds.first();
+                }));
+            scanShown.push_back(ds.recordCount());
+        }
         // SUM over all records (filter off). The engine keeps a total until the records
         // shown change, so the order is switched between the runs (outside the timing).
         ds.setFiltered(false);
@@ -332,6 +344,12 @@ int main(int argc, char **argv) {
         }
         const double refilterMs = median(refilter);
         row(QStringLiteral("Filter neu anwenden (%1 Treffer)").arg(shown), fmtMs(refilterMs), "< 10 ms", verdict(refilterMs < 10));
+        for (size_t i = 0; i < scans.size(); ++i) {
+            const double ms = median(scans[i].second);
+            const QString label = i == 0 ? QStringLiteral("Filter Datum und Betrag") : QStringLiteral("Filter Textanfang");
+            row(QStringLiteral("%1 (%2 Treffer)").arg(label).arg(scanShown[i]), fmtMs(ms), "< 10 ms",
+                verdict(ms < 10));
+        }
         row("SUM(Einnahme) über alle Datensätze", fmtMs(median(aggregate)));
         const double pf = median(postFiltered), pi = median(postIndexed), pe = median(postEdit);
         row("Buchen (append + post), Filter RechnungID = 17", fmtMs(pf), "< 0,2 ms", verdict(pf < 0.2));

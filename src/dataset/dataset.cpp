@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -369,6 +370,25 @@ struct Dataset::Impl {
                     return false;
             }
         }
+        if (k == 1 && std::none_of(table.begin(), table.end(), [](const Num &e) { return e.real; })) {
+            // One integer-like key (the ward key of a detail): pairs of key and place
+            // sort fastest, and the place keeps equal keys in their order.
+            std::vector<std::pair<qint64, quint32>> pairs(n);
+            for (size_t r = 0; r < n; ++r)
+                pairs[r] = {table[r].null ? std::numeric_limits<qint64>::min() : table[r].i, quint32(r)};
+            // A null key sorts before every value, also before the smallest integer.
+            std::vector<quint32> sorted;
+            sorted.reserve(n);
+            for (size_t r = 0; r < n; ++r)
+                if (table[r].null)
+                    sorted.push_back(ordered[r]);
+            std::erase_if(pairs, [&](const std::pair<qint64, quint32> &e) { return table[e.second].null; });
+            std::sort(pairs.begin(), pairs.end());
+            for (const auto &e : pairs)
+                sorted.push_back(ordered[e.second]);
+            ordered = std::move(sorted);
+            return true;
+        }
         std::vector<quint32> pos(n);
         std::iota(pos.begin(), pos.end(), quint32(0));
         const Num *t = table.data();
@@ -463,10 +483,19 @@ struct Dataset::Impl {
     const std::vector<quint32> *withValue(int col, qint64 value) {
         if (eqIndex.col != col || eqIndex.dataGen != dataGen || eqIndex.orderVersion != orderVersion) {
             eqIndex.byValue.clear();
+            // Records of one value mostly follow each other (the order is often by
+            // this very key): the list of the previous value is used without a lookup.
+            std::vector<quint32> *list = nullptr;
+            qint64 last = 0;
             for (quint32 s : ordered) {
                 qint64 x;
-                if (dsvalue::readInt(recs.v[s].at(col), x))
-                    eqIndex.byValue[x].push_back(s);
+                if (!dsvalue::readInt(recs.v[s].at(col), x))
+                    continue;
+                if (!list || x != last) {
+                    list = &eqIndex.byValue[x];
+                    last = x;
+                }
+                list->push_back(s);
             }
             eqIndex.col = col;
             eqIndex.dataGen = dataGen;

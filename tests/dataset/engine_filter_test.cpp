@@ -223,46 +223,4 @@ TEST_F(Bookings, IndexOnSeveralFieldsAndUnknownIndexField) {
     EXPECT_EQ(shown(), (QList<int>{1, 2, 3, 4, 5, 6}));
 }
 
-// Re-filtering 100,000 records; run by hand in a Release build:
-//   test_dataset --gtest_also_run_disabled_tests --gtest_filter='*Refilter*'
-// Prints wall time and the thread's CPU time (steadier on a busy machine).
-double cpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
-TEST(EngineSpeed, DISABLED_Refilter100000Records) {
-    Dataset ds(nullptr, "cdsBuchgProtok");
-    std::vector<QVector<QVariant>> rows;
-    rows.reserve(100000);
-    for (int i = 0; i < 100000; ++i)
-        rows.push_back(booking(i + 1, i % 500, QDate(2020, 1, 1).addDays(i % 2000), QStringLiteral("Art %1").arg(i % 7),
-                               i % 3 ? QVariant(double(i % 1000)) : QVariant(), QVariant(12.5)));
-    ds.loadFromPacket(packet(bookingDefs(), rows));
-    ds.setFiltered(true);
-    const char *texts[] = {"RechnungID = 17", "Datum >= '01.01.2022' AND Einnahme > 100", "Art = 'Art 3*'"};
-    for (const char *t : texts) {
-        ds.setFilter(t);
-        QElapsedTimer timer;
-        timer.start();
-        const double cpu0 = cpuMs();
-        for (int i = 0; i < 20; ++i)
-            ds.setFilter(t); // parse, compile and re-filter every record
-        std::printf("re-filter '%s': %.2f ms per pass (CPU %.2f ms), %d records shown\n", t,
-                    timer.nsecsElapsed() / 20 / 1e6, (cpuMs() - cpu0) / 20, ds.recordCount());
-    }
-    Field *total = new Field(&ds, "Summe", FieldType::Float, 0, FieldKind::Aggregate);
-    total->setExpression("SUM(Einnahme) - SUM(Ausgabe)");
-    total->setActive(true);
-    ds.setAggregatesActive(true);
-    ds.setFiltered(false);
-    QElapsedTimer timer;
-    timer.start();
-    const double cpu0 = cpuMs();
-    const double v = total->asFloat();
-    std::printf("aggregate over 100000 records: %.2f ms (CPU %.2f ms) = %.1f\n", timer.nsecsElapsed() / 1e6,
-                cpuMs() - cpu0, v);
-}
-
 } // namespace
