@@ -13,7 +13,12 @@
 #include <QHash>
 #include <QSet>
 
+#include <QThread>
+
+#include <exception>
+#include <memory>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include <algorithm>
@@ -154,6 +159,15 @@ public:
         : m_begin(data), m_end(data + size), m_p(data), m_source(source) {}
 
     DataPacket read();
+
+    // A reader for the ROWs of [start, ...) of the same file, sharing the
+    // declarations read so far (see parseRowsInParallel).
+    PacketReader(const PacketReader &parent, const char *start)
+        : m_begin(parent.m_begin), m_end(parent.m_end), m_p(start), m_source(parent.m_source),
+          m_charset(parent.m_charset), m_cols(parent.m_cols), m_anyBinHex(parent.m_anyBinHex),
+          m_release(parent.m_release), m_releasedUpTo(start) {
+        m_caches.resize(size_t(m_cols.size()));
+    }
 
     // Called with byte ranges the reader is done with for now (readDataPacketFile
     // gives the memory of a mapped file back; the bytes stay readable).
@@ -431,6 +445,8 @@ private:
     void parseField();
     void parseParams();
     void parseRowData();
+    bool parseRowsInParallel();
+    bool parseRowChunk(const char *stop);
     void parseRow();
     QVariant convert(int ci, Bytes v) const;
     QString text(const Column &c, Bytes v) const;
@@ -815,6 +831,8 @@ void PacketReader::parseParams() {
 
 void PacketReader::parseRowData() {
     m_caches.resize(size_t(m_cols.size()));
+    if (parseRowsInParallel())
+        return;
     Bytes name;
     for (;;) {
         if (nextMarkup(name) == Markup::End) {
@@ -826,6 +844,128 @@ void PacketReader::parseRowData() {
         else
             skipContent(skipAttributes());
     }
+}
+
+// The rows of one part of ROWDATA, which must end right before `stop` (the start of
+// the next part's first ROW). False when the part holds anything but ROWs without a
+// change-log state, or does not end there: the caller then reads the whole ROWDATA
+// in one pass, which also gives every message its right row number.
+bool PacketReader::parseRowChunk(const char *stop) {
+    Bytes name;
+    for (;;) {
+        const auto *lt = static_cast<const char *>(std::memchr(m_p, '<', size_t(stop - m_p)));
+        if (!lt) {
+            m_p = stop;
+            return true;
+        }
+        if (nextMarkup(name) != Markup::Start || !name.is("ROW"))
+            return false;
+        parseRow();
+        if (m_haveStates || m_p > stop)
+            return false;
+    }
+}
+
+// A large ROWDATA is split at ROW starts into parts read at the same time, one per
+// processor; the rows are then joined in file order. Returns false (nothing read,
+// the position unchanged) when that is not possible or any part is not plain rows;
+// the one-pass reading then decides, with its exact messages.
+bool PacketReader::parseRowsInParallel() {
+    constexpr qsizetype kMinPart = 2 << 20;
+    const char *const start = m_p;
+    const qsizetype rest = m_end - start;
+    const int parts = int(std::min<qsizetype>({QThread::idealThreadCount(), 4, rest / kMinPart}));
+    if (parts < 2 || !m_changeLog.isEmpty() || m_anyBinHex)
+        return false;
+    // Part boundaries: the first "<ROW" followed by a blank or a tag end after each
+    // even share of the bytes.
+    std::vector<const char *> bounds{start};
+    for (int k = 1; k < parts; ++k) {
+        const char *from = std::max(start + rest / parts * k, bounds.back() + 1);
+        const char *found = nullptr;
+        for (const char *q = from; q + 5 <= m_end;) {
+            const auto *lt = static_cast<const char *>(std::memchr(q, '<', size_t(m_end - q)));
+            if (!lt || lt + 5 > m_end)
+                break;
+            if (std::memcmp(lt, "<ROW", 4) == 0 && (isSpace(lt[4]) || lt[4] == '/' || lt[4] == '>')) {
+                found = lt;
+                break;
+            }
+            q = lt + 1;
+        }
+        if (!found)
+            break;
+        bounds.push_back(found);
+    }
+    if (bounds.size() < 2)
+        return false;
+    // Parts before the last one go to threads; this reader takes the last part and
+    // reads on to the end of ROWDATA as usual.
+    const size_t workers = bounds.size() - 1;
+    std::vector<std::unique_ptr<PacketReader>> readers;
+    std::vector<char> ok(workers, 0);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < workers; ++i)
+        readers.push_back(std::make_unique<PacketReader>(*this, bounds[i]));
+    for (size_t i = 0; i < workers; ++i) {
+        threads.emplace_back([&, i] {
+            try {
+                ok[i] = readers[i]->parseRowChunk(bounds[i + 1]) ? 1 : 0;
+            } catch (...) {
+                ok[i] = 0;
+            }
+        });
+    }
+    bool lastOk = false;
+    std::exception_ptr lastError;
+    m_p = bounds.back();
+    m_releasedUpTo = m_p;
+    try {
+        Bytes name;
+        for (;;) {
+            if (nextMarkup(name) == Markup::End) {
+                checkEnd(name, "ROWDATA");
+                break;
+            }
+            if (!name.is("ROW") || m_haveStates)
+                break;
+            parseRow();
+        }
+        lastOk = !m_haveStates && name.is("ROWDATA");
+    } catch (...) {
+        lastError = std::current_exception();
+    }
+    for (std::thread &t : threads)
+        t.join();
+    const bool allOk = lastOk && std::all_of(ok.begin(), ok.end(), [](char c) { return c != 0; });
+    if (!allOk) {
+        // Read again in one pass: the same rows, or the message a one-pass reading gives.
+        m_packet.rows.clear();
+        m_rowNo = 0;
+        m_states.clear();
+        m_haveStates = false;
+        m_given.clear();
+        for (TextCache &c : m_caches)
+            c = TextCache();
+        m_p = start;
+        m_releasedUpTo = start;
+        return false;
+    }
+    QList<QVector<QVariant>> rows;
+    qsizetype total = m_packet.rows.size();
+    for (const auto &r : readers)
+        total += r->m_packet.rows.size();
+    rows.reserve(total);
+    for (const auto &r : readers) {
+        for (QVector<QVariant> &row : r->m_packet.rows)
+            rows.append(std::move(row));
+        r->m_packet.rows.clear();
+    }
+    for (QVector<QVariant> &row : m_packet.rows)
+        rows.append(std::move(row));
+    m_packet.rows = std::move(rows);
+    m_rowNo = int(total);
+    return true;
 }
 
 void PacketReader::parseRow() {

@@ -12,7 +12,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <exception>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -186,6 +189,7 @@ void SpeichereDatasetGeschuetzt(Dataset *dataset, const QStringList &targets) {
     const bool sensibel = CdsHatSensibleFelder(dataset);
     setzeUngesichert(dataset, true); // until every file is written
     dataset->setProperty(kGeschrieben, QVariant());
+    QByteArray inhalt;
     {
         // Destroyed in reverse order: values plain again, view back, display resumed.
         AnzeigeAngehalten pause(dataset);
@@ -193,22 +197,40 @@ void SpeichereDatasetGeschuetzt(Dataset *dataset, const QStringList &targets) {
         std::optional<GeschuetztFuerDieDauer> geschuetzt;
         if (sensibel)
             geschuetzt.emplace(dataset);
-        const QByteArray inhalt = serializeDataPacket(dataset->toPacket(), XmlFormat::Utf8);
-        for (const QString &eintrag : targets) {
-            const QString ziel = eintrag.trimmed();
-            if (ziel.isEmpty())
-                continue;
-            // A missing folder is created owner-only; an existing one is left as it is
-            // (the data folder is made owner-only where it is computed).
-            const QString ordner = QFileInfo(ziel).absolutePath();
-            if (!QFileInfo(ordner).isDir() && !OrdnerNurFuerBesitzer(ordner))
-                throw AppError(QStringLiteral("Der Ordner %1 kann nicht angelegt werden.")
-                                   .arg(QDir::toNativeSeparators(ordner)));
-            if (sensibel)
-                BackupDateiWennKlartextVorhanden(ziel);
-            SchreibeDateiNurFuerBesitzer(ziel, inhalt);
-        }
+        inhalt = serializeDataPacket(dataset->toPacket(), XmlFormat::Utf8);
     }
+    const QStringList ziele = zieleBereinigt(targets);
+    for (const QString &ziel : ziele) {
+        // A missing folder is created owner-only; an existing one is left as it is
+        // (the data folder is made owner-only where it is computed).
+        const QString ordner = QFileInfo(ziel).absolutePath();
+        if (!QFileInfo(ordner).isDir() && !OrdnerNurFuerBesitzer(ordner))
+            throw AppError(
+                QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(QDir::toNativeSeparators(ordner)));
+        if (sensibel)
+            BackupDateiWennKlartextVorhanden(ziel);
+    }
+    // The copies are written side by side: each waits for the disk on its own.
+    std::vector<std::exception_ptr> fehler(size_t(ziele.size()));
+    {
+        std::vector<std::thread> schreiber;
+        auto schreibe = [&](qsizetype i) {
+            try {
+                SchreibeDateiNurFuerBesitzer(ziele.at(i), inhalt);
+            } catch (...) {
+                fehler[size_t(i)] = std::current_exception();
+            }
+        };
+        for (qsizetype i = 1; i < ziele.size(); ++i)
+            schreiber.emplace_back(schreibe, i);
+        if (!ziele.isEmpty())
+            schreibe(0);
+        for (std::thread &t : schreiber)
+            t.join();
+    }
+    for (const std::exception_ptr &f : fehler)
+        if (f)
+            std::rethrow_exception(f);
     if (dataset->changeCount() > 0)
         dataset->mergeChangeLog();
     setzeUngesichert(dataset, false);

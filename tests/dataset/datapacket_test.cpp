@@ -595,6 +595,41 @@ TEST(DataPacketFile, LargeFilesReadTheSameThroughTheMapping) {
     EXPECT_TRUE(message.contains("'Art'") && message.contains("Zeile 29000")) << message.toStdString();
 }
 
+TEST(DataPacketFile, AVeryLargeFileReadInPartsGivesTheRowsAndMessagesOfOnePass) {
+    // From a few MB on, the rows are read in parts at the same time (one per processor).
+    DataPacket p;
+    p.fields = {def("ID", FieldType::AutoInc), def("Art", FieldType::String, 20), def("Text", FieldType::String, 60),
+                def("Betrag", FieldType::Float)};
+    const int n = 90000;
+    for (int i = 0; i < n; ++i)
+        p.rows.append({i + 1, i % 5 ? QVariant(QStringLiteral("Bar")) : QVariant(),
+                       QString::fromUtf8("Zeile %1 <ROW> & \"Ä\"").arg(i), i * 0.5});
+    p.autoIncValue = n + 1;
+    const QByteArray bytes = serializeDataPacket(p, XmlFormat::Utf8);
+    ASSERT_GT(bytes.size(), 6 << 20);
+    expectSamePacket(parseDataPacket(bytes, "gross.xml"), p);
+
+    // A fault in the first, a middle or the last part names its row as one pass would.
+    for (const int row : {7, n / 3, n / 2 + 1, n - 2}) {
+        QByteArray broken = bytes;
+        const QByteArray at = "<ROW ID=\"" + QByteArray::number(row) + "\"";
+        ASSERT_TRUE(broken.contains(at));
+        broken.replace(at, at + " Betrag=\"x\"");
+        const QString message = errorOf([&] { parseDataPacket(broken, "gross.xml"); });
+        EXPECT_TRUE(message.contains(QStringLiteral("Zeile %1 ").arg(row))) << row << message.toStdString();
+    }
+    // Things a part boundary may fall on: a comment holding a ROW, a raw '<ROW ' inside
+    // a value, and a change-log state; the rows are still those of one pass.
+    QByteArray odd = bytes;
+    const QByteArray mid = "<ROW ID=\"" + QByteArray::number(n / 2) + "\"";
+    odd.replace(mid, "<!-- <ROW ID=\"999999\"/> -->" + mid);
+    const QByteArray third = "<ROW ID=\"" + QByteArray::number(n / 3) + "\" Art=\"Bar\" Text=\"";
+    odd.replace(third, third + "<ROW ");
+    DataPacket expected = p;
+    expected.rows[n / 3 - 1][2] = "<ROW " + expected.rows[n / 3 - 1][2].toString();
+    expectSamePacket(parseDataPacket(odd, "gross.xml"), expected);
+}
+
 TEST(DataPacketRead, NarrowerTypesReadAsTheirNearestTypesAndKeepTheirCode) {
     const QByteArray bytes =
         "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
