@@ -1,0 +1,666 @@
+// The stored records of a dataset and their change log: opening and closing,
+// loading and saving, editing (append, insert, edit, post, cancel, remove), the
+// auto-increment values, and taking logged changes back.
+#include "dataset.h"
+#include "dataset_p.h"
+
+#include "datapacket.h"
+#include "fieldvalue.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+// Field types that share one value representation and may therefore be bound to
+// each other's columns.
+int typeGroup(FieldType t) {
+    switch (t) {
+    case FieldType::String:
+    case FieldType::WideString:
+        return 1;
+    case FieldType::Memo:
+    case FieldType::WideMemo:
+        return 2;
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::Word:
+    case FieldType::AutoInc:
+        return 3;
+    case FieldType::Float:
+    case FieldType::Currency:
+    case FieldType::BCD:
+        return 4;
+    default:
+        return 100 + int(t);
+    }
+}
+
+} // namespace
+
+// ======================================================================== Dataset::Impl
+
+// ---------------------------------------------------------------- open / close
+
+void Dataset::Impl::bindFields() {
+    bool hasObjects = false;
+    for (Field *f : std::as_const(q->m_fields))
+        if (!autoFields.contains(f))
+            hasObjects = true;
+    if (!hasObjects) {
+        for (const FieldDef &def : std::as_const(q->m_defs)) {
+            auto *f = new Field(q, def.name, def.type, def.size, FieldKind::Data);
+            f->m_precision = def.precision;
+            f->m_required = def.required;
+            f->setReadOnly(def.readOnly);
+            autoFields.append(f);
+        }
+    }
+    calcCount = 0;
+    hasCalc = false;
+    for (Field *f : std::as_const(q->m_fields)) {
+        f->m_column = -1;
+        f->m_calcSlot = -1;
+        switch (f->m_kind) {
+        case FieldKind::Data:
+        case FieldKind::InternalCalc:
+            bindColumn(f);
+            if (f->m_kind == FieldKind::InternalCalc)
+                hasCalc = true;
+            break;
+        case FieldKind::Calculated:
+            f->m_calcSlot = calcCount++;
+            hasCalc = true;
+            break;
+        case FieldKind::Aggregate:
+            break;
+        }
+    }
+    calcBuf.fill(QVariant(), calcCount);
+}
+
+void Dataset::Impl::bindColumn(Field *f) {
+    const int col = q->findFieldDef(f->m_fieldName);
+    if (col < 0)
+        fail(QStringLiteral("Feld '%1' nicht gefunden").arg(f->m_fieldName));
+    const FieldDef &def = q->m_defs.at(col);
+    if (typeGroup(def.type) != typeGroup(f->m_type))
+        fail(QStringLiteral("Feld '%1' hat den falschen Typ (erwartet: %2, gespeichert: %3)")
+                 .arg(f->m_fieldName, fieldTypeName(f->m_type), fieldTypeName(def.type)));
+    f->m_column = col;
+}
+
+void Dataset::Impl::deleteAutoFields() {
+    const QList<Field *> list = autoFields;
+    autoFields.clear();
+    for (Field *f : list) {
+        q->m_fields.removeOne(f);
+        fieldCache.clear();
+        f->m_dataset = nullptr;
+        delete f;
+    }
+}
+
+void Dataset::Impl::discard() {
+    recs.clear();
+    order.clear();
+    orderMonotonic = orderMonoKnown = true;
+    ordered.clear();
+    orderedDirty = true;
+    view.clear();
+    viewPos.clear();
+    viewPosValid = 0;
+    cur = -1;
+    bof = eof = true;
+    buf.clear();
+    pendingSlot = anchorSlot = -1;
+    calcBuf.clear();
+    cacheSlot = -1;
+    log.clear();
+    filterPred.reset();
+    indexKeys.clear();
+    linkKeys.clear();
+    linkValues.clear();
+    linkHasKey = false;
+    aggs.clear();
+    ++dataGen;
+    ++viewGen;
+}
+
+// Opens on the records in `recs` (stored order `order`); on failure the dataset
+// is closed again.
+void Dataset::Impl::open() {
+    try {
+        bindFields();
+        if (q->m_filtered)
+            compileFilter();
+        compileIndex();
+        compileLink();
+    } catch (...) {
+        for (Field *f : std::as_const(q->m_fields)) {
+            f->m_column = -1;
+            f->m_calcSlot = -1;
+        }
+        deleteAutoFields();
+        discard();
+        throw;
+    }
+    q->m_state = DatasetState::Browse;
+    q->m_modified = false;
+    try {
+        linkHasKey = linkActive() && masterKey(linkValues);
+        rebuildView();
+        cur = view.empty() ? -1 : 0;
+        bof = true;
+        eof = view.empty();
+        calcCurrent();
+    } catch (...) {
+        q->close();
+        throw;
+    }
+    emitState();
+    emitData();
+    fireAfterScroll();
+}
+
+void Dataset::Impl::takeRows(QList<QVector<QVariant>> &rows) {
+    const qsizetype width = q->m_defs.size();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const qsizetype n = rows.at(i).size();
+        if (n != width)
+            fail(QStringLiteral("Datensatz %1 hat %2 Werte, erwartet sind %3.").arg(i + 1).arg(n).arg(width));
+    }
+    recs.v = std::move(rows);
+    rows = {};
+    recs.alive.assign(recs.size(), true);
+    order.resize(recs.size());
+    std::iota(order.begin(), order.end(), quint32(0));
+    orderMonotonic = orderMonoKnown = true;
+    orderedDirty = true;
+}
+
+// ---------------------------------------------------------------- new records
+
+// A new record shown at the end (append) or before the current record, in insert
+// state, with the master's key and then the OnNewRecord defaults.
+void Dataset::Impl::beginInsert(bool atEnd) {
+    const int pos = atEnd || cur < 0 ? int(view.size()) : cur;
+    anchorSlot = atEnd || cur < 0 ? -1 : qint64(currentSlot());
+    const quint32 slot = quint32(recs.size());
+    recs.append();
+    view.insert(view.begin() + pos, slot);
+    reindexFrom(size_t(pos));
+    ++viewGen;
+    pendingSlot = slot;
+    cur = pos;
+    bof = eof = false;
+    buf = QVector<QVariant>(q->m_defs.size());
+    q->m_state = DatasetState::Insert;
+    cacheSlot = -1;
+    if (linkActive() && linkHasKey)
+        for (size_t i = 0; i < linkKeys.size(); ++i)
+            buf[linkKeys[i].col] = linkValues.at(int(i));
+    emitState();
+    try {
+        if (q->onNewRecord) {
+            const auto handler = q->onNewRecord;
+            handler(*q);
+        }
+        // Defaults alone do not make the record worth keeping.
+        q->m_modified = false;
+        calcCurrent();
+    } catch (...) {
+        q->cancel();
+        throw;
+    }
+    emitData();
+    fireAfterScroll();
+}
+
+// ---------------------------------------------------------------- change log
+
+void Dataset::Impl::undo(LogEntry &e) {
+    orderMonoKnown = false;
+    switch (e.kind) {
+    case LogEntry::Insert: {
+        auto it = (e.pos >= 0 && size_t(e.pos) < order.size() && order[size_t(e.pos)] == e.slot)
+                      ? order.begin() + e.pos
+                      : std::find(order.begin(), order.end(), e.slot);
+        if (it != order.end())
+            order.erase(it);
+        recs.alive[e.slot] = false;
+        recs.v[e.slot] = QVector<QVariant>();
+        break;
+    }
+    case LogEntry::Modify:
+        recs.v[e.slot] = std::move(e.old);
+        break;
+    case LogEntry::Delete:
+        recs.alive[e.slot] = true;
+        order.insert(order.begin() + qBound(qsizetype(0), e.pos, qsizetype(order.size())), e.slot);
+        break;
+    }
+}
+
+void Dataset::Impl::freeDeadSlots() {
+    for (size_t s = 0; s < recs.size(); ++s)
+        if (!recs.alive[s] && !recs.v.at(qsizetype(s)).isEmpty())
+            recs.v[qsizetype(s)] = QVector<QVariant>();
+}
+
+// ======================================================================== Dataset
+
+void Dataset::open() {
+    if (isActive())
+        return;
+    if (!m_fileName.trimmed().isEmpty() && QFileInfo::exists(m_fileName)) {
+        loadFromFile(m_fileName);
+        return;
+    }
+    d->fail(QStringLiteral("Fehlender Daten-Provider oder Datenpaket"));
+}
+
+void Dataset::close() {
+    if (!isActive())
+        return;
+    m_state = DatasetState::Inactive;
+    m_modified = false;
+    for (Field *f : std::as_const(m_fields)) {
+        f->m_column = -1;
+        f->m_calcSlot = -1;
+    }
+    d->deleteAutoFields();
+    d->discard();
+    d->emitState();
+    d->emitData();
+}
+
+void Dataset::createDataSet() {
+    close();
+    if (m_defs.isEmpty()) {
+        for (Field *f : std::as_const(m_fields)) {
+            if (f->m_kind != FieldKind::Data && f->m_kind != FieldKind::InternalCalc)
+                continue;
+            FieldDef def;
+            def.name = f->m_fieldName;
+            def.type = f->m_type;
+            def.size = (isTextType(f->m_type) && f->m_type != FieldType::Memo && f->m_type != FieldType::WideMemo) ||
+                               f->m_type == FieldType::BCD
+                           ? f->m_size
+                           : 0;
+            def.precision = f->m_type == FieldType::BCD ? (f->m_precision > 0 ? f->m_precision : 32) : 0;
+            def.required = f->m_required;
+            def.readOnly = f->m_readOnly;
+            m_defs.append(def);
+        }
+        if (m_defs.isEmpty())
+            d->fail(QStringLiteral("Die Datenmenge hat keine Felder."));
+    }
+    d->recs.clear();
+    d->order.clear();
+    d->orderMonotonic = d->orderMonoKnown = true;
+    d->orderedDirty = true;
+    d->autoIncNext = 1;
+    d->params.clear();
+    d->open();
+}
+
+// ---------------------------------------------------------------- files
+
+void Dataset::loadFromFile(const QString &path) {
+    const QString file = path.isEmpty() ? m_fileName : path;
+    close();
+    if (file.trimmed().isEmpty())
+        d->fail(QStringLiteral("Kein Dateiname angegeben."));
+    DataPacket packet = readDataPacketFile(file); // its failures name the file
+    try {
+        loadFromPacket(std::move(packet));
+    } catch (const AppError &e) {
+        throw AppError(QStringLiteral("%1 (Datei %2)").arg(e.text(), QDir::toNativeSeparators(file)));
+    }
+}
+
+void Dataset::saveToFile(const QString &path, XmlFormat format) {
+    const QString file = path.isEmpty() ? m_fileName : path;
+    d->checkActive();
+    if (file.trimmed().isEmpty())
+        d->fail(QStringLiteral("Kein Dateiname angegeben."));
+    checkBrowseMode();
+    writeDataPacketFile(file, toPacket(), format);
+}
+
+void Dataset::loadFromPacket(const DataPacket &packet) {
+    DataPacket copy = packet;
+    loadFromPacket(std::move(copy));
+}
+
+void Dataset::loadFromPacket(DataPacket &&packet) {
+    close();
+    m_defs = std::move(packet.fields);
+    d->params = std::move(packet.params);
+    try {
+        d->takeRows(packet.rows);
+    } catch (...) {
+        d->discard();
+        throw;
+    }
+    qint64 next = qMax<qint64>(1, packet.autoIncValue);
+    for (qsizetype c = 0; c < m_defs.size(); ++c) {
+        if (m_defs.at(c).type != FieldType::AutoInc)
+            continue;
+        for (const QVector<QVariant> &r : std::as_const(d->recs.v)) {
+            qint64 i;
+            if (dsvalue::readInt(r.at(c), i) && i >= next)
+                next = i + 1;
+        }
+    }
+    d->autoIncNext = next;
+    d->open();
+}
+
+DataPacket Dataset::toPacket() const {
+    DataPacket p;
+    p.fields = m_defs;
+    p.params = d->params;
+    if (!isActive())
+        return p;
+    p.rows.reserve(qsizetype(d->order.size()));
+    for (quint32 s : d->order)
+        p.rows.append(d->recs.v[s]); // implicitly shared, no deep copy
+    for (const FieldDef &def : m_defs)
+        if (def.type == FieldType::AutoInc)
+            p.autoIncValue = d->autoIncNext;
+    return p;
+}
+
+// ---------------------------------------------------------------- editing
+
+void Dataset::append() {
+    d->checkActive();
+    checkBrowseMode();
+    if (beforeInsert)
+        beforeInsert(*this);
+    d->beginInsert(true);
+}
+
+void Dataset::insert() {
+    d->checkActive();
+    checkBrowseMode();
+    if (beforeInsert)
+        beforeInsert(*this);
+    d->beginInsert(false);
+}
+
+void Dataset::edit() {
+    d->checkActive();
+    if (d->editing())
+        return;
+    if (d->cur < 0) { // nothing to edit: a new record, as users of such an engine expect
+        append();
+        return;
+    }
+    d->buf = d->recs.v[d->currentSlot()];
+    m_state = DatasetState::Edit;
+    m_modified = false;
+    d->emitState();
+}
+
+void Dataset::post() {
+    d->checkActive();
+    if (!d->editing())
+        return;
+    for (Field *f : std::as_const(m_fields)) {
+        if (f->m_kind != FieldKind::Data || f->m_column < 0 || f->m_type == FieldType::AutoInc || !f->m_required)
+            continue;
+        if (dsvalue::isNull(d->buf.at(f->m_column)))
+            d->fail(QStringLiteral("Feld '%1' muss einen Wert haben").arg(f->displayLabel()));
+    }
+    const int oldRow = d->cur;
+    qint64 slot = -1;
+    bool appended = false;
+    const bool eqFresh = d->eqIndexFresh();
+    if (m_state == DatasetState::Insert) {
+        slot = d->pendingSlot;
+        for (qsizetype c = 0; c < m_defs.size(); ++c) {
+            if (m_defs.at(c).type != FieldType::AutoInc)
+                continue;
+            qint64 given;
+            if (dsvalue::readInt(d->buf.at(c), given)) {
+                d->autoIncNext = qMax(d->autoIncNext, given + 1);
+            } else {
+                d->buf[c] = int(d->autoIncNext);
+                ++d->autoIncNext;
+            }
+        }
+        // Internal-calculated values go into the record with it.
+        d->runCalc(&d->buf, &d->calcBuf, false);
+        d->recs.v[qsizetype(slot)] = std::move(d->buf);
+        d->recs.alive[size_t(slot)] = true;
+        qsizetype pos = qsizetype(d->order.size());
+        if (d->anchorSlot >= 0) {
+            auto it = std::find(d->order.begin(), d->order.end(), quint32(d->anchorSlot));
+            pos = it - d->order.begin();
+        }
+        appended = d->anchorSlot < 0;
+        if (!appended)
+            d->orderMonotonic = false; // a new slot before older ones
+        d->order.insert(d->order.begin() + pos, quint32(slot));
+        if (m_logChanges)
+            d->log.push_back(LogEntry{LogEntry::Insert, quint32(slot), pos, {}});
+        d->pendingSlot = -1;
+        d->anchorSlot = -1;
+        if (appended && d->canPlaceAppended()) {
+            // Take the new record out of the row it was typed in and put it where the
+            // order, filter and link place it: one entry moves, nothing is re-sorted.
+            const int typedRow = d->rowOf(size_t(slot));
+            d->view.erase(d->view.begin() + typedRow);
+            d->viewPos[size_t(slot)] = -1;
+            d->reindexFrom(size_t(typedRow));
+            d->placeAppended(quint32(slot), eqFresh);
+            {
+                d->buf = QVector<QVariant>();
+                ++d->dataGen;
+                d->eqIndexKeep(eqFresh);
+                if (d->rowOf(size_t(slot)) != typedRow)
+                    ++d->viewGen; // the rows shown changed
+                m_state = DatasetState::Browse;
+                m_modified = false;
+                d->restorePosition(slot, oldRow);
+                d->bof = d->eof = d->view.empty();
+                if (d->cur < 0 || qint64(d->currentSlot()) != slot)
+                    d->calcCurrent();
+                else
+                    d->cacheSlot = -1;
+                d->emitState();
+                d->emitData();
+                return;
+            }
+        }
+    } else {
+        slot = d->currentSlot();
+        bool keysChanged = false;
+        bool eqChanged = false;
+        const QVector<QVariant> old = d->recs.v[qsizetype(slot)];
+        if (m_modified) {
+            d->runCalc(&d->buf, &d->calcBuf, false);
+            QVector<QVariant> &vals = d->recs.v[qsizetype(slot)];
+            for (const Key &k : d->indexKeys)
+                keysChanged = keysChanged || dsvalue::compare(vals.at(k.col), d->buf.at(k.col), k.type) != 0;
+            if (eqFresh) {
+                const int c = d->eqIndex.col;
+                eqChanged = dsvalue::compare(vals.at(c), d->buf.at(c), m_defs.at(c).type) != 0;
+            }
+            if (m_logChanges)
+                d->log.push_back(LogEntry{LogEntry::Modify, quint32(slot), -1, vals});
+            vals = std::move(d->buf);
+        }
+        d->buf = QVector<QVariant>();
+        ++d->dataGen;
+        m_state = DatasetState::Browse;
+        m_modified = false;
+        // The record keeps its row when its order keys are unchanged and it still
+        // passes link and filter: no need to look at every other record.
+        const bool filt = m_filtered && (d->filterPred || onFilterRecord);
+        const QVariant *row = d->recs.v[size_t(slot)].constData();
+        if (!keysChanged && !eqChanged && (!d->linkActive() || (d->linkHasKey && d->linkMatches(row))) &&
+            (!filt || d->passesFilter(quint32(slot)))) {
+            d->eqIndexKeep(eqFresh);
+            d->cacheSlot = -1;
+            d->emitState();
+            d->emitData();
+            return;
+        }
+        if (d->moveChanged(quint32(slot), old, keysChanged, eqFresh)) {
+            d->eqIndexKeep(eqFresh);
+        } else {
+            d->orderedDirty = true;
+            d->rebuildView();
+        }
+        d->restorePosition(slot, oldRow);
+        if (d->cur >= 0)
+            d->bof = d->eof = false;
+        if (d->cur < 0 || qint64(d->currentSlot()) != slot)
+            d->calcCurrent();
+        d->emitState();
+        d->emitData();
+        return;
+    }
+    d->buf = QVector<QVariant>();
+    // A record appended under a filter event: it goes into the index order at its
+    // place; the view is worked out again (the event decides about every record).
+    if (appended && !d->orderedDirty)
+        d->insertOrdered(quint32(slot), false);
+    else
+        d->orderedDirty = true;
+    ++d->dataGen;
+    m_state = DatasetState::Browse;
+    m_modified = false;
+    d->rebuildView();
+    d->restorePosition(slot, oldRow);
+    d->bof = d->eof = false;
+    if (d->view.empty())
+        d->bof = d->eof = true;
+    if (d->cur < 0 || qint64(d->currentSlot()) != slot)
+        d->calcCurrent();
+    else
+        d->cacheSlot = -1;
+    d->emitState();
+    d->emitData();
+}
+
+void Dataset::cancel() {
+    if (!d->editing())
+        return;
+    d->buf = QVector<QVariant>();
+    const bool wasInsert = m_state == DatasetState::Insert;
+    m_state = DatasetState::Browse;
+    m_modified = false;
+    if (wasInsert) {
+        const int row = d->rowOf(size_t(d->pendingSlot));
+        d->view.erase(d->view.begin() + row);
+        d->viewPos[size_t(d->pendingSlot)] = -1;
+        d->pendingSlot = d->anchorSlot = -1;
+        d->reindexFrom(size_t(row));
+        ++d->viewGen;
+        d->cur = d->view.empty() ? -1 : qMin(row, int(d->view.size()) - 1);
+        d->bof = d->eof = d->view.empty();
+        d->calcCurrent();
+        d->emitState();
+        d->emitData();
+        d->fireAfterScroll();
+        return;
+    }
+    d->calcCurrent();
+    d->emitState();
+    d->emitData();
+}
+
+void Dataset::remove() {
+    d->checkActive();
+    if (m_state == DatasetState::Insert) {
+        cancel();
+        return;
+    }
+    if (d->cur < 0)
+        d->fail(QStringLiteral("Die Datenmenge ist leer; es gibt keinen Datensatz zum Löschen."));
+    const bool wasEdit = m_state == DatasetState::Edit;
+    d->buf = QVector<QVariant>();
+    m_state = DatasetState::Browse;
+    m_modified = false;
+    const quint32 slot = d->currentSlot();
+    const bool eqFresh = d->eqIndexFresh();
+    if (eqFresh)
+        d->eqIndexRemove(slot);
+    const auto it = std::find(d->order.begin(), d->order.end(), slot);
+    const qsizetype pos = it - d->order.begin();
+    if (it != d->order.end())
+        d->order.erase(it);
+    if (!d->orderedDirty) {
+        const auto jt = std::find(d->ordered.begin(), d->ordered.end(), slot);
+        if (jt != d->ordered.end())
+            d->ordered.erase(jt);
+        ++d->orderVersion;
+    }
+    d->recs.alive[slot] = false;
+    if (m_logChanges)
+        d->log.push_back(LogEntry{LogEntry::Delete, slot, pos, {}});
+    else
+        d->recs.v[slot] = QVector<QVariant>();
+    const int row = d->cur;
+    d->view.erase(d->view.begin() + row);
+    d->viewPos[slot] = -1;
+    d->reindexFrom(size_t(row));
+    ++d->viewGen;
+    ++d->dataGen;
+    d->eqIndexKeep(eqFresh);
+    const bool wasLast = row >= int(d->view.size());
+    d->cur = d->view.empty() ? -1 : qMin(row, int(d->view.size()) - 1);
+    d->bof = d->view.empty();
+    d->eof = d->view.empty() || wasLast;
+    d->calcCurrent();
+    if (wasEdit)
+        d->emitState();
+    d->emitData();
+    d->fireAfterScroll();
+}
+
+void Dataset::checkBrowseMode() {
+    if (!isActive() || !d->editing())
+        return;
+    if (m_modified)
+        post();
+    else
+        cancel();
+}
+
+// ---------------------------------------------------------------- change log
+
+int Dataset::changeCount() const { return int(d->log.size()); }
+
+void Dataset::mergeChangeLog() {
+    d->log.clear();
+    d->freeDeadSlots();
+}
+
+void Dataset::cancelUpdates() {
+    if (!isActive())
+        return;
+    cancel();
+    if (d->log.empty())
+        return;
+    const qint64 slot = d->cur >= 0 ? qint64(d->currentSlot()) : -1;
+    const int row = d->cur;
+    for (auto it = d->log.rbegin(); it != d->log.rend(); ++it)
+        d->undo(*it);
+    d->log.clear();
+    d->freeDeadSlots();
+    d->orderedDirty = true;
+    ++d->dataGen;
+    d->rebuildView();
+    d->restorePosition(slot, row);
+    const bool changed = d->cur < 0 || qint64(d->currentSlot()) != slot;
+    d->moved(changed);
+}
