@@ -450,6 +450,8 @@ bool Dataset::Impl::moveChanged(quint32 slot, QVector<QVariant> old, bool keysCh
         const size_t r = size_t(at - view.begin());
         view.insert(at, slot);
         reindexFrom(r);
+        if (int(r) == row)
+            return true; // the same rows in the same order: a grid keeps its place
     }
     ++viewGen;
     return true;

@@ -210,3 +210,29 @@ TEST(Incremental, ADetailLinkedByAnIntegerKeyShowsWhatAFullPassShows) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Incremental, AnEditThatKeepsTheOrderKeepsTheViewGeneration) {
+    std::vector<QVector<QVariant>> rows;
+    for (int i = 1; i <= 5; ++i)
+        rows.push_back(booking(i, 3, QDate(2025, 1, 1).addDays(i * 10), "Bar", 1.0, {}));
+    Dataset ds(nullptr, "cdsBuchgProtok");
+    ds.loadFromPacket(packet(bookingDefs(), rows));
+    ds.setIndexFieldNames("Datum");
+    ds.setRecNo(3); // 31.01.
+    const quint64 before = ds.viewGeneration();
+    ds.edit();
+    ds.fieldByName("Datum")->setValue(naiveDateTime(QDate(2025, 1, 25))); // still between 21.01. and 10.02.
+    ds.post();
+    EXPECT_EQ(ds.viewGeneration(), before); // a grid keeps its rows and selection
+    EXPECT_EQ(ds.recNo(), 3);
+    ds.edit();
+    ds.fieldByName("Datum")->setValue(naiveDateTime(QDate(2025, 3, 1))); // now the last one
+    ds.post();
+    EXPECT_NE(ds.viewGeneration(), before);
+    EXPECT_EQ(ds.recNo(), 5);
+    EXPECT_EQ(ints(ds, "ID"), (QList<int>{1, 2, 4, 5, 3}));
+}
+
+} // namespace
