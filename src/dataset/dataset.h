@@ -183,6 +183,9 @@ public:
     // The same in memory (used by the two above and by tests).
     void loadFromPacket(const DataPacket &packet);
     void loadFromPacket(DataPacket &&packet); // takes the rows over without copying them
+    // loadFromFile for a packet already read from `file` (elsewhere, e.g. on another
+    // thread): the same result and the same messages.
+    void loadFromPacket(DataPacket &&packet, const QString &file);
     DataPacket toPacket() const; // every record, in stored order, filter and link ignored
 
     // ---- editing

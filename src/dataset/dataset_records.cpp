@@ -315,7 +315,11 @@ void Dataset::loadFromFile(const QString &path) {
     close();
     if (file.trimmed().isEmpty())
         d->fail(QStringLiteral("Kein Dateiname angegeben."));
-    DataPacket packet = readDataPacketFile(file); // its failures name the file
+    loadFromPacket(readDataPacketFile(file), file); // reading failures name the file
+}
+
+void Dataset::loadFromPacket(DataPacket &&packet, const QString &file) {
+    close();
     try {
         loadFromPacket(std::move(packet));
     } catch (const AppError &e) {

@@ -15,6 +15,8 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <future>
+#include <map>
 
 bool gLoadAllDataAttempted = false;
 
@@ -77,6 +79,9 @@ void sensibleSpaltenVerbreitern(Dataset *ds) {
     ErweitereCdsFeldgroessenFuerVerschluesselung(ds);
     ds->loadFromPacket(std::move(paket));
 }
+
+// Files from this size on are read on a thread of their own by LoadAllData.
+constexpr qint64 kVorauslesenAb = 1 << 20;
 
 // The wards go first: a detail record entered for a new ward gets the ward's key
 // only once the ward is posted.
@@ -265,6 +270,18 @@ void LoadAllData() {
             }
         }
     }
+    // The files of datasets without sensitive fields (the bookings above all) are read
+    // on other threads while the rest loads here: reading a file touches nothing but
+    // the file, and the datasets are filled on this thread in their usual order.
+    std::map<Dataset *, std::future<DataPacket>> vorausGelesen;
+    for (QObject *c : komponenten) {
+        auto *ds = qobject_cast<Dataset *>(c);
+        if (!ds || ds->name().isEmpty() || CdsHatSensibleFelder(ds))
+            continue;
+        const QString datei = NeuesteVorhandeneDatei(DateienDesDatasets(ds, dir));
+        if (!datei.isEmpty() && QFileInfo(datei).isFile() && QFileInfo(datei).size() >= kVorauslesenAb)
+            vorausGelesen.emplace(ds, std::async(std::launch::async, [datei] { return readDataPacketFile(datei); }));
+    }
     for (QObject *c : komponenten) {
         auto *ds = qobject_cast<Dataset *>(c);
         if (!ds || ds->name().isEmpty())
@@ -278,7 +295,10 @@ void LoadAllData() {
                 XmlFeldbreitenFuerVerschluesselungSichern(datei, ds->name());
                 // The file's declarations may have narrowed the sizes again.
                 ErweitereCdsFeldgroessenFuerVerschluesselung(ds);
-                ds->loadFromFile(datei);
+                if (const auto gelesen = vorausGelesen.find(ds); gelesen != vorausGelesen.end())
+                    ds->loadFromPacket(gelesen->second.get(), datei);
+                else
+                    ds->loadFromFile(datei);
                 if (CdsHatSensibleFelder(ds))
                     entschluessleAlleSaetze(ds);
             } else if (!ds->isActive()) {

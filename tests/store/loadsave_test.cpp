@@ -216,6 +216,66 @@ TEST_F(LoadSaveTest, UnreadableFileIsReportedAndTheOthersLoad) {
     EXPECT_EQ(testsupport::readAll(daten + "cdsBericht.xml"), QByteArray("kein Datenpaket"));
 }
 
+TEST_F(LoadSaveTest, ALargeBookingFileLoadsAsAnyOtherAndItsFaultsAreReportedTheSame) {
+    // Large files are read on a thread of their own while the others load.
+    LoadAllData();
+    zweiBetreute();
+    Dataset *b = m().cdsBuchgProtok;
+    b->setMasterSource(nullptr); // all bookings, whatever ward is current
+    DataPacket p = b->toPacket();
+    const int n = 20000;
+    for (int i = 0; i < n; ++i) {
+        QVector<QVariant> row(p.fields.size());
+        for (qsizetype c = 0; c < p.fields.size(); ++c) {
+            const QString &f = p.fields.at(c).name;
+            if (f == "ID")
+                row[c] = i + 1;
+            else if (f == "RechnungID")
+                row[c] = i % 2 ? 3 : 17;
+            else if (f == "Text")
+                row[c] = QStringLiteral("Miete für Wohnung Nr. %1, Beleg vom 01.02.2025").arg(i);
+            else if (f == "Ausgabe")
+                row[c] = 12.5 + i;
+        }
+        p.rows.append(row);
+    }
+    b->loadFromPacket(std::move(p));
+    ASSERT_TRUE(SaveAllData());
+    ASSERT_GE(QFileInfo(daten + "cdsRechnungBuchung.xml").size(), 1 << 20);
+
+    modul = std::make_unique<TDataModule3>();
+    gLoadAllDataAttempted = false;
+    LoadAllData();
+    EXPECT_TRUE(meldungen.log.isEmpty()) << meldungen.texts().join("\n").toStdString();
+    b = m().cdsBuchgProtok;
+    b->setMasterSource(nullptr);
+    ASSERT_EQ(b->recordCount(), n);
+    ASSERT_TRUE(b->locate("ID", 12345));
+    EXPECT_EQ(b->fieldByName("Text")->asString(), "Miete für Wohnung Nr. 12344, Beleg vom 01.02.2025");
+    EXPECT_DOUBLE_EQ(b->fieldByName("Ausgabe")->asFloat(), 12.5 + 12344);
+
+    // A damaged row far into every copy: reported as before, the other datasets load.
+    for (const QString &datei : {QStringLiteral("DATA/cdsRechnungBuchung.xml"), QStringLiteral("cdsRechnungBuchung.xml"),
+                                 QStringLiteral("cdsBuchgProtok.xml")}) {
+        if (!QFileInfo::exists(daten + datei))
+            continue;
+        QByteArray bytes = testsupport::readAll(daten + datei);
+        ASSERT_TRUE(bytes.contains("<ROW ID=\"19000\""));
+        bytes.replace("<ROW ID=\"19000\"", "<ROW ID=\"19000\" Ausgabe=\"viel\"");
+        testsupport::writeAll(daten + datei, bytes);
+    }
+    modul = std::make_unique<TDataModule3>();
+    gLoadAllDataAttempted = false;
+    meldungen.log.clear();
+    LoadAllData();
+    ASSERT_EQ(meldungen.log.size(), 1) << meldungen.texts().join("\n").toStdString();
+    const QString text = meldungen.log.first().text;
+    EXPECT_TRUE(text.startsWith("Fehler beim Laden von cdsBuchgProtok: ")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Zeile 19000 ") && text.contains("'Ausgabe'")) << text.toStdString();
+    EXPECT_FALSE(m().cdsBuchgProtok->isActive());
+    EXPECT_EQ(m().cdsBetreute->recordCount(), 2);
+}
+
 TEST_F(LoadSaveTest, FinanceFileKeepsValuesOfDefinitionsWithoutFieldObjects) {
     LoadAllData();
     DataPacket p = m().cdsFinanzen->toPacket();
