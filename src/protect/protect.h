@@ -7,6 +7,7 @@
 #include <QString>
 
 class Dataset;
+struct DataPacket;
 
 inline const QString ENC_PREFIX = QStringLiteral("ENC:v1:");
 
@@ -23,6 +24,9 @@ QString DPAPIDecryptString(const QString &value);  // never fails; returns the i
 // ---- walks over every record of an open dataset
 void BearbeiteSensibleFelder(Dataset *dataset, bool encrypt);
 void VerschluessleSensibleFelder(Dataset *dataset);
+// The same for the records of a packet taken from `dataset` (toPacket), which stays as
+// it is: what is written is protected, what the user sees stays plain throughout.
+void VerschluessleSensibleWerte(DataPacket &paket, const Dataset *dataset);
 void EntschluessleSensibleFelder(Dataset *dataset);
 
 // ---- widening and backups

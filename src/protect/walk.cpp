@@ -2,6 +2,7 @@
 // sensitive field sizes in memory.
 #include "protect.h"
 
+#include "dataset/datapacket.h"
 #include "dataset/dataset.h"
 
 
@@ -48,6 +49,26 @@ QString ZuKurzText(const Dataset *ds, const Field *f) {
            QStringLiteral(" ist fuer die Verschluesselung zu kurz. Bitte Feldbreite pruefen.");
 }
 
+// The sensitive fields of a dataset: data fields holding text that may be written.
+QList<Field *> SensibleFelder(const Dataset *dataset) {
+    const QString name = dataset->name();
+    QList<Field *> felder;
+    for (Field *f : dataset->fields())
+        if (f->kind() == FieldKind::Data && !f->isReadOnly() && IstTextfeld(f->dataType()) &&
+            IstSensiblesFeldName(name, f->fieldName()))
+            felder.append(f);
+    return felder;
+}
+
+// One value converted; AppError when in protected form it does not fit the field
+// (`breite`: the field's width, 0 for none).
+QString Umgewandelt(const Dataset *ds, const Field *f, int breite, const QString &alt, bool encrypt) {
+    const QString neu = encrypt ? DPAPIEncryptString(alt) : DPAPIDecryptString(alt);
+    if (neu != alt && breite > 0 && neu.size() > breite)
+        throw AppError(ZuKurzText(ds, f));
+    return neu;
+}
+
 // Converts the sensitive values of the current record; edits and posts it once when
 // anything changed.
 void BearbeiteDatensatz(Dataset *ds, const QList<Field *> &felder, bool encrypt) {
@@ -58,11 +79,9 @@ void BearbeiteDatensatz(Dataset *ds, const QList<Field *> &felder, bool encrypt)
         const QString alt = f->asString();
         if (alt.isEmpty())
             continue;
-        const QString neu = encrypt ? DPAPIEncryptString(alt) : DPAPIDecryptString(alt);
+        const QString neu = Umgewandelt(ds, f, f->size(), alt, encrypt);
         if (neu == alt)
             continue;
-        if (f->size() > 0 && neu.size() > f->size())
-            throw AppError(ZuKurzText(ds, f));
         if (!imEdit) {
             ds->edit();
             imEdit = true;
@@ -79,12 +98,7 @@ void BearbeiteSensibleFelder(Dataset *dataset, bool encrypt) {
     if (!dataset || !dataset->isActive() || !CdsHatSensibleFelder(dataset))
         return;
 
-    const QString name = dataset->name();
-    QList<Field *> felder;
-    for (Field *f : dataset->fields())
-        if (f->kind() == FieldKind::Data && !f->isReadOnly() && IstTextfeld(f->dataType()) &&
-            IstSensiblesFeldName(name, f->fieldName()))
-            felder.append(f);
+    const QList<Field *> felder = SensibleFelder(dataset);
 
     Bookmark zurueck;
     if (!dataset->isEmpty())
@@ -133,6 +147,33 @@ void BearbeiteSensibleFelder(Dataset *dataset, bool encrypt) {
 }
 
 void VerschluessleSensibleFelder(Dataset *dataset) { BearbeiteSensibleFelder(dataset, true); }
+
+void VerschluessleSensibleWerte(DataPacket &paket, const Dataset *dataset) {
+    if (!dataset || !CdsHatSensibleFelder(dataset))
+        return;
+    for (const Field *f : SensibleFelder(dataset)) {
+        qsizetype spalte = -1;
+        for (qsizetype c = 0; c < paket.fields.size() && spalte < 0; ++c)
+            if (paket.fields.at(c).name.compare(f->fieldName(), Qt::CaseInsensitive) == 0)
+                spalte = c;
+        if (spalte < 0)
+            continue;
+        // The narrower of the field and its stored column, as a value set in the
+        // dataset would be held to.
+        int breite = f->size();
+        const int gespeichert = paket.fields.at(spalte).size;
+        if (gespeichert > 0 && (breite <= 0 || gespeichert < breite))
+            breite = gespeichert;
+        for (QVector<QVariant> &zeile : paket.rows) {
+            const QString alt = zeile.at(spalte).toString();
+            if (alt.isEmpty())
+                continue;
+            const QString neu = Umgewandelt(dataset, f, breite, alt, true);
+            if (neu != alt)
+                zeile[spalte] = neu;
+        }
+    }
+}
 
 void EntschluessleSensibleFelder(Dataset *dataset) {
     BearbeiteSensibleFelder(dataset, false);

@@ -13,7 +13,6 @@
 #include <QSaveFile>
 
 #include <exception>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -74,59 +73,6 @@ QVariantList geschriebenStempel(const Dataset *ds, const QStringList &ziele) {
     }
     return stempel;
 }
-
-// The position of the user and the filter switch come back after the write, whatever
-// the protection walks did on the way.
-class AnsichtBleibt {
-public:
-    explicit AnsichtBleibt(Dataset *ds) : m_ds(ds), m_gefiltert(ds->isFiltered()) {
-        if (!ds->isEmpty())
-            m_position = ds->getBookmark();
-    }
-    ~AnsichtBleibt() {
-        try {
-            if (m_ds->isFiltered() != m_gefiltert)
-                m_ds->setFiltered(m_gefiltert);
-            if (!m_position.isNull() && m_ds->bookmarkValid(m_position) &&
-                m_ds->getBookmark().recordId != m_position.recordId)
-                m_ds->gotoBookmark(m_position);
-        } catch (...) {
-            // The records are written or not; a view that cannot be put back is no loss.
-        }
-    }
-    AnsichtBleibt(const AnsichtBleibt &) = delete;
-    AnsichtBleibt &operator=(const AnsichtBleibt &) = delete;
-
-private:
-    Dataset *m_ds;
-    bool m_gefiltert;
-    Bookmark m_position;
-};
-
-// Protects the sensitive values for its lifetime: plain again when it ends, also when
-// protecting or writing failed half-way.
-class GeschuetztFuerDieDauer {
-public:
-    explicit GeschuetztFuerDieDauer(Dataset *ds) : m_ds(ds) {
-        m_aktiv = true; // a walk that fails half-way leaves some values protected
-        VerschluessleSensibleFelder(ds);
-    }
-    ~GeschuetztFuerDieDauer() {
-        if (!m_aktiv)
-            return;
-        try {
-            EntschluessleSensibleFelder(m_ds);
-        } catch (...) {
-            // A value that cannot be unprotected stays as it is; the load does it again.
-        }
-    }
-    GeschuetztFuerDieDauer(const GeschuetztFuerDieDauer &) = delete;
-    GeschuetztFuerDieDauer &operator=(const GeschuetztFuerDieDauer &) = delete;
-
-private:
-    Dataset *m_ds;
-    bool m_aktiv = false;
-};
 
 } // namespace
 
@@ -189,16 +135,13 @@ void SpeichereDatasetGeschuetzt(Dataset *dataset, const QStringList &targets) {
     const bool sensibel = CdsHatSensibleFelder(dataset);
     setzeUngesichert(dataset, true); // until every file is written
     dataset->setProperty(kGeschrieben, QVariant());
-    QByteArray inhalt;
-    {
-        // Destroyed in reverse order: values plain again, view back, display resumed.
-        AnzeigeAngehalten pause(dataset);
-        AnsichtBleibt ansicht(dataset);
-        std::optional<GeschuetztFuerDieDauer> geschuetzt;
-        if (sensibel)
-            geschuetzt.emplace(dataset);
-        inhalt = serializeDataPacket(dataset->toPacket(), XmlFormat::Utf8);
-    }
+    // The values are protected in a copy of the records: the dataset, its view and
+    // what the user sees stay as they are throughout, also when protecting fails.
+    DataPacket paket = dataset->toPacket();
+    if (sensibel)
+        VerschluessleSensibleWerte(paket, dataset);
+    const QByteArray inhalt = serializeDataPacket(paket, XmlFormat::Utf8);
+    paket = {};
     const QStringList ziele = zieleBereinigt(targets);
     for (const QString &ziel : ziele) {
         // A missing folder is created owner-only; an existing one is left as it is

@@ -1,7 +1,7 @@
 #pragma once
-// The one way a dataset reaches its files: sensitive values are protected only for
-// the time of writing, every record is written whatever filter or ward link is in
-// force, each file is replaced whole (never half written) and readable by its owner
+// The one way a dataset reaches its files: sensitive values are protected in the
+// copy of the records that is written (the dataset itself is never touched), every
+// record is written whatever filter or ward link is in force, each file is replaced whole (never half written) and readable by its owner
 // only. The save of all data, the autosave, the protect-now command, the login and
 // the profile window all write through here.
 #include <QByteArray>
@@ -24,8 +24,8 @@ void RechteUnterOrdnerEinschraenken(const QString &folder);
 // ---- the protected write
 // Finishes a pending edit, then writes the dataset to every target (a missing folder
 // created owner-only first, and a backup of a target holding plain sensitive values made
-// just before it is replaced). The values in memory are plain again and the view is
-// as before afterwards, also on failure. After a successful write the change log is
+// before it is replaced; the copies are written side by side). The values in memory
+// stay plain and the view stays as it is throughout, also on failure. After a successful write the change log is
 // merged and the dataset counts as saved; after a failure it counts as unsaved until
 // a later write succeeds. AppError on failure.
 // The dataset's component name selects its sensitive fields: a temporary dataset

@@ -211,6 +211,29 @@ TEST_F(WalkTest, TooNarrowFieldFailsTheWriteAndLeavesPlainValues) {
     EXPECT_FALSE(ds->controlsDisabled());
 }
 
+TEST_F(WalkTest, TheProtectedWriteNeverTouchesTheDatasetItWrites) {
+    // A grid showing the accounts sees no protected value, not even for a moment.
+    auto ds = konten(/*ibanSize=*/1024);
+    ds->setRecNo(2);
+    DataSource source;
+    source.setDataSet(ds.get());
+    int signale = 0;
+    QObject::connect(&source, &DataSource::dataChanged, [&] { ++signale; });
+    QObject::connect(&source, &DataSource::recordChanged, [&] { ++signale; });
+    QObject::connect(&source, &DataSource::stateChanged, [&] { ++signale; });
+    const quint64 version = ds->dataVersion();
+    const QString file = testsupport::freshDir("unberuehrt") + "/Konten.xml";
+    SpeichereDatasetGeschuetzt(ds.get(), file);
+    EXPECT_EQ(signale, 0);
+    EXPECT_EQ(ds->dataVersion(), version);
+    EXPECT_EQ(ds->recNo(), 2);
+    const QByteArray bytes = testsupport::readAll(file);
+    EXPECT_TRUE(bytes.contains("ENC:v1:"));
+    for (const QString &iban : plainColumn("IBAN"))
+        EXPECT_TRUE(iban.isEmpty() || !bytes.contains(iban.toUtf8())) << iban.toStdString();
+    EXPECT_EQ(texts(column(ds->toPacket(), "IBAN")), plainColumn("IBAN"));
+}
+
 TEST_F(WalkTest, ProtectedWriteLeavesNoPlainSecretInTheFile) {
     const QString dir = testsupport::freshDir("login");
     const QString file = dir + "/Login.xml";
