@@ -17,6 +17,9 @@
 #include <algorithm>
 #include <future>
 #include <map>
+#include <memory>
+#include <thread>
+#include <vector>
 
 bool gLoadAllDataAttempted = false;
 
@@ -324,26 +327,50 @@ bool SaveAllData(QStringList *fehler) {
     if (!m)
         return true;
     const QString dir = DataDir();
-    bool alles = true;
+    // Each dataset is read here and its files written on a thread of its own, so that
+    // the large ones are composed and written while the others are prepared.
+    struct Schritt {
+        Dataset *ds;
+        std::unique_ptr<GeschuetzterSchreibvorgang> vorgang;
+        std::thread schreiber;
+        QString fehler;
+    };
+    std::vector<Schritt> schritte;
+    schritte.reserve(size_t(m->children().size()));
     for (Dataset *ds : speicherReihenfolge(m)) {
         if (ds->name().isEmpty() || !ds->isActive())
             continue;
+        Schritt &s = schritte.emplace_back(Schritt{ds, nullptr, {}, {}});
         try {
             PostIfNeeded(ds);
             const QStringList ziele = DateienDesDatasets(ds, dir);
             // Files that already hold exactly these records are not written again.
             if (UnveraendertGeschrieben(ds, ziele))
                 continue;
-            SpeichereDatasetGeschuetzt(ds, ziele);
+            s.vorgang = std::make_unique<GeschuetzterSchreibvorgang>(ds, ziele);
+            s.schreiber = std::thread([v = s.vorgang.get()] { v->schreiben(); });
         } catch (const std::exception &e) {
-            alles = false;
-            const QString text =
-                QStringLiteral("Fehler beim Speichern von ") + ds->name() + QStringLiteral(": ") + failureText(e);
-            if (fehler)
-                fehler->append(text);
-            else
-                messages().showMessage(text);
+            s.fehler = failureText(e);
         }
+    }
+    bool alles = true;
+    for (Schritt &s : schritte) {
+        if (s.schreiber.joinable())
+            s.schreiber.join();
+        try {
+            if (s.vorgang)
+                s.vorgang->abschliessen();
+        } catch (const std::exception &e) {
+            s.fehler = failureText(e);
+        }
+        if (s.fehler.isEmpty())
+            continue;
+        alles = false;
+        const QString text = QStringLiteral("Fehler beim Speichern von ") + s.ds->name() + QStringLiteral(": ") + s.fehler;
+        if (fehler)
+            fehler->append(text);
+        else
+            messages().showMessage(text);
     }
     return alles;
 }

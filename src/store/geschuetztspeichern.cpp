@@ -128,7 +128,8 @@ void RechteUnterOrdnerEinschraenken(const QString &folder) {
 
 // ---- the protected write
 
-void SpeichereDatasetGeschuetzt(Dataset *dataset, const QStringList &targets) {
+GeschuetzterSchreibvorgang::GeschuetzterSchreibvorgang(Dataset *dataset, const QStringList &targets)
+    : m_dataset(dataset), m_ziele(zieleBereinigt(targets)) {
     if (!dataset)
         return;
     dataset->checkBrowseMode();
@@ -137,13 +138,10 @@ void SpeichereDatasetGeschuetzt(Dataset *dataset, const QStringList &targets) {
     dataset->setProperty(kGeschrieben, QVariant());
     // The values are protected in a copy of the records: the dataset, its view and
     // what the user sees stay as they are throughout, also when protecting fails.
-    DataPacket paket = dataset->toPacket();
+    m_paket = dataset->toPacket();
     if (sensibel)
-        VerschluessleSensibleWerte(paket, dataset);
-    const QByteArray inhalt = serializeDataPacket(paket, XmlFormat::Utf8);
-    paket = {};
-    const QStringList ziele = zieleBereinigt(targets);
-    for (const QString &ziel : ziele) {
+        VerschluessleSensibleWerte(m_paket, dataset);
+    for (const QString &ziel : std::as_const(m_ziele)) {
         // A missing folder is created owner-only; an existing one is left as it is
         // (the data folder is made owner-only where it is computed).
         const QString ordner = QFileInfo(ziel).absolutePath();
@@ -153,31 +151,53 @@ void SpeichereDatasetGeschuetzt(Dataset *dataset, const QStringList &targets) {
         if (sensibel)
             BackupDateiWennKlartextVorhanden(ziel);
     }
-    // The copies are written side by side: each waits for the disk on its own.
-    std::vector<std::exception_ptr> fehler(size_t(ziele.size()));
-    {
+}
+
+void GeschuetzterSchreibvorgang::schreiben() noexcept {
+    if (!m_dataset)
+        return;
+    try {
+        const QByteArray inhalt = serializeDataPacket(m_paket, XmlFormat::Utf8);
+        m_paket = {};
+        // The copies are written side by side: each waits for the disk on its own.
+        std::vector<std::exception_ptr> fehler(size_t(m_ziele.size()));
         std::vector<std::thread> schreiber;
         auto schreibe = [&](qsizetype i) {
             try {
-                SchreibeDateiNurFuerBesitzer(ziele.at(i), inhalt);
+                SchreibeDateiNurFuerBesitzer(m_ziele.at(i), inhalt);
             } catch (...) {
                 fehler[size_t(i)] = std::current_exception();
             }
         };
-        for (qsizetype i = 1; i < ziele.size(); ++i)
+        for (qsizetype i = 1; i < m_ziele.size(); ++i)
             schreiber.emplace_back(schreibe, i);
-        if (!ziele.isEmpty())
+        if (!m_ziele.isEmpty())
             schreibe(0);
         for (std::thread &t : schreiber)
             t.join();
+        for (const std::exception_ptr &f : fehler)
+            if (f && !m_fehler)
+                m_fehler = f;
+    } catch (...) {
+        m_fehler = std::current_exception();
     }
-    for (const std::exception_ptr &f : fehler)
-        if (f)
-            std::rethrow_exception(f);
-    if (dataset->changeCount() > 0)
-        dataset->mergeChangeLog();
-    setzeUngesichert(dataset, false);
-    dataset->setProperty(kGeschrieben, geschriebenStempel(dataset, zieleBereinigt(targets)));
+}
+
+void GeschuetzterSchreibvorgang::abschliessen() {
+    if (!m_dataset)
+        return;
+    if (m_fehler)
+        std::rethrow_exception(m_fehler);
+    if (m_dataset->changeCount() > 0)
+        m_dataset->mergeChangeLog();
+    setzeUngesichert(m_dataset, false);
+    m_dataset->setProperty(kGeschrieben, geschriebenStempel(m_dataset, m_ziele));
+}
+
+void SpeichereDatasetGeschuetzt(Dataset *dataset, const QStringList &targets) {
+    GeschuetzterSchreibvorgang vorgang(dataset, targets);
+    vorgang.schreiben();
+    vorgang.abschliessen();
 }
 
 bool UnveraendertGeschrieben(const Dataset *dataset, const QStringList &targets) {

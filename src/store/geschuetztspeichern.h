@@ -4,9 +4,13 @@
 // record is written whatever filter or ward link is in force, each file is replaced whole (never half written) and readable by its owner
 // only. The save of all data, the autosave, the protect-now command, the login and
 // the profile window all write through here.
+#include "dataset/datapacket.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <exception>
 
 class Dataset;
 
@@ -34,6 +38,25 @@ void RechteUnterOrdnerEinschraenken(const QString &folder);
 // EntschluessleSensibleFelder on the opened dataset.
 void SpeichereDatasetGeschuetzt(Dataset *dataset, const QStringList &targets);
 void SpeichereDatasetGeschuetzt(Dataset *dataset, const QString &path);
+
+// The same write in its three steps, for a caller that writes several datasets at
+// once: the constructor reads the dataset on this thread (sensitive values protected
+// in the copy, missing folders made, backups of plain files taken; AppError on
+// failure); schreiben() composes the file and replaces every target and may run on
+// any thread (it touches neither the dataset nor anything else shared); abschliessen(),
+// on this thread again, throws what writing met or lets the dataset count as saved.
+class GeschuetzterSchreibvorgang {
+public:
+    GeschuetzterSchreibvorgang(Dataset *dataset, const QStringList &targets);
+    void schreiben() noexcept;
+    void abschliessen();
+
+private:
+    Dataset *m_dataset;
+    QStringList m_ziele;
+    DataPacket m_paket;
+    std::exception_ptr m_fehler;
+};
 
 // True when the dataset was written to exactly these targets by the protected write,
 // nothing changed in it since, and every target is still the file then written (same
