@@ -156,6 +156,21 @@ bool Dataset::Impl::sortByNumbers() {
         for (const auto &e : pairs)
             sorted.push_back(ordered[e.second]);
         ordered = std::move(sorted);
+        if (dsvalue::category(indexKeys[0].type) == dsvalue::Category::Integer) {
+            // The records of each value are the runs of this very order: the ward
+            // index of this column comes with it, without another pass over the records.
+            eqIndex.byValue.clear();
+            const size_t nulls = n - pairs.size();
+            std::vector<quint32> *list = nullptr;
+            for (size_t r = 0; r < pairs.size(); ++r) {
+                if (!list || pairs[r].first != pairs[r - 1].first)
+                    list = &eqIndex.byValue[pairs[r].first];
+                list->push_back(ordered[nulls + r]);
+            }
+            eqIndex.col = indexKeys[0].col;
+            eqIndex.dataGen = dataGen;
+            eqIndex.orderVersion = orderVersion;
+        }
         return true;
     }
     std::vector<quint32> pos(n);

@@ -259,6 +259,19 @@ void LoadAllData() {
     gLoadAllDataAttempted = true;
     const QString dir = DataDir();
     const QObjectList komponenten = m->children();
+    // The files of datasets without sensitive fields (the bookings above all) are read
+    // on other threads while the rest loads here: reading a file touches nothing but
+    // the file (the leftover temporary files removed below are never one of them),
+    // and the datasets are filled on this thread in their usual order.
+    std::map<Dataset *, std::future<DataPacket>> vorausGelesen;
+    for (QObject *c : komponenten) {
+        auto *ds = qobject_cast<Dataset *>(c);
+        if (!ds || ds->name().isEmpty() || CdsHatSensibleFelder(ds))
+            continue;
+        const QString datei = NeuesteVorhandeneDatei(DateienDesDatasets(ds, dir));
+        if (!datei.isEmpty() && QFileInfo(datei).isFile() && QFileInfo(datei).size() >= kVorauslesenAb)
+            vorausGelesen.emplace(ds, std::async(std::launch::async, [datei] { return readDataPacketFile(datei); }));
+    }
     // Temporary files of a save that was killed midway are removed before anything loads.
     QSet<QString> aufgeraeumt;
     for (QObject *c : komponenten) {
@@ -272,18 +285,6 @@ void LoadAllData() {
                 removeLeftoverTempFiles(ordner);
             }
         }
-    }
-    // The files of datasets without sensitive fields (the bookings above all) are read
-    // on other threads while the rest loads here: reading a file touches nothing but
-    // the file, and the datasets are filled on this thread in their usual order.
-    std::map<Dataset *, std::future<DataPacket>> vorausGelesen;
-    for (QObject *c : komponenten) {
-        auto *ds = qobject_cast<Dataset *>(c);
-        if (!ds || ds->name().isEmpty() || CdsHatSensibleFelder(ds))
-            continue;
-        const QString datei = NeuesteVorhandeneDatei(DateienDesDatasets(ds, dir));
-        if (!datei.isEmpty() && QFileInfo(datei).isFile() && QFileInfo(datei).size() >= kVorauslesenAb)
-            vorausGelesen.emplace(ds, std::async(std::launch::async, [datei] { return readDataPacketFile(datei); }));
     }
     for (QObject *c : komponenten) {
         auto *ds = qobject_cast<Dataset *>(c);

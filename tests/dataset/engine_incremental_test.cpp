@@ -13,17 +13,19 @@ using namespace enginetest;
 namespace {
 
 // IDs the dataset should show: every record passing `keep`, stably ordered by Datum
-// when `byDate` (nulls first), otherwise in stored order.
-QList<int> expected(const Dataset &ds, bool byDate, const std::function<bool(const QVector<QVariant> &)> &keep) {
+// (column 2) or RechnungID (column 1) when `byColumn` names one (nulls first),
+// otherwise in stored order.
+QList<int> expected(const Dataset &ds, int byColumn, const std::function<bool(const QVector<QVariant> &)> &keep) {
     QList<QVector<QVariant>> rows;
     for (const auto &r : ds.toPacket().rows)
         if (keep(r))
             rows << r;
-    if (byDate)
-        std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) {
-            if (!a[2].isValid() || !b[2].isValid())
-                return !a[2].isValid() && b[2].isValid();
-            return a[2].toDateTime() < b[2].toDateTime();
+    if (byColumn >= 0)
+        std::stable_sort(rows.begin(), rows.end(), [byColumn](const auto &a, const auto &b) {
+            const QVariant &x = a[byColumn], &y = b[byColumn];
+            if (!x.isValid() || !y.isValid())
+                return !x.isValid() && y.isValid();
+            return byColumn == 2 ? x.toDateTime() < y.toDateTime() : x.toInt() < y.toInt();
         });
     QList<int> ids;
     for (const auto &r : rows)
@@ -34,13 +36,13 @@ QList<int> expected(const Dataset &ds, bool byDate, const std::function<bool(con
 TEST(Incremental, AppendEditAndDeleteKeepTheViewAsAFullPassWouldShowIt) {
     QRandomGenerator rng(4711);
     enum Filter { None, Text, Event };
-    for (const bool byDate : {false, true}) {
+    for (const int byColumn : {-1, 2, 1}) { // stored order, by Datum, by the ward key
         for (const Filter filter : {None, Text, Event}) {
-            SCOPED_TRACE(std::to_string(byDate) + "/" + std::to_string(int(filter)));
+            SCOPED_TRACE(std::to_string(byColumn) + "/" + std::to_string(int(filter)));
             Dataset ds(nullptr, "cdsBuchgProtok");
             ds.loadFromPacket(packet(bookingDefs(), {}));
-            if (byDate)
-                ds.setIndexFieldNames("Datum");
+            if (byColumn >= 0)
+                ds.setIndexFieldNames(byColumn == 2 ? "Datum" : "RechnungID");
             int ward = 3;
             if (filter == Text) {
                 ds.setFilter("RechnungID = 3");
@@ -96,7 +98,7 @@ TEST(Incremental, AppendEditAndDeleteKeepTheViewAsAFullPassWouldShowIt) {
                     else
                         ds.refresh();
                 }
-                const QList<int> want = expected(ds, byDate, [&](const QVector<QVariant> &r) {
+                const QList<int> want = expected(ds, byColumn, [&](const QVector<QVariant> &r) {
                     return filter == None || r[1].toInt() == ward;
                 });
                 ASSERT_EQ(ints(ds, "ID"), want) << "step " << step;
