@@ -245,7 +245,9 @@ struct Dataset::Impl {
     void deleteAutoFields();
     void discard();
     void open();
-    void takeRows(QList<QVector<QVariant>> &rows);
+    // Takes the rows over after checking each; `autoIncAbove` rises above every
+    // auto-increment value in them.
+    void takeRows(QList<QVector<QVariant>> &rows, qint64 &autoIncAbove);
 
     // ------------------------------------------------------------ new records
     void beginInsert(bool atEnd);

@@ -166,12 +166,22 @@ void Dataset::Impl::open() {
     fireAfterScroll();
 }
 
-void Dataset::Impl::takeRows(QList<QVector<QVariant>> &rows) {
+void Dataset::Impl::takeRows(QList<QVector<QVariant>> &rows, qint64 &autoIncAbove) {
     const qsizetype width = q->m_defs.size();
+    std::vector<qsizetype> autoCols;
+    for (qsizetype c = 0; c < width; ++c)
+        if (q->m_defs.at(c).type == FieldType::AutoInc)
+            autoCols.push_back(c);
+    // One pass over the records: each is checked and its auto-increment values read.
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        const qsizetype n = rows.at(i).size();
-        if (n != width)
-            fail(QStringLiteral("Datensatz %1 hat %2 Werte, erwartet sind %3.").arg(i + 1).arg(n).arg(width));
+        const QVector<QVariant> &r = rows.at(i);
+        if (r.size() != width)
+            fail(QStringLiteral("Datensatz %1 hat %2 Werte, erwartet sind %3.").arg(i + 1).arg(r.size()).arg(width));
+        for (const qsizetype c : autoCols) {
+            qint64 v;
+            if (dsvalue::readInt(r.at(c), v) && v >= autoIncAbove)
+                autoIncAbove = v + 1;
+        }
     }
     recs.v = std::move(rows);
     rows = {};
@@ -345,21 +355,12 @@ void Dataset::loadFromPacket(DataPacket &&packet) {
     close();
     m_defs = std::move(packet.fields);
     d->params = std::move(packet.params);
+    qint64 next = qMax<qint64>(1, packet.autoIncValue);
     try {
-        d->takeRows(packet.rows);
+        d->takeRows(packet.rows, next);
     } catch (...) {
         d->discard();
         throw;
-    }
-    qint64 next = qMax<qint64>(1, packet.autoIncValue);
-    for (qsizetype c = 0; c < m_defs.size(); ++c) {
-        if (m_defs.at(c).type != FieldType::AutoInc)
-            continue;
-        for (const QVector<QVariant> &r : std::as_const(d->recs.v)) {
-            qint64 i;
-            if (dsvalue::readInt(r.at(c), i) && i >= next)
-                next = i + 1;
-        }
     }
     d->autoIncNext = next;
     d->open();
