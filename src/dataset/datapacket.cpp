@@ -18,6 +18,7 @@
 #include <exception>
 #include <memory>
 #include <functional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -905,16 +906,21 @@ bool PacketReader::parseRowsInParallel() {
     std::vector<std::unique_ptr<PacketReader>> readers;
     std::vector<char> ok(workers, 0);
     std::vector<std::thread> threads;
+    threads.reserve(workers);
     for (size_t i = 0; i < workers; ++i)
         readers.push_back(std::make_unique<PacketReader>(*this, bounds[i]));
     for (size_t i = 0; i < workers; ++i) {
-        threads.emplace_back([&, i] {
-            try {
-                ok[i] = readers[i]->parseRowChunk(bounds[i + 1]) ? 1 : 0;
-            } catch (...) {
-                ok[i] = 0;
-            }
-        });
+        try {
+            threads.emplace_back([&, i] {
+                try {
+                    ok[i] = readers[i]->parseRowChunk(bounds[i + 1]) ? 1 : 0;
+                } catch (...) {
+                    ok[i] = 0;
+                }
+            });
+        } catch (const std::system_error &) {
+            ok[i] = 0; // no thread to be had: the one-pass reading does it
+        }
     }
     bool lastOk = false;
     std::exception_ptr lastError;

@@ -18,6 +18,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -269,8 +270,13 @@ void LoadAllData() {
         if (!ds || ds->name().isEmpty() || CdsHatSensibleFelder(ds))
             continue;
         const QString datei = NeuesteVorhandeneDatei(DateienDesDatasets(ds, dir));
-        if (!datei.isEmpty() && QFileInfo(datei).isFile() && QFileInfo(datei).size() >= kVorauslesenAb)
+        if (datei.isEmpty() || !QFileInfo(datei).isFile() || QFileInfo(datei).size() < kVorauslesenAb)
+            continue;
+        try {
             vorausGelesen.emplace(ds, std::async(std::launch::async, [datei] { return readDataPacketFile(datei); }));
+        } catch (const std::system_error &) {
+            // No thread to be had: this file is read when its turn comes.
+        }
     }
     // Temporary files of a save that was killed midway are removed before anything loads.
     QSet<QString> aufgeraeumt;
@@ -349,7 +355,11 @@ bool SaveAllData(QStringList *fehler) {
             if (UnveraendertGeschrieben(ds, ziele))
                 continue;
             s.vorgang = std::make_unique<GeschuetzterSchreibvorgang>(ds, ziele);
-            s.schreiber = std::thread([v = s.vorgang.get()] { v->schreiben(); });
+            try {
+                s.schreiber = std::thread([v = s.vorgang.get()] { v->schreiben(); });
+            } catch (const std::system_error &) {
+                s.vorgang->schreiben(); // no thread to be had: written here
+            }
         } catch (const std::exception &e) {
             s.fehler = failureText(e);
         }

@@ -13,6 +13,7 @@
 #include <QSaveFile>
 
 #include <exception>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -169,8 +170,14 @@ void GeschuetzterSchreibvorgang::schreiben() noexcept {
                 fehler[size_t(i)] = std::current_exception();
             }
         };
-        for (qsizetype i = 1; i < m_ziele.size(); ++i)
-            schreiber.emplace_back(schreibe, i);
+        schreiber.reserve(size_t(m_ziele.size()));
+        for (qsizetype i = 1; i < m_ziele.size(); ++i) {
+            try {
+                schreiber.emplace_back(schreibe, i);
+            } catch (const std::system_error &) {
+                schreibe(i); // no thread to be had: written here
+            }
+        }
         if (!m_ziele.isEmpty())
             schreibe(0);
         for (std::thread &t : schreiber)
