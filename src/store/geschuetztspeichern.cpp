@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <exception>
@@ -18,7 +19,9 @@
 #include <vector>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -108,6 +111,39 @@ void SchreibeDateiNurFuerBesitzer(const QString &path, const QByteArray &bytes) 
         throw fehler(datei.errorString());
 }
 
+bool WeitererNameFuerDatei(const QString &datei, const QString &ziel) {
+#ifdef Q_OS_UNIX
+    const QFileInfo info(ziel);
+    if (info.isSymLink() || info.isDir())
+        return false; // a link or a folder in the way is left to the whole write
+    const QByteArray von = QFile::encodeName(datei);
+    const QByteArray nach = QFile::encodeName(ziel);
+    static const char zeichen[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int versuch = 0; versuch < 8; ++versuch) {
+        // Named like the temporary files of a write, so that one left by a crash
+        // is removed at the next start.
+        QByteArray zwischen = nach + '.' + char('0' + QRandomGenerator::global()->bounded(10));
+        for (int k = 0; k < 5; ++k)
+            zwischen += zeichen[QRandomGenerator::global()->bounded(int(sizeof zeichen) - 1)];
+        if (::link(von.constData(), zwischen.constData()) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        if (::rename(zwischen.constData(), nach.constData()) != 0) {
+            ::unlink(zwischen.constData());
+            return false;
+        }
+        return true;
+    }
+    return false;
+#else
+    Q_UNUSED(datei);
+    Q_UNUSED(ziel);
+    return false;
+#endif
+}
+
 void RechteUnterOrdnerEinschraenken(const QString &folder) {
     const QFileInfo wurzel(folder);
     if (!wurzel.isDir() || wurzel.isSymLink())
@@ -160,9 +196,7 @@ void GeschuetzterSchreibvorgang::schreiben() noexcept {
     try {
         const QByteArray inhalt = serializeDataPacket(m_paket, XmlFormat::Utf8);
         m_paket = {};
-        // The copies are written side by side: each waits for the disk on its own.
         std::vector<std::exception_ptr> fehler(size_t(m_ziele.size()));
-        std::vector<std::thread> schreiber;
         auto schreibe = [&](qsizetype i) {
             try {
                 SchreibeDateiNurFuerBesitzer(m_ziele.at(i), inhalt);
@@ -170,18 +204,12 @@ void GeschuetzterSchreibvorgang::schreiben() noexcept {
                 fehler[size_t(i)] = std::current_exception();
             }
         };
-        schreiber.reserve(size_t(m_ziele.size()));
-        for (qsizetype i = 1; i < m_ziele.size(); ++i) {
-            try {
-                schreiber.emplace_back(schreibe, i);
-            } catch (const std::system_error &) {
-                schreibe(i); // no thread to be had: written here
-            }
-        }
-        if (!m_ziele.isEmpty())
-            schreibe(0);
-        for (std::thread &t : schreiber)
-            t.join();
+        // The first copy is written whole; the others become further names of that
+        // very file (one write and one sync instead of one per copy), or are written
+        // whole where a name cannot be added.
+        for (qsizetype i = 0; i < m_ziele.size(); ++i)
+            if (i == 0 || fehler[0] || !WeitererNameFuerDatei(m_ziele.at(0), m_ziele.at(i)))
+                schreibe(i);
         for (const std::exception_ptr &f : fehler)
             if (f && !m_fehler)
                 m_fehler = f;

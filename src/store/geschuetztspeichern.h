@@ -21,6 +21,12 @@ bool OrdnerNurFuerBesitzer(const QString &folder);
 // Replaces the file atomically by `bytes`, owner-only (0600) whatever the umask;
 // on failure the previous file is whole and AppError carries the reason.
 void SchreibeDateiNurFuerBesitzer(const QString &path, const QByteArray &bytes);
+// Makes `ziel` a further name of the file `datei` (the same bytes and owner-only
+// rights), replacing what was there atomically. False where that cannot be done
+// (another file system, a link or folder in the way, a system without such names);
+// nothing is changed then. Every later write replaces a name by a new file, so the
+// names part again as soon as one of them is written.
+bool WeitererNameFuerDatei(const QString &datei, const QString &ziel);
 // Takes group and other rights away from the folder, every folder and every file
 // below it (folders 0700, files 0600). Silent; what cannot be changed stays.
 void RechteUnterOrdnerEinschraenken(const QString &folder);

@@ -198,6 +198,45 @@ TEST_F(SpeichernTest, SavingAllWritesAgainOnlyWhatChangedInMemoryOrOnDisk) {
     EXPECT_EQ(geschrieben, alleSortiert);
 }
 
+TEST_F(SpeichernTest, TheCopiesOfADatasetAreOneFileUnderSeveralNamesUntilOneIsWrittenAgain) {
+    LoadAllData();
+    zweiBetreute();
+    ASSERT_TRUE(SaveAllData());
+    auto inode = [&](const QString &datei) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(daten + datei).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+    };
+    // The accounts' three names: one file, owner-only, the same bytes.
+    const QStringList konten{"DATA/Konten.xml", "cdsKonten.xml", "Konten.xml"};
+    ASSERT_NE(inode(konten[0]), 0u);
+    for (const QString &datei : konten) {
+        EXPECT_EQ(inode(datei), inode(konten[0])) << qPrintable(datei);
+        EXPECT_EQ(modus(daten + datei), 0600) << qPrintable(datei);
+    }
+    // A name replaced by someone else parts from the others; the next save joins them again.
+    testsupport::writeAll(daten + "Konten.xml.neu", "fremd");
+    ASSERT_TRUE(QFile::remove(daten + "Konten.xml"));
+    ASSERT_TRUE(QFile::rename(daten + "Konten.xml.neu", daten + "Konten.xml"));
+    EXPECT_NE(testsupport::readAll(daten + "cdsKonten.xml"), "fremd");
+    ASSERT_TRUE(SaveAllData());
+    for (const QString &datei : konten)
+        EXPECT_EQ(inode(datei), inode(konten[0])) << qPrintable(datei);
+    EXPECT_TRUE(testsupport::readAll(daten + "Konten.xml").startsWith("<?xml"));
+
+    // A name that is a link to a file elsewhere is written whole, through the link as
+    // before; no leftover names remain.
+    const QString anderswo = testsupport::freshDir("anderswo") + "/Konten.xml";
+    testsupport::writeAll(anderswo, "alt");
+    ASSERT_TRUE(QFile::remove(daten + "cdsKonten.xml"));
+    ASSERT_TRUE(QFile::link(anderswo, daten + "cdsKonten.xml"));
+    m().cdsKonten->first();
+    ASSERT_TRUE(SaveAllData()); // the link's target changed: the accounts are written again
+    EXPECT_TRUE(testsupport::readAll(anderswo).startsWith("<?xml"));
+    EXPECT_EQ(testsupport::readAll(anderswo), testsupport::readAll(daten + "DATA/Konten.xml"));
+    const QStringList reste = QDir(daten).entryList({"*.xml.*"}, QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(reste.isEmpty()) << qPrintable(reste.join(' '));
+}
+
 TEST_F(SpeichernTest, ADetailRecordForANewWardPostsTheWardFirst) {
     LoadAllData();
     zweiBetreute();
