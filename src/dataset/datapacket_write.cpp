@@ -17,9 +17,16 @@
 #include <unistd.h>
 #endif
 
+#include <QThread>
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <memory>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -42,6 +49,8 @@ public:
     }
     void advance(char *end) { m_len = end - m_base; }
     void append(const char *s, qsizetype n) {
+        if (n <= 0)
+            return;
         std::memcpy(room(n), s, size_t(n));
         m_len += n;
     }
@@ -49,6 +58,7 @@ public:
     void append(char c) { *room(1) = c, ++m_len; }
     void append(const QByteArray &b) { append(b.constData(), b.size()); }
     qsizetype size() const { return m_len; }
+    const char *data() const { return m_base; }
     QByteArray mid(qsizetype from) const { return QByteArray(m_base + from, m_len - from); }
     void truncate(qsizetype n) { m_len = std::min(m_len, n); }
     QByteArray take() {
@@ -98,6 +108,8 @@ private:
     void appendField(int col, const QString &attr);
     void appendValue(int col, const QVariant &v);
     [[noreturn]] void unencodable(int col, QChar ch) const;
+    void writeRows(qsizetype from, qsizetype to, const QList<QByteArray> &attrs);
+    void writeRowsInParts(const QList<QByteArray> &attrs);
 
     const DataPacket &m_packet;
     XmlFormat m_format;
@@ -424,6 +436,77 @@ void PacketWriter::appendValue(int col, const QVariant &v) {
     }
 }
 
+void PacketWriter::writeRows(qsizetype from, qsizetype to, const QList<QByteArray> &attrs) {
+    const int ncols = int(m_packet.fields.size());
+    for (m_row = int(from); m_row < to; ++m_row) {
+        const QVector<QVariant> &row = m_packet.rows[m_row];
+        if (row.size() != ncols)
+            fail(QStringLiteral("Zeile %1 hat %2 statt %3 Werte").arg(m_row + 1).arg(row.size()).arg(ncols));
+        m_out.append("<ROW");
+        for (int c = 0; c < ncols; ++c) {
+            const QVariant &v = row[c];
+            if (!v.isValid() || v.metaType().id() == QMetaType::Nullptr)
+                continue; // null: no attribute
+            m_out.append(' ');
+            m_out.append(attrs[c]);
+            m_out.append("=\"");
+            appendValue(c, v);
+            m_out.append('"');
+        }
+        m_out.append("/>");
+    }
+}
+
+// Many rows are composed in parts at the same time, one per processor, and joined
+// in order. The first part's failure in row order is the one reported, which is the
+// failure a single pass meets first.
+void PacketWriter::writeRowsInParts(const QList<QByteArray> &attrs) {
+    constexpr qsizetype kMinRows = 20000;
+    const qsizetype n = m_packet.rows.size();
+    const int parts = int(std::min<qsizetype>({QThread::idealThreadCount(), 4, n / kMinRows}));
+    if (parts < 2) {
+        writeRows(0, n, attrs);
+        return;
+    }
+    std::vector<std::unique_ptr<PacketWriter>> writers;
+    std::vector<std::exception_ptr> errors(static_cast<size_t>(parts));
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(parts));
+    auto part = [&](int k) {
+        try {
+            writers[size_t(k)]->writeRows(n * k / parts, n * (k + 1) / parts, attrs);
+        } catch (...) {
+            errors[size_t(k)] = std::current_exception();
+        }
+    };
+    for (int k = 1; k < parts; ++k) {
+        writers.push_back(std::make_unique<PacketWriter>(m_packet, m_format, m_target));
+        writers.back()->m_out.reserve(m_out.size() / 2 + (n / parts) * (16 + qsizetype(attrs.size()) * 24));
+    }
+    writers.insert(writers.begin(), nullptr); // part 0 is written here, into this buffer
+    for (int k = 1; k < parts; ++k) {
+        try {
+            threads.emplace_back(part, k);
+        } catch (const std::system_error &) {
+            part(k); // no thread to be had: composed here
+        }
+    }
+    try {
+        writeRows(0, n / parts, attrs);
+    } catch (...) {
+        errors[0] = std::current_exception();
+    }
+    for (std::thread &t : threads)
+        t.join();
+    for (const std::exception_ptr &e : errors)
+        if (e)
+            std::rethrow_exception(e);
+    for (int k = 1; k < parts; ++k) {
+        const OutBuffer &b = writers[size_t(k)]->m_out;
+        m_out.append(b.data(), b.size());
+    }
+}
+
 QByteArray PacketWriter::write() {
     const int ncols = int(m_packet.fields.size());
     m_out.reserve(512 + qsizetype(m_packet.rows.size()) * (16 + ncols * 24));
@@ -519,23 +602,7 @@ QByteArray PacketWriter::write() {
         m_out.append("<ROWDATA></ROWDATA>");
     } else {
         m_out.append("<ROWDATA>");
-        for (m_row = 0; m_row < m_packet.rows.size(); ++m_row) {
-            const QVector<QVariant> &row = m_packet.rows[m_row];
-            if (row.size() != ncols)
-                fail(QStringLiteral("Zeile %1 hat %2 statt %3 Werte").arg(m_row + 1).arg(row.size()).arg(ncols));
-            m_out.append("<ROW");
-            for (int c = 0; c < ncols; ++c) {
-                const QVariant &v = row[c];
-                if (!v.isValid() || v.metaType().id() == QMetaType::Nullptr)
-                    continue; // null: no attribute
-                m_out.append(' ');
-                m_out.append(attrs[c]);
-                m_out.append("=\"");
-                appendValue(c, v);
-                m_out.append('"');
-            }
-            m_out.append("/>");
-        }
+        writeRowsInParts(attrs);
         m_out.append("</ROWDATA>");
     }
     m_out.append("</DATAPACKET>");

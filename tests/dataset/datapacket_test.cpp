@@ -605,9 +605,17 @@ TEST(DataPacketFile, AVeryLargeFileReadInPartsGivesTheRowsAndMessagesOfOnePass) 
         p.rows.append({i + 1, i % 5 ? QVariant(QStringLiteral("Bar")) : QVariant(),
                        QString::fromUtf8("Zeile %1 <ROW> & \"Ä\"").arg(i), i * 0.5});
     p.autoIncValue = n + 1;
-    const QByteArray bytes = serializeDataPacket(p, XmlFormat::Utf8);
+    const QByteArray bytes = serializeDataPacket(p, XmlFormat::Utf8); // composed in parts, too
     ASSERT_GT(bytes.size(), 6 << 20);
     expectSamePacket(parseDataPacket(bytes, "gross.xml"), p);
+    // A value the file cannot hold names the first such row, in whichever part it lies.
+    for (const QList<int> &bad : {QList<int>{n - 3}, QList<int>{n / 2 + 2, n - 3}, QList<int>{12, n - 3}}) {
+        DataPacket wrong = p;
+        for (int row : bad)
+            wrong.rows[row - 1][1] = QStringLiteral("viel zu lang für zwanzig Zeichen");
+        const QString message = errorOf([&] { serializeDataPacket(wrong, XmlFormat::Utf8); });
+        EXPECT_TRUE(message.contains(QStringLiteral("Zeile %1 kann").arg(bad.first()))) << message.toStdString();
+    }
 
     // A fault in the first, a middle or the last part names its row as one pass would.
     for (const int row : {7, n / 3, n / 2 + 1, n - 2}) {
