@@ -10,6 +10,8 @@
 #include "store/datafiles.h"
 #include "store/datamodule.h"
 
+#include "benchsupport.h"
+
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -21,19 +23,11 @@
 
 namespace {
 
+using bench::threadCpuMs;
+const auto medianMs = bench::median;
+
 constexpr int kWard = 17;
 
-double medianMs(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double threadCpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
 
 struct Zeit {
     double wand = 0; // median wall-clock time

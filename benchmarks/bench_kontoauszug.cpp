@@ -7,6 +7,8 @@
 #include "finance/kontoauszugmodell.h"
 #include "store/store.h"
 
+#include "benchsupport.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
@@ -16,10 +18,8 @@
 
 namespace {
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using bench::median;
+
 
 template <class F>
 double zeitMs(F &&f) {

@@ -11,6 +11,8 @@
 #include "dataset/datapacket.h"
 #include "dataset/dataset.h"
 
+#include "benchsupport.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -30,32 +32,8 @@ void benchUebersichtUndStichtage(int runs);
 
 namespace {
 
-// kB from a line of /proc/self/status ("VmHWM:", "VmRSS:"); -1 where there is none.
-qint64 statusKb(const char *key) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qsizetype(qstrlen(key))).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
+using namespace bench;
 
-double median(std::vector<double> v) {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-template <class F>
-double timeMs(F &&f) {
-    QElapsedTimer t;
-    t.start();
-    f();
-    return double(t.nsecsElapsed()) / 1e6;
-}
 
 // The booking protocol as the data module declares it: data fields and the three totals.
 void declareBookingFields(Dataset &ds) {
@@ -155,18 +133,6 @@ Peak measurePeak(const QString &file, const char *mode) {
     return {parts[0].toLongLong(), parts[1].toLongLong()};
 }
 
-QString fmtMs(double ms) { return QString::number(ms, 'f', ms < 1 ? 3 : ms < 10 ? 2 : 1) + " ms"; }
-QString fmtMb(double bytes) { return QString::number(bytes / 1e6, 'f', 1) + " MB"; }
-
-void row(const QString &what, const QString &value, const QString &target = {}, const QString &verdict = {}) {
-    // padded by characters, not bytes: the texts hold umlauts
-    QString line = what.leftJustified(50) + value.rightJustified(12) + "   " + target.leftJustified(9) + verdict;
-    while (line.endsWith(QLatin1Char(' ')))
-        line.chop(1);
-    std::printf("%s\n", line.toUtf8().constData());
-}
-
-QString verdict(bool ok) { return ok ? QStringLiteral("erfüllt") : QStringLiteral("VERFEHLT"); }
 
 } // namespace
 

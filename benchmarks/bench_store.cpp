@@ -7,6 +7,8 @@
 #include "store/store.h"
 #include "ui/services.h"
 
+#include "benchsupport.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,6 +23,8 @@
 #include <vector>
 
 namespace {
+
+using namespace bench;
 
 class QuietMessages : public MessageService {
 public:
@@ -40,30 +44,6 @@ private:
     }
 };
 
-double threadCpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-// Wall time of `f`; its CPU time is added to `cpu` when given (what the code costs
-// on a busy machine).
-double timeMs(const std::function<void()> &f, std::vector<double> *cpu = nullptr) {
-    QElapsedTimer t;
-    const double c0 = threadCpuMs();
-    t.start();
-    f();
-    const double wall = double(t.nsecsElapsed()) / 1e6;
-    if (cpu)
-        cpu->push_back(threadCpuMs() - c0);
-    return wall;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
-}
 
 // A value for a column of any type, plausible enough for the files' size.
 QVariant valueFor(const FieldDef &f, QRandomGenerator &rng, int n) {
@@ -148,25 +128,6 @@ qint64 loadedSize(TDataModule3 &module, const QString &dir) {
     return sum;
 }
 
-qint64 statusKb(const char *key) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qsizetype(qstrlen(key))).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-void row(const QString &what, const QString &value, const QString &target = {}, const QString &verdict = {}) {
-    QString line = what.leftJustified(50) + value.rightJustified(12) + "   " + target.leftJustified(9) + verdict;
-    while (line.endsWith(QLatin1Char(' ')))
-        line.chop(1);
-    std::printf("%s\n", line.toUtf8().constData());
-}
-QString fmtMs(double ms) { return QString::number(ms, 'f', ms < 1 ? 3 : ms < 10 ? 2 : 1) + " ms"; }
-QString fmtMb(double bytes) { return QString::number(bytes / 1e6, 'f', 1) + " MB"; }
-QString verdict(bool ok) { return ok ? QStringLiteral("erfüllt") : QStringLiteral("VERFEHLT"); }
 
 } // namespace
 

@@ -7,6 +7,8 @@
 #include "views/stichtagliste.h"
 #include "views/uebersicht.h"
 
+#include "benchsupport.h"
+
 #include <QObject>
 #include <QTemporaryDir>
 
@@ -17,25 +19,12 @@
 
 namespace {
 
-// CPU time of this thread in ms: on a machine shared with other work, waiting for a
+// CPU time of this thread: on a machine shared with other work, waiting for a
 // processor would otherwise count as the routine's own time.
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-double medianMs(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
+using bench::threadCpuMs;
+const auto medianMs = bench::median;
 void zeile(const QString &was, const QString &wert, const QString &ziel = {}, const QString &urteil = {}) {
-    QString line = was.leftJustified(50) + wert.rightJustified(12) + "   " + ziel.leftJustified(9) + urteil;
-    while (line.endsWith(QLatin1Char(' ')))
-        line.chop(1);
-    std::printf("%s\n", line.toUtf8().constData());
+    bench::row(was, wert, ziel, urteil);
 }
 
 QString ms(double v) { return QString::number(v, 'f', v < 10 ? 2 : 1) + " ms"; }
