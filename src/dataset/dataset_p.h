@@ -251,6 +251,9 @@ struct Dataset::Impl {
 
     // ------------------------------------------------------------ new records
     void beginInsert(bool atEnd);
+    // append() and insert(): a pending edit is finished and beforeInsert may refuse
+    // the new record before it is begun.
+    void newRecord(bool atEnd);
 
     // ------------------------------------------------------------ change log
     void undo(LogEntry &e);

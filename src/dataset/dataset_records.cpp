@@ -383,21 +383,17 @@ DataPacket Dataset::toPacket() const {
 
 // ---------------------------------------------------------------- editing
 
-void Dataset::append() {
-    d->checkActive();
-    checkBrowseMode();
-    if (beforeInsert)
-        beforeInsert(*this);
-    d->beginInsert(true);
+void Dataset::Impl::newRecord(bool atEnd) {
+    checkActive();
+    q->checkBrowseMode();
+    if (q->beforeInsert)
+        q->beforeInsert(*q);
+    beginInsert(atEnd);
 }
 
-void Dataset::insert() {
-    d->checkActive();
-    checkBrowseMode();
-    if (beforeInsert)
-        beforeInsert(*this);
-    d->beginInsert(false);
-}
+void Dataset::append() { d->newRecord(true); }
+
+void Dataset::insert() { d->newRecord(false); }
 
 void Dataset::edit() {
     d->checkActive();

@@ -265,12 +265,14 @@ void LoadAllData() {
     // the file (the leftover temporary files removed below are never one of them),
     // and the datasets are filled on this thread in their usual order.
     std::map<Dataset *, std::future<DataPacket>> vorausGelesen;
+    std::map<Dataset *, QString> dateien; // the file each dataset loads from, looked up once
     for (QObject *c : komponenten) {
         auto *ds = qobject_cast<Dataset *>(c);
-        if (!ds || ds->name().isEmpty() || CdsHatSensibleFelder(ds))
+        if (!ds || ds->name().isEmpty())
             continue;
-        const QString datei = NeuesteVorhandeneDatei(DateienDesDatasets(ds, dir));
-        if (datei.isEmpty() || !QFileInfo(datei).isFile() || QFileInfo(datei).size() < kVorauslesenAb)
+        const QString datei = dateien[ds] = NeuesteVorhandeneDatei(DateienDesDatasets(ds, dir));
+        const QFileInfo info(datei);
+        if (CdsHatSensibleFelder(ds) || datei.isEmpty() || !info.isFile() || info.size() < kVorauslesenAb)
             continue;
         try {
             vorausGelesen.emplace(ds, std::async(std::launch::async, [datei] { return readDataPacketFile(datei); }));
@@ -297,7 +299,7 @@ void LoadAllData() {
         if (!ds || ds->name().isEmpty())
             continue;
         try {
-            const QString datei = NeuesteVorhandeneDatei(DateienDesDatasets(ds, dir));
+            const QString datei = dateien[ds];
             if (!datei.isEmpty() && QFileInfo(datei).isFile()) {
                 if (ds->isActive())
                     ds->close();
