@@ -174,38 +174,40 @@ private:
     qsizetype m_pos = 0;
 };
 
-QVariant aggregate(const Expr &e, const std::vector<const QVariant *> &rows) {
+QVariant aggregate(const Expr &e, const RowTable &t, const std::vector<quint32> &rows) {
     if (e.kind == Expr::CountAll)
         return int(rows.size());
     const int col = e.column.index;
     if (e.kind == Expr::Count) {
         int n = 0;
-        for (const QVariant *r : rows)
-            if (!dsvalue::isNull(r[col]))
+        for (quint32 r : rows)
+            if (!t.isNull(r, col))
                 ++n;
         return n;
     }
     if (e.kind == Expr::Min || e.kind == Expr::Max) {
-        const QVariant *best = nullptr;
-        for (const QVariant *r : rows) {
-            const QVariant &v = r[col];
-            if (dsvalue::isNull(v))
+        QVariant best;
+        bool have = false;
+        for (quint32 r : rows) {
+            if (t.isNull(r, col))
                 continue;
-            if (!best) {
-                best = &v;
+            QVariant v = t.value(r, col);
+            if (!have) {
+                best = std::move(v);
+                have = true;
                 continue;
             }
-            const int c = dsvalue::compare(v, *best, e.column.type);
+            const int c = dsvalue::compare(v, best, e.column.type);
             if ((e.kind == Expr::Min && c < 0) || (e.kind == Expr::Max && c > 0))
-                best = &v;
+                best = std::move(v);
         }
-        return best ? *best : QVariant();
+        return best;
     }
     double sum = 0;
     int n = 0;
-    for (const QVariant *r : rows) {
+    for (quint32 r : rows) {
         double d;
-        if (dsvalue::readDouble(r[col], d)) {
+        if (t.readDouble(r, col, d)) {
             sum += d;
             ++n;
         }
@@ -215,13 +217,13 @@ QVariant aggregate(const Expr &e, const std::vector<const QVariant *> &rows) {
     return e.kind == Expr::Avg ? sum / n : sum;
 }
 
-QVariant eval(const Expr &e, const std::vector<const QVariant *> &rows) {
+QVariant eval(const Expr &e, const RowTable &t, const std::vector<quint32> &rows) {
     switch (e.kind) {
     case Expr::Number:
         return e.number;
     case Expr::Neg: {
         double d;
-        const QVariant v = eval(*e.a, rows);
+        const QVariant v = eval(*e.a, t, rows);
         return dsvalue::readDouble(v, d) ? QVariant(-d) : QVariant();
     }
     case Expr::Add:
@@ -232,8 +234,8 @@ QVariant eval(const Expr &e, const std::vector<const QVariant *> &rows) {
         // "SUM(Einnahme) - SUM(Ausgabe)" of a period without expenses is the income;
         // only when both sides are empty is the result null.
         double x = 0, y = 0;
-        const bool hasX = dsvalue::readDouble(eval(*e.a, rows), x);
-        const bool hasY = dsvalue::readDouble(eval(*e.b, rows), y);
+        const bool hasX = dsvalue::readDouble(eval(*e.a, t, rows), x);
+        const bool hasY = dsvalue::readDouble(eval(*e.b, t, rows), y);
         if (!hasX && !hasY)
             return {};
         switch (e.kind) {
@@ -248,7 +250,7 @@ QVariant eval(const Expr &e, const std::vector<const QVariant *> &rows) {
         }
     }
     default:
-        return aggregate(e, rows);
+        return aggregate(e, t, rows);
     }
 }
 
@@ -259,6 +261,8 @@ std::shared_ptr<const Expr> compile(const QString &text, const Resolver &resolve
     return p.parseAll();
 }
 
-QVariant evaluate(const Expr &expr, const std::vector<const QVariant *> &rows) { return eval(expr, rows); }
+QVariant evaluate(const Expr &expr, const RowTable &table, const std::vector<quint32> &rows) {
+    return eval(expr, table, rows);
+}
 
 } // namespace dsaggregate

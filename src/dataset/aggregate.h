@@ -4,6 +4,7 @@
 // "SUM(Einnahme) - SUM(Ausgabe)". Evaluated over the records a dataset shows.
 #include "apperror.h"
 #include "fieldtypes.h"
+#include "rowtable.h"
 
 #include <QVariant>
 
@@ -25,9 +26,9 @@ struct Expr;
 // field raises AppError ("Ungültiger Ausdruck '...': ...").
 std::shared_ptr<const Expr> compile(const QString &text, const Resolver &resolve);
 
-// The value over `rows` (each the stored values of one record): null when nothing
-// was aggregated (COUNT gives 0) or on division by zero. In + - * / an operand that
-// aggregated nothing counts as 0 unless both operands did.
-QVariant evaluate(const Expr &expr, const std::vector<const QVariant *> &rows);
+// The value over the records `rows` of `table`: null when nothing was aggregated
+// (COUNT gives 0) or on division by zero. In + - * / an operand that aggregated
+// nothing counts as 0 unless both operands did.
+QVariant evaluate(const Expr &expr, const RowTable &table, const std::vector<quint32> &rows);
 
 } // namespace dsaggregate

@@ -15,6 +15,10 @@
 
 #include <QThread>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <exception>
 #include <memory>
 #include <functional>
@@ -160,14 +164,19 @@ public:
         : m_begin(data), m_end(data + size), m_p(data), m_source(source) {}
 
     DataPacket read();
+    // Reads the records into `table` instead of the packet's rows (see
+    // readDataPacketFileCompact).
+    void readIntoTable() { m_compact = true; }
+    RowTable takeTable() { return std::move(m_table); }
 
     // A reader for the ROWs of [start, ...) of the same file, sharing the
     // declarations read so far (see parseRowsInParallel).
     PacketReader(const PacketReader &parent, const char *start)
         : m_begin(parent.m_begin), m_end(parent.m_end), m_p(start), m_source(parent.m_source),
           m_charset(parent.m_charset), m_cols(parent.m_cols), m_anyBinHex(parent.m_anyBinHex),
-          m_release(parent.m_release), m_releasedUpTo(start) {
+          m_release(parent.m_release), m_releasedUpTo(start), m_compact(parent.m_compact) {
         m_caches.resize(size_t(m_cols.size()));
+        m_table.reset(int(m_cols.size()));
     }
 
     // Called with byte ranges the reader is done with for now (readDataPacketFile
@@ -494,6 +503,20 @@ private:
     QList<int> m_states;          // RowState per row, filled once a row has one
     bool m_haveStates = false;
     QHash<int, QBitArray> m_given; // for rows with bit 8: which columns the row carries
+    bool m_compact = false;        // rows go into m_table (until a change log needs them as rows)
+    RowTable m_table;
+
+    // The change log and the stored order work on rows: the records read so far
+    // become rows, and the rest are read as rows.
+    void leaveCompact() {
+        if (!m_compact)
+            return;
+        m_packet.rows.reserve(qsizetype(m_table.size()));
+        for (size_t r = 0; r < m_table.size(); ++r)
+            m_packet.rows.append(m_table.row(r));
+        m_table.clear();
+        m_compact = false;
+    }
 };
 
 DataPacket PacketReader::read() {
@@ -545,6 +568,8 @@ DataPacket PacketReader::read() {
             throw AppError(QStringLiteral("Die Datei %1 ist beschädigt: eine Zeile passt nicht zu den Felddeklarationen.")
                                .arg(m_source));
 
+    if (!m_changeLog.isEmpty() || m_haveStates || !m_defaultOrder.isEmpty())
+        leaveCompact();
     if (!m_changeLog.isEmpty() || m_haveStates)
         applyChangeLog();
     if (!m_defaultOrder.isEmpty())
@@ -558,6 +583,8 @@ DataPacket PacketReader::read() {
         qsizetype w = 20;
         for (const auto &row : std::as_const(m_packet.rows))
             w = std::max(w, row[c].toString().size());
+        for (size_t r = 0; r < m_table.size(); ++r)
+            w = std::max(w, m_table.value(r, int(c)).toString().size());
         m_cols[c].def.size = int(w);
     }
 
@@ -570,6 +597,9 @@ DataPacket PacketReader::read() {
             for (const auto &row : std::as_const(m_packet.rows))
                 if (row[c].isValid())
                     maxAuto = std::max<qint64>(maxAuto, row[c].toLongLong());
+            for (size_t r = 0; r < m_table.size(); ++r)
+                if (const QVariant v = m_table.value(r, int(c)); v.isValid())
+                    maxAuto = std::max<qint64>(maxAuto, v.toLongLong());
         }
     }
     // The next value must lie above every value in use, whatever the file says.
@@ -947,6 +977,7 @@ bool PacketReader::parseRowsInParallel() {
     if (!allOk) {
         // Read again in one pass: the same rows, or the message a one-pass reading gives.
         m_packet.rows.clear();
+        m_table.clear();
         m_rowNo = 0;
         m_states.clear();
         m_haveStates = false;
@@ -956,6 +987,20 @@ bool PacketReader::parseRowsInParallel() {
         m_p = start;
         m_releasedUpTo = start;
         return false;
+    }
+    if (m_compact) {
+        size_t total = m_table.size();
+        for (const auto &r : readers)
+            total += r->m_table.size();
+        RowTable joined(int(m_cols.size()));
+        for (const auto &r : readers) {
+            joined.append(std::move(r->m_table));
+            joined.reserve(total); // the columns grow once, not by doubling
+        }
+        joined.append(std::move(m_table));
+        m_table = std::move(joined);
+        m_rowNo = int(m_table.size());
+        return true;
     }
     QList<QVector<QVariant>> rows;
     qsizetype total = m_packet.rows.size();
@@ -1009,6 +1054,8 @@ void PacketReader::parseRow() {
         m_releasedUpTo = upTo;
     }
 
+    if (state != 0)
+        leaveCompact();
     if (state != 0 && !m_haveStates) {
         m_states.fill(0, m_packet.rows.size());
         m_haveStates = true;
@@ -1017,6 +1064,12 @@ void PacketReader::parseRow() {
         m_states.append(state);
     if ((state & 8) && m_anyBinHex)
         m_given.insert(int(m_packet.rows.size()), given);
+    if (m_compact) {
+        if (m_table.width() != ncols)
+            m_table.reset(ncols);
+        m_table.appendRow(values.constData());
+        return;
+    }
     m_packet.rows.append(std::move(values));
 }
 
@@ -1405,6 +1458,29 @@ void PacketReader::applyDefaultOrder() {
     });
 }
 
+// The records of a compact reading in the table, whichever way they were read.
+CompactPacket finishCompact(DataPacket &&packet, RowTable &&table) {
+    CompactPacket out;
+    const int width = int(packet.fields.size());
+    if (!packet.rows.isEmpty() || table.width() != width) {
+        table.reset(width);
+        for (QVector<QVariant> &row : packet.rows) {
+            table.appendRow(row.constData());
+            row = QVector<QVariant>();
+        }
+        packet.rows.clear();
+    }
+    out.packet = std::move(packet);
+    out.table = std::move(table);
+    return out;
+}
+
+CompactPacket readCompact(PacketReader &reader) {
+    reader.readIntoTable();
+    DataPacket packet = reader.read();
+    return finishCompact(std::move(packet), reader.takeTable());
+}
+
 } // namespace
 
 DataPacket parseDataPacket(const QByteArray &bytes, const QString &source) {
@@ -1412,7 +1488,24 @@ DataPacket parseDataPacket(const QByteArray &bytes, const QString &source) {
     return reader.read();
 }
 
-DataPacket readDataPacketFile(const QString &path) {
+CompactPacket parseDataPacketCompact(const QByteArray &bytes, const QString &source) {
+    PacketReader reader(bytes.constData(), bytes.size(), source);
+    return readCompact(reader);
+}
+
+namespace {
+
+// A large file's reading frees many temporary values, a part of them on the heaps of
+// the reading threads, where the memory stays with the process; the free pages are
+// given back so that the reading does not leave its peak behind.
+void giveBackFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+template <class Result, class Read>
+Result readFile(const QString &path, Read readWith, Result (*parse)(const QByteArray &, const QString &)) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw AppError(QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2").arg(path, file.errorString()));
@@ -1435,14 +1528,27 @@ DataPacket readDataPacketFile(const QString &path) {
                 if (end > start)
                     madvise(start, size_t(end - start), MADV_DONTNEED);
             });
-            DataPacket packet = reader.read();
+            Result result = readWith(reader);
             file.unmap(mapped);
-            return packet;
+            giveBackFreedMemory();
+            return result;
         }
     }
+#else
+    Q_UNUSED(readWith);
 #endif
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw AppError(QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2").arg(path, file.errorString()));
-    return parseDataPacket(bytes, path);
+    return parse(bytes, path);
+}
+
+} // namespace
+
+DataPacket readDataPacketFile(const QString &path) {
+    return readFile<DataPacket>(path, [](PacketReader &r) { return r.read(); }, &parseDataPacket);
+}
+
+CompactPacket readDataPacketFileCompact(const QString &path) {
+    return readFile<CompactPacket>(path, [](PacketReader &r) { return readCompact(r); }, &parseDataPacketCompact);
 }

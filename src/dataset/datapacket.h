@@ -6,6 +6,7 @@
 // never written.
 #include "apperror.h"
 #include "fieldtypes.h"
+#include "rowtable.h"
 
 #include <QByteArray>
 #include <QList>
@@ -37,6 +38,19 @@ struct DataPacket {
 // on a file that is valid UTF-8 throughout, means UTF-8; otherwise Windows-1252.
 DataPacket parseDataPacket(const QByteArray &bytes, const QString &source);
 DataPacket readDataPacketFile(const QString &path);
+
+// The engine's own reading: the records go into a compact table (packet.rows stays
+// empty), so that a large file never lies in memory as one QVariant per value. A
+// file with a change log or a stored order is read as rows first and then taken
+// over. Messages are those of the readings above.
+struct CompactPacket {
+    DataPacket packet;
+    RowTable table;
+};
+CompactPacket parseDataPacketCompact(const QByteArray &bytes, const QString &source);
+CompactPacket readDataPacketFileCompact(const QString &path);
+// serializeDataPacket for the records of a compact packet.
+QByteArray serializeDataPacket(const CompactPacket &packet, XmlFormat format);
 
 // Serialises a packet exactly as the original engine writes it (one line, two blanks
 // after the declaration, escaping, type codes and value encodings). A value the file

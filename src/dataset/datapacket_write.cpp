@@ -76,8 +76,8 @@ private:
 
 class PacketWriter {
 public:
-    PacketWriter(const DataPacket &packet, XmlFormat format, const QString &target)
-        : m_packet(packet), m_format(format), m_target(target) {}
+    PacketWriter(const DataPacket &packet, XmlFormat format, const QString &target, const RowTable *table = nullptr)
+        : m_packet(packet), m_table(table), m_format(format), m_target(target) {}
 
     QByteArray write();
 
@@ -112,6 +112,16 @@ private:
     void writeRowsInParts(const QList<QByteArray> &attrs);
 
     const DataPacket &m_packet;
+    const RowTable *m_table; // when set, the records are here instead of in m_packet.rows
+
+    qsizetype rowCount() const { return m_table ? qsizetype(m_table->size()) : m_packet.rows.size(); }
+    // Row i, read from the table into `held` where it lies there.
+    const QVector<QVariant> &rowAt(qsizetype i, QVector<QVariant> &held) const {
+        if (!m_table)
+            return m_packet.rows[i];
+        m_table->rowInto(size_t(i), held);
+        return held;
+    }
     XmlFormat m_format;
     QString m_target;
     OutBuffer m_out;
@@ -438,8 +448,9 @@ void PacketWriter::appendValue(int col, const QVariant &v) {
 
 void PacketWriter::writeRows(qsizetype from, qsizetype to, const QList<QByteArray> &attrs) {
     const int ncols = int(m_packet.fields.size());
+    QVector<QVariant> held;
     for (m_row = int(from); m_row < to; ++m_row) {
-        const QVector<QVariant> &row = m_packet.rows[m_row];
+        const QVector<QVariant> &row = rowAt(m_row, held);
         if (row.size() != ncols)
             fail(QStringLiteral("Zeile %1 hat %2 statt %3 Werte").arg(m_row + 1).arg(row.size()).arg(ncols));
         m_out.append("<ROW");
@@ -462,7 +473,7 @@ void PacketWriter::writeRows(qsizetype from, qsizetype to, const QList<QByteArra
 // failure a single pass meets first.
 void PacketWriter::writeRowsInParts(const QList<QByteArray> &attrs) {
     constexpr qsizetype kMinRows = 20000;
-    const qsizetype n = m_packet.rows.size();
+    const qsizetype n = rowCount();
     const int parts = int(std::min<qsizetype>({QThread::idealThreadCount(), 4, n / kMinRows}));
     if (parts < 2) {
         writeRows(0, n, attrs);
@@ -480,7 +491,7 @@ void PacketWriter::writeRowsInParts(const QList<QByteArray> &attrs) {
         }
     };
     for (int k = 1; k < parts; ++k) {
-        writers.push_back(std::make_unique<PacketWriter>(m_packet, m_format, m_target));
+        writers.push_back(std::make_unique<PacketWriter>(m_packet, m_format, m_target, m_table));
         writers.back()->m_out.reserve(m_out.size() / 2 + (n / parts) * (16 + qsizetype(attrs.size()) * 24));
     }
     writers.insert(writers.begin(), nullptr); // part 0 is written here, into this buffer
@@ -509,7 +520,7 @@ void PacketWriter::writeRowsInParts(const QList<QByteArray> &attrs) {
 
 QByteArray PacketWriter::write() {
     const int ncols = int(m_packet.fields.size());
-    m_out.reserve(512 + qsizetype(m_packet.rows.size()) * (16 + ncols * 24));
+    m_out.reserve(512 + rowCount() * (16 + ncols * 24));
     m_out.append(m_format == XmlFormat::Plain ? "<?xml version=\"1.0\" standalone=\"yes\"?>  "
                                               : "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>  ");
     m_out.append("<DATAPACKET Version=\"2.0\"><METADATA>");
@@ -556,14 +567,20 @@ QByteArray PacketWriter::write() {
     // PARAMS: AUTOINCVALUE, then what the loaded packet carried.
     qint64 nextAuto = m_packet.autoIncValue;
     if (hasAutoInc) {
-        for (const auto &row : m_packet.rows)
-            for (int c = 0; c < ncols && c < row.size(); ++c)
-                if (m_packet.fields[c].type == FieldType::AutoInc && row[c].isValid()) {
-                    qint64 n = 0;
-                    if (!dsvalue::readInt(row[c], n))
-                        n = row[c].toLongLong();
-                    nextAuto = std::max(nextAuto, n + 1);
-                }
+        for (int c = 0; c < ncols; ++c) {
+            if (m_packet.fields[c].type != FieldType::AutoInc)
+                continue;
+            for (qsizetype i = 0; i < rowCount(); ++i) {
+                const QVariant v = m_table ? m_table->value(size_t(i), c)
+                                           : (c < m_packet.rows[i].size() ? m_packet.rows[i][c] : QVariant());
+                if (!v.isValid())
+                    continue;
+                qint64 n = 0;
+                if (!dsvalue::readInt(v, n))
+                    n = v.toLongLong();
+                nextAuto = std::max(nextAuto, n + 1);
+            }
+        }
         nextAuto = std::max<qint64>(nextAuto, 1);
     }
     QList<QPair<QString, QString>> params;
@@ -598,7 +615,7 @@ QByteArray PacketWriter::write() {
     }
     m_out.append("</METADATA>");
 
-    if (m_packet.rows.isEmpty()) {
+    if (rowCount() == 0) {
         m_out.append("<ROWDATA></ROWDATA>");
     } else {
         m_out.append("<ROWDATA>");
@@ -613,6 +630,10 @@ QByteArray PacketWriter::write() {
 
 QByteArray serializeDataPacket(const DataPacket &packet, XmlFormat format) {
     return PacketWriter(packet, format, QString()).write();
+}
+
+QByteArray serializeDataPacket(const CompactPacket &packet, XmlFormat format) {
+    return PacketWriter(packet.packet, format, QString(), &packet.table).write();
 }
 
 namespace {

@@ -144,7 +144,13 @@ QVariant Field::value() const {
         vals = &d->buf;
         calc = &d->calcBuf;
     } else if (d->cur >= 0) {
-        vals = &d->recs.v[d->currentSlot()];
+        if (m_kind != FieldKind::Calculated) {
+            // A stored record: read the one value, without the whole record.
+            const quint32 slot = d->currentSlot();
+            if (m_column < 0 || m_column >= d->recs.v.width() || d->recs.v.isNull(slot, m_column))
+                return {};
+            return d->recs.v.value(slot, m_column);
+        }
         calc = &d->calcBuf;
     } else {
         return {};
@@ -153,7 +159,7 @@ QVariant Field::value() const {
     if (m_kind == FieldKind::Calculated) {
         if (calc && m_calcSlot >= 0 && m_calcSlot < calc->size())
             v = &calc->at(m_calcSlot);
-    } else if (m_column >= 0 && m_column < vals->size()) {
+    } else if (vals && m_column >= 0 && m_column < vals->size()) {
         v = &vals->at(m_column);
     }
     if (!v || dsvalue::isNull(*v))
@@ -182,8 +188,11 @@ void Field::setValue(const QVariant &v) {
             QVariant &cell = (*d->ctx->vals)[m_column];
             if (dsvalue::isNull(cell) != dsvalue::isNull(conv) || cell != conv) {
                 cell = conv;
-                if (d->ctx->stored)
+                if (d->ctx->stored) {
+                    if (d->ctx->slot >= 0)
+                        d->recs.v.setValue(size_t(d->ctx->slot), m_column, conv);
                     ++d->dataGen;
+                }
             }
             return;
         }

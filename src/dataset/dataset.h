@@ -135,6 +135,7 @@ struct Bookmark {
 };
 
 struct DataPacket;
+struct CompactPacket;
 
 class Dataset : public QObject {
     Q_OBJECT
@@ -186,7 +187,15 @@ public:
     // loadFromFile for a packet already read from `file` (elsewhere, e.g. on another
     // thread): the same result and the same messages.
     void loadFromPacket(DataPacket &&packet, const QString &file);
+    // The same for a compact reading (readDataPacketFileCompact).
+    void loadFromPacket(CompactPacket &&packet, const QString &file);
     DataPacket toPacket() const; // every record, in stored order, filter and link ignored
+    // The same records in a compact table (packet.rows empty), for writing them on
+    // another thread while this dataset goes on.
+    CompactPacket toCompactPacket() const;
+    // One stored column (fieldDefs index) of every record, in stored order, filter
+    // and link ignored: toPacket's values of that column without the others.
+    QVector<QVariant> storedColumn(int column) const;
 
     // ---- editing
     void append();

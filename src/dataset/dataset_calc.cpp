@@ -7,11 +7,11 @@
 
 // ---------------------------------------------------------------- calculated fields
 
-void Dataset::Impl::runCalc(QVector<QVariant> *vals, QVector<QVariant> *calc, bool stored) {
+void Dataset::Impl::runCalc(QVector<QVariant> *vals, QVector<QVariant> *calc, bool stored, qint64 slot) {
     calc->fill(QVariant(), calcCount);
     if (!hasCalc || !q->onCalcFields)
         return;
-    Ctx c{vals, calc, stored};
+    Ctx c{vals, calc, stored, slot};
     CtxGuard g(this, &c);
     const auto handler = q->onCalcFields;
     handler(*q);
@@ -23,10 +23,13 @@ void Dataset::Impl::calcCurrent() {
         calcBuf.fill(QVariant(), calcCount);
         return;
     }
-    if (editing())
+    if (editing()) {
         runCalc(&buf, &calcBuf, false);
-    else
-        runCalc(&recs.v[view[size_t(cur)]], &calcBuf, true);
+    } else {
+        const quint32 slot = view[size_t(cur)];
+        QVector<QVariant> vals = recs.v.row(slot);
+        runCalc(&vals, &calcBuf, true, slot);
+    }
 }
 
 // ---------------------------------------------------------------- aggregates
@@ -50,12 +53,12 @@ QVariant Dataset::Impl::aggregateValue(const Field *f) {
     }
     if (c.dataGen == dataGen && c.viewGen == viewGen)
         return c.value;
-    std::vector<const QVariant *> rows;
+    std::vector<quint32> rows;
     rows.reserve(view.size());
     for (quint32 s : view)
         if (qint64(s) != pendingSlot)
-            rows.push_back(recs.v[s].constData());
-    c.value = dsaggregate::evaluate(*c.expr, rows);
+            rows.push_back(s);
+    c.value = dsaggregate::evaluate(*c.expr, recs.v, rows);
     c.dataGen = dataGen;
     c.viewGen = viewGen;
     return c.value;

@@ -7,11 +7,13 @@
 #include "dataset.h"
 
 #include "aggregate.h"
+#include "datapacket.h"
 #include "filterexpr.h"
 
 #include <QCollator>
 #include <QHash>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,19 +23,18 @@ namespace dsdataset {
 
 // The stored records by slot: their values and whether each is alive. Slots are
 // never reused, so a slot number is a stable identity (bookmarks) for the whole time
-// the dataset is open. A loaded row list is taken over as it is, without a second
-// table beside it.
+// the dataset is open. A loaded table is taken over as it is.
 struct RecStore {
-    QList<QVector<QVariant>> v;
+    RowTable v;
     std::vector<bool> alive;
 
-    size_t size() const { return size_t(v.size()); }
+    size_t size() const { return v.size(); }
     void clear() {
         v.clear();
         alive.clear();
     }
     void append() {
-        v.append(QVector<QVariant>());
+        v.appendNull();
         alive.push_back(false);
     }
 };
@@ -99,7 +100,8 @@ struct Dataset::Impl {
     struct Ctx {
         QVector<QVariant> *vals;
         QVector<QVariant> *calc; // nullptr while filtering
-        bool stored;             // vals is a stored record (no edit buffer)
+        bool stored;             // vals is a copy of the stored record `slot` (no edit buffer)
+        qint64 slot = -1;
     };
     Ctx *ctx = nullptr;
     qint64 cacheSlot = -1;
@@ -179,14 +181,14 @@ struct Dataset::Impl {
         ~CtxGuard() { d->ctx = saved; }
     };
 
-    void runCalc(QVector<QVariant> *vals, QVector<QVariant> *calc, bool stored);
+    void runCalc(QVector<QVariant> *vals, QVector<QVariant> *calc, bool stored, qint64 slot = -1);
     void calcCurrent();
 
     // ------------------------------------------------------------ order, filter, link
     void ensureOrdered();
     bool sortByNumbers();
     bool linkActive() const;
-    bool linkMatches(const QVariant *row) const;
+    bool linkMatches(quint32 slot) const;
     bool passesFilter(quint32 slot);
 
     bool eqIndexFresh() const {
@@ -212,6 +214,7 @@ struct Dataset::Impl {
     void reindexFrom(size_t row);
     int rowOf(size_t slot);
     bool keyLess(quint32 a, quint32 b) const;
+    int compareCells(quint32 a, quint32 b, const Key &k, const QCollator *coll) const;
 
     // A record appended to the stored order and just posted: it goes into the index
     // order and the view at its place, after every record with equal keys, exactly
@@ -248,6 +251,8 @@ struct Dataset::Impl {
     // Takes the rows over after checking each; `autoIncAbove` rises above every
     // auto-increment value in them.
     void takeRows(QList<QVector<QVariant>> &rows, qint64 &autoIncAbove);
+    void takeTable(RowTable &&table, qint64 &autoIncAbove);
+    void load(DataPacket &packet, const std::function<void(qint64 &)> &take);
 
     // ------------------------------------------------------------ new records
     void beginInsert(bool atEnd);

@@ -168,23 +168,32 @@ void Dataset::Impl::open() {
 
 void Dataset::Impl::takeRows(QList<QVector<QVariant>> &rows, qint64 &autoIncAbove) {
     const qsizetype width = q->m_defs.size();
-    std::vector<qsizetype> autoCols;
-    for (qsizetype c = 0; c < width; ++c)
-        if (q->m_defs.at(c).type == FieldType::AutoInc)
-            autoCols.push_back(c);
-    // One pass over the records: each is checked and its auto-increment values read.
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const QVector<QVariant> &r = rows.at(i);
-        if (r.size() != width)
-            fail(QStringLiteral("Datensatz %1 hat %2 Werte, erwartet sind %3.").arg(i + 1).arg(r.size()).arg(width));
-        for (const qsizetype c : autoCols) {
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        if (rows.at(i).size() != width)
+            fail(QStringLiteral("Datensatz %1 hat %2 Werte, erwartet sind %3.").arg(i + 1).arg(rows.at(i).size()).arg(width));
+    RowTable table{int(width)};
+    for (QVector<QVariant> &r : rows) {
+        table.appendRow(r.constData());
+        r = QVector<QVariant>(); // each record is held once: given back as it is taken over
+    }
+    rows = {};
+    takeTable(std::move(table), autoIncAbove);
+}
+
+void Dataset::Impl::takeTable(RowTable &&table, qint64 &autoIncAbove) {
+    const int width = int(q->m_defs.size());
+    if (table.width() != width)
+        fail(QStringLiteral("Die Datensätze haben %1 Werte, erwartet sind %2.").arg(table.width()).arg(width));
+    for (int c = 0; c < width; ++c) {
+        if (q->m_defs.at(c).type != FieldType::AutoInc)
+            continue;
+        for (size_t r = 0; r < table.size(); ++r) {
             qint64 v;
-            if (dsvalue::readInt(r.at(c), v) && v >= autoIncAbove)
+            if (table.readInt(r, c, v) && v >= autoIncAbove)
                 autoIncAbove = v + 1;
         }
     }
-    recs.v = std::move(rows);
-    rows = {};
+    recs.v = std::move(table);
     recs.alive.assign(recs.size(), true);
     order.resize(recs.size());
     std::iota(order.begin(), order.end(), quint32(0));
@@ -242,11 +251,11 @@ void Dataset::Impl::undo(LogEntry &e) {
         if (it != order.end())
             order.erase(it);
         recs.alive[e.slot] = false;
-        recs.v[e.slot] = QVector<QVariant>();
+        recs.v.setNull(e.slot);
         break;
     }
     case LogEntry::Modify:
-        recs.v[e.slot] = std::move(e.old);
+        recs.v.setRow(e.slot, e.old.constData());
         break;
     case LogEntry::Delete:
         recs.alive[e.slot] = true;
@@ -257,8 +266,8 @@ void Dataset::Impl::undo(LogEntry &e) {
 
 void Dataset::Impl::freeDeadSlots() {
     for (size_t s = 0; s < recs.size(); ++s)
-        if (!recs.alive[s] && !recs.v.at(qsizetype(s)).isEmpty())
-            recs.v[qsizetype(s)] = QVector<QVariant>();
+        if (!recs.alive[s])
+            recs.v.setNull(s);
 }
 
 // ======================================================================== Dataset
@@ -309,7 +318,8 @@ void Dataset::createDataSet() {
         if (m_defs.isEmpty())
             d->fail(QStringLiteral("Die Datenmenge hat keine Felder."));
     }
-    d->recs.clear();
+    d->recs.v.reset(int(m_defs.size()));
+    d->recs.alive.clear();
     d->order.clear();
     d->orderMonotonic = d->orderMonoKnown = true;
     d->orderedDirty = true;
@@ -325,13 +335,22 @@ void Dataset::loadFromFile(const QString &path) {
     close();
     if (file.trimmed().isEmpty())
         d->fail(QStringLiteral("Kein Dateiname angegeben."));
-    loadFromPacket(readDataPacketFile(file), file); // reading failures name the file
+    loadFromPacket(readDataPacketFileCompact(file), file); // reading failures name the file
 }
 
 void Dataset::loadFromPacket(DataPacket &&packet, const QString &file) {
     close();
     try {
         loadFromPacket(std::move(packet));
+    } catch (const AppError &e) {
+        throw AppError(QStringLiteral("%1 (Datei %2)").arg(e.text(), QDir::toNativeSeparators(file)));
+    }
+}
+
+void Dataset::loadFromPacket(CompactPacket &&packet, const QString &file) {
+    close();
+    try {
+        d->load(packet.packet, [&](qint64 &next) { d->takeTable(std::move(packet.table), next); });
     } catch (const AppError &e) {
         throw AppError(QStringLiteral("%1 (Datei %2)").arg(e.text(), QDir::toNativeSeparators(file)));
     }
@@ -353,17 +372,45 @@ void Dataset::loadFromPacket(const DataPacket &packet) {
 
 void Dataset::loadFromPacket(DataPacket &&packet) {
     close();
-    m_defs = std::move(packet.fields);
-    d->params = std::move(packet.params);
+    d->load(packet, [&](qint64 &next) { d->takeRows(packet.rows, next); });
+}
+
+// Takes the declarations of `packet` and the records `take` gives, and opens.
+void Dataset::Impl::load(DataPacket &packet, const std::function<void(qint64 &)> &take) {
+    q->m_defs = std::move(packet.fields);
+    params = std::move(packet.params);
     qint64 next = qMax<qint64>(1, packet.autoIncValue);
     try {
-        d->takeRows(packet.rows, next);
+        take(next);
     } catch (...) {
-        d->discard();
+        discard();
         throw;
     }
-    d->autoIncNext = next;
-    d->open();
+    autoIncNext = next;
+    open();
+}
+
+CompactPacket Dataset::toCompactPacket() const {
+    CompactPacket p;
+    p.packet.fields = m_defs;
+    p.packet.params = d->params;
+    if (!isActive())
+        return p;
+    p.table = d->recs.v.select(d->order);
+    for (const FieldDef &def : m_defs)
+        if (def.type == FieldType::AutoInc)
+            p.packet.autoIncValue = d->autoIncNext;
+    return p;
+}
+
+QVector<QVariant> Dataset::storedColumn(int column) const {
+    QVector<QVariant> out;
+    if (!isActive() || column < 0 || column >= d->recs.v.width())
+        return out;
+    out.reserve(qsizetype(d->order.size()));
+    for (quint32 s : d->order)
+        out.append(d->recs.v.value(s, column));
+    return out;
 }
 
 DataPacket Dataset::toPacket() const {
@@ -374,7 +421,7 @@ DataPacket Dataset::toPacket() const {
         return p;
     p.rows.reserve(qsizetype(d->order.size()));
     for (quint32 s : d->order)
-        p.rows.append(d->recs.v[s]); // implicitly shared, no deep copy
+        p.rows.append(d->recs.v.row(s));
     for (const FieldDef &def : m_defs)
         if (def.type == FieldType::AutoInc)
             p.autoIncValue = d->autoIncNext;
@@ -403,7 +450,7 @@ void Dataset::edit() {
         append();
         return;
     }
-    d->buf = d->recs.v[d->currentSlot()];
+    d->buf = d->recs.v.row(d->currentSlot());
     m_state = DatasetState::Edit;
     m_modified = false;
     d->emitState();
@@ -438,7 +485,7 @@ void Dataset::post() {
         }
         // Internal-calculated values go into the record with it.
         d->runCalc(&d->buf, &d->calcBuf, false);
-        d->recs.v[qsizetype(slot)] = std::move(d->buf);
+        d->recs.v.setRow(size_t(slot), d->buf.constData());
         d->recs.alive[size_t(slot)] = true;
         qsizetype pos = qsizetype(d->order.size());
         if (d->anchorSlot >= 0) {
@@ -484,19 +531,18 @@ void Dataset::post() {
         slot = d->currentSlot();
         bool keysChanged = false;
         bool eqChanged = false;
-        const QVector<QVariant> old = d->recs.v[qsizetype(slot)];
+        const QVector<QVariant> old = d->recs.v.row(size_t(slot));
         if (m_modified) {
             d->runCalc(&d->buf, &d->calcBuf, false);
-            QVector<QVariant> &vals = d->recs.v[qsizetype(slot)];
             for (const Key &k : d->indexKeys)
-                keysChanged = keysChanged || dsvalue::compare(vals.at(k.col), d->buf.at(k.col), k.type) != 0;
+                keysChanged = keysChanged || dsvalue::compare(old.at(k.col), d->buf.at(k.col), k.type) != 0;
             if (eqFresh) {
                 const int c = d->eqIndex.col;
-                eqChanged = dsvalue::compare(vals.at(c), d->buf.at(c), m_defs.at(c).type) != 0;
+                eqChanged = dsvalue::compare(old.at(c), d->buf.at(c), m_defs.at(c).type) != 0;
             }
             if (m_logChanges)
-                d->log.push_back(LogEntry{LogEntry::Modify, quint32(slot), -1, vals});
-            vals = std::move(d->buf);
+                d->log.push_back(LogEntry{LogEntry::Modify, quint32(slot), -1, old});
+            d->recs.v.setRow(size_t(slot), d->buf.constData());
         }
         d->buf = QVector<QVariant>();
         ++d->dataGen;
@@ -505,8 +551,7 @@ void Dataset::post() {
         // The record keeps its row when its order keys are unchanged and it still
         // passes link and filter: no need to look at every other record.
         const bool filt = m_filtered && (d->filterPred || onFilterRecord);
-        const QVariant *row = d->recs.v[size_t(slot)].constData();
-        if (!keysChanged && !eqChanged && (!d->linkActive() || (d->linkHasKey && d->linkMatches(row))) &&
+        if (!keysChanged && !eqChanged && (!d->linkActive() || (d->linkHasKey && d->linkMatches(quint32(slot)))) &&
             (!filt || d->passesFilter(quint32(slot)))) {
             d->eqIndexKeep(eqFresh);
             d->cacheSlot = -1;
@@ -609,7 +654,7 @@ void Dataset::remove() {
     if (m_logChanges)
         d->log.push_back(LogEntry{LogEntry::Delete, slot, pos, {}});
     else
-        d->recs.v[slot] = QVector<QVariant>();
+        d->recs.v.setNull(slot);
     const int row = d->cur;
     d->view.erase(d->view.begin() + row);
     d->viewPos[slot] = -1;

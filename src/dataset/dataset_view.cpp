@@ -71,11 +71,8 @@ void Dataset::Impl::ensureOrdered() {
         const std::vector<Key> keys = indexKeys;
         const QCollator *coll = &collator;
         std::stable_sort(ordered.begin(), ordered.end(), [this, &keys, coll](quint32 a, quint32 b) {
-            const QVariant *ra = recs.v[a].constData();
-            const QVariant *rb = recs.v[b].constData();
             for (const Key &k : keys) {
-                const bool text = dsvalue::category(k.type) == dsvalue::Category::Text;
-                const int c = dsvalue::compare(ra[k.col], rb[k.col], k.type, Qt::CaseSensitive, text ? coll : nullptr);
+                const int c = compareCells(a, b, k, coll);
                 if (c != 0)
                     return c < 0;
             }
@@ -105,32 +102,31 @@ bool Dataset::Impl::sortByNumbers() {
     const size_t n = ordered.size();
     std::vector<Num> table(n * k);
     for (size_t r = 0; r < n; ++r) {
-        const QVariant *row = recs.v[ordered[r]].constData();
+        const size_t slot = ordered[r];
         for (size_t j = 0; j < k; ++j) {
             const Key &key = indexKeys[j];
-            const QVariant &v = row[key.col];
             Num &e = table[r * k + j];
-            e = Num{dsvalue::isNull(v), false, 0, 0};
+            e = Num{recs.v.isNull(slot, key.col), false, 0, 0};
             if (e.null)
                 continue;
             bool ok = false;
             switch (dsvalue::category(key.type)) {
             case dsvalue::Category::Integer:
-                ok = dsvalue::readInt(v, e.i);
+                ok = recs.v.readInt(slot, key.col, e.i);
                 break;
             case dsvalue::Category::Float:
             case dsvalue::Category::Boolean:
                 e.real = true;
-                ok = dsvalue::readDouble(v, e.d);
+                ok = recs.v.readDouble(slot, key.col, e.d);
                 break;
             case dsvalue::Category::Date:
-                ok = dsvalue::readJulianDay(v, e.i);
+                ok = recs.v.readJulianDay(slot, key.col, e.i);
                 break;
             case dsvalue::Category::Time:
-                ok = dsvalue::readTimeMsecs(v, e.i);
+                ok = recs.v.readTimeMsecs(slot, key.col, e.i);
                 break;
             case dsvalue::Category::DateTime:
-                ok = dsvalue::readDateTimeMsecs(v, e.i);
+                ok = recs.v.readDateTimeMsecs(slot, key.col, e.i);
                 break;
             default:
                 break;
@@ -200,22 +196,54 @@ bool Dataset::Impl::sortByNumbers() {
 
 bool Dataset::Impl::linkActive() const { return q->m_masterSource && !splitNames(q->m_masterFields).isEmpty(); }
 
-bool Dataset::Impl::linkMatches(const QVariant *row) const {
+bool Dataset::Impl::linkMatches(quint32 slot) const {
     for (size_t i = 0; i < linkKeys.size(); ++i) {
-        const QVariant &v = row[linkKeys[i].col];
-        if (dsvalue::isNull(v) || dsvalue::compare(v, linkValues[int(i)], linkKeys[i].type) != 0)
+        const int col = linkKeys[i].col;
+        if (recs.v.isNull(slot, col))
+            return false;
+        qint64 x, y;
+        if (dsvalue::category(linkKeys[i].type) == dsvalue::Category::Integer && recs.v.readInt(slot, col, x) &&
+            dsvalue::readInt(linkValues[int(i)], y)) {
+            if (x != y)
+                return false;
+            continue;
+        }
+        if (dsvalue::compare(recs.v.value(slot, col), linkValues[int(i)], linkKeys[i].type) != 0)
             return false;
     }
     return true;
 }
 
+// The order of one key's values in two records, as dsvalue::compare gives it.
+int Dataset::Impl::compareCells(quint32 a, quint32 b, const Key &k, const QCollator *coll) const {
+    switch (dsvalue::category(k.type)) {
+    case dsvalue::Category::Text: {
+        QStringView x, y;
+        if (coll && recs.v.textView(a, k.col, x) && recs.v.textView(b, k.col, y) && !x.isEmpty() && !y.isEmpty())
+            return coll->compare(x, y);
+        break;
+    }
+    case dsvalue::Category::Integer: {
+        qint64 x, y;
+        if (recs.v.readInt(a, k.col, x) && recs.v.readInt(b, k.col, y))
+            return x < y ? -1 : (y < x ? 1 : 0);
+        break;
+    }
+    default:
+        break;
+    }
+    const bool text = dsvalue::category(k.type) == dsvalue::Category::Text;
+    return dsvalue::compare(recs.v.value(a, k.col), recs.v.value(b, k.col), k.type, Qt::CaseSensitive,
+                            text ? coll : nullptr);
+}
+
 bool Dataset::Impl::passesFilter(quint32 slot) {
-    QVector<QVariant> &vals = recs.v[slot];
-    if (filterPred && !filterPred->test(vals.constData()))
+    if (filterPred && !filterPred->test(recs.v, slot))
         return false;
     if (q->onFilterRecord) {
         bool accept = true;
-        Ctx c{&vals, nullptr, true};
+        QVector<QVariant> vals = recs.v.row(slot);
+        Ctx c{&vals, nullptr, true, slot};
         CtxGuard g(this, &c);
         const auto handler = q->onFilterRecord;
         handler(*q, accept);
@@ -228,7 +256,7 @@ bool Dataset::Impl::passesFilter(quint32 slot) {
 // in index order (after the records with equal keys that come before it).
 void Dataset::Impl::eqIndexAdd(quint32 slot, bool bySlot) {
     qint64 x;
-    if (!dsvalue::readInt(recs.v[slot].at(eqIndex.col), x))
+    if (!recs.v.readInt(slot, eqIndex.col, x))
         return;
     std::vector<quint32> &list = eqIndex.byValue[x];
     list.insert(std::upper_bound(list.begin(), list.end(), slot,
@@ -240,7 +268,7 @@ void Dataset::Impl::eqIndexAdd(quint32 slot, bool bySlot) {
 
 void Dataset::Impl::eqIndexRemove(quint32 slot) {
     qint64 x;
-    if (!dsvalue::readInt(recs.v[slot].at(eqIndex.col), x))
+    if (!recs.v.readInt(slot, eqIndex.col, x))
         return;
     const auto it = eqIndex.byValue.find(x);
     if (it == eqIndex.byValue.end())
@@ -263,7 +291,7 @@ const std::vector<quint32> *Dataset::Impl::withValue(int col, qint64 value) {
         qint64 last = 0;
         for (quint32 s : ordered) {
             qint64 x;
-            if (!dsvalue::readInt(recs.v[s].at(col), x))
+            if (!recs.v.readInt(s, col, x))
                 continue;
             if (!list || x != last) {
                 list = &eqIndex.byValue[x];
@@ -332,7 +360,7 @@ void Dataset::Impl::rebuildView() {
     } else if (!link || linkHasKey) {
         next.reserve(ordered.size());
         for (quint32 s : ordered) {
-            if (link && !linkMatches(recs.v[s].constData()))
+            if (link && !linkMatches(s))
                 continue;
             if (filt && !passesFilter(s))
                 continue;
@@ -389,11 +417,8 @@ int Dataset::Impl::rowOf(size_t slot) {
 // The index order of two records as ensureOrdered() sorts them (without the
 // stored-order tie break).
 bool Dataset::Impl::keyLess(quint32 a, quint32 b) const {
-    const QVariant *ra = recs.v[a].constData();
-    const QVariant *rb = recs.v[b].constData();
     for (const Key &k : indexKeys) {
-        const bool text = dsvalue::category(k.type) == dsvalue::Category::Text;
-        const int c = dsvalue::compare(ra[k.col], rb[k.col], k.type, Qt::CaseSensitive, text ? &collator : nullptr);
+        const int c = compareCells(a, b, k, &collator);
         if (c != 0)
             return c < 0;
     }
@@ -424,23 +449,23 @@ bool Dataset::Impl::orderLess(quint32 a, quint32 b) const {
 // values before the change. False when the order cannot be kept this way (the
 // caller then works the view out again).
 bool Dataset::Impl::moveChanged(quint32 slot, QVector<QVariant> old, bool keysChanged, bool eqFresh) {
-    if (orderedDirty || !monotonic() || old.size() != recs.v[slot].size())
+    if (orderedDirty || !monotonic() || old.size() != recs.v.width())
         return false;
     if (keysChanged || eqFresh) {
         // Take the record out under its old values.
-        std::swap(recs.v[slot], old);
+        recs.v.swapRow(slot, old);
         if (keysChanged) {
             const auto it = std::lower_bound(ordered.begin(), ordered.end(), slot,
                                              [this](quint32 a, quint32 b) { return orderLess(a, b); });
             if (it == ordered.end() || *it != slot) {
-                std::swap(recs.v[slot], old);
+                recs.v.swapRow(slot, old);
                 return false;
             }
             ordered.erase(it);
         }
         if (eqFresh)
             eqIndexRemove(slot);
-        std::swap(recs.v[slot], old);
+        recs.v.swapRow(slot, old);
         if (keysChanged) {
             ++orderVersion;
             ordered.insert(std::upper_bound(ordered.begin(), ordered.end(), slot,
@@ -458,8 +483,7 @@ bool Dataset::Impl::moveChanged(quint32 slot, QVector<QVariant> old, bool keysCh
     }
     const bool link = linkActive();
     const bool filt = q->m_filtered && (filterPred || q->onFilterRecord);
-    const QVariant *vals = recs.v[slot].constData();
-    if ((!link || (linkHasKey && linkMatches(vals))) && (!filt || passesFilter(slot))) {
+    if ((!link || (linkHasKey && linkMatches(slot))) && (!filt || passesFilter(slot))) {
         const auto at = std::upper_bound(view.begin(), view.end(), slot,
                                          [this](quint32 a, quint32 b) { return orderLess(a, b); });
         const size_t r = size_t(at - view.begin());
@@ -491,8 +515,7 @@ void Dataset::Impl::placeAppended(quint32 slot, bool eqFresh) {
     insertOrdered(slot, eqFresh);
     const bool link = linkActive();
     const bool filt = q->m_filtered && (filterPred || q->onFilterRecord);
-    const QVariant *row = recs.v[slot].constData();
-    const bool shown = (!link || (linkHasKey && linkMatches(row))) && (!filt || passesFilter(slot));
+    const bool shown = (!link || (linkHasKey && linkMatches(slot))) && (!filt || passesFilter(slot));
     if (shown) {
         const auto at = indexKeys.empty() ? view.end() : std::upper_bound(view.begin(), view.end(), slot, less);
         const size_t r = size_t(at - view.begin());
@@ -556,8 +579,7 @@ bool Dataset::Impl::masterKey(QVector<QVariant> &out) const {
             const int col = defLoose(m, names.at(i));
             if (col < 0)
                 return false;
-            const QVector<QVariant> &vals = m->d->editing() ? m->d->buf : m->d->recs.v[m->d->currentSlot()];
-            v = vals.value(col);
+            v = m->d->editing() ? m->d->buf.value(col) : m->d->recs.v.value(m->d->currentSlot(), col);
         }
         if (dsvalue::isNull(v))
             return false;
@@ -770,13 +792,13 @@ QVariant Dataset::valueAt(int row, const Field *field) const {
     if (row == d->cur && !d->ctx)
         return field->value();
     const quint32 slot = d->view[size_t(row)];
-    QVector<QVariant> &vals = d->recs.v[slot];
     if (qint64(slot) == d->pendingSlot)
         return {};
     if (d->hasCalc && onCalcFields &&
         (field->m_kind == FieldKind::Calculated || field->m_kind == FieldKind::InternalCalc)) {
         if (d->cacheSlot != qint64(slot) || d->cacheGen != d->dataGen) {
-            d->runCalc(&vals, &d->cacheCalc, true);
+            QVector<QVariant> vals = d->recs.v.row(slot);
+            d->runCalc(&vals, &d->cacheCalc, true, slot);
             d->cacheSlot = slot;
             d->cacheGen = d->dataGen;
         }
@@ -785,10 +807,9 @@ QVariant Dataset::valueAt(int row, const Field *field) const {
                        ? d->cacheCalc.at(field->m_calcSlot)
                        : QVariant();
     }
-    if (field->m_column < 0 || field->m_column >= vals.size())
+    if (field->m_column < 0 || field->m_column >= d->recs.v.width() || d->recs.v.isNull(slot, field->m_column))
         return {};
-    const QVariant &v = vals.at(field->m_column);
-    return dsvalue::isNull(v) ? QVariant() : v;
+    return d->recs.v.value(slot, field->m_column);
 }
 
 // ---------------------------------------------------------------- filter

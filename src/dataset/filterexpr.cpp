@@ -379,7 +379,7 @@ Op flipped(Op op) {
 class AndP final : public Predicate {
 public:
     AndP(std::unique_ptr<Predicate> a, std::unique_ptr<Predicate> b) : m_a(std::move(a)), m_b(std::move(b)) {}
-    bool test(const QVariant *row) const override { return m_a->test(row) && m_b->test(row); }
+    bool test(const RowTable &t, size_t r) const override { return m_a->test(t, r) && m_b->test(t, r); }
 
 private:
     std::unique_ptr<Predicate> m_a, m_b;
@@ -388,7 +388,7 @@ private:
 class OrP final : public Predicate {
 public:
     OrP(std::unique_ptr<Predicate> a, std::unique_ptr<Predicate> b) : m_a(std::move(a)), m_b(std::move(b)) {}
-    bool test(const QVariant *row) const override { return m_a->test(row) || m_b->test(row); }
+    bool test(const RowTable &t, size_t r) const override { return m_a->test(t, r) || m_b->test(t, r); }
 
 private:
     std::unique_ptr<Predicate> m_a, m_b;
@@ -397,7 +397,7 @@ private:
 class NotP final : public Predicate {
 public:
     explicit NotP(std::unique_ptr<Predicate> a) : m_a(std::move(a)) {}
-    bool test(const QVariant *row) const override { return !m_a->test(row); }
+    bool test(const RowTable &t, size_t r) const override { return !m_a->test(t, r); }
 
 private:
     std::unique_ptr<Predicate> m_a;
@@ -406,7 +406,7 @@ private:
 class ConstP final : public Predicate {
 public:
     explicit ConstP(bool v) : m_v(v) {}
-    bool test(const QVariant *) const override { return m_v; }
+    bool test(const RowTable &, size_t) const override { return m_v; }
 
 private:
     bool m_v;
@@ -415,7 +415,7 @@ private:
 class IsNullP final : public Predicate {
 public:
     IsNullP(int col, bool negate) : m_col(col), m_negate(negate) {}
-    bool test(const QVariant *row) const override { return dsvalue::isNull(row[m_col]) != m_negate; }
+    bool test(const RowTable &t, size_t r) const override { return t.isNull(r, m_col) != m_negate; }
 
 private:
     int m_col;
@@ -425,9 +425,9 @@ private:
 class IntP final : public Predicate {
 public:
     IntP(int col, Op op, qint64 v) : m_col(col), m_op(op), m_v(v) {}
-    bool test(const QVariant *row) const override {
+    bool test(const RowTable &t, size_t r) const override {
         qint64 x;
-        return dsvalue::readInt(row[m_col], x) && apply(m_op, x, m_v);
+        return t.readInt(r, m_col, x) && apply(m_op, x, m_v);
     }
     bool integerEquality(int &column, qint64 &value) const override {
         if (m_op != Op::Eq)
@@ -446,9 +446,9 @@ private:
 class FloatP final : public Predicate {
 public:
     FloatP(int col, Op op, double v) : m_col(col), m_op(op), m_v(v) {}
-    bool test(const QVariant *row) const override {
+    bool test(const RowTable &t, size_t r) const override {
         double x;
-        return dsvalue::readDouble(row[m_col], x) && apply(m_op, x, m_v);
+        return t.readDouble(r, m_col, x) && apply(m_op, x, m_v);
     }
 
 private:
@@ -460,9 +460,9 @@ private:
 class BoolP final : public Predicate {
 public:
     BoolP(int col, Op op, bool v) : m_col(col), m_op(op), m_v(v) {}
-    bool test(const QVariant *row) const override {
+    bool test(const RowTable &t, size_t r) const override {
         bool x;
-        return dsvalue::readBool(row[m_col], x) && apply(m_op, x, m_v);
+        return t.readBool(r, m_col, x) && apply(m_op, x, m_v);
     }
 
 private:
@@ -475,9 +475,9 @@ private:
 class DayP final : public Predicate {
 public:
     DayP(int col, Op op, qint64 v) : m_col(col), m_op(op), m_v(v) {}
-    bool test(const QVariant *row) const override {
+    bool test(const RowTable &t, size_t r) const override {
         qint64 x;
-        return dsvalue::readJulianDay(row[m_col], x) && apply(m_op, x, m_v);
+        return t.readJulianDay(r, m_col, x) && apply(m_op, x, m_v);
     }
 
 private:
@@ -489,9 +489,9 @@ private:
 class MsecP final : public Predicate {
 public:
     MsecP(int col, Op op, qint64 v) : m_col(col), m_op(op), m_v(v) {}
-    bool test(const QVariant *row) const override {
+    bool test(const RowTable &t, size_t r) const override {
         qint64 x;
-        return dsvalue::readDateTimeMsecs(row[m_col], x) && apply(m_op, x, m_v);
+        return t.readDateTimeMsecs(r, m_col, x) && apply(m_op, x, m_v);
     }
 
 private:
@@ -503,9 +503,9 @@ private:
 class TimeP final : public Predicate {
 public:
     TimeP(int col, Op op, qint64 v) : m_col(col), m_op(op), m_v(v) {}
-    bool test(const QVariant *row) const override {
+    bool test(const RowTable &t, size_t r) const override {
         qint64 x;
-        return dsvalue::readTimeMsecs(row[m_col], x) && apply(m_op, x, m_v);
+        return t.readTimeMsecs(r, m_col, x) && apply(m_op, x, m_v);
     }
 
 private:
@@ -518,28 +518,27 @@ class TextP final : public Predicate {
 public:
     TextP(int col, Op op, QString v, Qt::CaseSensitivity cs, bool prefix)
         : m_col(col), m_op(op), m_v(std::move(v)), m_cs(cs), m_prefix(prefix) {}
-    bool test(const QVariant *row) const override {
-        const QVariant &cell = row[m_col];
-        const QString *s = dsvalue::textOf(cell);
+    bool test(const RowTable &t, size_t r) const override {
+        QStringView s;
         QString converted;
-        if (!s) {
-            if (dsvalue::isNull(cell))
+        if (!t.textView(r, m_col, s)) {
+            if (t.isNull(r, m_col))
                 return false;
-            converted = cell.toString();
-            s = &converted;
-        } else if (s->isEmpty()) {
+            converted = t.value(r, m_col).toString();
+            s = converted;
+        } else if (s.isEmpty()) {
             return false;
         }
         if (m_prefix) {
-            const bool starts = s->startsWith(m_v, m_cs);
+            const bool starts = s.startsWith(m_v, m_cs);
             return m_op == Op::Eq ? starts : !starts;
         }
         if (m_op == Op::Eq || m_op == Op::Ne) {
-            const bool eq = m_cs == Qt::CaseSensitive ? *s == m_v : s->compare(m_v, m_cs) == 0;
+            const bool eq = m_cs == Qt::CaseSensitive ? s == m_v : s.compare(m_v, m_cs) == 0;
             return (m_op == Op::Eq) == eq;
         }
         // Order of texts as the user's language sorts them (umlauts beside their vowels).
-        return apply(m_op, m_collator->compare(*s, m_v), 0);
+        return apply(m_op, m_collator->compare(s, m_v), 0);
     }
 
 private:
@@ -562,12 +561,10 @@ private:
 class FieldsP final : public Predicate {
 public:
     FieldsP(Column a, Column b, Op op, Qt::CaseSensitivity cs) : m_a(a), m_b(b), m_op(op), m_cs(cs) {}
-    bool test(const QVariant *row) const override {
-        const QVariant &x = row[m_a.index];
-        const QVariant &y = row[m_b.index];
-        if (dsvalue::isNull(x) || dsvalue::isNull(y))
+    bool test(const RowTable &t, size_t r) const override {
+        if (t.isNull(r, m_a.index) || t.isNull(r, m_b.index))
             return false;
-        return apply(m_op, dsvalue::compare(x, y, m_a.type, m_cs), 0);
+        return apply(m_op, dsvalue::compare(t.value(r, m_a.index), t.value(r, m_b.index), m_a.type, m_cs), 0);
     }
 
 private:

@@ -17,6 +17,7 @@
 // as a prefix (= and <>). A comparison with a null value is false.
 #include "apperror.h"
 #include "fieldtypes.h"
+#include "rowtable.h"
 
 #include <QString>
 #include <QVariant>
@@ -37,7 +38,8 @@ using Resolver = std::function<Column(const QString &name)>;
 class Predicate {
 public:
     virtual ~Predicate() = default;
-    virtual bool test(const QVariant *row) const = 0;
+    // Whether record `row` of `table` passes.
+    virtual bool test(const RowTable &table, size_t row) const = 0;
     // True for the plain comparison "integer column = whole number" (as a ward
     // filter "BetreuteID = 17" is), with its column and value: such a filter can be
     // answered from an index on that column.

@@ -94,17 +94,6 @@ void BuchgProtokAggregateUndFilterEinschalten() {
         buchungen->first();
 }
 
-namespace {
-
-qsizetype spalte(const DataPacket &paket, const QString &name) {
-    for (qsizetype i = 0; i < paket.fields.size(); ++i)
-        if (paket.fields.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
-} // namespace
-
 double SummeKontenDesBetreuten(int betreuteId) {
     Dataset *konten = DataModule3 ? DataModule3->cdsKonten : nullptr;
     if (!konten || !konten->isActive())
@@ -113,16 +102,15 @@ double SummeKontenDesBetreuten(int betreuteId) {
     if (konten->isFiltered() && !konten->masterSource() &&
         konten->filter() == QStringLiteral("BetreuteID = ") + QString::number(betreuteId))
         return SummeKontenAusCdsKonten();
-    const DataPacket paket = konten->toPacket();
-    const qsizetype id = spalte(paket, QStringLiteral("BetreuteID"));
-    const qsizetype stand = spalte(paket, QStringLiteral("KontoStand"));
-    if (id < 0 || stand < 0)
+    const QVector<QVariant> ids = konten->storedColumn(konten->findFieldDef(QStringLiteral("BetreuteID")));
+    const QVector<QVariant> staende = konten->storedColumn(konten->findFieldDef(QStringLiteral("KontoStand")));
+    if (ids.isEmpty() || staende.size() != ids.size())
         return 0;
     double summe = 0;
-    for (const auto &zeile : paket.rows) {
+    for (qsizetype i = 0; i < ids.size(); ++i) {
         bool ok = false;
-        if (zeile.at(id).toInt(&ok) == betreuteId && ok && !zeile.at(stand).isNull())
-            summe += zeile.at(stand).toDouble();
+        if (ids.at(i).toInt(&ok) == betreuteId && ok && !staende.at(i).isNull())
+            summe += staende.at(i).toDouble();
     }
     return summe;
 }
@@ -133,18 +121,17 @@ bool IstJuengstesRechnungsjahr(Dataset *rechLegung, int betreuteId) {
     const Field *jahrFeld = rechLegung->findField(QStringLiteral("Jahr"));
     if (!jahrFeld)
         return true; // no years to tell them apart
-    const DataPacket paket = rechLegung->toPacket();
-    const qsizetype id = spalte(paket, QStringLiteral("BetreuteID"));
-    const qsizetype jahr = spalte(paket, QStringLiteral("Jahr"));
-    if (id < 0 || jahr < 0)
+    const QVector<QVariant> ids = rechLegung->storedColumn(rechLegung->findFieldDef(QStringLiteral("BetreuteID")));
+    const QVector<QVariant> jahre = rechLegung->storedColumn(rechLegung->findFieldDef(QStringLiteral("Jahr")));
+    if (ids.isEmpty() || jahre.size() != ids.size())
         return true;
     bool gefunden = false;
     int juengstes = 0;
-    for (const auto &zeile : paket.rows) {
+    for (qsizetype i = 0; i < ids.size(); ++i) {
         bool ok = false;
-        if (zeile.at(id).toInt(&ok) != betreuteId || !ok || zeile.at(jahr).isNull())
+        if (ids.at(i).toInt(&ok) != betreuteId || !ok || jahre.at(i).isNull())
             continue;
-        const int j = zeile.at(jahr).toInt();
+        const int j = jahre.at(i).toInt();
         if (!gefunden || j > juengstes)
             juengstes = j;
         gefunden = true;

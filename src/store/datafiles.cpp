@@ -264,7 +264,7 @@ void LoadAllData() {
     // on other threads while the rest loads here: reading a file touches nothing but
     // the file (the leftover temporary files removed below are never one of them),
     // and the datasets are filled on this thread in their usual order.
-    std::map<Dataset *, std::future<DataPacket>> vorausGelesen;
+    std::map<Dataset *, std::future<CompactPacket>> vorausGelesen;
     std::map<Dataset *, QString> dateien; // the file each dataset loads from, looked up once
     for (QObject *c : komponenten) {
         auto *ds = qobject_cast<Dataset *>(c);
@@ -275,7 +275,7 @@ void LoadAllData() {
         if (CdsHatSensibleFelder(ds) || datei.isEmpty() || !info.isFile() || info.size() < kVorauslesenAb)
             continue;
         try {
-            vorausGelesen.emplace(ds, std::async(std::launch::async, [datei] { return readDataPacketFile(datei); }));
+            vorausGelesen.emplace(ds, std::async(std::launch::async, [datei] { return readDataPacketFileCompact(datei); }));
         } catch (const std::system_error &) {
             // No thread to be had: this file is read when its turn comes.
         }

@@ -175,9 +175,13 @@ GeschuetzterSchreibvorgang::GeschuetzterSchreibvorgang(Dataset *dataset, const Q
     dataset->setProperty(kGeschrieben, QVariant());
     // The values are protected in a copy of the records: the dataset, its view and
     // what the user sees stay as they are throughout, also when protecting fails.
-    m_paket = dataset->toPacket();
-    if (sensibel)
+    if (sensibel) {
+        m_paket = dataset->toPacket();
         VerschluessleSensibleWerte(m_paket, dataset);
+    } else {
+        m_kompakt = dataset->toCompactPacket();
+        m_kompaktSchreiben = true;
+    }
     for (const QString &ziel : std::as_const(m_ziele)) {
         // A missing folder is created owner-only; an existing one is left as it is
         // (the data folder is made owner-only where it is computed).
@@ -194,8 +198,10 @@ void GeschuetzterSchreibvorgang::schreiben() noexcept {
     if (!m_dataset)
         return;
     try {
-        const QByteArray inhalt = serializeDataPacket(m_paket, XmlFormat::Utf8);
+        const QByteArray inhalt = m_kompaktSchreiben ? serializeDataPacket(m_kompakt, XmlFormat::Utf8)
+                                                           : serializeDataPacket(m_paket, XmlFormat::Utf8);
         m_paket = {};
+        m_kompakt = {};
         std::vector<std::exception_ptr> fehler(size_t(m_ziele.size()));
         auto schreibe = [&](qsizetype i) {
             try {

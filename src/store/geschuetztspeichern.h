@@ -60,7 +60,9 @@ public:
 private:
     Dataset *m_dataset;
     QStringList m_ziele;
-    DataPacket m_paket;
+    DataPacket m_paket;     // the protected copy (datasets with sensitive fields)
+    CompactPacket m_kompakt; // the records as they are (all others)
+    bool m_kompaktSchreiben = false;
     std::exception_ptr m_fehler;
 };
 
