@@ -989,16 +989,11 @@ bool PacketReader::parseRowsInParallel() {
         return false;
     }
     if (m_compact) {
-        size_t total = m_table.size();
+        std::vector<RowTable> parts;
         for (const auto &r : readers)
-            total += r->m_table.size();
-        RowTable joined(int(m_cols.size()));
-        for (const auto &r : readers) {
-            joined.append(std::move(r->m_table));
-            joined.reserve(total); // the columns grow once, not by doubling
-        }
-        joined.append(std::move(m_table));
-        m_table = std::move(joined);
+            parts.push_back(r->takeTable());
+        parts.push_back(std::move(m_table));
+        m_table = RowTable::join(std::move(parts));
         m_rowNo = int(m_table.size());
         return true;
     }

@@ -200,26 +200,6 @@ void RowTable::compactText(Col &col) {
     col.chars = std::move(fresh);
 }
 
-void RowTable::reserve(size_t rows) {
-    for (Col &col : m_cols) {
-        switch (col.kind) {
-        case Col::Unset:
-            break;
-        case Col::Var:
-            col.var.reserve(rows);
-            break;
-        case Col::Text:
-            col.text.reserve(rows);
-            col.len.reserve(rows);
-            break;
-        default:
-            col.num.reserve(rows);
-            col.null.reserve(rows);
-            break;
-        }
-    }
-}
-
 void RowTable::appendRow(const QVariant *vals) {
     for (size_t c = 0; c < m_cols.size(); ++c)
         put(m_cols[c], m_rows, vals[c], true);
@@ -252,6 +232,63 @@ void RowTable::swapRow(size_t r, QVector<QVariant> &vals) {
     vals = std::move(held);
 }
 
+// Appends the column `b` of `bRows` rows to the column `a` of `aRows` rows, with room
+// for `room` rows in all; `b` is left empty.
+void RowTable::appendColumn(Col &a, size_t aRows, Col &b, size_t bRows, size_t room) {
+    if (b.kind == Col::Unset) {
+        for (size_t r = 0; r < bRows; ++r)
+            put(a, aRows + r, QVariant(), true);
+        return;
+    }
+    if (a.kind == Col::Unset) {
+        // Nulls first, then the other's column as it is.
+        a = std::move(b);
+        b = Col();
+        if (a.kind == Col::Text) {
+            a.text.insert(a.text.begin(), aRows, nullptr);
+            a.len.insert(a.len.begin(), aRows, 0);
+        } else if (a.kind == Col::Var) {
+            a.var.insert(a.var.begin(), aRows, QVariant());
+        } else {
+            a.num.insert(a.num.begin(), aRows, 0);
+            a.null.insert(a.null.begin(), aRows, true);
+        }
+        return;
+    }
+    if (a.kind != b.kind) {
+        toVar(a);
+        a.var.reserve(room);
+        for (size_t r = 0; r < bRows; ++r)
+            a.var.push_back(valueOf(b, r));
+        b = Col();
+        return;
+    }
+    switch (a.kind) {
+    case Col::Var:
+        a.var.reserve(room);
+        a.var.insert(a.var.end(), std::make_move_iterator(b.var.begin()), std::make_move_iterator(b.var.end()));
+        break;
+    case Col::Text:
+        // The characters stay where they are: the blocks change owner.
+        a.text.reserve(room);
+        a.len.reserve(room);
+        a.text.insert(a.text.end(), b.text.begin(), b.text.end());
+        a.len.insert(a.len.end(), b.len.begin(), b.len.end());
+        for (auto &blk : b.chars->blocks)
+            a.chars->blocks.push_back(std::move(blk));
+        a.chars->total += b.chars->total;
+        a.chars->live += b.chars->live;
+        break;
+    default:
+        a.num.reserve(room);
+        a.null.reserve(room);
+        a.num.insert(a.num.end(), b.num.begin(), b.num.end());
+        a.null.insert(a.null.end(), b.null.begin(), b.null.end());
+        break;
+    }
+    b = Col();
+}
+
 void RowTable::append(RowTable &&other) {
     if (other.m_rows == 0)
         return;
@@ -260,57 +297,34 @@ void RowTable::append(RowTable &&other) {
         other.reset(width());
         return;
     }
-    for (size_t c = 0; c < m_cols.size(); ++c) {
-        Col &a = m_cols[c];
-        Col &b = other.m_cols[c];
-        if (b.kind == Col::Unset) {
-            for (size_t r = 0; r < other.m_rows; ++r)
-                put(a, m_rows + r, QVariant(), true);
-            continue;
-        }
-        if (a.kind == Col::Unset) {
-            // Nulls first, then the other's column as it is.
-            Col moved = std::move(b);
-            const size_t n = m_rows;
-            if (moved.kind == Col::Text) {
-                moved.text.insert(moved.text.begin(), n, nullptr);
-                moved.len.insert(moved.len.begin(), n, 0);
-            } else if (moved.kind == Col::Var) {
-                moved.var.insert(moved.var.begin(), n, QVariant());
-            } else {
-                moved.num.insert(moved.num.begin(), n, 0);
-                moved.null.insert(moved.null.begin(), n, true);
-            }
-            a = std::move(moved);
-            continue;
-        }
-        if (a.kind != b.kind) {
-            toVar(a);
-            for (size_t r = 0; r < other.m_rows; ++r)
-                a.var.push_back(valueOf(b, r));
-            continue;
-        }
-        switch (a.kind) {
-        case Col::Var:
-            a.var.insert(a.var.end(), std::make_move_iterator(b.var.begin()), std::make_move_iterator(b.var.end()));
-            break;
-        case Col::Text:
-            // The characters stay where they are: the blocks change owner.
-            a.text.insert(a.text.end(), b.text.begin(), b.text.end());
-            a.len.insert(a.len.end(), b.len.begin(), b.len.end());
-            for (auto &blk : b.chars->blocks)
-                a.chars->blocks.push_back(std::move(blk));
-            a.chars->total += b.chars->total;
-            a.chars->live += b.chars->live;
-            break;
-        default:
-            a.num.insert(a.num.end(), b.num.begin(), b.num.end());
-            a.null.insert(a.null.end(), b.null.begin(), b.null.end());
-            break;
-        }
-    }
+    for (size_t c = 0; c < m_cols.size(); ++c)
+        appendColumn(m_cols[c], m_rows, other.m_cols[c], other.m_rows, m_rows + other.m_rows);
     m_rows += other.m_rows;
     other.reset(width());
+}
+
+RowTable RowTable::join(std::vector<RowTable> &&parts) {
+    RowTable out;
+    // Parts without rows may not even have columns.
+    std::erase_if(parts, [](const RowTable &p) { return p.m_rows == 0; });
+    if (parts.empty())
+        return out;
+    out.reset(parts.front().width());
+    size_t total = 0;
+    for (const RowTable &p : parts)
+        total += p.m_rows;
+    // Column by column, and each part's column is given back as soon as it is taken
+    // over: the records are never held twice, one column at most.
+    for (size_t c = 0; c < out.m_cols.size(); ++c) {
+        size_t rows = 0;
+        for (RowTable &p : parts) {
+            out.appendColumn(out.m_cols[c], rows, p.m_cols[c], p.m_rows, total);
+            rows += p.m_rows;
+        }
+    }
+    out.m_rows = total;
+    parts.clear();
+    return out;
 }
 
 RowTable RowTable::select(const std::vector<quint32> &rows) const {

@@ -35,8 +35,6 @@ public:
     size_t size() const { return m_rows; }
 
     // `vals` holds one value per column.
-    // Room for `rows` rows in the columns as they are now.
-    void reserve(size_t rows);
     void appendRow(const QVariant *vals);
     void appendNull();
     void setRow(size_t r, const QVariant *vals);
@@ -46,6 +44,8 @@ public:
     void swapRow(size_t r, QVector<QVariant> &vals);
     // The rows of `other` (of the same width) after these; `other` is left empty.
     void append(RowTable &&other);
+    // The rows of all `parts` (of one width) in their order.
+    static RowTable join(std::vector<RowTable> &&parts);
     // A table of the rows `rows` of this one, in that order, for reading only (it
     // shares the characters of the texts, which stay valid when this table changes).
     RowTable select(const std::vector<quint32> &rows) const;
@@ -85,6 +85,7 @@ private:
     static Col::Kind kindOf(const QVariant &v);
     void put(Col &col, size_t r, const QVariant &v, bool append);
     void toVar(Col &col);
+    void appendColumn(Col &a, size_t aRows, Col &b, size_t bRows, size_t room);
     static QVariant valueOf(const Col &col, size_t r);
     void compactText(Col &col);
 
