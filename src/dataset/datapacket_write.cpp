@@ -107,6 +107,7 @@ private:
     }
     void appendField(int col, const QString &attr);
     void appendValue(int col, const QVariant &v);
+    void appendTextValue(int col, QStringView s);
     [[noreturn]] void unencodable(int col, QChar ch) const;
     void writeRows(qsizetype from, qsizetype to, const QList<QByteArray> &attrs);
     void writeRowsInParts(const QList<QByteArray> &attrs);
@@ -115,13 +116,6 @@ private:
     const RowTable *m_table; // when set, the records are here instead of in m_packet.rows
 
     qsizetype rowCount() const { return m_table ? qsizetype(m_table->size()) : m_packet.rows.size(); }
-    // Row i, read from the table into `held` where it lies there.
-    const QVector<QVariant> &rowAt(qsizetype i, QVector<QVariant> &held) const {
-        if (!m_table)
-            return m_packet.rows[i];
-        m_table->rowInto(size_t(i), held);
-        return held;
-    }
     XmlFormat m_format;
     QString m_target;
     OutBuffer m_out;
@@ -323,19 +317,12 @@ void PacketWriter::appendValue(int col, const QVariant &v) {
     const FieldDef &f = m_packet.fields[col];
     switch (f.type) {
     case FieldType::String:
-    case FieldType::WideString: {
-        const QString *held = dsvalue::textOf(v);
-        const QString other = held ? QString() : v.toString();
-        const QString &s = held ? *held : other;
-        if (s.size() > f.size)
-            badValue(col, QStringLiteral("der Text ist länger als die Feldbreite von %1 Zeichen").arg(f.size));
-        appendText(s, f.type == FieldType::WideString, col);
-        return;
-    }
+    case FieldType::WideString:
     case FieldType::Memo:
     case FieldType::WideMemo: {
         const QString *held = dsvalue::textOf(v);
-        appendText(held ? QStringView(*held) : QStringView(v.toString()), f.type == FieldType::WideMemo, col);
+        const QString other = held ? QString() : v.toString();
+        appendTextValue(col, held ? *held : other);
         return;
     }
     case FieldType::Blob:
@@ -446,21 +433,42 @@ void PacketWriter::appendValue(int col, const QVariant &v) {
     }
 }
 
+// A text of a text field: within the field's width (memos have none).
+void PacketWriter::appendTextValue(int col, QStringView s) {
+    const FieldDef &f = m_packet.fields[col];
+    const bool memo = f.type == FieldType::Memo || f.type == FieldType::WideMemo;
+    if (!memo && s.size() > f.size)
+        badValue(col, QStringLiteral("der Text ist länger als die Feldbreite von %1 Zeichen").arg(f.size));
+    appendText(s, f.type == FieldType::WideString || f.type == FieldType::WideMemo, col);
+}
+
 void PacketWriter::writeRows(qsizetype from, qsizetype to, const QList<QByteArray> &attrs) {
     const int ncols = int(m_packet.fields.size());
-    QVector<QVariant> held;
+    const auto attr = [&](int c) {
+        m_out.append(' ');
+        m_out.append(attrs[c]);
+        m_out.append("=\"");
+    };
+    std::vector<char> text(size_t(ncols), 0);
+    for (int c = 0; c < ncols; ++c)
+        text[size_t(c)] = isTextType(m_packet.fields[c].type);
     for (m_row = int(from); m_row < to; ++m_row) {
-        const QVector<QVariant> &row = rowAt(m_row, held);
-        if (row.size() != ncols)
-            fail(QStringLiteral("Zeile %1 hat %2 statt %3 Werte").arg(m_row + 1).arg(row.size()).arg(ncols));
+        if (!m_table && m_packet.rows[m_row].size() != ncols)
+            fail(QStringLiteral("Zeile %1 hat %2 statt %3 Werte").arg(m_row + 1).arg(m_packet.rows[m_row].size()).arg(ncols));
         m_out.append("<ROW");
         for (int c = 0; c < ncols; ++c) {
-            const QVariant &v = row[c];
+            QStringView s;
+            if (m_table && text[size_t(c)] && m_table->textView(size_t(m_row), c, s)) {
+                attr(c); // a text of the table, read where it lies
+                appendTextValue(c, s);
+                m_out.append('"');
+                continue;
+            }
+            QVariant fromTable;
+            const QVariant &v = m_table ? (fromTable = m_table->value(size_t(m_row), c)) : m_packet.rows[m_row][c];
             if (!v.isValid() || v.metaType().id() == QMetaType::Nullptr)
                 continue; // null: no attribute
-            m_out.append(' ');
-            m_out.append(attrs[c]);
-            m_out.append("=\"");
+            attr(c);
             appendValue(c, v);
             m_out.append('"');
         }
