@@ -1,6 +1,7 @@
 // Any bytes as a data-packet file: parsing, loading into a dataset and writing back may
 // fail with a message, never crash. Both file variants come through here, the header
-// decides which one is read.
+// decides which one is read. The engine's compact reading gives what the row reading
+// gives: the same message, or records written back to the same bytes.
 #include "dataset/apperror.h"
 #include "dataset/datapacket.h"
 #include "dataset/dataset.h"
@@ -9,9 +10,43 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+QString written(const auto &packet) {
+    try {
+        return QString::fromLatin1(serializeDataPacket(packet, XmlFormat::Utf8).toBase64());
+    } catch (const AppError &e) {
+        return e.text();
+    }
+}
+
+void compactReadsTheSame(const QByteArray &bytes) {
+    QString rowsFailed, compactFailed;
+    DataPacket rows;
+    CompactPacket compact;
+    try {
+        rows = parseDataPacket(bytes, QStringLiteral("fuzz.xml"));
+    } catch (const AppError &e) {
+        rowsFailed = e.text();
+    }
+    try {
+        compact = parseDataPacketCompact(bytes, QStringLiteral("fuzz.xml"));
+    } catch (const AppError &e) {
+        compactFailed = e.text();
+    }
+    if (rowsFailed != compactFailed)
+        std::abort();
+    if (rowsFailed.isEmpty() && (qsizetype(compact.table.size()) != rows.rows.size() || written(rows) != written(compact)))
+        std::abort();
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    compactReadsTheSame(bytes);
     try {
         DataPacket packet = parseDataPacket(bytes, QStringLiteral("fuzz.xml"));
         Dataset dataset(nullptr, QStringLiteral("cdsFuzz"));
