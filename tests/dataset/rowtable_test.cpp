@@ -209,7 +209,7 @@ TEST(RowTable, CompactReadingEqualsRowReading) {
         big.rows.append({QVariant(i + 1), QVariant(naive(2020 + i % 6, 1 + i % 12, 1 + i % 28, 0, 0, 0, 0)),
                          i % 7 ? QVariant(QStringLiteral("Überweisung Nr. %1 an Müller").arg(i)) : QVariant(),
                          QVariant(i * 0.25)});
-    const QString bigFile = QDir::current().filePath("gross.xml");
+    const QString bigFile = testsupport::freshDir("kompakt") + "/gross.xml";
     writeDataPacketFile(bigFile, big, XmlFormat::Utf8);
     files << bigFile;
     int compared = 0;
