@@ -299,7 +299,7 @@ int main(int argc, char **argv) {
         std::printf("Datei: %s (UTF-8-XML, %s)\n\n", fmtMb(fileSize).toUtf8().constData(), file.toUtf8().constData());
         row("Messung", "Wert", "Ziel");
         row("Laden (Dataset::loadFromFile)", fmtMs(loadMs));
-        row("  davon Datenpaket lesen (readDataPacketFile)", fmtMs(median(packetRead)));
+        row("Datenpaket in Zeilen lesen (readDataPacketFile)", fmtMs(median(packetRead)));
         row("Speichern (Dataset::saveToFile, UTF-8)", fmtMs(median(save)));
         if (lint.empty()) {
             row("xmllint --noout", "nicht gefunden");
@@ -332,7 +332,7 @@ int main(int argc, char **argv) {
             QStringLiteral("= %1 x Dateigröße, %2").arg(total / fileSize, 0, 'f', 2).arg(verdict(total <= 3 * fileSize)));
         row("  Zuwachs durch das Laden (VmHWM - VmRSS vorher)", fmtMb(grown), "<= 3 x",
             QStringLiteral("= %1 x Dateigröße, %2").arg(grown / fileSize, 0, 'f', 2).arg(verdict(grown <= 3 * fileSize)));
-        row("  Zuwachs nur Datenpaket lesen", fmtMb(readerGrown), "",
+        row("  Zuwachs durch Datenpaket in Zeilen lesen", fmtMb(readerGrown), "",
             QStringLiteral("= %1 x Dateigröße").arg(readerGrown / fileSize, 0, 'f', 2));
         std::printf("\n(Summe der Einnahmen: %.2f)\n", sum);
         finanzBenchmark(runs);

@@ -49,8 +49,9 @@ struct CompactPacket {
 };
 CompactPacket parseDataPacketCompact(const QByteArray &bytes, const QString &source);
 CompactPacket readDataPacketFileCompact(const QString &path);
-// serializeDataPacket for the records of a compact packet.
+// serializeDataPacket and writeDataPacketFile for the records of a compact packet.
 QByteArray serializeDataPacket(const CompactPacket &packet, XmlFormat format);
+void writeDataPacketFile(const QString &path, const CompactPacket &packet, XmlFormat format);
 
 // Serialises a packet exactly as the original engine writes it (one line, two blanks
 // after the declaration, escaping, type codes and value encodings). A value the file

@@ -662,8 +662,9 @@ void syncFolder(const QString &folder) {
 
 } // namespace
 
-void writeDataPacketFile(const QString &path, const DataPacket &packet, XmlFormat format) {
-    const QByteArray bytes = PacketWriter(packet, format, path).write();
+namespace {
+
+void writeBytesAtomically(const QString &path, const QByteArray &bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw AppError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(path, file.errorString()));
@@ -675,6 +676,16 @@ void writeDataPacketFile(const QString &path, const DataPacket &packet, XmlForma
     if (!file.commit())
         throw AppError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(path, file.errorString()));
     syncFolder(QFileInfo(path).absolutePath());
+}
+
+} // namespace
+
+void writeDataPacketFile(const QString &path, const DataPacket &packet, XmlFormat format) {
+    writeBytesAtomically(path, PacketWriter(packet, format, path).write());
+}
+
+void writeDataPacketFile(const QString &path, const CompactPacket &packet, XmlFormat format) {
+    writeBytesAtomically(path, PacketWriter(packet.packet, format, path, &packet.table).write());
 }
 
 int removeLeftoverTempFiles(const QString &folder) {

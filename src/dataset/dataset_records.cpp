@@ -362,7 +362,7 @@ void Dataset::saveToFile(const QString &path, XmlFormat format) {
     if (file.trimmed().isEmpty())
         d->fail(QStringLiteral("Kein Dateiname angegeben."));
     checkBrowseMode();
-    writeDataPacketFile(file, toPacket(), format);
+    writeDataPacketFile(file, toCompactPacket(), format);
 }
 
 void Dataset::loadFromPacket(const DataPacket &packet) {
