@@ -82,6 +82,35 @@ void Dataset::Impl::ensureOrdered() {
     orderedDirty = false;
 }
 
+namespace {
+
+// Sorts pairs of key and place by key, then place. Keys from a range not much wider
+// than their number (the ward keys of the bookings) are counted into place in linear
+// time; the order is the same as a comparison sort's.
+void sortKeyPlacePairs(std::vector<std::pair<qint64, quint32>> &pairs) {
+    if (pairs.empty())
+        return;
+    const auto [lo, hi] = std::minmax_element(pairs.begin(), pairs.end());
+    const qint64 least = lo->first;
+    const quint64 range = quint64(hi->first) - quint64(least);
+    if (range >= 4 * quint64(pairs.size()) + 1024) {
+        std::sort(pairs.begin(), pairs.end());
+        return;
+    }
+    // The places come in ascending order, so each key's run keeps them ascending.
+    std::vector<quint32> start(size_t(range) + 2, 0);
+    for (const auto &e : pairs)
+        ++start[size_t(quint64(e.first) - quint64(least)) + 1];
+    for (size_t i = 1; i < start.size(); ++i)
+        start[i] += start[i - 1];
+    std::vector<std::pair<qint64, quint32>> sorted(pairs.size());
+    for (const auto &e : pairs)
+        sorted[start[size_t(quint64(e.first) - quint64(least))]++] = e;
+    pairs = std::move(sorted);
+}
+
+} // namespace
+
 // Index keys that are all numbers, dates or times are read once into a flat
 // table and sorted there, instead of going through the values on each of the
 // n log n comparisons. False (nothing done) when a key is a text or a value
@@ -99,60 +128,50 @@ bool Dataset::Impl::sortByNumbers() {
         if (cat == dsvalue::Category::Text || cat == dsvalue::Category::Blob)
             return false;
     }
-    const size_t n = ordered.size();
-    std::vector<Num> table(n * k);
-    for (size_t r = 0; r < n; ++r) {
-        const size_t slot = ordered[r];
-        for (size_t j = 0; j < k; ++j) {
-            const Key &key = indexKeys[j];
-            Num &e = table[r * k + j];
-            e = Num{recs.v.isNull(slot, key.col), false, 0, 0};
-            if (e.null)
-                continue;
-            bool ok = false;
-            switch (dsvalue::category(key.type)) {
-            case dsvalue::Category::Integer:
-                ok = recs.v.readInt(slot, key.col, e.i);
-                break;
-            case dsvalue::Category::Float:
-            case dsvalue::Category::Boolean:
-                e.real = true;
-                ok = recs.v.readDouble(slot, key.col, e.d);
-                break;
-            case dsvalue::Category::Date:
-                ok = recs.v.readJulianDay(slot, key.col, e.i);
-                break;
-            case dsvalue::Category::Time:
-                ok = recs.v.readTimeMsecs(slot, key.col, e.i);
-                break;
-            case dsvalue::Category::DateTime:
-                ok = recs.v.readDateTimeMsecs(slot, key.col, e.i);
-                break;
-            default:
-                break;
-            }
-            if (!ok)
-                return false;
+    // One key's value as a number; false when it does not read as its type.
+    const auto read = [this](size_t slot, const Key &key, Num &e) {
+        switch (dsvalue::category(key.type)) {
+        case dsvalue::Category::Integer:
+            return recs.v.readInt(slot, key.col, e.i);
+        case dsvalue::Category::Float:
+        case dsvalue::Category::Boolean:
+            e.real = true;
+            return recs.v.readDouble(slot, key.col, e.d);
+        case dsvalue::Category::Date:
+            return recs.v.readJulianDay(slot, key.col, e.i);
+        case dsvalue::Category::Time:
+            return recs.v.readTimeMsecs(slot, key.col, e.i);
+        case dsvalue::Category::DateTime:
+            return recs.v.readDateTimeMsecs(slot, key.col, e.i);
+        default:
+            return false;
         }
-    }
-    if (k == 1 && std::none_of(table.begin(), table.end(), [](const Num &e) { return e.real; })) {
+    };
+    const size_t n = ordered.size();
+    const auto cat0 = dsvalue::category(indexKeys[0].type);
+    if (k == 1 && cat0 != dsvalue::Category::Float && cat0 != dsvalue::Category::Boolean) {
         // One integer-like key (the ward key of a detail): pairs of key and place
-        // sort fastest, and the place keeps equal keys in their order.
-        std::vector<std::pair<qint64, quint32>> pairs(n);
-        for (size_t r = 0; r < n; ++r)
-            pairs[r] = {table[r].null ? std::numeric_limits<qint64>::min() : table[r].i, quint32(r)};
-        // A null key sorts before every value, also before the smallest integer.
+        // sort fastest, and the place keeps equal keys in their order. A null key
+        // sorts before every value, also before the smallest integer.
         std::vector<quint32> sorted;
         sorted.reserve(n);
-        for (size_t r = 0; r < n; ++r)
-            if (table[r].null)
-                sorted.push_back(ordered[r]);
-        std::erase_if(pairs, [&](const std::pair<qint64, quint32> &e) { return table[e.second].null; });
-        std::sort(pairs.begin(), pairs.end());
+        std::vector<std::pair<qint64, quint32>> pairs;
+        pairs.reserve(n);
+        for (size_t r = 0; r < n; ++r) {
+            const size_t slot = ordered[r];
+            Num e{false, false, 0, 0};
+            if (recs.v.isNull(slot, indexKeys[0].col))
+                sorted.push_back(quint32(slot));
+            else if (read(slot, indexKeys[0], e))
+                pairs.push_back({e.i, quint32(r)});
+            else
+                return false;
+        }
+        sortKeyPlacePairs(pairs);
         for (const auto &e : pairs)
             sorted.push_back(ordered[e.second]);
         ordered = std::move(sorted);
-        if (dsvalue::category(indexKeys[0].type) == dsvalue::Category::Integer) {
+        if (cat0 == dsvalue::Category::Integer) {
             // The records of each value are the runs of this very order: the ward
             // index of this column comes with it, without another pass over the records.
             eqIndex.byValue.clear();
@@ -168,6 +187,16 @@ bool Dataset::Impl::sortByNumbers() {
             eqIndex.orderVersion = orderVersion;
         }
         return true;
+    }
+    std::vector<Num> table(n * k);
+    for (size_t r = 0; r < n; ++r) {
+        const size_t slot = ordered[r];
+        for (size_t j = 0; j < k; ++j) {
+            Num &e = table[r * k + j];
+            e = Num{recs.v.isNull(slot, indexKeys[j].col), false, 0, 0};
+            if (!e.null && !read(slot, indexKeys[j], e))
+                return false;
+        }
     }
     std::vector<quint32> pos(n);
     std::iota(pos.begin(), pos.end(), quint32(0));

@@ -7,6 +7,8 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <limits>
+#include <numeric>
 
 using namespace enginetest;
 
@@ -235,6 +237,43 @@ TEST(Incremental, AnEditThatKeepsTheOrderKeepsTheViewGeneration) {
     EXPECT_NE(ds.viewGeneration(), before);
     EXPECT_EQ(ds.recNo(), 5);
     EXPECT_EQ(ints(ds, "ID"), (QList<int>{1, 2, 4, 5, 3}));
+}
+
+} // namespace
+
+namespace {
+
+// An index on one whole-number key orders by key, nulls first, and keeps the stored
+// order among equal keys, whether the keys lie close together or far apart.
+TEST(Incremental, AnIndexOnOneWholeNumberKeyOrdersStably) {
+    const qint64 far = qint64(1) << 40;
+    const std::vector<std::pair<const char *, std::vector<QVariant>>> cases = {
+        {"eng beieinander", {3, 1, 2, 1, QVariant(), 3, -2, 0, 2, QVariant(), -2, 1}},
+        {"weit auseinander", {far, 5, -far, 5, QVariant(), 0, far, -far, 7}},
+        {"Grenzwerte", {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min(), 0,
+                        std::numeric_limits<qint64>::min(), QVariant(), std::numeric_limits<qint64>::max()}},
+        {"ein Wert", {4, 4, 4}},
+    };
+    for (const auto &[name, keys] : cases) {
+        SCOPED_TRACE(name);
+        std::vector<QVector<QVariant>> rows;
+        for (size_t i = 0; i < keys.size(); ++i)
+            rows.push_back({int(i + 1), keys[i].isValid() ? QVariant(keys[i].toLongLong()) : QVariant()});
+        Dataset ds(nullptr, "cdsSchluessel");
+        ds.loadFromPacket(packet({def("ID", FieldType::Integer), def("K", FieldType::LargeInt)}, rows));
+        ds.setIndexFieldNames("K");
+        std::vector<size_t> want(keys.size());
+        std::iota(want.begin(), want.end(), size_t(0));
+        std::stable_sort(want.begin(), want.end(), [&](size_t a, size_t b) {
+            if (!keys[a].isValid() || !keys[b].isValid())
+                return !keys[a].isValid() && keys[b].isValid();
+            return keys[a].toLongLong() < keys[b].toLongLong();
+        });
+        QList<int> wantIds;
+        for (size_t i : want)
+            wantIds << int(i + 1);
+        EXPECT_EQ(ints(ds, "ID"), wantIds);
+    }
 }
 
 } // namespace
