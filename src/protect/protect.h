@@ -27,6 +27,17 @@ void VerschluessleSensibleFelder(Dataset *dataset);
 // The same for the records of a packet taken from `dataset` (toPacket), which stays as
 // it is: what is written is protected, what the user sees stays plain throughout.
 void VerschluessleSensibleWerte(DataPacket &paket, const Dataset *dataset);
+// The same in two steps, for a packet protected away from the dataset's thread: the
+// sensitive columns of the packet with the width a protected value must fit and the
+// message when it does not, read from the dataset on its thread; then the protection
+// of those columns, which touches the packet alone and may run on any thread.
+struct SchutzSpalte {
+    qsizetype spalte;
+    int breite; // 0: no limit
+    QString zuKurz;
+};
+QList<SchutzSpalte> SensibleSpalten(const DataPacket &paket, const Dataset *dataset);
+void VerschluessleSensibleWerte(DataPacket &paket, const QList<SchutzSpalte> &spalten);
 void EntschluessleSensibleFelder(Dataset *dataset);
 
 // ---- widening and backups

@@ -148,9 +148,10 @@ void BearbeiteSensibleFelder(Dataset *dataset, bool encrypt) {
 
 void VerschluessleSensibleFelder(Dataset *dataset) { BearbeiteSensibleFelder(dataset, true); }
 
-void VerschluessleSensibleWerte(DataPacket &paket, const Dataset *dataset) {
+QList<SchutzSpalte> SensibleSpalten(const DataPacket &paket, const Dataset *dataset) {
+    QList<SchutzSpalte> spalten;
     if (!dataset || !CdsHatSensibleFelder(dataset))
-        return;
+        return spalten;
     for (const Field *f : SensibleFelder(dataset)) {
         qsizetype spalte = -1;
         for (qsizetype c = 0; c < paket.fields.size() && spalte < 0; ++c)
@@ -164,15 +165,31 @@ void VerschluessleSensibleWerte(DataPacket &paket, const Dataset *dataset) {
         const int gespeichert = paket.fields.at(spalte).size;
         if (gespeichert > 0 && (breite <= 0 || gespeichert < breite))
             breite = gespeichert;
+        spalten.append({spalte, breite, ZuKurzText(dataset, f)});
+    }
+    return spalten;
+}
+
+void VerschluessleSensibleWerte(DataPacket &paket, const QList<SchutzSpalte> &spalten) {
+    for (const SchutzSpalte &s : spalten) {
         for (QVector<QVariant> &zeile : paket.rows) {
-            const QString alt = zeile.at(spalte).toString();
+            if (s.spalte >= zeile.size())
+                continue;
+            const QString alt = zeile.at(s.spalte).toString();
             if (alt.isEmpty())
                 continue;
-            const QString neu = Umgewandelt(dataset, f, breite, alt, true);
-            if (neu != alt)
-                zeile[spalte] = neu;
+            const QString neu = DPAPIEncryptString(alt);
+            if (neu == alt)
+                continue;
+            if (s.breite > 0 && neu.size() > s.breite)
+                throw AppError(s.zuKurz);
+            zeile[s.spalte] = neu;
         }
     }
+}
+
+void VerschluessleSensibleWerte(DataPacket &paket, const Dataset *dataset) {
+    VerschluessleSensibleWerte(paket, SensibleSpalten(paket, dataset));
 }
 
 void EntschluessleSensibleFelder(Dataset *dataset) {

@@ -4,6 +4,7 @@
 #include "dataset/apperror.h"
 #include "dataset/datapacket.h"
 #include "dataset/dataset.h"
+#include "platform/protection.h"
 #include "protect/protect.h"
 
 #include <QDir>
@@ -177,7 +178,11 @@ GeschuetzterSchreibvorgang::GeschuetzterSchreibvorgang(Dataset *dataset, const Q
     // what the user sees stay as they are throughout, also when protecting fails.
     if (sensibel) {
         m_paket = dataset->toPacket();
-        VerschluessleSensibleWerte(m_paket, dataset);
+        m_schutz = SensibleSpalten(m_paket, dataset);
+        // The key is looked up (or made) here, so that no writing thread asks the
+        // keyring; the values themselves are protected while the file is composed.
+        if (!m_schutz.isEmpty())
+            protection::keyCount();
     } else {
         m_kompakt = dataset->toCompactPacket();
         m_kompaktSchreiben = true;
@@ -189,15 +194,20 @@ GeschuetzterSchreibvorgang::GeschuetzterSchreibvorgang(Dataset *dataset, const Q
         if (!QFileInfo(ordner).isDir() && !OrdnerNurFuerBesitzer(ordner))
             throw AppError(
                 QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(QDir::toNativeSeparators(ordner)));
-        if (sensibel)
-            BackupDateiWennKlartextVorhanden(ziel);
     }
+    m_sensibel = sensibel;
 }
 
 void GeschuetzterSchreibvorgang::schreiben() noexcept {
     if (!m_dataset)
         return;
     try {
+        // A target still holding plain sensitive values (from earlier versions) is
+        // kept as a protected backup before it is replaced.
+        if (m_sensibel)
+            for (const QString &ziel : std::as_const(m_ziele))
+                BackupDateiWennKlartextVorhanden(ziel);
+        VerschluessleSensibleWerte(m_paket, m_schutz);
         const QByteArray inhalt = m_kompaktSchreiben ? serializeDataPacket(m_kompakt, XmlFormat::Utf8)
                                                            : serializeDataPacket(m_paket, XmlFormat::Utf8);
         m_paket = {};

@@ -5,6 +5,7 @@
 // only. The save of all data, the autosave, the protect-now command, the login and
 // the profile window all write through here.
 #include "dataset/datapacket.h"
+#include "protect/protect.h"
 
 #include <QByteArray>
 #include <QString>
@@ -46,11 +47,12 @@ void SpeichereDatasetGeschuetzt(Dataset *dataset, const QStringList &targets);
 void SpeichereDatasetGeschuetzt(Dataset *dataset, const QString &path);
 
 // The same write in its three steps, for a caller that writes several datasets at
-// once: the constructor reads the dataset on this thread (sensitive values protected
-// in the copy, missing folders made, backups of plain files taken; AppError on
-// failure); schreiben() composes the file and replaces every target and may run on
-// any thread (it touches neither the dataset nor anything else shared); abschliessen(),
-// on this thread again, throws what writing met or lets the dataset count as saved.
+// once: the constructor reads the dataset on this thread (a copy of the records, missing
+// folders made; AppError on failure); schreiben() takes backups of plain files,
+// protects the sensitive values in the copy, composes the file and replaces every
+// target, and may run on any thread (it touches neither the dataset nor anything
+// else shared but the protection service); abschliessen(), on this thread again,
+// throws what protecting or writing met or lets the dataset count as saved.
 class GeschuetzterSchreibvorgang {
 public:
     GeschuetzterSchreibvorgang(Dataset *dataset, const QStringList &targets);
@@ -60,9 +62,11 @@ public:
 private:
     Dataset *m_dataset;
     QStringList m_ziele;
-    DataPacket m_paket;     // the protected copy (datasets with sensitive fields)
+    DataPacket m_paket;     // the copy to protect (datasets with sensitive fields)
+    QList<SchutzSpalte> m_schutz; // its sensitive columns
     CompactPacket m_kompakt; // the records as they are (all others)
     bool m_kompaktSchreiben = false;
+    bool m_sensibel = false;
     std::exception_ptr m_fehler;
 };
 
