@@ -1264,16 +1264,10 @@ QVariant PacketReader::convert(int ci, Bytes v) const {
         qint64 n = 0;
         if (!parseInt(t, n))
             badValue(c, v);
-        qint64 lo = std::numeric_limits<qint32>::min(), hi = std::numeric_limits<qint32>::max();
-        if (d.type == FieldType::SmallInt) {
-            lo = -32768;
-            hi = 32767;
-        } else if (d.type == FieldType::Word) {
-            lo = 0;
-            hi = 65535;
-        } else if (d.type == FieldType::LargeInt) {
+        if (d.type == FieldType::LargeInt)
             return n;
-        }
+        qint64 lo, hi;
+        integerTypeRange(d.type, lo, hi);
         if (n < lo || n > hi)
             badValue(c, v);
         return int(n);

@@ -98,6 +98,11 @@ private:
     // decimal reference (the file stays ASCII). Otherwise UTF-8 in the UTF-8 variant
     // and Windows-1252 bytes in the plain one.
     void appendText(QStringView s, bool wide, int col);
+    void appendDate(int y, int m, int d);
+    void appendTime(const QTime &time);
+    // A value as the table stores it; false, with nothing written, when the field
+    // cannot take it this way.
+    bool appendStored(int col, RowTable::Stored kind, qint64 bits);
     void appendAttr(const char *name, QStringView value) {
         m_out.append(' ');
         m_out.append(name);
@@ -313,6 +318,87 @@ void PacketWriter::appendField(int col, const QString &attr) {
     m_out.append("/>");
 }
 
+namespace {
+
+// The whole numbers a field of an integer type can hold.
+void integerRange(const FieldDef &f, qint64 &lo, qint64 &hi) {
+    integerTypeRange(f.type, lo, hi);
+    if (!f.typeCode.isEmpty())
+        integerCodeRange(f.typeCode, lo, hi);
+}
+
+void putDigits(char *at, int value, int count) {
+    for (int i = count - 1; i >= 0; --i, value /= 10)
+        at[i] = char('0' + value % 10);
+}
+
+} // namespace
+
+void PacketWriter::appendDate(int y, int m, int d) {
+    char buf[8];
+    putDigits(buf, y, 4);
+    putDigits(buf + 4, m, 2);
+    putDigits(buf + 6, d, 2);
+    m_out.append(buf, 8);
+}
+
+void PacketWriter::appendTime(const QTime &time) {
+    char buf[11];
+    putDigits(buf, time.hour(), 2);
+    buf[2] = ':';
+    putDigits(buf + 3, time.minute(), 2);
+    buf[5] = ':';
+    putDigits(buf + 6, time.second() * 1000 + time.msec(), 5);
+    m_out.append(buf, 11);
+}
+
+bool PacketWriter::appendStored(int col, RowTable::Stored kind, qint64 bits) {
+    const FieldDef &f = m_packet.fields[col];
+    switch (f.type) {
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::Word:
+    case FieldType::AutoInc:
+    case FieldType::LargeInt: {
+        qint64 lo, hi;
+        integerRange(f, lo, hi);
+        if (kind != RowTable::Stored::Whole || bits < lo || bits > hi)
+            return false;
+        m_out.advance(dpcodec::writeInt(m_out.room(24), bits));
+        return true;
+    }
+    case FieldType::Float:
+    case FieldType::Currency: {
+        double x;
+        std::memcpy(&x, &bits, sizeof x);
+        if (kind != RowTable::Stored::Real || !std::isfinite(x))
+            return false;
+        m_out.advance(dpcodec::writeDouble(m_out.room(dpcodec::kMaxNumberText), x));
+        return true;
+    }
+    case FieldType::Date:
+    case FieldType::DateTime: {
+        if (kind != RowTable::Stored::DateTime || bits < 0)
+            return false;
+        const QDate date = QDate::fromJulianDay(bits / RowTable::kMsecsPerDay);
+        int y = 0, m = 0, d = 0;
+        if (date.isValid())
+            date.getDate(&y, &m, &d);
+        if (!date.isValid() || y < 1 || y > 9999)
+            return false;
+        appendDate(y, m, d);
+        const int msecs = int(bits % RowTable::kMsecsPerDay);
+        if (f.type == FieldType::Date || msecs == 0)
+            return true; // midnight: the date alone
+        m_out.append('T');
+        appendTime(QTime::fromMSecsSinceStartOfDay(msecs));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 void PacketWriter::appendValue(int col, const QVariant &v) {
     const FieldDef &f = m_packet.fields[col];
     switch (f.type) {
@@ -337,19 +423,8 @@ void PacketWriter::appendValue(int col, const QVariant &v) {
         bool ok = dsvalue::typeOf(v) != QMetaType::Bool && dsvalue::readInt(v, n);
         if (!ok)
             n = v.toLongLong(&ok);
-        qint64 lo = std::numeric_limits<qint32>::min(), hi = std::numeric_limits<qint32>::max();
-        if (f.type == FieldType::SmallInt) {
-            lo = -32768;
-            hi = 32767;
-        } else if (f.type == FieldType::Word) {
-            lo = 0;
-            hi = 65535;
-        } else if (f.type == FieldType::LargeInt) {
-            lo = std::numeric_limits<qint64>::min();
-            hi = std::numeric_limits<qint64>::max();
-        }
-        if (!f.typeCode.isEmpty())
-            integerCodeRange(f.typeCode, lo, hi);
+        qint64 lo, hi;
+        integerRange(f, lo, hi);
         if (!ok || n < lo || n > hi)
             badValue(col, QStringLiteral("'%1' ist keine passende ganze Zahl").arg(v.toString()));
         m_out.advance(dpcodec::writeInt(m_out.room(24), n));
@@ -397,21 +472,13 @@ void PacketWriter::appendValue(int col, const QVariant &v) {
             date = dt.date();
             time = dt.time();
         }
-        char buf[24];
-        auto digits = [](char *at, int value, int count) {
-            for (int i = count - 1; i >= 0; --i, value /= 10)
-                at[i] = char('0' + value % 10);
-        };
         if (f.type != FieldType::Time) {
             int y = 0, m = 0, d = 0;
             if (date.isValid())
                 date.getDate(&y, &m, &d); // one calendar conversion instead of three
             if (!date.isValid() || y < 1 || y > 9999)
                 badValue(col, QStringLiteral("'%1' ist kein gültiges Datum").arg(v.toString()));
-            digits(buf, y, 4);
-            digits(buf + 4, m, 2);
-            digits(buf + 6, d, 2);
-            m_out.append(buf, 8);
+            appendDate(y, m, d);
         }
         if (f.type == FieldType::Date)
             return;
@@ -422,12 +489,7 @@ void PacketWriter::appendValue(int col, const QVariant &v) {
                 return; // midnight: the date alone
             m_out.append('T');
         }
-        digits(buf, time.hour(), 2);
-        buf[2] = ':';
-        digits(buf + 3, time.minute(), 2);
-        buf[5] = ':';
-        digits(buf + 6, time.second() * 1000 + time.msec(), 5);
-        m_out.append(buf, 11);
+        appendTime(time);
         return;
     }
     }
@@ -450,8 +512,11 @@ void PacketWriter::writeRows(qsizetype from, qsizetype to, const QList<QByteArra
         m_out.append("=\"");
     };
     std::vector<char> text(size_t(ncols), 0);
-    for (int c = 0; c < ncols; ++c)
+    std::vector<char> number(size_t(ncols), 0);
+    for (int c = 0; c < ncols; ++c) {
         text[size_t(c)] = isTextType(m_packet.fields[c].type);
+        number[size_t(c)] = !text[size_t(c)];
+    }
     for (m_row = int(from); m_row < to; ++m_row) {
         if (!m_table && m_packet.rows[m_row].size() != ncols)
             fail(QStringLiteral("Zeile %1 hat %2 statt %3 Werte").arg(m_row + 1).arg(m_packet.rows[m_row].size()).arg(ncols));
@@ -463,6 +528,24 @@ void PacketWriter::writeRows(qsizetype from, qsizetype to, const QList<QByteArra
                 appendTextValue(c, s);
                 m_out.append('"');
                 continue;
+            }
+            if (m_table && number[size_t(c)]) {
+                // A number or date-time of the table, written without a QVariant;
+                // anything the field cannot hold goes the general way to its message.
+                RowTable::Stored kind;
+                bool null = false;
+                qint64 bits = 0;
+                if (m_table->stored(size_t(m_row), c, kind, null, bits)) {
+                    if (null)
+                        continue;
+                    const qsizetype mark = m_out.size();
+                    attr(c);
+                    if (appendStored(c, kind, bits)) {
+                        m_out.append('"');
+                        continue;
+                    }
+                    m_out.truncate(mark);
+                }
             }
             QVariant fromTable;
             const QVariant &v = m_table ? (fromTable = m_table->value(size_t(m_row), c)) : m_packet.rows[m_row][c];

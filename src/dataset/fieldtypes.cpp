@@ -1,5 +1,7 @@
 #include "fieldtypes.h"
 
+#include <limits>
+
 QDateTime naiveDateTime(const QDate &date, const QTime &time) { return QDateTime(date, time, Qt::UTC); }
 
 QDateTime naiveNow() {
@@ -14,6 +16,21 @@ bool isTextType(FieldType t) {
 bool isIntegerType(FieldType t) {
     return t == FieldType::SmallInt || t == FieldType::Integer || t == FieldType::Word || t == FieldType::AutoInc ||
            t == FieldType::LargeInt;
+}
+
+void integerTypeRange(FieldType t, qint64 &lo, qint64 &hi) {
+    lo = std::numeric_limits<qint32>::min();
+    hi = std::numeric_limits<qint32>::max();
+    if (t == FieldType::SmallInt) {
+        lo = -32768;
+        hi = 32767;
+    } else if (t == FieldType::Word) {
+        lo = 0;
+        hi = 65535;
+    } else if (t == FieldType::LargeInt) {
+        lo = std::numeric_limits<qint64>::min();
+        hi = std::numeric_limits<qint64>::max();
+    }
 }
 
 bool integerCodeRange(const QString &typeCode, qint64 &lo, qint64 &hi) {

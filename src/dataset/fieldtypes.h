@@ -80,5 +80,7 @@ struct FieldDef {
     QString typeCode;
 };
 
+// The whole numbers a field of an integer type holds (LargeInt: all of qint64).
+void integerTypeRange(FieldType t, qint64 &lo, qint64 &hi);
 // The value range of a narrower integer type code ("i1", "ui1", "ui4"); false for others.
 bool integerCodeRange(const QString &typeCode, qint64 &lo, qint64 &hi);

@@ -281,16 +281,10 @@ QVariant convert(const QVariant &v, FieldType type, int size, const QString &lab
     }
     case Category::Integer: {
         const qint64 i = toInteger(v, label);
-        qint64 lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
-        if (type == FieldType::SmallInt) {
-            lo = -32768;
-            hi = 32767;
-        } else if (type == FieldType::Word) {
-            lo = 0;
-            hi = 65535;
-        } else if (type == FieldType::LargeInt) {
+        if (type == FieldType::LargeInt)
             return QVariant(qlonglong(i));
-        }
+        qint64 lo, hi;
+        integerTypeRange(type, lo, hi);
         if (i < lo || i > hi)
             throw AppError(QStringLiteral("Der Wert %1 liegt außerhalb des erlaubten Bereichs von Feld %2 (%3 bis %4).")
                                .arg(i)

@@ -330,6 +330,20 @@ RowTable RowTable::join(std::vector<RowTable> &&parts) {
 RowTable RowTable::select(const std::vector<quint32> &rows) const {
     RowTable out(width());
     out.m_rows = rows.size();
+    // Every record in stored order (a dataset nothing was deleted from): the columns
+    // are copied whole.
+    bool whole = rows.size() == m_rows;
+    for (size_t i = 0; whole && i < rows.size(); ++i)
+        whole = rows[i] == i;
+    const auto gather = [&rows, whole](auto &to, const auto &from) {
+        if (whole) {
+            to = from;
+            return;
+        }
+        to.resize(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i)
+            to[i] = from[rows[i]];
+    };
     for (size_t c = 0; c < m_cols.size(); ++c) {
         const Col &a = m_cols[c];
         Col &b = out.m_cols[c];
@@ -338,26 +352,16 @@ RowTable RowTable::select(const std::vector<quint32> &rows) const {
         case Col::Unset:
             break;
         case Col::Var:
-            b.var.reserve(rows.size());
-            for (quint32 r : rows)
-                b.var.push_back(a.var[r]);
+            gather(b.var, a.var);
             break;
         case Col::Text:
             b.chars = a.chars;
-            b.text.reserve(rows.size());
-            b.len.reserve(rows.size());
-            for (quint32 r : rows) {
-                b.text.push_back(a.text[r]);
-                b.len.push_back(a.len[r]);
-            }
+            gather(b.text, a.text);
+            gather(b.len, a.len);
             break;
         default:
-            b.num.reserve(rows.size());
-            b.null.reserve(rows.size());
-            for (quint32 r : rows) {
-                b.num.push_back(a.num[r]);
-                b.null.push_back(a.null[r]);
-            }
+            gather(b.num, a.num);
+            gather(b.null, a.null);
             break;
         }
     }
@@ -466,6 +470,27 @@ bool RowTable::readJulianDay(size_t r, int c, qint64 &out) const {
         return true;
     }
     return dsvalue::readJulianDay(valueOf(col, r), out);
+}
+
+bool RowTable::stored(size_t r, int c, Stored &kind, bool &null, qint64 &bits) const {
+    const Col &col = m_cols[size_t(c)];
+    switch (col.kind) {
+    case Col::Int:
+    case Col::Long:
+        kind = Stored::Whole;
+        break;
+    case Col::Double:
+        kind = Stored::Real;
+        break;
+    case Col::DateTime:
+        kind = Stored::DateTime;
+        break;
+    default:
+        return false;
+    }
+    null = col.null[r];
+    bits = col.num[r];
+    return true;
 }
 
 bool RowTable::readDateTimeMsecs(size_t r, int c, qint64 &out) const {

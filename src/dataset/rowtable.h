@@ -66,6 +66,14 @@ public:
     // value is no text (null included).
     bool textView(size_t r, int c, QStringView &out) const;
 
+    // A whole number, floating point number or date-time as the column stores it, for
+    // a reader that needs no QVariant: `kind` says which, `null` whether it is null,
+    // `bits` the number (a floating point number's bits; a date-time's milliseconds
+    // since the start of Julian day 0). False for every other column.
+    enum class Stored { Whole, Real, DateTime };
+    bool stored(size_t r, int c, Stored &kind, bool &null, qint64 &bits) const;
+    static constexpr qint64 kMsecsPerDay = 86400000;
+
     // Bytes held (for tests and measurements).
     size_t bytesHeld() const;
 

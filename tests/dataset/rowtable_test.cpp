@@ -3,6 +3,7 @@
 // snapshots; and the compact reading gives the rows the row reading gives.
 #include <gtest/gtest.h>
 
+#include "dataset/apperror.h"
 #include "dataset/datapacket.h"
 #include "dataset/fieldvalue.h"
 #include "dataset/rowtable.h"
@@ -10,6 +11,9 @@
 
 #include <QDir>
 #include <QFile>
+
+#include <limits>
+#include <numeric>
 
 namespace {
 
@@ -170,6 +174,9 @@ TEST(RowTable, TextsStayRightThroughManyEditsAndASnapshotKeepsItsOwn) {
     for (int i = 0; i < n; i += 2)
         everyOther.push_back(quint32(i));
     const RowTable snapshot = t.select(everyOther);
+    std::vector<quint32> all(static_cast<size_t>(n));
+    std::iota(all.begin(), all.end(), quint32(0));
+    const RowTable whole = t.select(all);
     // Enough replaced text for the column to be copied into new blocks several times.
     for (int round = 0; round < 12; ++round)
         for (int i = 0; i < n; ++i) {
@@ -182,6 +189,11 @@ TEST(RowTable, TextsStayRightThroughManyEditsAndASnapshotKeepsItsOwn) {
     for (size_t r = 0; r < snapshot.size(); ++r) {
         ASSERT_EQ(snapshot.value(r, 1).toString(), QStringLiteral("Buchung %1 für Frau Müller").arg(r * 2));
         ASSERT_EQ(snapshot.value(r, 0).toInt(), int(r * 2));
+    }
+    ASSERT_EQ(whole.size(), size_t(n));
+    for (size_t r = 0; r < whole.size(); ++r) {
+        ASSERT_EQ(whole.value(r, 1).toString(), QStringLiteral("Buchung %1 für Frau Müller").arg(r));
+        ASSERT_EQ(whole.value(r, 0).toInt(), int(r));
     }
     // The replaced texts (7.7 MB of characters in all) do not pile up.
     EXPECT_LT(t.bytesHeld(), size_t(4) << 20);
@@ -243,3 +255,64 @@ TEST(RowTable, CompactReadingEqualsRowReading) {
     }
     EXPECT_GE(compared, 5);
 }
+
+namespace {
+
+// Numbers and date-times are written from the table without a QVariant: the bytes, or
+// the message for a value the field cannot hold, are those the rows give.
+TEST(RowTable, NumbersWrittenFromTheTableAreWhatTheRowsWrite) {
+    const auto def = [](FieldType type) {
+        FieldDef d;
+        d.name = QStringLiteral("Wert");
+        d.type = type;
+        return d;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char *what;
+        FieldType type;
+        QVariant value;
+    } cases[] = {
+        {"ganze Zahl", FieldType::Integer, QVariant(-42)},
+        {"große ganze Zahl", FieldType::LargeInt, QVariant(qlonglong(1) << 50)},
+        {"zu groß für SmallInt", FieldType::SmallInt, QVariant(40000)},
+        {"negativ für Word", FieldType::Word, QVariant(-1)},
+        {"zu groß für Integer", FieldType::Integer, QVariant(qlonglong(1) << 40)},
+        {"Betrag", FieldType::Float, QVariant(1234.56)},
+        {"Währung", FieldType::Currency, QVariant(0.1)},
+        {"unendlich", FieldType::Float, QVariant(inf)},
+        {"Datum und Zeit", FieldType::DateTime, QVariant(naive(2024, 2, 29, 13, 45, 7, 123))},
+        {"Mitternacht", FieldType::DateTime, QVariant(naive(1900, 1, 1, 0, 0, 0, 0))},
+        {"Datumsfeld mit Uhrzeit", FieldType::Date, QVariant(naive(2025, 12, 31, 23, 59, 59, 999))},
+        {"Jahr 10000", FieldType::DateTime, QVariant(naive(10000, 1, 1, 8, 0, 0, 0))},
+        {"vor Christus", FieldType::DateTime, QVariant(naive(-44, 3, 15, 12, 0, 0, 0))},
+        {"Zahl im Datumsfeld", FieldType::DateTime, QVariant(5)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        DataPacket rows;
+        rows.fields = {def(c.type)};
+        rows.rows = {{c.value}, {QVariant()}};
+        CompactPacket compact;
+        compact.packet.fields = rows.fields;
+        compact.table.reset(1);
+        for (const auto &row : std::as_const(rows.rows))
+            compact.table.appendRow(row.constData());
+        QString rowMessage, tableMessage;
+        QByteArray rowBytes, tableBytes;
+        try {
+            rowBytes = serializeDataPacket(rows, XmlFormat::Utf8);
+        } catch (const AppError &e) {
+            rowMessage = e.text();
+        }
+        try {
+            tableBytes = serializeDataPacket(compact, XmlFormat::Utf8);
+        } catch (const AppError &e) {
+            tableMessage = e.text();
+        }
+        EXPECT_EQ(tableMessage, rowMessage);
+        EXPECT_EQ(tableBytes, rowBytes);
+    }
+}
+
+} // namespace
