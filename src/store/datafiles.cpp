@@ -345,30 +345,48 @@ bool SaveAllData(QStringList *fehler) {
     // the large ones are composed and written while the others are prepared.
     struct Schritt {
         Dataset *ds;
+        QStringList ziele;
+        qint64 groesse = 0; // of its file as it lies, to start the largest first
         std::unique_ptr<GeschuetzterSchreibvorgang> vorgang;
         std::thread schreiber;
         QString fehler;
     };
     std::vector<Schritt> schritte;
     schritte.reserve(size_t(m->children().size()));
+    // Every pending record is posted first, in the order above (a post may touch other
+    // datasets, which are read only afterwards).
     for (Dataset *ds : speicherReihenfolge(m)) {
         if (ds->name().isEmpty() || !ds->isActive())
             continue;
-        Schritt &s = schritte.emplace_back(Schritt{ds, nullptr, {}, {}});
+        Schritt &s = schritte.emplace_back(Schritt{ds, {}, 0, nullptr, {}, {}});
         try {
             PostIfNeeded(ds);
-            const QStringList ziele = DateienDesDatasets(ds, dir);
-            // Files that already hold exactly these records are not written again.
-            if (UnveraendertGeschrieben(ds, ziele))
-                continue;
-            s.vorgang = std::make_unique<GeschuetzterSchreibvorgang>(ds, ziele);
-            try {
-                s.schreiber = std::thread([v = s.vorgang.get()] { v->schreiben(); });
-            } catch (const std::system_error &) {
-                s.vorgang->schreiben(); // no thread to be had: written here
-            }
+            s.ziele = DateienDesDatasets(ds, dir);
+            if (!s.ziele.isEmpty())
+                s.groesse = QFileInfo(s.ziele.constFirst()).size();
         } catch (const std::exception &e) {
             s.fehler = failureText(e);
+        }
+    }
+    // The largest files are started first: their writing takes longest.
+    std::vector<Schritt *> start;
+    for (Schritt &s : schritte)
+        if (s.fehler.isEmpty())
+            start.push_back(&s);
+    std::stable_sort(start.begin(), start.end(), [](const Schritt *a, const Schritt *b) { return a->groesse > b->groesse; });
+    for (Schritt *s : start) {
+        try {
+            // Files that already hold exactly these records are not written again.
+            if (UnveraendertGeschrieben(s->ds, s->ziele))
+                continue;
+            s->vorgang = std::make_unique<GeschuetzterSchreibvorgang>(s->ds, s->ziele);
+            try {
+                s->schreiber = std::thread([v = s->vorgang.get()] { v->schreiben(); });
+            } catch (const std::system_error &) {
+                s->vorgang->schreiben(); // no thread to be had: written here
+            }
+        } catch (const std::exception &e) {
+            s->fehler = failureText(e);
         }
     }
     bool alles = true;
