@@ -62,6 +62,20 @@ QString dateiStempel(const QString &pfad) {
 #endif
 }
 
+// Which file a name leads to, where the system tells (empty otherwise): names of one
+// file give the same text.
+QString dateiKennung(const QString &pfad) {
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::stat(QFile::encodeName(pfad).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    return QStringLiteral("%1:%2").arg(quint64(st.st_ino)).arg(quint64(st.st_dev));
+#else
+    Q_UNUSED(pfad);
+    return {};
+#endif
+}
+
 QStringList zieleBereinigt(const QStringList &targets) {
     QStringList ziele;
     for (const QString &eintrag : targets)
@@ -204,9 +218,17 @@ void GeschuetzterSchreibvorgang::schreiben() noexcept {
     try {
         // A target still holding plain sensitive values (from earlier versions) is
         // kept as a protected backup before it is replaced.
-        if (m_sensibel)
-            for (const QString &ziel : std::as_const(m_ziele))
+        // Several names of one file (see below) are read for that once.
+        if (m_sensibel) {
+            QStringList geprueft;
+            for (const QString &ziel : std::as_const(m_ziele)) {
+                const QString kennung = dateiKennung(ziel);
+                if (!kennung.isEmpty() && geprueft.contains(kennung))
+                    continue;
+                geprueft.append(kennung);
                 BackupDateiWennKlartextVorhanden(ziel);
+            }
+        }
         VerschluessleSensibleWerte(m_paket, m_schutz);
         const QByteArray inhalt = m_kompaktSchreiben ? serializeDataPacket(m_kompakt, XmlFormat::Utf8)
                                                            : serializeDataPacket(m_paket, XmlFormat::Utf8);

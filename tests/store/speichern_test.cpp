@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -235,6 +236,51 @@ TEST_F(SpeichernTest, TheCopiesOfADatasetAreOneFileUnderSeveralNamesUntilOneIsWr
     EXPECT_EQ(testsupport::readAll(anderswo), testsupport::readAll(daten + "DATA/Konten.xml"));
     const QStringList reste = QDir(daten).entryList({"*.xml.*"}, QDir::Files | QDir::Hidden);
     EXPECT_TRUE(reste.isEmpty()) << qPrintable(reste.join(' '));
+}
+
+// A plain accounts file (from an earlier version) under its three names is kept once as
+// a protected backup before it is replaced; the names of separate files each keep one.
+TEST_F(SpeichernTest, APlainFileUnderSeveralNamesIsBackedUpOnceAndProtected) {
+    const QStringList konten{"DATA/Konten.xml", "cdsKonten.xml", "Konten.xml"};
+    for (const bool eineDatei : {true, false}) {
+        SCOPED_TRACE(eineDatei ? "eine Datei, drei Namen" : "drei Dateien");
+        for (const QString &datei : QDir(daten).entryList({"*.bak"}, QDir::Files))
+            QFile::remove(daten + datei);
+        for (const QString &datei : QDir(daten + "DATA").entryList({"*.bak"}, QDir::Files))
+            QFile::remove(daten + "DATA/" + datei);
+        LoadAllData();
+        setzeSaetze(m().cdsKonten, {{{"KontoID", 1}, {"BetreuteID", 17}, {"IBAN", "DE89370400440532013000"}}});
+        // The engine alone writes values as they are: the file of an earlier version.
+        ASSERT_TRUE(QDir().mkpath(daten + "DATA"));
+        m().cdsKonten->saveToFile(daten + konten[0]);
+        for (const QString &datei : konten.mid(1)) {
+            QFile::remove(daten + datei);
+            if (eineDatei)
+                ASSERT_EQ(::link(QFile::encodeName(daten + konten[0]).constData(),
+                                 QFile::encodeName(daten + datei).constData()),
+                          0);
+            else
+                ASSERT_TRUE(QFile::copy(daten + konten[0], daten + datei));
+        }
+        setClockForTesting(QDateTime(QDate(2026, 3, 2), QTime(9, 15, 0), Qt::UTC));
+        LoadAllData();
+        ASSERT_TRUE(SaveAllData());
+
+        QStringList backups;
+        for (const QString &datei : konten)
+            if (QFile::exists(daten + datei + ".klartext_backup_20260302_091500.bak"))
+                backups << datei;
+        EXPECT_EQ(backups.join(' '), eineDatei ? konten[0] : konten.join(' '));
+        for (const QString &datei : konten) {
+            EXPECT_FALSE(testsupport::readAll(daten + datei).contains("DE89370400440532013000")) << qPrintable(datei);
+            EXPECT_TRUE(testsupport::readAll(daten + datei).contains("ENC:v1:")) << qPrintable(datei);
+        }
+        for (const QString &datei : backups) {
+            const QByteArray backup = testsupport::readAll(daten + datei + ".klartext_backup_20260302_091500.bak");
+            EXPECT_FALSE(backup.contains("DE89370400440532013000"));
+            EXPECT_TRUE(backup.contains("ENC:v1:"));
+        }
+    }
 }
 
 TEST_F(SpeichernTest, ADetailRecordForANewWardPostsTheWardFirst) {
