@@ -262,9 +262,8 @@ void LoadAllData() {
     const QObjectList komponenten = m->children();
     // The files of datasets without sensitive fields (the bookings above all) are read
     // on other threads while the rest loads here: reading a file touches nothing but
-    // the file (the leftover temporary files removed below are never one of them).
-    // The datasets are filled on this thread in their usual order, those read ahead
-    // last, so that their reading is not waited for while others could be filled.
+    // the file (the leftover temporary files removed below are never one of them),
+    // and the datasets are filled on this thread in their usual order.
     std::map<Dataset *, std::future<CompactPacket>> vorausGelesen;
     std::map<Dataset *, QString> dateien; // the file each dataset loads from, looked up once
     for (QObject *c : komponenten) {
@@ -295,14 +294,10 @@ void LoadAllData() {
             }
         }
     }
-    QList<Dataset *> reihenfolge;
-    for (QObject *c : komponenten)
-        if (auto *ds = qobject_cast<Dataset *>(c); ds && !ds->name().isEmpty() && !vorausGelesen.count(ds))
-            reihenfolge.append(ds);
-    for (QObject *c : komponenten)
-        if (auto *ds = qobject_cast<Dataset *>(c); ds && vorausGelesen.count(ds))
-            reihenfolge.append(ds);
-    for (Dataset *ds : std::as_const(reihenfolge)) {
+    for (QObject *c : komponenten) {
+        auto *ds = qobject_cast<Dataset *>(c);
+        if (!ds || ds->name().isEmpty())
+            continue;
         try {
             const QString datei = dateien[ds];
             if (!datei.isEmpty() && QFileInfo(datei).isFile()) {
