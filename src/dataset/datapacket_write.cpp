@@ -512,11 +512,8 @@ void PacketWriter::writeRows(qsizetype from, qsizetype to, const QList<QByteArra
         m_out.append("=\"");
     };
     std::vector<char> text(size_t(ncols), 0);
-    std::vector<char> number(size_t(ncols), 0);
-    for (int c = 0; c < ncols; ++c) {
+    for (int c = 0; c < ncols; ++c)
         text[size_t(c)] = isTextType(m_packet.fields[c].type);
-        number[size_t(c)] = !text[size_t(c)];
-    }
     for (m_row = int(from); m_row < to; ++m_row) {
         if (!m_table && m_packet.rows[m_row].size() != ncols)
             fail(QStringLiteral("Zeile %1 hat %2 statt %3 Werte").arg(m_row + 1).arg(m_packet.rows[m_row].size()).arg(ncols));
@@ -529,7 +526,7 @@ void PacketWriter::writeRows(qsizetype from, qsizetype to, const QList<QByteArra
                 m_out.append('"');
                 continue;
             }
-            if (m_table && number[size_t(c)]) {
+            if (m_table && !text[size_t(c)]) {
                 // A number or date-time of the table, written without a QVariant;
                 // anything the field cannot hold goes the general way to its message.
                 RowTable::Stored kind;

@@ -253,6 +253,7 @@ struct Dataset::Impl {
     void takeRows(QList<QVector<QVariant>> &rows, qint64 &autoIncAbove);
     void takeTable(RowTable &&table, qint64 &autoIncAbove);
     void load(DataPacket &packet, const std::function<void(qint64 &)> &take);
+    DataPacket packetHead() const;
 
     // ------------------------------------------------------------ new records
     void beginInsert(bool atEnd);

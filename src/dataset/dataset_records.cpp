@@ -390,16 +390,24 @@ void Dataset::Impl::load(DataPacket &packet, const std::function<void(qint64 &)>
     open();
 }
 
+// A packet of this dataset without its records: declarations, parameters and, while
+// open, the next auto-increment value.
+DataPacket Dataset::Impl::packetHead() const {
+    DataPacket p;
+    p.fields = q->m_defs;
+    p.params = params;
+    if (q->isActive())
+        for (const FieldDef &def : q->m_defs)
+            if (def.type == FieldType::AutoInc)
+                p.autoIncValue = autoIncNext;
+    return p;
+}
+
 CompactPacket Dataset::toCompactPacket() const {
     CompactPacket p;
-    p.packet.fields = m_defs;
-    p.packet.params = d->params;
-    if (!isActive())
-        return p;
-    p.table = d->recs.v.select(d->order);
-    for (const FieldDef &def : m_defs)
-        if (def.type == FieldType::AutoInc)
-            p.packet.autoIncValue = d->autoIncNext;
+    p.packet = d->packetHead();
+    if (isActive())
+        p.table = d->recs.v.select(d->order);
     return p;
 }
 
@@ -414,17 +422,12 @@ QVector<QVariant> Dataset::storedColumn(int column) const {
 }
 
 DataPacket Dataset::toPacket() const {
-    DataPacket p;
-    p.fields = m_defs;
-    p.params = d->params;
+    DataPacket p = d->packetHead();
     if (!isActive())
         return p;
     p.rows.reserve(qsizetype(d->order.size()));
     for (quint32 s : d->order)
         p.rows.append(d->recs.v.row(s));
-    for (const FieldDef &def : m_defs)
-        if (def.type == FieldType::AutoInc)
-            p.autoIncValue = d->autoIncNext;
     return p;
 }
 

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr qint64 kDayMs = 86400000;
 constexpr size_t kBlockChars = 16384;
 const char16_t kEmpty[1] = {0};
 
@@ -397,8 +396,8 @@ QVariant RowTable::valueOf(const Col &col, size_t r) {
     case Col::Time:
         return QVariant(QTime::fromMSecsSinceStartOfDay(int(x)));
     case Col::DateTime:
-        return QVariant(QDateTime(QDate::fromJulianDay(x / kDayMs), QTime::fromMSecsSinceStartOfDay(int(x % kDayMs)),
-                                  Qt::UTC));
+        return QVariant(QDateTime(QDate::fromJulianDay(x / kMsecsPerDay),
+                                  QTime::fromMSecsSinceStartOfDay(int(x % kMsecsPerDay)), Qt::UTC));
     default:
         return {};
     }
@@ -466,7 +465,7 @@ bool RowTable::readJulianDay(size_t r, int c, qint64 &out) const {
         return true;
     }
     if (col.kind == Col::DateTime && !col.null[r]) {
-        out = col.num[r] / kDayMs;
+        out = col.num[r] / kMsecsPerDay;
         return true;
     }
     return dsvalue::readJulianDay(valueOf(col, r), out);
@@ -500,7 +499,7 @@ bool RowTable::readDateTimeMsecs(size_t r, int c, qint64 &out) const {
         return true;
     }
     if (col.kind == Col::Date && !col.null[r]) {
-        out = col.num[r] * kDayMs;
+        out = col.num[r] * kMsecsPerDay;
         return true;
     }
     return dsvalue::readDateTimeMsecs(valueOf(col, r), out);
@@ -513,7 +512,7 @@ bool RowTable::readTimeMsecs(size_t r, int c, qint64 &out) const {
         return true;
     }
     if (col.kind == Col::DateTime && !col.null[r]) {
-        out = col.num[r] % kDayMs;
+        out = col.num[r] % kMsecsPerDay;
         return true;
     }
     return dsvalue::readTimeMsecs(valueOf(col, r), out);

@@ -60,12 +60,13 @@ QList<Field *> SensibleFelder(const Dataset *dataset) {
     return felder;
 }
 
-// One value converted; AppError when in protected form it does not fit the field
-// (`breite`: the field's width, 0 for none).
-QString Umgewandelt(const Dataset *ds, const Field *f, int breite, const QString &alt, bool encrypt) {
+// One value converted; AppError(zuKurz()) when in protected form it does not fit
+// the field (`breite`: the field's width, 0 for none).
+template <class ZuKurz>
+QString Umgewandelt(const QString &alt, bool encrypt, int breite, ZuKurz zuKurz) {
     const QString neu = encrypt ? DPAPIEncryptString(alt) : DPAPIDecryptString(alt);
     if (neu != alt && breite > 0 && neu.size() > breite)
-        throw AppError(ZuKurzText(ds, f));
+        throw AppError(zuKurz());
     return neu;
 }
 
@@ -79,7 +80,7 @@ void BearbeiteDatensatz(Dataset *ds, const QList<Field *> &felder, bool encrypt)
         const QString alt = f->asString();
         if (alt.isEmpty())
             continue;
-        const QString neu = Umgewandelt(ds, f, f->size(), alt, encrypt);
+        const QString neu = Umgewandelt(alt, encrypt, f->size(), [&] { return ZuKurzText(ds, f); });
         if (neu == alt)
             continue;
         if (!imEdit) {
@@ -178,12 +179,9 @@ void VerschluessleSensibleWerte(DataPacket &paket, const QList<SchutzSpalte> &sp
             const QString alt = zeile.at(s.spalte).toString();
             if (alt.isEmpty())
                 continue;
-            const QString neu = DPAPIEncryptString(alt);
-            if (neu == alt)
-                continue;
-            if (s.breite > 0 && neu.size() > s.breite)
-                throw AppError(s.zuKurz);
-            zeile[s.spalte] = neu;
+            const QString neu = Umgewandelt(alt, true, s.breite, [&] { return s.zuKurz; });
+            if (neu != alt)
+                zeile[s.spalte] = neu;
         }
     }
 }

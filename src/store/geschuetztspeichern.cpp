@@ -42,11 +42,17 @@ void setzeUngesichert(Dataset *ds, bool ungesichert) { ds->setProperty(kUngesich
 // What was last written: the dataset's data version and, per target, the file's stamp.
 constexpr const char *kGeschrieben = "kuravioGeschrieben";
 
+#ifdef Q_OS_UNIX
+bool regulaereDatei(const QString &pfad, struct stat &st) {
+    return ::stat(QFile::encodeName(pfad).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+#endif
+
 // Size, modification time and file identity; empty when the file is missing.
 QString dateiStempel(const QString &pfad) {
 #ifdef Q_OS_UNIX
     struct stat st {};
-    if (::stat(QFile::encodeName(pfad).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (!regulaereDatei(pfad, st))
         return {};
     return QStringLiteral("%1:%2.%3:%4:%5")
         .arg(qint64(st.st_size))
@@ -67,7 +73,7 @@ QString dateiStempel(const QString &pfad) {
 QString dateiKennung(const QString &pfad) {
 #ifdef Q_OS_UNIX
     struct stat st {};
-    if (::stat(QFile::encodeName(pfad).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (!regulaereDatei(pfad, st))
         return {};
     return QStringLiteral("%1:%2").arg(quint64(st.st_ino)).arg(quint64(st.st_dev));
 #else
@@ -185,12 +191,12 @@ GeschuetzterSchreibvorgang::GeschuetzterSchreibvorgang(Dataset *dataset, const Q
     if (!dataset)
         return;
     dataset->checkBrowseMode();
-    const bool sensibel = CdsHatSensibleFelder(dataset);
+    m_sensibel = CdsHatSensibleFelder(dataset);
     setzeUngesichert(dataset, true); // until every file is written
     dataset->setProperty(kGeschrieben, QVariant());
     // The values are protected in a copy of the records: the dataset, its view and
     // what the user sees stay as they are throughout, also when protecting fails.
-    if (sensibel) {
+    if (m_sensibel) {
         m_paket = dataset->toPacket();
         m_schutz = SensibleSpalten(m_paket, dataset);
         // The key is looked up (or made) here, so that no writing thread asks the
@@ -199,7 +205,6 @@ GeschuetzterSchreibvorgang::GeschuetzterSchreibvorgang(Dataset *dataset, const Q
             protection::keyCount();
     } else {
         m_kompakt = dataset->toCompactPacket();
-        m_kompaktSchreiben = true;
     }
     for (const QString &ziel : std::as_const(m_ziele)) {
         // A missing folder is created owner-only; an existing one is left as it is
@@ -209,7 +214,6 @@ GeschuetzterSchreibvorgang::GeschuetzterSchreibvorgang(Dataset *dataset, const Q
             throw AppError(
                 QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(QDir::toNativeSeparators(ordner)));
     }
-    m_sensibel = sensibel;
 }
 
 void GeschuetzterSchreibvorgang::schreiben() noexcept {
@@ -230,8 +234,8 @@ void GeschuetzterSchreibvorgang::schreiben() noexcept {
             }
         }
         VerschluessleSensibleWerte(m_paket, m_schutz);
-        const QByteArray inhalt = m_kompaktSchreiben ? serializeDataPacket(m_kompakt, XmlFormat::Utf8)
-                                                           : serializeDataPacket(m_paket, XmlFormat::Utf8);
+        const QByteArray inhalt = m_sensibel ? serializeDataPacket(m_paket, XmlFormat::Utf8)
+                                             : serializeDataPacket(m_kompakt, XmlFormat::Utf8);
         m_paket = {};
         m_kompakt = {};
         std::vector<std::exception_ptr> fehler(size_t(m_ziele.size()));

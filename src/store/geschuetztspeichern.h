@@ -62,11 +62,10 @@ public:
 private:
     Dataset *m_dataset;
     QStringList m_ziele;
-    DataPacket m_paket;     // the copy to protect (datasets with sensitive fields)
-    QList<SchutzSpalte> m_schutz; // its sensitive columns
-    CompactPacket m_kompakt; // the records as they are (all others)
-    bool m_kompaktSchreiben = false;
-    bool m_sensibel = false;
+    bool m_sensibel = false;      // the dataset has sensitive fields:
+    DataPacket m_paket;           // then the copy to protect,
+    QList<SchutzSpalte> m_schutz; // its sensitive columns;
+    CompactPacket m_kompakt;      // otherwise the records as they are
     std::exception_ptr m_fehler;
 };
 

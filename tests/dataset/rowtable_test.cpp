@@ -31,38 +31,32 @@ void expectSame(const QVariant &got, const QVariant &want, const char *what) {
     EXPECT_TRUE(got == want) << what << ": " << qPrintable(got.toString()) << " statt " << qPrintable(want.toString());
 }
 
+// A typed read of the table answers, and reads, as the same read of the value does.
+template <class T, class TableRead, class ValueRead>
+void expectSameRead(TableRead tableRead, ValueRead valueRead, const char *what) {
+    T a{}, b{};
+    EXPECT_EQ(tableRead(a), valueRead(b)) << what;
+    if (valueRead(b)) {
+        ASSERT_TRUE(tableRead(a));
+        EXPECT_EQ(a, b) << what;
+    }
+}
+
 // The typed reads answer as dsvalue's do for the value itself.
 void expectSameReads(const RowTable &t, size_t r, int c, const QVariant &v, const char *what) {
-    qint64 a = 0, b = 0;
-    double x = 0, y = 0;
     bool p = false, q = false;
     EXPECT_EQ(t.isNull(r, c), dsvalue::isNull(v)) << what;
-    EXPECT_EQ(t.readInt(r, c, a), dsvalue::readInt(v, b)) << what;
-    if (dsvalue::readInt(v, b)) {
-        ASSERT_TRUE(t.readInt(r, c, a));
-        EXPECT_EQ(a, b) << what;
-    }
-    EXPECT_EQ(t.readDouble(r, c, x), dsvalue::readDouble(v, y)) << what;
-    if (dsvalue::readDouble(v, y)) {
-        ASSERT_TRUE(t.readDouble(r, c, x));
-        EXPECT_EQ(x, y) << what;
-    }
+    expectSameRead<qint64>([&](qint64 &o) { return t.readInt(r, c, o); },
+                           [&](qint64 &o) { return dsvalue::readInt(v, o); }, what);
+    expectSameRead<double>([&](double &o) { return t.readDouble(r, c, o); },
+                           [&](double &o) { return dsvalue::readDouble(v, o); }, what);
     EXPECT_EQ(t.readBool(r, c, p), dsvalue::readBool(v, q)) << what;
-    EXPECT_EQ(t.readJulianDay(r, c, a), dsvalue::readJulianDay(v, b)) << what;
-    if (dsvalue::readJulianDay(v, b)) {
-        ASSERT_TRUE(t.readJulianDay(r, c, a));
-        EXPECT_EQ(a, b) << what;
-    }
-    EXPECT_EQ(t.readDateTimeMsecs(r, c, a), dsvalue::readDateTimeMsecs(v, b)) << what;
-    if (dsvalue::readDateTimeMsecs(v, b)) {
-        ASSERT_TRUE(t.readDateTimeMsecs(r, c, a));
-        EXPECT_EQ(a, b) << what;
-    }
-    EXPECT_EQ(t.readTimeMsecs(r, c, a), dsvalue::readTimeMsecs(v, b)) << what;
-    if (dsvalue::readTimeMsecs(v, b)) {
-        ASSERT_TRUE(t.readTimeMsecs(r, c, a));
-        EXPECT_EQ(a, b) << what;
-    }
+    expectSameRead<qint64>([&](qint64 &o) { return t.readJulianDay(r, c, o); },
+                           [&](qint64 &o) { return dsvalue::readJulianDay(v, o); }, what);
+    expectSameRead<qint64>([&](qint64 &o) { return t.readDateTimeMsecs(r, c, o); },
+                           [&](qint64 &o) { return dsvalue::readDateTimeMsecs(v, o); }, what);
+    expectSameRead<qint64>([&](qint64 &o) { return t.readTimeMsecs(r, c, o); },
+                           [&](qint64 &o) { return dsvalue::readTimeMsecs(v, o); }, what);
     QStringView s;
     EXPECT_EQ(t.textView(r, c, s), dsvalue::textOf(v) != nullptr) << what;
     if (const QString *text = dsvalue::textOf(v)) {
