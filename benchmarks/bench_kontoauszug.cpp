@@ -1,6 +1,6 @@
 #include "bench_kontoauszug.h"
 
-#include "dataset/apperror.h"
+#include "basis/apperror.h"
 #include "datensaetze.h"
 #include "finance/kontoauszug.h"
 #include "finance/kontoauszugimport.h"

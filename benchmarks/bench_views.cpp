@@ -1,6 +1,6 @@
 // The overview rebuild and the deadline list over many wards, each with a court and a
 // residence record, as the main window runs them after loading (rows for ./bench).
-#include "dataset/apperror.h"
+#include "basis/apperror.h"
 #include "dataset/datapacket.h"
 #include "platform/clock.h"
 #include "store/store.h"

@@ -2,7 +2,7 @@
 // fail with a message, never crash. Both file variants come through here, the header
 // decides which one is read. The engine's compact reading gives what the row reading
 // gives: the same message, or records written back to the same bytes.
-#include "dataset/apperror.h"
+#include "basis/apperror.h"
 #include "dataset/datapacket.h"
 #include "dataset/dataset.h"
 

@@ -1,6 +1,6 @@
 // Any text as a dataset filter: a parse error is a message, never a crash; what parses is
 // compiled and run against a few records of every column type.
-#include "dataset/apperror.h"
+#include "basis/apperror.h"
 #include "dataset/dataset.h"
 
 #include <QDate>

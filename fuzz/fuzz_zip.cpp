@@ -1,7 +1,7 @@
 // Any bytes as a ZIP archive, read the way the restore and the document tests read one:
 // the restore's archive check, then list the entries, read each, extract all into a fresh
 // folder. Refusals are messages.
-#include "dataset/apperror.h"
+#include "basis/apperror.h"
 #include "documents/zipfile.h"
 #include "views/xmlbackup.h"
 

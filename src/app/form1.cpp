@@ -3,7 +3,7 @@
 #include "form4.h"
 #include "kuravioapp.h"
 
-#include "dataset/apperror.h"
+#include "basis/apperror.h"
 #include "login/erinnerungen.h"
 #include "login/login.h"
 #include "login/loginfenster_logik.h"

@@ -3,7 +3,7 @@
 #include "beschriftungen.h"
 #include "form4.h"
 
-#include "dataset/apperror.h"
+#include "basis/apperror.h"
 #include "dataset/dataset.h"
 #include "dataset/fieldvalue.h"
 #include "documents/pdfexport.h"

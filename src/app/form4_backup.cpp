@@ -1,7 +1,7 @@
 // Backup and restore of the whole data folder.
 #include "form4.h"
 
-#include "dataset/apperror.h"
+#include "basis/apperror.h"
 #include "store/datafiles.h"
 #include "ui/dbcontrols.h"
 #include "ui/services.h"

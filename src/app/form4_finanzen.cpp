@@ -1,7 +1,7 @@
 // Accounting commands: end balance, accounting report, self-management declaration.
 #include "form4.h"
 
-#include "dataset/apperror.h"
+#include "basis/apperror.h"
 #include "finance/endbestand.h"
 #include "finance/kontoselbstverwaltung.h"
 #include "finance/rechnungslegung.h"

@@ -3,7 +3,7 @@
 #include "form4.h"
 
 #include "app/kontoauszugdialog.h"
-#include "dataset/apperror.h"
+#include "basis/apperror.h"
 #include "dataset/datapacket.h"
 #include "finance/kontoauszugimport.h"
 #include "store/store.h"

@@ -4,7 +4,7 @@
 #include "form2.h"
 #include "form4.h"
 
-#include "dataset/apperror.h"
+#include "basis/apperror.h"
 #include "protect/protect.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"

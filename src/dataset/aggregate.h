@@ -2,7 +2,7 @@
 // Aggregate expressions of aggregate fields: SUM, COUNT (of a field or *), MIN, MAX
 // and AVG of stored columns, combined with + - * / and parentheses, e.g.
 // "SUM(Einnahme) - SUM(Ausgabe)". Evaluated over the records a dataset shows.
-#include "apperror.h"
+#include "basis/apperror.h"
 #include "fieldtypes.h"
 #include "rowtable.h"
 

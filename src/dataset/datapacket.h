@@ -4,7 +4,7 @@
 // A packet in memory holds the declarations and the current records only: a change
 // log in a file is applied on reading (inserted, modified and deleted rows), and is
 // never written.
-#include "apperror.h"
+#include "basis/apperror.h"
 #include "fieldtypes.h"
 #include "rowtable.h"
 

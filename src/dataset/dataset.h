@@ -3,7 +3,7 @@
 // master-detail links, aggregates, calculated fields and a change log, stored as
 // XML data-packet files. Field values follow the value conventions of fieldtypes.h.
 // Every failure is an AppError with a German text.
-#include "apperror.h"
+#include "basis/apperror.h"
 #include "fieldtypes.h"
 
 #include <QDateTime>

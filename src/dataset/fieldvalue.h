@@ -1,7 +1,7 @@
 #pragma once
 // Value handling shared by the dataset engine, its filter and its aggregates:
 // null test, conversion to a field type, fast typed reads, ordering, text forms.
-#include "apperror.h"
+#include "basis/apperror.h"
 #include "fieldtypes.h"
 
 #include <QCollator>

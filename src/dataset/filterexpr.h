@@ -15,7 +15,7 @@
 // ('31.12.2025' or '2025-12-31', optionally followed by a time) compared with date,
 // time and date-time fields. Without NoPartialCompare a text ending in '*' compares
 // as a prefix (= and <>). A comparison with a null value is false.
-#include "apperror.h"
+#include "basis/apperror.h"
 #include "fieldtypes.h"
 #include "rowtable.h"
 

@@ -1,7 +1,7 @@
 // The expense allowance application: values, data file, letter and the command.
 #include "aufwandspauschale.h"
 
-#include "dataset/apperror.h"
+#include "basis/apperror.h"
 #include "dataset/dataset.h"
 #include "documents/berichtbauer.h"
 #include "documents/dateiname.h"

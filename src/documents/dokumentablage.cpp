@@ -1,6 +1,6 @@
 #include "dokumentablage.h"
 
-#include "dataset/apperror.h"
+#include "basis/apperror.h"
 #include "documents/odtpaket.h"
 #include "documents/office.h"
 #include "protect/protect.h"

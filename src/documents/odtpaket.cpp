@@ -1,6 +1,6 @@
 #include "odtpaket.h"
 
-#include "dataset/apperror.h"
+#include "basis/apperror.h"
 #include "platform/clock.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "pdfexport.h"
 
-#include "dataset/apperror.h"
+#include "basis/apperror.h"
 #include "documents/office.h"
 #include "platform/privatedatei.h"
 #include "store/datafiles.h"

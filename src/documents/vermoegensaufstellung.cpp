@@ -1,7 +1,7 @@
 // The asset statement: values, the asset table, the document and the command.
 #include "vermoegensaufstellung.h"
 
-#include "dataset/apperror.h"
+#include "basis/apperror.h"
 #include "dataset/dataset.h"
 #include "documents/dateiname.h"
 #include "documents/dokumentablage.h"

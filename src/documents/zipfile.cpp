@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "dataset/apperror.h"
+#include "basis/apperror.h"
 
 #include <QDir>
 #include <QFile>

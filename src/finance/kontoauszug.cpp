@@ -1,6 +1,6 @@
 #include "kontoauszug.h"
 
-#include "dataset/apperror.h"
+#include "basis/apperror.h"
 #include "dataset/datapacket_codec.h"
 #include "documents/zipfile.h"
 

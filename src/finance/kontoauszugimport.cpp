@@ -1,6 +1,6 @@
 #include "kontoauszugimport.h"
 
-#include "dataset/apperror.h"
+#include "basis/apperror.h"
 #include "dataset/datapacket.h"
 #include "store/cdshelfer.h"
 #include "store/datamodule.h"

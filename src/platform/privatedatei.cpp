@@ -1,6 +1,6 @@
 #include "privatedatei.h"
 
-#include "dataset/apperror.h"
+#include "basis/apperror.h"
 
 #include <QDir>
 #include <QFile>

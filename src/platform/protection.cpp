@@ -1,6 +1,6 @@
 #include "protection.h"
 
-#include "dataset/apperror.h"
+#include "basis/apperror.h"
 #include "schluesselbund.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // sensitive value: such values are protected on the way into the copy.
 #include "protect.h"
 
-#include "dataset/apperror.h"
+#include "basis/apperror.h"
 #include "dataset/datapacket.h"
 
 #include <QDir>

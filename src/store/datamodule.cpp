@@ -6,7 +6,7 @@
 #include "fristendaten.h"
 #include "dataset/datapacket.h"
 #include "platform/clock.h"
-#include "dataset/apperror.h"
+#include "basis/apperror.h"
 
 #include <memory>
 

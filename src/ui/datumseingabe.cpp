@@ -1,6 +1,6 @@
 #include "datumseingabe.h"
 
-#include "dataset/apperror.h"
+#include "basis/apperror.h"
 #include "dataset/dataset.h"
 #include "dataset/fieldvalue.h"
 #include "platform/clock.h"

@@ -1,6 +1,6 @@
 #include "kiprompt.h"
 
-#include "dataset/apperror.h"
+#include "basis/apperror.h"
 #include "dataset/dataset.h"
 #include "documents/berichtbauer.h"
 #include "documents/dateiname.h"

@@ -1,6 +1,6 @@
 #include "kontaktaktionen.h"
 
-#include "dataset/apperror.h"
+#include "basis/apperror.h"
 #include "dataset/dataset.h"
 #include "platform/privatedatei.h"
 #include "store/cdshelfer.h"

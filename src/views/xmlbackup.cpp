@@ -1,6 +1,6 @@
 #include "xmlbackup.h"
 
-#include "dataset/apperror.h"
+#include "basis/apperror.h"
 #include "dataset/datapacket.h"
 #include "dataset/dataset.h"
 #include "documents/zipfile.h"

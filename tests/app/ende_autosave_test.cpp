@@ -3,7 +3,7 @@
 // window, the booking notice, the data folder's lock and check, and German figures.
 #include "appwintest.h"
 
-#include "dataset/apperror.h"
+#include "basis/apperror.h"
 #include "dataset/datapacket.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbnavigator.h"

@@ -3,7 +3,7 @@
 // snapshots; and the compact reading gives the rows the row reading gives.
 #include <gtest/gtest.h>
 
-#include "dataset/apperror.h"
+#include "basis/apperror.h"
 #include "dataset/datapacket.h"
 #include "dataset/fieldvalue.h"
 #include "dataset/rowtable.h"

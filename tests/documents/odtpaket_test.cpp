@@ -1,6 +1,6 @@
 #include "documents/odtpaket.h"
 
-#include "dataset/apperror.h"
+#include "basis/apperror.h"
 #include "documents/berichtbauer.h"
 #include "platform/clock.h"
 #include "testsupport.h"

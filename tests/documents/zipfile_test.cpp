@@ -1,6 +1,6 @@
 #include "documents/zipfile.h"
 
-#include "dataset/apperror.h"
+#include "basis/apperror.h"
 #include "testsupport.h"
 
 #include "qstringprint.h"

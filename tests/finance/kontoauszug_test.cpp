@@ -4,7 +4,7 @@
 
 #include "../documents/qstringprint.h"
 
-#include "dataset/apperror.h"
+#include "basis/apperror.h"
 #include "documents/zipfile.h"
 #include "finance/kontoauszug.h"
 #include "testsupport.h"

@@ -4,7 +4,7 @@
 
 #include "../documents/qstringprint.h"
 
-#include "dataset/apperror.h"
+#include "basis/apperror.h"
 #include "dataset/datapacket.h"
 #include "datensaetze.h"
 #include "finance/kontoauszugimport.h"

@@ -1,6 +1,6 @@
 #include "platform/protection.h"
 
-#include "dataset/apperror.h"
+#include "basis/apperror.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "protect/protect.h"
 
-#include "dataset/apperror.h"
+#include "basis/apperror.h"
 #include "protecttestsupport.h"
 
 #include <QRegularExpression>

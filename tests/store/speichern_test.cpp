@@ -4,7 +4,7 @@
 // folder rule, and new detail records of a ward that is still being entered.
 #include "storetest.h"
 
-#include "dataset/apperror.h"
+#include "basis/apperror.h"
 
 #include <QDir>
 #include <QFile>

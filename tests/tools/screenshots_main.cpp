@@ -8,7 +8,7 @@
 #include "app/form4.h"
 #include "app/kuravioapp.h"
 
-#include "dataset/apperror.h"
+#include "basis/apperror.h"
 #include "documents/office.h"
 #include "documents/pdfexport.h"
 #include "dataset/dataset.h"

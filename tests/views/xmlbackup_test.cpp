@@ -2,7 +2,7 @@
 // real store, the message and file-dialog fakes, and archives built with libzip.
 #include "views/xmlbackup.h"
 
-#include "dataset/apperror.h"
+#include "basis/apperror.h"
 #include "dataset/datapacket.h"
 #include "datensaetze.h"
 #include "documents/zipfile.h"

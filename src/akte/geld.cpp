@@ -1,0 +1,82 @@
+#include "akte/geld.h"
+
+#include <cmath>
+
+namespace akte {
+
+std::optional<Geld> Geld::ausFliesskomma(double euro) {
+    if (!std::isfinite(euro))
+        return std::nullopt;
+    const double cent = std::round(euro * 100.0); // std::round: half away from zero
+    // 2^63 is exactly representable; anything at or beyond it does not fit.
+    if (cent >= 9223372036854775808.0 || cent < -9223372036854775808.0)
+        return std::nullopt;
+    return Geld(qint64(cent));
+}
+
+std::optional<Geld> Geld::lesen(const QString &eingabe) {
+    QString t = eingabe.trimmed();
+    if (t.endsWith(QChar(0x20AC)))
+        t.chop(1);
+    t = t.trimmed();
+    bool negativ = false;
+    if (t.startsWith(QLatin1Char('-')) || t.startsWith(QChar(0x2212))) {
+        negativ = true;
+        t = t.mid(1).trimmed();
+    } else if (t.startsWith(QLatin1Char('+'))) {
+        t = t.mid(1).trimmed();
+    }
+    if (t.isEmpty())
+        return std::nullopt;
+    const qsizetype komma = t.indexOf(QLatin1Char(','));
+    if (komma >= 0 && t.indexOf(QLatin1Char(','), komma + 1) >= 0)
+        return std::nullopt;
+    const QString ganz = komma >= 0 ? t.left(komma) : t;
+    const QString bruch = komma >= 0 ? t.mid(komma + 1) : QString();
+    if (ganz.isEmpty() || bruch.size() > 2 || (komma >= 0 && bruch.isEmpty()))
+        return std::nullopt;
+    // Group dots only between groups of three digits: "12.000", "1.234.567".
+    const QStringList gruppen = ganz.split(QLatin1Char('.'));
+    QString ziffern;
+    for (qsizetype i = 0; i < gruppen.size(); ++i) {
+        const QString &g = gruppen.at(i);
+        if (g.isEmpty() || (i > 0 && g.size() != 3) || (gruppen.size() > 1 && i == 0 && g.size() > 3))
+            return std::nullopt;
+        ziffern += g;
+    }
+    for (QChar c : ziffern + bruch)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    // 17 digits of euros stay within 64 bits of cents.
+    while (ziffern.size() > 1 && ziffern.startsWith(QLatin1Char('0')))
+        ziffern.remove(0, 1);
+    if (ziffern.size() > 16)
+        return std::nullopt;
+    qint64 cent = ziffern.toLongLong() * 100;
+    if (!bruch.isEmpty())
+        cent += bruch.size() == 1 ? bruch.toLongLong() * 10 : bruch.toLongLong();
+    return Geld(negativ ? -cent : cent);
+}
+
+QString Geld::text() const {
+    const quint64 betrag = m_cent < 0 ? quint64(0) - quint64(m_cent) : quint64(m_cent);
+    const QString ganz = QString::number(betrag / 100);
+    QString s;
+    s.reserve(ganz.size() + ganz.size() / 3 + 4);
+    if (m_cent < 0)
+        s += QLatin1Char('-');
+    for (qsizetype i = 0; i < ganz.size(); ++i) {
+        if (i > 0 && (ganz.size() - i) % 3 == 0)
+            s += QLatin1Char('.');
+        s += ganz.at(i);
+    }
+    const unsigned rest = unsigned(betrag % 100);
+    s += QLatin1Char(',');
+    s += QLatin1Char(char('0' + rest / 10));
+    s += QLatin1Char(char('0' + rest % 10));
+    return s;
+}
+
+QString Geld::textMitEuro() const { return text() + QStringLiteral(" €"); }
+
+} // namespace akte

@@ -1,0 +1,47 @@
+#pragma once
+// Money of a case: whole cents in a 64-bit integer. Sums are exact; the conversion
+// to and from the engine's float fields happens only in ausFliesskomma/alsFliesskomma.
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+#include <compare>
+#include <optional>
+
+namespace akte {
+
+class Geld {
+public:
+    constexpr Geld() = default;
+    static constexpr Geld ausCent(qint64 cent) { return Geld(cent); }
+    constexpr qint64 cent() const { return m_cent; }
+
+    // The boundary with float fields: rounds half away from zero. Not finite, or
+    // beyond what cents in 64 bits hold: no value.
+    static std::optional<Geld> ausFliesskomma(double euro);
+    double alsFliesskomma() const { return double(m_cent) / 100.0; }
+
+    // German notation: "1.234,56", "1234,5", "12.000" (twelve thousand), "-3",
+    // optionally with "€". More than two decimals, misplaced group dots or anything
+    // else: no value.
+    static std::optional<Geld> lesen(const QString &text);
+    // "1.234,56"; an amount of nothing is "0,00", never "-0,00".
+    QString text() const;
+    // "1.234,56 €"
+    QString textMitEuro() const;
+
+    constexpr bool istNull() const { return m_cent == 0; }
+    constexpr Geld betrag() const { return Geld(m_cent < 0 ? -m_cent : m_cent); }
+
+    constexpr Geld operator-() const { return Geld(-m_cent); }
+    constexpr Geld &operator+=(Geld o) { m_cent += o.m_cent; return *this; }
+    constexpr Geld &operator-=(Geld o) { m_cent -= o.m_cent; return *this; }
+    friend constexpr Geld operator+(Geld a, Geld b) { return a += b; }
+    friend constexpr Geld operator-(Geld a, Geld b) { return a -= b; }
+    friend constexpr auto operator<=>(Geld a, Geld b) = default;
+
+private:
+    constexpr explicit Geld(qint64 cent) : m_cent(cent) {}
+    qint64 m_cent = 0;
+};
+
+} // namespace akte
