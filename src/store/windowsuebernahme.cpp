@@ -71,7 +71,14 @@ WindowsUebernahmeErgebnis WindowsWerteUebernehmen(const QList<Dataset *> &datase
         ~Wischen() { windowsschutz::TextWischen(passwort); }
     } wischen{angaben.passwort};
 
-    const QString ordner = QDir::cleanPath(angaben.protectOrdner.trimmed());
+    QString ordner = QDir::cleanPath(angaben.protectOrdner.trimmed());
+    if (angaben.sid.trimmed().isEmpty() && !windowsschutz::IstSid(QFileInfo(ordner).fileName())) {
+        // The Protect folder itself chosen: the one account folder in it is meant.
+        QStringList konten = QDir(ordner).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+        konten.removeIf([](const QString &name) { return !windowsschutz::IstSid(name); });
+        if (konten.size() == 1)
+            ordner += QLatin1Char('/') + konten.first();
+    }
     const QString sid = angaben.sid.trimmed().isEmpty() ? QFileInfo(ordner).fileName() : angaben.sid.trimmed();
     if (!windowsschutz::IstSid(sid))
         return Abbruch(

@@ -11,7 +11,7 @@ class Dataset;
 
 struct WindowsUebernahmeAngaben {
     QString protectOrdner; // AppData\Roaming\Microsoft\Protect\<SID> of the old account
-    QString sid;           // empty: the name of protectOrdner
+    QString sid;           // empty: the name of protectOrdner (or of the one SID folder in it)
     QString passwort;      // the old account's Windows password; wiped by the command
 };
 

@@ -282,12 +282,20 @@ TEST_F(WindowsUebernahme, OrdnerOderSidUnbrauchbarUndPasswortGewischt) {
     const QString ordner = protectOrdner(kKontoA);
     const auto daten = alleDateien(DataDir());
 
-    WindowsUebernahmeAngaben angaben{QFileInfo(ordner).absolutePath(), {}, "fuffa"};
+    const QString protect = QFileInfo(ordner).absolutePath();
+    WindowsUebernahmeAngaben angaben{QFileInfo(protect).absolutePath(), {}, "fuffa"};
     WindowsUebernahmeErgebnis e = WindowsWerteUebernehmen({module->cdsFinanzen}, DataDir(), angaben);
     EXPECT_FALSE(e.geschrieben);
-    EXPECT_TRUE(e.meldung.startsWith("Der Name des gewählten Ordners ist keine SID eines Windows-Kontos: Protect"))
+    EXPECT_TRUE(e.meldung.startsWith("Der Name des gewählten Ordners ist keine SID eines Windows-Kontos: "))
         << e.meldung.toStdString();
     EXPECT_TRUE(angaben.passwort.isEmpty());
+
+    // The Protect folder itself: its one SID folder is meant.
+    angaben = {protect, {}, "fuffa2"};
+    e = WindowsWerteUebernehmen({module->cdsFinanzen}, DataDir(), angaben);
+    EXPECT_TRUE(e.meldung.contains("Das Windows-Passwort ist falsch")) << e.meldung.toStdString();
+    EXPECT_TRUE(angaben.passwort.isEmpty());
+    EXPECT_EQ(alleDateien(DataDir()), daten);
 
     angaben = {testsupport::freshDir("leer"), kKontoA.sid, "fuffa"};
     e = WindowsWerteUebernehmen({module->cdsFinanzen}, DataDir(), angaben);
