@@ -2,6 +2,7 @@
 // data-aware check boxes.
 #include "form4.h"
 #include "form4_schluessel.h"
+#include "vonwindows.h"
 
 #include "ui/dbcontrols.h"
 
@@ -94,6 +95,10 @@ void TForm4::bauMenue() {
     QAction *schluesselWiederherstellen =
         neuerEintrag(Backup1, "SchluesselWiederherstellen1", QStringLiteral("Schlüssel wiederherstellen..."));
     connect(schluesselWiederherstellen, &QAction::triggered, this, [this] { SchluesselWiederherstellenClick(this); });
+    // Bank and login data sealed by the program's Windows version, opened with the old account's keys.
+    QAction *vonWindows =
+        neuerEintrag(Backup1, "VonWindowsUebernehmen1", QStringLiteral("Von Windows übernehmen..."));
+    connect(vonWindows, &QAction::triggered, this, [this] { VonWindowsUebernehmenClick(this); });
 }
 
 // ---- run-time menu entries

@@ -3,8 +3,12 @@
 // the protected text form "ENC:v1:" + Base64, the walks over a dataset, the widening
 // of field sizes in memory and in dataset files, and the backups made before a file
 // with plain bank data is overwritten.
+#include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 class Dataset;
 struct DataPacket;
@@ -20,6 +24,12 @@ bool IstVerschluesseltText(const QString &value);
 // ---- one value (backed by the per-user protection service)
 QString DPAPIEncryptString(const QString &plain);  // AppError on failure
 QString DPAPIDecryptString(const QString &value);  // never fails; returns the input when it cannot
+// The sealed bytes of a protected value (prefix removed, Base64 read, line breaks
+// ignored); nullopt when the value is not in protected form.
+std::optional<QByteArray> GeschuetzteBytes(const QString &value);
+// True when the protected value holds a blob of the Windows data protection service,
+// as the program's Windows version wrote them (recognised by version and provider).
+bool IstWindowsWert(const QString &value);
 
 // ---- walks over every record of an open dataset
 void BearbeiteSensibleFelder(Dataset *dataset, bool encrypt);
@@ -39,6 +49,9 @@ struct SchutzSpalte {
 QList<SchutzSpalte> SensibleSpalten(const DataPacket &paket, const Dataset *dataset);
 void VerschluessleSensibleWerte(DataPacket &paket, const QList<SchutzSpalte> &spalten);
 void EntschluessleSensibleFelder(Dataset *dataset);
+// Sets every sensitive value (all records) that is a key of `neu` to the value given
+// for it; the records changed are posted, nothing is written.
+void ErsetzeSensibleWerte(Dataset *dataset, const QHash<QString, QString> &neu);
 
 // ---- widening and backups
 void ErweitereCdsFeldgroessenFuerVerschluesselung(Dataset *dataset);
@@ -83,9 +96,13 @@ bool SchluesselExportieren(const QString &path, const QString &passphrase, QStri
 bool SchluesselImportieren(const QString &path, const QString &passphrase, QString *fehler = nullptr);
 
 // ---- values that could not be opened
+// How the datasets with sensitive fields are named for the user.
+QString DatasetAnzeigeName(const QString &datasetName);
 // How many sensitive values of the dataset (all records) are still in protected
 // form, that is, could not be opened with any key.
 int ZaehleUngeoeffneteWerte(const Dataset *dataset);
+// Of those, how many are Windows blobs ("Von Windows übernehmen..." opens them).
+int ZaehleWindowsWerte(const Dataset *dataset);
 // The German message that names, per dataset, how many fields could not be opened,
 // why, and what to do; empty when every value is open.
 QString MeldungUngeoeffneteWerte(const QList<const Dataset *> &datasets);

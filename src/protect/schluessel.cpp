@@ -17,8 +17,9 @@ void setzeFehler(QString *fehler, const QString &text) {
         *fehler = text;
 }
 
-// How the datasets are named for the user.
-QString AnzeigeName(const QString &datasetName) {
+} // namespace
+
+QString DatasetAnzeigeName(const QString &datasetName) {
     const QString n = datasetName.trimmed().toUpper();
     if (n == QLatin1String("CDSFINANZEN"))
         return QStringLiteral("Finanzen (Bankzugang)");
@@ -30,8 +31,6 @@ QString AnzeigeName(const QString &datasetName) {
         return QStringLiteral("Einrichtung");
     return datasetName;
 }
-
-} // namespace
 
 bool SchluesselExportieren(const QString &path, const QString &passphrase, QString *fehler) {
     QString text;
@@ -76,7 +75,11 @@ bool SchluesselImportieren(const QString &path, const QString &passphrase, QStri
     return true;
 }
 
-int ZaehleUngeoeffneteWerte(const Dataset *dataset) {
+namespace {
+
+// The sensitive values of the dataset (all records) that pass `zaehlen`.
+template <class Bedingung>
+int ZaehleSensibleWerte(const Dataset *dataset, Bedingung zaehlen) {
     if (!dataset || !dataset->isActive() || !CdsHatSensibleFelder(dataset))
         return 0;
     // Every record counts, whatever filter or ward link is in force.
@@ -86,27 +89,55 @@ int ZaehleUngeoeffneteWerte(const Dataset *dataset) {
         if (!IstSensiblesFeldName(dataset->name(), paket.fields.at(c).name))
             continue;
         for (const auto &zeile : paket.rows)
-            if (c < zeile.size() && IstVerschluesseltText(zeile.at(c).toString()))
+            if (c < zeile.size() && zaehlen(zeile.at(c).toString()))
                 ++anzahl;
     }
     return anzahl;
 }
 
+} // namespace
+
+int ZaehleUngeoeffneteWerte(const Dataset *dataset) {
+    return ZaehleSensibleWerte(dataset, [](const QString &wert) { return IstVerschluesseltText(wert); });
+}
+
+int ZaehleWindowsWerte(const Dataset *dataset) {
+    return ZaehleSensibleWerte(dataset, [](const QString &wert) { return IstWindowsWert(wert); });
+}
+
 QString MeldungUngeoeffneteWerte(const QList<const Dataset *> &datasets) {
     QString liste;
+    int windows = 0, andere = 0;
     for (const Dataset *ds : datasets) {
         const int n = ZaehleUngeoeffneteWerte(ds);
-        if (n > 0)
-            liste += QStringLiteral("- ") + AnzeigeName(ds->name()) + QStringLiteral(": ") + QString::number(n) +
-                     (n == 1 ? QStringLiteral(" Feld\n") : QStringLiteral(" Felder\n"));
+        if (n == 0)
+            continue;
+        const int w = ZaehleWindowsWerte(ds);
+        windows += w;
+        andere += n - w;
+        QString zusatz;
+        if (w == n)
+            zusatz = QStringLiteral(" (unter Windows geschützt)");
+        else if (w > 0)
+            zusatz = QStringLiteral(" (davon %1 unter Windows geschützt)").arg(w);
+        liste += QStringLiteral("- ") + DatasetAnzeigeName(ds->name()) + QStringLiteral(": ") + QString::number(n) +
+                 (n == 1 ? QStringLiteral(" Feld") : QStringLiteral(" Felder")) + zusatz + QLatin1Char('\n');
     }
     if (liste.isEmpty())
         return {};
-    return QStringLiteral("Einige geschützte Bankdaten und Zugangsdaten konnten nicht geöffnet werden:\n\n") + liste +
-           QStringLiteral("\nSie wurden auf einem anderen Computer oder unter einem anderen Benutzerkonto geschützt, "
-                          "zum Beispiel bevor der Datenordner hierher kopiert oder eine Datensicherung "
-                          "wiederhergestellt wurde. Der Schlüssel dazu fehlt auf diesem Computer.\n\n"
-                          "Bitte im Menü \"Backup\" mit \"Schlüssel wiederherstellen...\" die Schlüsselsicherung "
-                          "des bisherigen Computers einlesen. Bis dahin bleiben diese Felder unverändert "
-                          "geschützt gespeichert; es geht nichts verloren.");
+    QString text = QStringLiteral("Einige geschützte Bankdaten und Zugangsdaten konnten nicht geöffnet werden:\n\n") + liste;
+    if (andere > 0)
+        text += QStringLiteral("\nSie wurden auf einem anderen Computer oder unter einem anderen Benutzerkonto geschützt, "
+                               "zum Beispiel bevor der Datenordner hierher kopiert oder eine Datensicherung "
+                               "wiederhergestellt wurde. Der Schlüssel dazu fehlt auf diesem Computer.\n\n"
+                               "Bitte im Menü \"Backup\" mit \"Schlüssel wiederherstellen...\" die Schlüsselsicherung "
+                               "des bisherigen Computers einlesen.");
+    if (windows > 0)
+        text += (andere > 0 ? QStringLiteral("\n\n") : QStringLiteral("\n")) + (windows == 1 ? QStringLiteral("Ein Feld wurde") : QStringLiteral("%1 Felder wurden").arg(windows)) +
+                QStringLiteral(" von der Windows-Version des Programms mit dem Datenschutz des Windows-Benutzerkontos "
+                               "geschützt. Bitte im Menü \"Backup\" mit \"Von Windows übernehmen...\" öffnen: dazu "
+                               "werden der Ordner mit den Windows-Schutzschlüsseln des bisherigen Kontos und dessen "
+                               "Windows-Passwort gebraucht.");
+    return text + QStringLiteral(" Bis dahin bleiben diese Felder unverändert geschützt gespeichert; es geht nichts "
+                                 "verloren.");
 }

@@ -2,6 +2,7 @@
 #include "protect.h"
 
 #include "platform/protection.h"
+#include "windowsschutz/windowsschutz.h"
 
 #include <QStringDecoder>
 
@@ -33,21 +34,33 @@ QString DPAPIEncryptString(const QString &plain) {
     return ENC_PREFIX + Base64InZeilen(protection::protect(bytes, kBeschreibung));
 }
 
-QString DPAPIDecryptString(const QString &value) {
-    if (value.isEmpty() || !IstVerschluesseltText(value))
-        return value;
+std::optional<QByteArray> GeschuetzteBytes(const QString &value) {
+    if (!IstVerschluesseltText(value))
+        return std::nullopt;
     QString b64 = value.mid(ENC_PREFIX.size());
     b64.remove(QLatin1Char('\r'));
     b64.remove(QLatin1Char('\n'));
-    // Anything that is not clean Base64 is not ours: the value stays as it is.
+    // Anything that is not clean Base64 is no protected value.
     for (const QChar c : std::as_const(b64))
         if (c.unicode() > 0x7F)
-            return value;
+            return std::nullopt;
     const auto decoded =
         QByteArray::fromBase64Encoding(b64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.isEmpty())
+        return std::nullopt;
+    return decoded.decoded;
+}
+
+bool IstWindowsWert(const QString &value) {
+    const std::optional<QByteArray> bytes = GeschuetzteBytes(value);
+    return bytes && windowsschutz::IstWindowsBlob(*bytes);
+}
+
+QString DPAPIDecryptString(const QString &value) {
+    const std::optional<QByteArray> blob = GeschuetzteBytes(value);
+    if (!blob)
         return value;
-    const std::optional<QByteArray> plain = protection::unprotect(decoded.decoded);
+    const std::optional<QByteArray> plain = protection::unprotect(*blob);
     if (!plain)
         return value;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);

@@ -5,6 +5,7 @@
 #include "dataset/datapacket.h"
 #include "dataset/dataset.h"
 
+#include <functional>
 
 namespace {
 
@@ -70,9 +71,12 @@ QString Umgewandelt(const QString &alt, bool encrypt, int breite, ZuKurz zuKurz)
     return neu;
 }
 
+// What a walk does with one non-empty value of a field.
+using Umwandlung = std::function<QString(const QString &alt, const Field *feld)>;
+
 // Converts the sensitive values of the current record; edits and posts it once when
 // anything changed.
-void BearbeiteDatensatz(Dataset *ds, const QList<Field *> &felder, bool encrypt) {
+void BearbeiteDatensatz(Dataset *ds, const QList<Field *> &felder, const Umwandlung &umwandeln) {
     bool imEdit = false;
     for (Field *f : felder) {
         if (f->isNull())
@@ -80,7 +84,7 @@ void BearbeiteDatensatz(Dataset *ds, const QList<Field *> &felder, bool encrypt)
         const QString alt = f->asString();
         if (alt.isEmpty())
             continue;
-        const QString neu = Umgewandelt(alt, encrypt, f->size(), [&] { return ZuKurzText(ds, f); });
+        const QString neu = umwandeln(alt, f);
         if (neu == alt)
             continue;
         if (!imEdit) {
@@ -93,9 +97,9 @@ void BearbeiteDatensatz(Dataset *ds, const QList<Field *> &felder, bool encrypt)
         ds->post();
 }
 
-} // namespace
-
-void BearbeiteSensibleFelder(Dataset *dataset, bool encrypt) {
+// Every record of the dataset, whatever filter or link is in force, each converted
+// with `umwandeln`; the view is put back afterwards, also on failure.
+void WandleSensibleFelder(Dataset *dataset, const Umwandlung &umwandeln) {
     if (!dataset || !dataset->isActive() || !CdsHatSensibleFelder(dataset))
         return;
 
@@ -118,7 +122,7 @@ void BearbeiteSensibleFelder(Dataset *dataset, bool encrypt) {
                     if (!dataset->bookmarkValid(b))
                         continue;
                     dataset->gotoBookmark(b);
-                    BearbeiteDatensatz(dataset, felder, encrypt);
+                    BearbeiteDatensatz(dataset, felder, umwandeln);
                 }
             } catch (...) {
                 // A record left half converted goes back to its values before the
@@ -145,6 +149,20 @@ void BearbeiteSensibleFelder(Dataset *dataset, bool encrypt) {
         dataset->enableControls();
         throw;
     }
+}
+
+} // namespace
+
+void BearbeiteSensibleFelder(Dataset *dataset, bool encrypt) {
+    WandleSensibleFelder(dataset, [&](const QString &alt, const Field *f) {
+        return Umgewandelt(alt, encrypt, f->size(), [&] { return ZuKurzText(dataset, f); });
+    });
+}
+
+void ErsetzeSensibleWerte(Dataset *dataset, const QHash<QString, QString> &neu) {
+    if (neu.isEmpty())
+        return;
+    WandleSensibleFelder(dataset, [&](const QString &alt, const Field *) { return neu.value(alt, alt); });
 }
 
 void VerschluessleSensibleFelder(Dataset *dataset) { BearbeiteSensibleFelder(dataset, true); }

@@ -16,17 +16,22 @@
 #include "views/stichtagliste.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -128,7 +133,8 @@ TEST_F(MainWindowTest, WindowAndMenusCarryTheirNamesCaptionsAndOrder) {
          {{"XMLBackup1", "XML-Backup erstellen"},
           {"XMLRestore1", "XML-Backup wiederherstellen"},
           {"SchluesselSichern1", "Schlüssel sichern..."},
-          {"SchluesselWiederherstellen1", "Schlüssel wiederherstellen..."}}},
+          {"SchluesselWiederherstellen1", "Schlüssel wiederherstellen..."},
+          {"VonWindowsUebernehmen1", "Von Windows übernehmen..."}}},
     };
     const QList<QAction *> leiste = form->menuBar()->actions();
     ASSERT_EQ(leiste.size(), menues.size());
@@ -145,6 +151,36 @@ TEST_F(MainWindowTest, WindowAndMenusCarryTheirNamesCaptionsAndOrder) {
         }
     }
     EXPECT_EQ(form->Beenden1->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_Delete));
+}
+
+// The dialog says where each thing is on the old computer, hides the password and
+// takes the SID from the folder's name unless told otherwise; cancelled, it does nothing.
+TEST_F(MainWindowTest, VonWindowsUebernehmenAsksInOneDialog) {
+    fenster();
+    QString erklaerung;
+    bool verdeckt = false, sidAusOrdner = false, sidFeldGesperrt = false;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), "Von Windows übernehmen");
+        for (const QLabel *l : dialog->findChildren<QLabel *>())
+            erklaerung += l->text();
+        verdeckt = dialog->findChild<QLineEdit *>("Passwort")->echoMode() == QLineEdit::Password;
+        for (const QRadioButton *r : dialog->findChildren<QRadioButton *>())
+            if (r->text() == "SID aus dem Namen des Ordners übernehmen")
+                sidAusOrdner = r->isChecked();
+        for (const QLineEdit *e : dialog->findChildren<QLineEdit *>())
+            if (e->placeholderText().startsWith("S-1-5-21"))
+                sidFeldGesperrt = !e->isEnabled();
+        dialog->reject();
+    });
+    control<QAction>("VonWindowsUebernehmen1")->trigger();
+    EXPECT_TRUE(erklaerung.contains("AppData\\Roaming\\Microsoft\\Protect\\<SID>")) << erklaerung.toStdString();
+    EXPECT_TRUE(erklaerung.contains("Windows-Passwort"));
+    EXPECT_TRUE(verdeckt);
+    EXPECT_TRUE(sidAusOrdner);
+    EXPECT_TRUE(sidFeldGesperrt);
+    EXPECT_TRUE(msgs.log.isEmpty());
 }
 
 TEST_F(MainWindowTest, ShowingAgainAddsNoMenuEntry) {
