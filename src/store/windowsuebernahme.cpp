@@ -1,7 +1,7 @@
 #include "windowsuebernahme.h"
 
 #include "datafiles.h"
-#include "dataset/apperror.h"
+#include "basis/apperror.h"
 #include "dataset/datapacket.h"
 #include "dataset/dataset.h"
 #include "platform/protection.h"
