@@ -683,7 +683,7 @@ private:
             return false;
         }
         m_p = q + 1;
-        m_kopie.clear();
+        m_kopie.resize(0); // keeps its room from field to field
         for (;;) {
             const auto *zu = static_cast<const char *>(std::memchr(m_p, '"', size_t(m_e - m_p)));
             if (!zu)
@@ -705,7 +705,7 @@ private:
         const char *rest = bisFeldende(m_p); // what follows the closing quote belongs to the field
         m_kopie.append(m_p, rest - m_p);
         m_p = rest;
-        m_feld = m_kopie;
+        m_feld = QByteArray::fromRawData(m_kopie.constData(), m_kopie.size());
         pruefeLaenge(zeilenStart);
         return true;
     }
