@@ -9,9 +9,14 @@
 
 #include "benchsupport.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
+
+#include <cstdio>
 
 #include <algorithm>
 #include <vector>
@@ -82,7 +87,31 @@ void schreibeDateien(int n, const QString &camt, const QString &csv) {
     schreibe(csv, c);
 }
 
+// Growth of the peak memory (bytes) of a fresh process reading `datei`.
+double spitzeBeimLesen(const QString &datei) {
+    QProcess kind;
+    kind.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--kontoauszug-only"), datei});
+    kind.waitForFinished(300000);
+    const QList<QByteArray> teile = kind.readAllStandardOutput().trimmed().split(' ');
+    if (kind.exitCode() != 0 || teile.size() != 3)
+        throw AppError(QStringLiteral("Speichermessung gescheitert: %1").arg(QString::fromLocal8Bit(kind.readAllStandardError())));
+    return double(teile[1].toLongLong() - teile[0].toLongLong()) * 1024;
+}
+
 } // namespace
+
+int kontoauszugNurLesen(const QString &datei) {
+    const QString ordner = QFileInfo(datei).absolutePath();
+    (void)KontoauszugLesen(ordner + "/klein.xml");
+    (void)KontoauszugLesen(ordner + "/klein.csv");
+    const qint64 vorher = bench::statusKb("VmRSS:");
+    int anzahl = 0;
+    for (const Kontoauszug &a : KontoauszugLesen(datei))
+        anzahl += int(a.umsaetze.size());
+    const qint64 spitze = bench::statusKb("VmHWM:");
+    std::printf("%lld %lld %d\n", static_cast<long long>(vorher), static_cast<long long>(spitze), anzahl);
+    return 0;
+}
 
 KontoauszugMessung messeKontoauszug(int eintraege, int runs, const QString &ordner) {
     KontoauszugMessung m;
@@ -133,6 +162,19 @@ KontoauszugMessung messeKontoauszug(int eintraege, int runs, const QString &ordn
                                .arg(eintraege - m.buchungen));
     }
     setProgrammOrdnerForTesting({});
+
+    // Memory: a statement ten times as large (at least 100,000 entries), read alone.
+    m.speicherEintraege = std::max(100000, eintraege * 10);
+    schreibeDateien(20, ordner + "/klein.xml", ordner + "/klein.csv");
+    const QString grossCamt = ordner + "/gross.xml", grossCsv = ordner + "/gross.csv";
+    schreibeDateien(m.speicherEintraege, grossCamt, grossCsv);
+    m.camtBytes = double(QFileInfo(grossCamt).size());
+    m.csvBytes = double(QFileInfo(grossCsv).size());
+    m.camtSpitze = spitzeBeimLesen(grossCamt);
+    m.csvSpitze = spitzeBeimLesen(grossCsv);
+    QFile::remove(grossCamt);
+    QFile::remove(grossCsv);
+
     m.camtLesenMs = median(camtMs);
     m.csvLesenMs = median(csvMs);
     m.vorschauMs = median(vorschauMs);

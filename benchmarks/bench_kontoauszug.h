@@ -9,7 +9,17 @@ struct KontoauszugMessung {
     double camtLesenMs = 0;  // KontoauszugLesen of the camt.053 file
     double csvLesenMs = 0;   // KontoauszugLesen of the CSV file
     double vorschauMs = 0;   // duplicates, ward of the account and the preview table model
+    // Peak memory of reading a large statement in a fresh process, as growth over what
+    // the process held before (bytes), with the file's size.
+    int speicherEintraege = 0;
+    double camtSpitze = 0, camtBytes = 0;
+    double csvSpitze = 0, csvBytes = 0;
 };
 
 // Medians over `runs`; files go to `ordner`.
 KontoauszugMessung messeKontoauszug(int eintraege, int runs, const QString &ordner);
+
+// The memory run (kuravio-bench --kontoauszug-only FILE): reads a small statement of
+// each kind (so that code and libraries are loaded), then FILE, and prints VmRSS
+// before FILE, VmHWM after (kB) and the number of entries.
+int kontoauszugNurLesen(const QString &datei);

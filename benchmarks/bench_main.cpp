@@ -5,6 +5,7 @@
 //   kuravio-bench [--records N] [--runs N] [--append N] [--wards N] [--store nein|nur] [--kontoauszug N]
 //     (--records is also the number of bookings in the generated data folder)
 //   kuravio-bench --load-only FILE     (the memory run: loads and reports VmRSS/VmHWM)
+//   kuravio-bench --kontoauszug-only FILE (the same for reading a bank statement)
 //   kuravio-bench --read-only FILE     (the same for the packet reader alone)
 #include "bench_kontoauszug.h"
 #include "bench_store.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <tuple>
 #include <vector>
 
 // The overview and deadline-list rows (bench_views.cpp).
@@ -147,6 +149,8 @@ int main(int argc, char **argv) {
             return loadOnly(args[2], args[1] == "--read-only");
         if (args.size() == 3 && args[1] == "--store-load-only")
             return storeLoadOnly(args[2]);
+        if (args.size() == 3 && args[1] == "--kontoauszug-only")
+            return kontoauszugNurLesen(args[2]);
 
         int records = 100000;
         int runs = 7;
@@ -346,6 +350,15 @@ int main(int argc, char **argv) {
         row("Vorschau (Dubletten, Konto, Tabellenmodell)", fmtMs(k.vorschauMs));
         const double gesamt = k.camtLesenMs + k.vorschauMs;
         row("camt.053 lesen und Vorschau", fmtMs(gesamt), "< 1 s", verdict(gesamt < 1000));
+        std::printf("\nSpeicher beim Lesen eines Kontoauszugs mit %d Umsätzen (eigener Prozess)\n\n", k.speicherEintraege);
+        row("Messung", "Wert", "Ziel");
+        for (const auto &[was, spitze, bytes] : {std::tuple{"camt.053 lesen: Zuwachs der Spitze", k.camtSpitze, k.camtBytes},
+                                                 std::tuple{"CSV-CAMT lesen: Zuwachs der Spitze", k.csvSpitze, k.csvBytes}})
+            row(QString::fromUtf8(was), fmtMb(spitze), "<= 3 x",
+                QStringLiteral("= %1 x Dateigröße (%2), %3")
+                    .arg(spitze / bytes, 0, 'f', 2)
+                    .arg(fmtMb(bytes))
+                    .arg(verdict(spitze <= 3 * bytes)));
 
         return noStore ? 0 : storeBench();
     } catch (const std::exception &e) {

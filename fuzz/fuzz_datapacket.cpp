@@ -1,7 +1,8 @@
 // Any bytes as a data-packet file: parsing, loading into a dataset and writing back may
 // fail with a message, never crash. Both file variants come through here, the header
 // decides which one is read. The engine's compact reading gives what the row reading
-// gives: the same message, or records written back to the same bytes.
+// gives: the same message, or records written back to the same bytes and the same
+// warnings.
 #include "basis/apperror.h"
 #include "dataset/datapacket.h"
 #include "dataset/dataset.h"
@@ -36,7 +37,7 @@ void compactReadsTheSame(const QByteArray &bytes) {
     } catch (const AppError &e) {
         compactFailed = e.text();
     }
-    if (rowsFailed != compactFailed)
+    if (rowsFailed != compactFailed || rows.warnings != compact.packet.warnings)
         std::abort();
     if (rowsFailed.isEmpty() && (qsizetype(compact.table.size()) != rows.rows.size() || written(rows) != written(compact)))
         std::abort();

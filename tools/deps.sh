@@ -3,7 +3,7 @@
 set -euo pipefail
 PKGS=(g++ cmake ninja-build pkg-config
       qt6-base-dev qt6-translations-l10n
-      libsodium-dev libzip-dev libsecret-1-dev libssl-dev
+      libsodium-dev libzip-dev zlib1g-dev libsecret-1-dev libssl-dev
       libgtest-dev libgmock-dev
       libxml2-utils libreoffice-writer-nogui poppler-utils
       xvfb xauth dpkg-dev file

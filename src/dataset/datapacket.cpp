@@ -38,7 +38,9 @@
 
 namespace {
 
-enum class Charset { Utf8, Cp1252 };
+// Utf8Mixed: a UTF-8 file with some bytes that are no UTF-8 (an old program's Windows
+// text pasted in); those bytes are read as Windows-1252, everything else as UTF-8.
+enum class Charset { Utf8, Utf8Mixed, Cp1252 };
 
 struct Bytes {
     const char *p = nullptr;
@@ -65,54 +67,6 @@ Bytes trimmed(Bytes b) {
     while (b.n > 0 && isSpace(b.p[b.n - 1]))
         --b.n;
     return b;
-}
-
-// Strict UTF-8 check (no overlongs, no surrogates, nothing above U+10FFFF).
-bool isValidUtf8(const char *data, qsizetype size) {
-    const auto *p = reinterpret_cast<const unsigned char *>(data);
-    const auto *e = p + size;
-    while (p < e) {
-        // ASCII runs are by far the most common: test eight bytes at a time.
-        while (e - p >= 8) {
-            quint64 w;
-            std::memcpy(&w, p, 8);
-            if (w & 0x8080808080808080ULL)
-                break;
-            p += 8;
-        }
-        if (p >= e)
-            break;
-        const unsigned c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        int len;
-        unsigned cp;
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (e - p < len)
-            return false;
-        for (int i = 1; i < len; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (p[i] & 0x3F);
-        }
-        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-            return false;
-        p += len;
-    }
-    return true;
 }
 
 // Windows-1252 bytes of a text; characters without one become '?' (only used to
@@ -341,6 +295,24 @@ private:
             }
         }
     }
+    // The content of a ROW: a ROW in it would be a record the reading drops, so the
+    // file is refused instead.
+    void skipRowContent(bool selfClosed) {
+        if (selfClosed)
+            return;
+        int depth = 1;
+        Bytes name;
+        while (depth > 0) {
+            if (nextMarkup(name) == Markup::Start) {
+                if (name.is("ROW"))
+                    broken(QStringLiteral("ROW innerhalb einer ROW in Zeile %1").arg(m_rowNo));
+                if (!skipAttributes())
+                    ++depth;
+            } else {
+                --depth;
+            }
+        }
+    }
     void checkEnd(Bytes name, const char *expected) {
         if (!name.is(expected))
             broken(QStringLiteral("'</%1>' erwartet").arg(QLatin1String(expected)));
@@ -350,11 +322,28 @@ private:
     QString decodeRaw(const char *p, qsizetype n) const {
         if (m_charset == Charset::Utf8)
             return QString::fromUtf8(p, n);
-        QString s(n, Qt::Uninitialized);
-        QChar *d = s.data();
-        for (qsizetype i = 0; i < n; ++i)
-            d[i] = QChar(dpcodec::cp1252ToUnicode(static_cast<unsigned char>(p[i])));
-        return s;
+        if (m_charset == Charset::Utf8Mixed)
+            return decodeMixed(p, n);
+        return dpcodec::cp1252Text(p, n);
+    }
+    static QString decodeMixed(const char *p, qsizetype n) {
+        const auto *u = reinterpret_cast<const unsigned char *>(p);
+        QString out;
+        out.reserve(n);
+        qsizetype run = 0; // start of the valid UTF-8 not yet appended
+        for (qsizetype i = 0; i < n;) {
+            if (u[i] < 0x80) {
+                ++i;
+            } else if (const int len = dpcodec::utf8SequenceAt(u + i, u + n)) {
+                i += len;
+            } else {
+                out += QString::fromUtf8(p + run, i - run);
+                out += QChar(dpcodec::cp1252ToUnicode(u[i]));
+                run = ++i;
+            }
+        }
+        out += QString::fromUtf8(p + run, n - run);
+        return out;
     }
     // Decodes an attribute value: raw bytes in the file's charset, the five named
     // entities and numeric references. In 8-bit ("ANSI") columns a reference up to 255
@@ -656,10 +645,32 @@ void PacketReader::parseProlog() {
         break;
     }
     ++m_p; // '<'
-    // The engine's rule: a byte-order mark, or a UTF-8 declaration on a file that is
-    // valid UTF-8 throughout, means UTF-8; anything else is the Windows code page.
-    if (bom || (declaredUtf8 && isValidUtf8(m_begin, m_end - m_begin)))
+    // A byte-order mark, or a UTF-8 declaration on a file that is valid UTF-8
+    // throughout, means UTF-8. A declared file with valid multi-byte sequences and a
+    // few bytes that are none is UTF-8 too, those bytes Windows-1252: read wholly as
+    // the code page, its umlauts would change for good with the next save. A declared
+    // file without any multi-byte sequence keeps the engine's rule, the Windows code
+    // page. Decided here for the whole file, before any part of it is read.
+    if (bom) {
         m_charset = Charset::Utf8;
+    } else if (declaredUtf8) {
+        const dpcodec::Utf8Scan scan = dpcodec::scanUtf8(m_begin, m_end - m_begin);
+        if (scan.invalid == 0) {
+            m_charset = Charset::Utf8;
+        } else if (scan.anyMultiByte) {
+            m_charset = Charset::Utf8Mixed;
+            const QString where = QStringLiteral("Die Datei %1 ist als UTF-8 gekennzeichnet, ").arg(m_source);
+            m_packet.warnings.append(
+                where + (scan.invalid == 1
+                             ? QStringLiteral("das Byte an Position %1 ist aber kein gültiges UTF-8; es wurde als "
+                                              "Windows-1252-Zeichen gelesen.")
+                                   .arg(scan.firstInvalid)
+                             : QStringLiteral("%1 Bytes ab Position %2 sind aber kein gültiges UTF-8; sie wurden als "
+                                              "Windows-1252-Zeichen gelesen.")
+                                   .arg(scan.invalid)
+                                   .arg(scan.firstInvalid)));
+        }
+    }
     if (declaredUtf8 && m_release)
         m_release(m_begin, m_end); // the check went through every byte; parsing starts over
     m_releasedUpTo = m_begin;
@@ -747,7 +758,7 @@ void PacketReader::parseField() {
     col.def.name = haveFieldname ? decodeMeta(fieldname, QStringLiteral("einem Feldnamen")) : attrText;
     // ROW attributes are matched as bytes of this file.
     if (std::memchr(attrname.p, '&', size_t(attrname.n)))
-        col.attr = m_charset == Charset::Utf8 ? attrText.toUtf8() : toCp1252(attrText);
+        col.attr = m_charset != Charset::Cp1252 ? attrText.toUtf8() : toCp1252(attrText);
     else
         col.attr = attrname.copy();
     if (m_attrNames.contains(col.attr))
@@ -1042,7 +1053,7 @@ void PacketReader::parseRow() {
             given.setBit(c);
         hint = c + 1;
     });
-    skipContent(selfClosed);
+    skipRowContent(selfClosed);
     if (m_release && (m_rowNo & 1023) == 0 && m_p - m_releasedUpTo > (256 << 10)) {
         const char *upTo = m_p - (64 << 10); // keep the neighbourhood of the current row
         m_release(m_releasedUpTo, upTo);

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 
@@ -29,13 +30,19 @@ struct DataPacket {
     qint64 autoIncValue = 0;
     // Other dataset-level PARAMS attributes (e.g. LCID), kept for the rewrite.
     QList<QPair<QString, QString>> params;
+    // Notes of the reading for the user (German, each naming the file), e.g. bytes of
+    // a UTF-8 file that were no UTF-8; the records are read all the same.
+    QStringList warnings;
 };
 
 // Parses a packet. `source` names the file in messages. Bad input raises AppError
 // naming the file and, where it applies, the field and the 1-based row (every ROW
 // element counts, also the old versions of a change log).
-// Charset as the original engine decides it: a byte-order mark, or encoding="UTF-8"
-// on a file that is valid UTF-8 throughout, means UTF-8; otherwise Windows-1252.
+// Charset: a byte-order mark, or encoding="UTF-8" on a file that is valid UTF-8
+// throughout, means UTF-8. A declared file with valid multi-byte sequences and some
+// bytes that are no UTF-8 is read as UTF-8 with those bytes as Windows-1252, and gets
+// one warning naming the first such byte. Anything else is Windows-1252.
+// A ROW inside a ROW is refused as a format error.
 DataPacket parseDataPacket(const QByteArray &bytes, const QString &source);
 DataPacket readDataPacketFile(const QString &path);
 

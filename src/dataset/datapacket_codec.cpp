@@ -1,6 +1,7 @@
 #include "datapacket_codec.h"
 
 #include <charconv>
+#include <cstring>
 #include <cmath>
 
 namespace dpcodec {
@@ -27,6 +28,74 @@ int unicodeToCp1252(char16_t ch) {
         if (kHigh[i] == ch)
             return 0x80 + i;
     return -1;
+}
+
+QString cp1252Text(const char *p, qsizetype n) {
+    QString s(n, Qt::Uninitialized);
+    QChar *d = s.data();
+    for (qsizetype i = 0; i < n; ++i)
+        d[i] = QChar(cp1252ToUnicode(static_cast<unsigned char>(p[i])));
+    return s;
+}
+
+int utf8SequenceAt(const unsigned char *p, const unsigned char *e) {
+    const unsigned c = *p;
+    int len;
+    unsigned cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+        cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (e - p < len)
+        return 0;
+    for (int i = 1; i < len; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+        return 0;
+    return len;
+}
+
+Utf8Scan scanUtf8(const char *data, qsizetype size) {
+    Utf8Scan scan;
+    const auto *begin = reinterpret_cast<const unsigned char *>(data);
+    const auto *p = begin;
+    const auto *e = p + size;
+    while (p < e) {
+        // ASCII runs are by far the most common: test eight bytes at a time.
+        while (e - p >= 8) {
+            quint64 w;
+            std::memcpy(&w, p, 8);
+            if (w & 0x8080808080808080ULL)
+                break;
+            p += 8;
+        }
+        if (p >= e)
+            break;
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        if (const int len = utf8SequenceAt(p, e)) {
+            scan.anyMultiByte = true;
+            p += len;
+            continue;
+        }
+        if (scan.invalid++ == 0)
+            scan.firstInvalid = p - begin;
+        ++p;
+    }
+    return scan;
 }
 
 char *writeDouble(char *at, double v) {

@@ -1,6 +1,6 @@
 #pragma once
 // Small pieces shared by the data-packet reader, the writer and kuravio-dump:
-// Windows-1252, the numeric texts, and the type codes of the file.
+// Windows-1252 and UTF-8, the numeric texts, and the type codes of the file.
 #include "fieldtypes.h"
 
 #include <QByteArray>
@@ -13,6 +13,21 @@ namespace dpcodec {
 char16_t cp1252ToUnicode(unsigned char byte);
 // UTF-16 code unit -> Windows-1252 byte, or -1 when the character has none.
 int unicodeToCp1252(char16_t ch);
+// Windows-1252 bytes as text.
+QString cp1252Text(const char *p, qsizetype n);
+
+// Length of the valid UTF-8 sequence of two to four bytes at p (p < e), or 0 when the
+// byte at p (0x80 or above) starts none. Strict: no overlongs, no surrogates, nothing
+// above U+10FFFF.
+int utf8SequenceAt(const unsigned char *p, const unsigned char *e);
+// What bytes hold in UTF-8 terms: whether there is a valid multi-byte sequence, and
+// the bytes that start none (each counted alone; the scan goes on with the next byte).
+struct Utf8Scan {
+    bool anyMultiByte = false;
+    qsizetype invalid = 0;
+    qsizetype firstInvalid = -1; // offset from the start
+};
+Utf8Scan scanUtf8(const char *data, qsizetype size);
 
 // C locale, '.', shortest text that reads back to the same double; plain decimal
 // for 1e-7 <= |v| < 1e21, exponent form outside. Negative zero is written "0".

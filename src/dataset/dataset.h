@@ -11,6 +11,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -189,6 +190,9 @@ public:
     void loadFromPacket(DataPacket &&packet, const QString &file);
     // The same for a compact reading (readDataPacketFileCompact).
     void loadFromPacket(CompactPacket &&packet, const QString &file);
+    // The notes of the last loading for the user (DataPacket::warnings), e.g. bytes of
+    // a UTF-8 file that were no UTF-8; empty after close().
+    const QStringList &loadWarnings() const { return m_loadWarnings; }
     DataPacket toPacket() const; // every record, in stored order, filter and link ignored
     // The same records in a compact table (packet.rows empty), for writing them on
     // another thread while this dataset goes on.
@@ -318,6 +322,7 @@ private:
     QList<Field *> m_fields;
     DatasetState m_state = DatasetState::Inactive;
     QString m_fileName;
+    QStringList m_loadWarnings;
     bool m_modified = false;
     bool m_filtered = false;
     QString m_filterText;

@@ -287,6 +287,7 @@ void Dataset::close() {
         return;
     m_state = DatasetState::Inactive;
     m_modified = false;
+    m_loadWarnings.clear();
     for (Field *f : std::as_const(m_fields)) {
         f->m_column = -1;
         f->m_calcSlot = -1;
@@ -387,6 +388,7 @@ void Dataset::Impl::load(DataPacket &packet, const std::function<void(qint64 &)>
         throw;
     }
     autoIncNext = next;
+    q->m_loadWarnings = std::move(packet.warnings);
     open();
 }
 

@@ -153,7 +153,10 @@ int main(int argc, char **argv) {
     int status = 0;
     for (const QString &path : args) {
         try {
-            const QByteArray line = dumpLine(path, readDataPacketFile(path));
+            const DataPacket packet = readDataPacketFile(path);
+            for (const QString &warning : packet.warnings)
+                std::fprintf(stderr, "%s\n", warning.toUtf8().constData());
+            const QByteArray line = dumpLine(path, packet);
             std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
             std::fflush(stdout);
         } catch (const std::exception &e) {

@@ -4,6 +4,7 @@
 #include "dataset/datapacket_codec.h"
 #include "documents/zipfile.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,14 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
+
+#include <algorithm>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -87,6 +96,13 @@ bool parseCent(QString t, bool deutsch, qint64 &cent) {
     if (negativ)
         cent = -cent;
     return true;
+}
+
+// No ward's account moves a billion euros: such an amount is a fault of the file.
+bool zuGross(qint64 cent) { return cent > kKontoauszugMaxCent || cent < -kKontoauszugMaxCent; }
+QString zuGrossText(const QString &betrag) {
+    return QStringLiteral("Der Betrag „%1“ ist größer als %2 und wird nicht übernommen.")
+        .arg(betrag, KontoauszugCentText(kKontoauszugMaxCent));
 }
 
 QDate parseIsoDatum(const QString &t) { return QDate::fromString(t.trimmed().left(10), Qt::ISODate); }
@@ -170,6 +186,19 @@ QString artAusCode(const QString &code, qint64 cent, bool storno) {
 
 // ---------------------------------------------------------------- CAMT
 
+QString dtdText(const QString &name) {
+    return QStringLiteral("Die Datei „%1“ enthält eine Dokumenttyp- oder Entity-Deklaration (<!DOCTYPE …>) und wird "
+                          "nicht gelesen: Kontoauszüge der Banken enthalten so etwas nie.")
+        .arg(anzeigeName(name));
+}
+
+// `was`: "Die Datei „…“ ist", "Der Eintrag „…“ des ZIP-Archivs „…“ ist entpackt".
+QString zuGrosseDateiText(const QString &was) {
+    return QStringLiteral("%1 größer als %2 MB und wird nicht gelesen: so groß ist kein Kontoauszug.")
+        .arg(was)
+        .arg(kKontoauszugMaxBytes / 1'000'000);
+}
+
 struct CamtBetrag {
     QString text;
     QString waehrung;
@@ -201,14 +230,47 @@ struct CamtSaldo {
     QDate datum;
 };
 
+// Refuses a document type declaration in the prolog of `anfang` (the first bytes of
+// a CAMT file) before the XML reader sees it: banks never send one, and the entities
+// it may declare expand without a bound on their sum.
+void pruefeCamtProlog(QByteArrayView anfang, const QString &name) {
+    qsizetype i = anfang.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    const auto weiterNach = [&](const char *ende) {
+        const qsizetype at = anfang.indexOf(ende, i);
+        i = at < 0 ? anfang.size() : at + qsizetype(std::strlen(ende));
+    };
+    while (i < anfang.size()) {
+        const char c = anfang.at(i);
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            ++i;
+        } else if (anfang.sliced(i).startsWith("<?")) {
+            weiterNach("?>");
+        } else if (anfang.sliced(i).startsWith("<!--")) {
+            weiterNach("-->");
+        } else if (anfang.sliced(i).startsWith("<!")) {
+            throw AppError(dtdText(name));
+        } else {
+            return; // the root element
+        }
+    }
+}
+
 class CamtLeser {
 public:
-    CamtLeser(const QByteArray &xml, const QString &name, const KontoauszugFortschritt &fortschritt)
-        : m_xml(xml), m_name(name), m_fortschritt(fortschritt) {}
+    // Reads from `quelle` as it goes, so that a file's bytes never lie in memory whole.
+    CamtLeser(QIODevice *quelle, const QString &name, const KontoauszugFortschritt &fortschritt)
+        : m_quelle(quelle), m_name(name), m_fortschritt(fortschritt) {
+        m_r.setDevice(quelle);
+    }
 
     QList<Kontoauszug> lesen() {
+        pruefeCamtProlog(m_quelle->peek(1 << 16), m_name);
         while (!m_r.atEnd()) {
             m_r.readNext();
+            // The same for what the look at the first bytes cannot see (another
+            // encoding, a longer prolog): refused before any entity is expanded.
+            if (m_r.isDTD() || m_r.isEntityReference())
+                throw AppError(dtdText(m_name));
             if (m_r.isStartElement()) {
                 if (m_laengen.isEmpty())
                     pruefeWurzel();
@@ -400,7 +462,7 @@ private:
             m_eintragTiefe = -1;
             eintragUebernehmen();
             if (m_fortschritt && ++m_eintraege % 200 == 0)
-                m_fortschritt(m_r.characterOffset(), m_xml.size());
+                m_fortschritt(m_r.characterOffset(), m_quelle->size());
         } else if (tiefe == m_saldoTiefe) {
             m_saldoTiefe = -1;
             saldoUebernehmen();
@@ -419,6 +481,8 @@ private:
         qint64 c = 0;
         if (!parseCent(b.text, false, c) || c < 0)
             fehler(QStringLiteral("Der Betrag „%1“ ist kein centgenauer Betrag.").arg(b.text));
+        if (zuGross(c))
+            fehler(zuGrossText(b.text));
         if (cdtDbt == QLatin1String("DBIT"))
             return -c;
         if (cdtDbt == QLatin1String("CRDT"))
@@ -523,10 +587,10 @@ private:
         }
     }
 
-    QByteArray m_xml;
+    QIODevice *m_quelle;
     QString m_name;
     KontoauszugFortschritt m_fortschritt;
-    QXmlStreamReader m_r{m_xml};
+    QXmlStreamReader m_r;
     QString m_version;
     QString m_pfadText;
     QList<qsizetype> m_laengen;
@@ -540,81 +604,129 @@ private:
 
 // ---------------------------------------------------------------- CSV
 
-QString csvText(const QByteArray &bytes) {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.mid(3));
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString t = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return t;
-    // Windows-1252 (ISO-8859-1 is a subset for every printable character).
-    QString s;
-    s.resize(bytes.size());
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        s[i] = QChar(dpcodec::cp1252ToUnicode(static_cast<unsigned char>(bytes.at(i))));
-    return s;
-}
-
+// The CSV is read as bytes: separators, quotes and line ends are ASCII in UTF-8 and
+// in Windows-1252 alike, so only the fields are decoded, one row at a time, and the
+// whole text never lies in memory.
 struct CsvZeile {
     QStringList felder;
     int zeile = 0; // 1-based line number where the row starts
 };
 
-QList<CsvZeile> csvZerlegen(const QString &t, QChar trenner, const QString &name) {
-    QList<CsvZeile> zeilen;
-    CsvZeile aktuell;
-    QString feld;
-    bool inQuote = false, warQuote = false;
-    int zeile = 1;
-    aktuell.zeile = 1;
-    const auto feldEnde = [&] {
-        aktuell.felder.append(warQuote ? feld : feld.trimmed());
-        feld.clear();
-        warQuote = false;
-    };
-    for (qsizetype i = 0; i < t.size(); ++i) {
-        const QChar c = t.at(i);
-        if (inQuote) {
-            if (c == QLatin1Char('"')) {
-                if (i + 1 < t.size() && t.at(i + 1) == QLatin1Char('"')) {
-                    feld += c;
-                    ++i;
-                } else {
-                    inQuote = false;
-                }
-            } else {
-                if (c == QLatin1Char('\n'))
-                    ++zeile;
-                feld += c;
+class CsvLeser {
+public:
+    CsvLeser(const char *anfang, const char *ende, char trenner, bool utf8, const QString &name)
+        : m_p(anfang), m_e(ende), m_trenner(trenner), m_utf8(utf8), m_name(name) {}
+
+    const char *position() const { return m_p; }
+    int zeile() const { return m_zeile; }
+    void beiZeile(int zeile) { m_zeile = zeile; } // for a reader that starts inside the file
+
+    // The next row that is more than one empty field; false at the end. Without `z`
+    // the row is only passed over (nothing is decoded; a row of one empty field then
+    // counts, too).
+    bool naechste(CsvZeile *z) {
+        while (m_p < m_e) {
+            const int start = m_zeile;
+            int anzahl = 0;
+            bool inQuote = false;
+            if (z) {
+                z->felder.clear();
+                z->zeile = start;
             }
-        } else if (c == QLatin1Char('"') && feld.trimmed().isEmpty()) {
-            feld.clear();
-            inQuote = true;
-            warQuote = true;
-        } else if (c == trenner) {
-            feldEnde();
-        } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
-            if (c == QLatin1Char('\r') && i + 1 < t.size() && t.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-            feldEnde();
-            if (!(aktuell.felder.size() == 1 && aktuell.felder.first().isEmpty()))
-                zeilen.append(aktuell);
-            aktuell = CsvZeile();
-            ++zeile;
-            aktuell.zeile = zeile;
-        } else {
-            feld += c;
+            for (;;) {
+                inQuote = feld(start);
+                if (++anzahl > kMaxSpalten)
+                    keinAuszug(start, QStringLiteral("die Zeile hat mehr als %1 Spalten").arg(kMaxSpalten));
+                if (z) {
+                    QString t = m_utf8 ? QString::fromUtf8(m_feld) : dpcodec::cp1252Text(m_feld.constData(), m_feld.size());
+                    z->felder.append(inQuote ? t : t.trimmed());
+                }
+                if (m_p >= m_e)
+                    break;
+                const char c = *m_p++;
+                if (c == m_trenner)
+                    continue;
+                if (c == '\r' && m_p < m_e && *m_p == '\n')
+                    ++m_p;
+                ++m_zeile;
+                break;
+            }
+            if (anzahl > 1)
+                return true;
+            if (z ? !z->felder.first().isEmpty() : (inQuote ? !m_feld.isEmpty() : !m_feld.trimmed().isEmpty()))
+                return true;
         }
+        return false;
     }
-    if (inQuote)
-        throw AppError(QStringLiteral("Die Datei „%1“ ist unvollständig: ein Feld ab Zeile %2 ist nicht abgeschlossen.")
-                           .arg(anzeigeName(name))
-                           .arg(aktuell.zeile));
-    feldEnde();
-    if (!(aktuell.felder.size() == 1 && aktuell.felder.first().isEmpty()))
-        zeilen.append(aktuell);
-    return zeilen;
-}
+
+private:
+    // Far above any bank's export; a row or field beyond them is no statement, and
+    // their texts would take many times the file's size.
+    static constexpr int kMaxSpalten = 1000;
+    static constexpr qsizetype kMaxFeld = 1 << 20;
+    [[noreturn]] void keinAuszug(int zeile, const QString &warum) const {
+        throw AppError(QStringLiteral("Die Datei „%1“ ist kein Kontoauszug, den das Programm lesen kann (Zeile %2): %3.")
+                           .arg(anzeigeName(m_name))
+                           .arg(zeile)
+                           .arg(warum));
+    }
+    // Reads one field into m_feld (raw bytes, quotes resolved) up to the separator or
+    // line end; true when it was quoted (a quoted field keeps its blanks).
+    bool feld(int zeilenStart) {
+        const char *q = m_p;
+        while (q < m_e && (*q == ' ' || (*q == '\t' && m_trenner != '\t')))
+            ++q;
+        if (q >= m_e || *q != '"') {
+            m_feld = QByteArray::fromRawData(m_p, bisFeldende(m_p) - m_p);
+            m_p += m_feld.size();
+            pruefeLaenge(zeilenStart);
+            return false;
+        }
+        m_p = q + 1;
+        m_kopie.resize(0); // keeps its room from field to field
+        for (;;) {
+            const auto *zu = static_cast<const char *>(std::memchr(m_p, '"', size_t(m_e - m_p)));
+            if (!zu)
+                throw AppError(QStringLiteral("Die Datei „%1“ ist unvollständig: ein Feld ab Zeile %2 ist nicht abgeschlossen.")
+                                   .arg(anzeigeName(m_name))
+                                   .arg(zeilenStart));
+            m_zeile += int(std::count(m_p, zu, '\n'));
+            if (m_kopie.size() + (zu - m_p) > kMaxFeld)
+                keinAuszug(zeilenStart, QStringLiteral("ein Feld ist länger als %1 MB").arg(kMaxFeld >> 20));
+            m_kopie.append(m_p, zu - m_p);
+            m_p = zu + 1;
+            if (m_p < m_e && *m_p == '"') { // a doubled quote stands for one
+                m_kopie.append('"');
+                ++m_p;
+                continue;
+            }
+            break;
+        }
+        const char *rest = bisFeldende(m_p); // what follows the closing quote belongs to the field
+        m_kopie.append(m_p, rest - m_p);
+        m_p = rest;
+        m_feld = QByteArray::fromRawData(m_kopie.constData(), m_kopie.size());
+        pruefeLaenge(zeilenStart);
+        return true;
+    }
+    void pruefeLaenge(int zeile) const {
+        if (m_feld.size() > kMaxFeld)
+            keinAuszug(zeile, QStringLiteral("ein Feld ist länger als %1 MB").arg(kMaxFeld >> 20));
+    }
+    const char *bisFeldende(const char *p) const {
+        while (p < m_e && *p != m_trenner && *p != '\n' && *p != '\r')
+            ++p;
+        return p;
+    }
+
+    const char *m_p;
+    const char *const m_e;
+    const char m_trenner;
+    const bool m_utf8;
+    const QString &m_name;
+    int m_zeile = 1;
+    QByteArray m_feld, m_kopie;
+};
 
 // Header names compared without letter case, umlauts, blanks and punctuation.
 QString kopfNormal(QString s) {
@@ -718,41 +830,75 @@ QString KontoauszugIbanNormal(const QString &iban) {
 
 QList<Kontoauszug> KontoauszugCamtLesen(const QByteArray &xml, const QString &name,
                                         const KontoauszugFortschritt &fortschritt) {
-    return CamtLeser(xml, name, fortschritt).lesen();
+    QBuffer puffer;
+    puffer.setData(xml);
+    puffer.open(QIODevice::ReadOnly);
+    return CamtLeser(&puffer, name, fortschritt).lesen();
 }
 
-Kontoauszug KontoauszugCsvLesen(const QByteArray &csv, const QString &name) {
-    const QString text = csvText(csv);
-    QList<CsvZeile> zeilen;
+namespace {
+
+// Called with the position up to which the bytes are no longer needed (a mapped
+// file gives those pages back); may be empty.
+using Freigabe = std::function<void(const char *)>;
+
+Kontoauszug csvLesen(const char *anfang, const char *ende, const QString &name, const Freigabe &freigeben) {
+    // UTF-8 with a byte-order mark, or when valid UTF-8 throughout; else Windows-1252
+    // (ISO-8859-1 is a subset for every printable character). Checked in parts that
+    // end before the start of a character, each given back when done.
+    bool utf8 = true;
+    if (ende - anfang >= 3 && std::memcmp(anfang, "\xEF\xBB\xBF", 3) == 0) {
+        anfang += 3;
+    } else {
+        constexpr qsizetype kTeil = 1 << 20;
+        for (const char *p = anfang; p < ende && utf8;) {
+            const char *bis = ende - p > kTeil ? p + kTeil : ende;
+            while (bis < ende && bis - p > 4 && (static_cast<unsigned char>(*bis) & 0xC0) == 0x80)
+                --bis;
+            utf8 = dpcodec::scanUtf8(p, bis - p).invalid == 0;
+            p = bis;
+            if (freigeben)
+                freigeben(p);
+        }
+    }
+    if (freigeben)
+        freigeben(ende);
+    QList<CsvZeile> vorKopf; // the rows up to the header
     QList<int> spalten;
-    int kopfIndex = -1;
+    char trenner = 0;
+    const char *daten = nullptr; // where the rows after the header begin
+    int datenZeile = 0;
     // The separator is the one under which a header row is found; some banks put a
     // few lines about the account above the header.
-    for (QChar trenner : {QLatin1Char(';'), QLatin1Char(','), QLatin1Char('\t')}) {
+    for (char t : {';', ',', '\t'}) {
+        CsvLeser leser(anfang, ende, t, utf8, name);
         QList<CsvZeile> z;
+        CsvZeile zeile;
         try {
-            z = csvZerlegen(text, trenner, name);
+            while (z.size() < 30 && leser.naechste(&zeile)) {
+                z.append(zeile);
+                if (zeile.felder.size() >= 3 && kopfErkennen(zeile.felder, spalten)) {
+                    trenner = t;
+                    daten = leser.position();
+                    datenZeile = leser.zeile();
+                    break;
+                }
+            }
         } catch (const AppError &) {
-            if (trenner == QLatin1Char(';'))
+            if (t == ';')
                 throw;
             continue;
         }
-        for (int i = 0; i < z.size() && i < 30; ++i) {
-            if (z[i].felder.size() >= 3 && kopfErkennen(z[i].felder, spalten)) {
-                kopfIndex = i;
-                break;
-            }
-        }
-        if (kopfIndex >= 0) {
-            zeilen = z;
+        if (trenner) {
+            vorKopf = z;
             break;
         }
     }
-    if (kopfIndex < 0)
+    if (!trenner)
         throw AppError(QStringLiteral("Die Datei „%1“ ist kein Kontoauszug, den das Programm lesen kann: es fehlt eine "
                                       "Kopfzeile mit Buchungstag, Betrag und Verwendungszweck.")
                            .arg(anzeigeName(name)));
-    const QStringList &kopf = zeilen[kopfIndex].felder;
+    const QStringList kopf = vorKopf.takeLast().felder;
     Kontoauszug a;
     a.quelle = name;
     if (kopf.size() == 17 && spalten[SInfo] >= 0 && kopfNormal(kopf.value(2)) == QLatin1String("valutadatum"))
@@ -769,8 +915,36 @@ Kontoauszug KontoauszugCsvLesen(const QByteArray &csv, const QString &name) {
                             .arg(z.zeile)
                             .arg(was));
     };
-    for (int i = kopfIndex + 1; i < zeilen.size(); ++i) {
-        const CsvZeile &z = zeilen[i];
+    // The entries are counted first, so that their list is made once in its size and
+    // never lies in memory twice while it grows.
+    {
+        CsvLeser zaehler(daten, ende, trenner, utf8, name);
+        qsizetype anzahl = 0;
+        while (zaehler.naechste(nullptr)) {
+            ++anzahl;
+            if (freigeben && (anzahl & 4095) == 0)
+                freigeben(zaehler.position());
+        }
+        a.umsaetze.reserve(anzahl);
+        if (freigeben)
+            freigeben(ende);
+    }
+    // Names, IBANs and codes repeat from entry to entry: equal texts share one copy.
+    QSet<QString> geteilt;
+    const auto teilen = [&geteilt](QString &t) {
+        if (t.isEmpty())
+            return;
+        if (const auto it = geteilt.constFind(t); it != geteilt.cend())
+            t = *it;
+        else if (geteilt.size() < 4096)
+            geteilt.insert(t);
+    };
+    CsvLeser leser(daten, ende, trenner, utf8, name);
+    leser.beiZeile(datenZeile);
+    CsvZeile z;
+    while (leser.naechste(&z)) {
+        if (freigeben && (a.umsaetze.size() & 4095) == 0)
+            freigeben(leser.position());
         bool leer = true;
         for (const QString &f : z.felder)
             leer = leer && f.trimmed().isEmpty();
@@ -799,6 +973,8 @@ Kontoauszug KontoauszugCsvLesen(const QByteArray &csv, const QString &name) {
         const QString betrag = feld(z, SBetrag);
         if (!parseCent(betrag, deutsch, u.betragCent))
             throw fehler(z, QStringLiteral("„%1“ ist kein centgenauer Betrag.").arg(betrag));
+        if (zuGross(u.betragCent))
+            throw fehler(z, zuGrossText(betrag));
         if (spalten[SSollHaben] >= 0 && feld(z, SSollHaben).startsWith(QLatin1Char('S'), Qt::CaseInsensitive) &&
             u.betragCent > 0)
             u.betragCent = -u.betragCent;
@@ -822,20 +998,28 @@ Kontoauszug KontoauszugCsvLesen(const QByteArray &csv, const QString &name) {
         u.art = artAusCode(u.buchungscode, u.betragCent, u.storno);
         if (a.iban.isEmpty())
             a.iban = KontoauszugIbanNormal(feld(z, SKonto));
-        a.umsaetze.append(u);
+        if (!istIban(u.gegenIban))
+            u.gegenIban.clear();
+        teilen(u.gegenName);
+        teilen(u.gegenIban);
+        teilen(u.buchungscode);
+        a.umsaetze.append(std::move(u));
     }
     // The old account numbers of CSV-MT940 are no IBAN; some banks name the account
     // only in the lines above the header.
     if (!istIban(a.iban))
         a.iban.clear();
-    for (int i = 0; i < kopfIndex && a.iban.isEmpty(); ++i)
-        for (const QString &f : zeilen[i].felder)
+    for (const CsvZeile &z : std::as_const(vorKopf))
+        for (const QString &f : z.felder)
             if (istIban(KontoauszugIbanNormal(f)) && a.iban.isEmpty())
                 a.iban = KontoauszugIbanNormal(f);
-    for (Kontoumsatz &u : a.umsaetze)
-        if (!istIban(u.gegenIban))
-            u.gegenIban.clear();
     return a;
+}
+
+} // namespace
+
+Kontoauszug KontoauszugCsvLesen(const QByteArray &csv, const QString &name) {
+    return csvLesen(csv.constData(), csv.constData() + csv.size(), name, {});
 }
 
 namespace {
@@ -856,11 +1040,18 @@ QList<Kontoauszug> zipLesen(const QString &path, const KontoauszugFortschritt &f
     // whole before anything in it is read.
     const QString datei = anzeigeName(path);
     zip.checkUntrusted(kKontoauszugZipMaxEintraege, kKontoauszugZipMaxBytes);
+    const auto istCamt = [](const ZipEntryInfo &e) {
+        return !e.name.endsWith(QLatin1Char('/')) && e.name.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive);
+    };
+    for (const ZipEntryInfo &e : eintraege)
+        if (istCamt(e) && e.size > kKontoauszugMaxBytes)
+            throw AppError(zuGrosseDateiText(QStringLiteral("Der Eintrag „%1“ des ZIP-Archivs „%2“ ist entpackt")
+                                                 .arg(e.name, datei)));
     QList<Kontoauszug> alle;
     int dateien = 0;
     for (int i = 0; i < eintraege.size(); ++i) {
         const ZipEntryInfo &e = eintraege[i];
-        if (e.name.endsWith(QLatin1Char('/')) || !e.name.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
+        if (!istCamt(e))
             continue;
         // read() refuses an entry that unpacks to more than it declares, so the declared
         // sizes checked above bound what is really unpacked.
@@ -875,6 +1066,39 @@ QList<Kontoauszug> zipLesen(const QString &path, const KontoauszugFortschritt &f
     return alle;
 }
 
+// A CSV file read through a mapping whose pages are given back as the reading passes
+// them, so that the file's bytes and the entries read from them are not both held.
+Kontoauszug csvDateiLesen(QFile &f, const QString &name) {
+    const qint64 groesse = f.size();
+#ifdef Q_OS_UNIX
+    if (uchar *abbild = groesse > 0 ? f.map(0, groesse) : nullptr) {
+        const char *anfang = reinterpret_cast<const char *>(abbild);
+        const quintptr seite = quintptr(sysconf(_SC_PAGESIZE));
+        const char *frei = anfang; // given back up to here
+        const auto freigeben = [&](const char *bis) {
+            const auto von = reinterpret_cast<quintptr>(frei) & ~(seite - 1);
+            const auto bisSeite = reinterpret_cast<quintptr>(bis) & ~(seite - 1);
+            if (bisSeite > von)
+                madvise(reinterpret_cast<void *>(von), size_t(bisSeite - von), MADV_DONTNEED);
+            frei = bis;
+        };
+        // Every pass starts at the front again: the pages given back are read anew.
+        const auto zurueck = [&](const char *bis) {
+            freigeben(bis);
+            if (bis == anfang + groesse)
+                frei = anfang;
+        };
+        Kontoauszug a = csvLesen(anfang, anfang + groesse, name, zurueck);
+        f.unmap(abbild);
+        return a;
+    }
+#endif
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw AppError(QStringLiteral("Die Datei „%1“ kann nicht gelesen werden: %2").arg(anzeigeName(f.fileName()), f.errorString()));
+    return csvLesen(bytes.constData(), bytes.constData() + bytes.size(), name, {});
+}
+
 } // namespace
 
 QList<Kontoauszug> KontoauszugLesen(const QString &path) { return KontoauszugLesen(path, {}); }
@@ -883,24 +1107,22 @@ QList<Kontoauszug> KontoauszugLesen(const QString &path, const KontoauszugFortsc
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw AppError(QStringLiteral("Die Datei „%1“ kann nicht geöffnet werden: %2").arg(anzeigeName(path), f.errorString()));
-    if (f.size() > kKontoauszugZipMaxBytes)
-        throw AppError(QStringLiteral("Die Datei „%1“ ist größer als 1 GiB und wird nicht gelesen.").arg(anzeigeName(path)));
-    const QByteArray kopf = f.peek(4);
+    const QByteArray kopf = f.peek(1 << 16);
     if (istZip(kopf)) {
         f.close();
         return zipLesen(path, fortschritt);
     }
-    const QByteArray bytes = f.readAll();
-    f.close();
+    if (f.size() > kKontoauszugMaxBytes)
+        throw AppError(zuGrosseDateiText(QStringLiteral("Die Datei „%1“ ist").arg(anzeigeName(path))));
     if (fortschritt)
         fortschritt(0, 1);
-    if (bytes.trimmed().isEmpty())
+    if (kopf.trimmed().isEmpty() && f.size() <= kopf.size())
         throw AppError(QStringLiteral("Die Datei „%1“ ist leer.").arg(anzeigeName(path)));
     QList<Kontoauszug> result;
-    if (istXml(bytes))
-        result = KontoauszugCamtLesen(bytes, QFileInfo(path).fileName(), fortschritt);
+    if (istXml(kopf))
+        result = CamtLeser(&f, QFileInfo(path).fileName(), fortschritt).lesen();
     else
-        result = {KontoauszugCsvLesen(bytes, QFileInfo(path).fileName())};
+        result = {csvDateiLesen(f, QFileInfo(path).fileName())};
     if (fortschritt)
         fortschritt(1, 1);
     return result;

@@ -43,7 +43,11 @@ struct Kontoauszug {
 using KontoauszugFortschritt = std::function<void(qint64 erledigt, qint64 gesamt)>;
 
 // Reads an .xml (CAMT), .zip (CAMT files) or .csv file. The kind is recognised from
-// the content, not from the file name alone.
+// the content, not from the file name alone. Refused before anything is parsed: a
+// file or archive entry larger than kKontoauszugMaxBytes, and a CAMT file with a
+// document type or entity declaration (banks never send one; its entities could
+// expand without bound). Reading takes at most about three times the file's size in
+// memory. An amount above kKontoauszugMaxCent is refused.
 QList<Kontoauszug> KontoauszugLesen(const QString &path);
 QList<Kontoauszug> KontoauszugLesen(const QString &path, const KontoauszugFortschritt &fortschritt);
 
@@ -55,6 +59,11 @@ Kontoauszug KontoauszugCsvLesen(const QByteArray &csv, const QString &name);
 // Limits for archives of statements, the same as for the program's backups.
 constexpr int kKontoauszugZipMaxEintraege = 10000;
 constexpr qint64 kKontoauszugZipMaxBytes = qint64(1) << 30;
+// The largest statement file or archive entry (unpacked) that is read: far above any
+// bank's statement, far below what would exhaust the memory.
+constexpr qint64 kKontoauszugMaxBytes = 200'000'000;
+// The largest amount taken over, in cents (1.000.000.000,00 €).
+constexpr qint64 kKontoauszugMaxCent = 100'000'000'000;
 
 // "1.234,56 €" for 123456, "-12,30 €" for -1230.
 QString KontoauszugCentText(qint64 cent);

@@ -313,6 +313,8 @@ void LoadAllData() {
                     ds->loadFromFile(datei);
                 if (CdsHatSensibleFelder(ds))
                     entschluessleAlleSaetze(ds);
+                for (const QString &hinweis : ds->loadWarnings())
+                    messages().showMessage(hinweis);
             } else if (!ds->isActive()) {
                 ErweitereCdsFeldgroessenFuerVerschluesselung(ds);
                 try {

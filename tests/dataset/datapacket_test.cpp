@@ -2,12 +2,16 @@
 #include <gtest/gtest.h>
 
 #include "dataset/datapacket.h"
+#include "dataset/dataset.h"
 #include "testsupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+
+#include <functional>
+#include <tuple>
 
 namespace {
 
@@ -374,6 +378,66 @@ TEST(DataPacketRead, CharsetDecision) {
     EXPECT_EQ(value(utf8Decl, "\xFC\x80"), QString::fromUtf8("ü€"));  // declared, but not valid UTF-8
     EXPECT_EQ(value("\xEF\xBB\xBF" + plainDecl, "\xC3\xBC"), QString::fromUtf8("ü")); // BOM
     EXPECT_EQ(value(plainDecl, "\x81\x9D"), QString::fromUtf8("\u0081\u009D")); // undefined bytes survive
+    // declared, valid multi-byte sequences and a stray Windows byte: UTF-8, that byte Windows-1252
+    EXPECT_EQ(value(utf8Decl, "\xC3\xBC\x96\xE2\x82\xAC\xC3"), QString::fromUtf8("ü–€Ã"));
+}
+
+// A file that declares UTF-8, holds "Müller-Weiß" and one Windows byte in a comment:
+// UTF-8 with one warning naming the file and the byte, and a load and save changes no
+// text. Also when the rows are read in parts and the only stray byte lies in the last.
+TEST(DataPacketRead, MixedEncodingFileKeepsItsTextThroughLoadAndSave) {
+    const QString dir = testsupport::freshDir("gemischt");
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\">"
+                            "<METADATA><FIELDS><FIELD attrname=\"ID\" fieldtype=\"i4\"/>"
+                            "<FIELD attrname=\"Name\" fieldtype=\"string\" WIDTH=\"40\"/></FIELDS><PARAMS/></METADATA><ROWDATA>";
+    const QByteArray comment = "<!-- Import 2019 \x96 alt -->";
+    const QByteArray small = head + "<ROW ID=\"1\" Name=\"M\xC3\xBCller-Wei\xC3\x9F\"/>" + comment + "</ROWDATA></DATAPACKET>";
+    QByteArray large = head;
+    const int n = 150000;
+    for (int i = 1; i <= n; ++i)
+        large += "<ROW ID=\"" + QByteArray::number(i) + "\" Name=\"M\xC3\xBCller-Wei\xC3\x9F " + QByteArray::number(i) + "\"/>";
+    large += comment + "</ROWDATA></DATAPACKET>";
+    ASSERT_GT(large.size(), 6 << 20); // read in parts
+    for (const auto &[name, bytes, rows] : {std::tuple{"klein.xml", small, 1}, std::tuple{"gross.xml", large, n}}) {
+        SCOPED_TRACE(name);
+        const QString path = dir + "/" + name;
+        testsupport::writeAll(path, bytes);
+        const qsizetype at = bytes.indexOf('\x96');
+        const DataPacket packet = readDataPacketFile(path);
+        ASSERT_EQ(packet.warnings.size(), 1);
+        const QString warning = packet.warnings.first();
+        EXPECT_TRUE(warning.contains(path) && warning.contains(QStringLiteral("Position %1 ").arg(at)) &&
+                    warning.contains("Windows-1252"))
+            << warning.toStdString();
+        ASSERT_EQ(packet.rows.size(), rows);
+        EXPECT_EQ(packet.rows.last()[1].toString(), QString::fromUtf8(rows == 1 ? "Müller-Weiß" : "Müller-Weiß 150000"));
+        const CompactPacket compact = readDataPacketFileCompact(path);
+        EXPECT_EQ(compact.packet.warnings, packet.warnings);
+        EXPECT_EQ(compact.table.value(0, 1), packet.rows.first()[1]);
+
+        Dataset ds(nullptr, "cdsGemischt");
+        ds.loadFromFile(path);
+        EXPECT_EQ(ds.loadWarnings(), packet.warnings);
+        ds.saveToFile(path);
+        const DataPacket again = readDataPacketFile(path);
+        EXPECT_TRUE(again.warnings.isEmpty());
+        expectSamePacket(again, packet);
+        ds.close();
+        EXPECT_TRUE(ds.loadWarnings().isEmpty());
+    }
+    // More than one stray byte: still one warning, from the first on.
+    QByteArray twice = small;
+    twice.replace("alt", "\x84" "alt\x93");
+    const DataPacket p = parseDataPacket(twice, "zwei.xml");
+    ASSERT_EQ(p.warnings.size(), 1);
+    EXPECT_TRUE(p.warnings.first().contains(QStringLiteral("3 Bytes ab Position %1").arg(twice.indexOf('\x96'))))
+        << p.warnings.first().toStdString();
+    // Without any valid multi-byte sequence the file stays Windows-1252, without a warning.
+    QByteArray plain = small;
+    plain.replace("M\xC3\xBCller-Wei\xC3\x9F", "M\xFCller-Wei\xDF");
+    const DataPacket q = parseDataPacket(plain, "alt.xml");
+    EXPECT_EQ(q.rows[0][1].toString(), QString::fromUtf8("Müller-Weiß"));
+    EXPECT_TRUE(q.warnings.isEmpty());
 }
 
 TEST(DataPacketRead, DefaultOrderSorts) {
@@ -455,6 +519,9 @@ TEST(DataPacketRead, BrokenInputFailsWithClearMessage) {
         {"change log count", head + qty + "</FIELDS><PARAMS CHANGE_LOG=\"1 0\"/></METADATA><ROWDATA>" + tail, {"CHANGE_LOG"}},
         {"row state", packet(qty, "<ROW RowState=\"neu\" Qty=\"1\"/>"), {"RowState", "Zeile 1"}},
         {"autoinc", head + qty + "</FIELDS><PARAMS AUTOINCVALUE=\"viele\"/></METADATA><ROWDATA>" + tail, {"AUTOINCVALUE"}},
+        {"row in row", packet(qty, "<ROW Qty=\"1\"/><ROW Qty=\"2\"><ROW Qty=\"3\"/></ROW>"),
+         {"beschädigt", "ROW innerhalb einer ROW in Zeile 2"}},
+        {"row deeper in row", packet(qty, "<ROW Qty=\"2\"><X><ROW Qty=\"3\"/></X></ROW>"), {"ROW innerhalb einer ROW"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -462,6 +529,7 @@ TEST(DataPacketRead, BrokenInputFailsWithClearMessage) {
         EXPECT_TRUE(message.contains("broken.xml")) << message.toStdString();
         for (const QString &part : c.expected)
             EXPECT_TRUE(message.contains(part)) << message.toStdString() << " lacks " << part.toStdString();
+        EXPECT_EQ(errorOf([&] { parseDataPacketCompact(c.bytes, "broken.xml"); }), message);
     }
 }
 
@@ -636,6 +704,16 @@ TEST(DataPacketFile, AVeryLargeFileReadInPartsGivesTheRowsAndMessagesOfOnePass) 
     DataPacket expected = p;
     expected.rows[n / 3 - 1][2] = "<ROW " + expected.rows[n / 3 - 1][2].toString();
     expectSamePacket(parseDataPacket(odd, "gross.xml"), expected);
+
+    // A ROW inside a ROW in a middle part is refused as one pass refuses it.
+    QByteArray nested = bytes;
+    nested.replace(mid, "<ROW ID=\"0\"><ROW ID=\"1\"/></ROW>" + mid);
+    for (const auto &read : {std::function([&] { parseDataPacket(nested, "gross.xml"); }),
+                             std::function([&] { parseDataPacketCompact(nested, "gross.xml"); })}) {
+        const QString message = errorOf(read);
+        EXPECT_TRUE(message.contains(QStringLiteral("ROW innerhalb einer ROW in Zeile %1 ").arg(n / 2)))
+            << message.toStdString();
+    }
 }
 
 TEST(DataPacketRead, NarrowerTypesReadAsTheirNearestTypesAndKeepTheirCode) {

@@ -10,6 +10,14 @@
 #include "testsupport.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include <zip.h>
 
@@ -295,6 +303,15 @@ TEST(KontoauszugLesen, FehlerhafteDateienMitKlarerMeldung) {
     QByteArray ohneVorzeichen = v02;
     ohneVorzeichen.replace("<Amt Ccy=\"EUR\">5.90</Amt><CdtDbtInd>DBIT</CdtDbtInd>", "<Amt Ccy=\"EUR\">5.90</Amt>");
     const QByteArray csvKopf = "Buchungstag;Verwendungszweck;Betrag;Waehrung\n";
+    QByteArray milliarde = v02;
+    milliarde.replace("<Amt Ccy=\"EUR\">5.90</Amt>", "<Amt Ccy=\"EUR\">1000000000.01</Amt>");
+    const QByteArray v02Rumpf = v02.mid(v02.indexOf("<Document"));
+    const QByteArray doctype = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE Document [<!ENTITY n \"Nord\">]>\n" +
+                               QByteArray(v02Rumpf).replace("Rentenkasse Nord", "Rentenkasse &n;");
+    // The same in UTF-16, which a look at the bytes does not see.
+    const QString doctypeText = QString::fromUtf8(doctype).replace("encoding=\"UTF-8\"", "encoding=\"UTF-16\"");
+    const QByteArray utf16 = QByteArray("\xFF\xFE") +
+                             QByteArray(reinterpret_cast<const char *>(doctypeText.utf16()), doctypeText.size() * 2);
     const struct {
         const char *name;
         QByteArray inhalt;
@@ -316,6 +333,14 @@ TEST(KontoauszugLesen, FehlerhafteDateienMitKlarerMeldung) {
         {"csv_betrag.csv", csvKopf + "01.02.2026;Miete;-4x0,00;EUR\n", "kein centgenauer Betrag"},
         {"csv_offen.csv", csvKopf + "01.02.2026;\"Miete;-400,00;EUR\n", "nicht abgeschlossen"},
         {"csv_kurz.csv", csvKopf + "01.02.2026;Miete\n", "unvollständig"},
+        {"milliarde.xml", milliarde, "Der Betrag „1000000000.01“ ist größer als 1.000.000.000,00 € und wird nicht übernommen."},
+        {"csv_milliarde.csv", csvKopf + "01.02.2026;Lotto;999999999999999,99;EUR\n",
+         "Zeile 2): Der Betrag „999999999999999,99“ ist größer als 1.000.000.000,00 €"},
+        {"csv_milliarde_soll.csv", csvKopf + "01.02.2026;Lotto;-1.000.000.000,01;EUR\n", "größer als 1.000.000.000,00 €"},
+        {"doctype.xml", doctype, "Dokumenttyp- oder Entity-Deklaration"},
+        {"doctype_spaet.xml", "<?xml version=\"1.0\"?><!-- Bank -->\n<!DOCTYPE Document SYSTEM \"camt.dtd\">" + v02Rumpf,
+         "Dokumenttyp- oder Entity-Deklaration"},
+        {"csv_spalten.csv", csvKopf + "01.02.2026;Miete;-400,00;EUR" + QByteArray(1000, ';') + "\n", "mehr als 1000 Spalten"},
     };
     for (const auto &f : faelle) {
         const QString text = fehlerBeimLesen(schreibe(f.name, f.inhalt));
@@ -323,6 +348,21 @@ TEST(KontoauszugLesen, FehlerhafteDateienMitKlarerMeldung) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(f.name)) || text.contains("leer")) << f.name;
     }
     EXPECT_TRUE(fehlerBeimLesen(ordner() + "/fehlt.xml").contains("kann nicht geöffnet werden"));
+    try {
+        KontoauszugCamtLesen(utf16, "utf16.xml");
+        ADD_FAILURE() << "UTF-16 mit DOCTYPE gelesen";
+    } catch (const AppError &e) {
+        EXPECT_TRUE(e.text().contains("Dokumenttyp- oder Entity-Deklaration")) << e.text().toStdString();
+    }
+}
+
+TEST(KontoauszugLesen, EineMilliardeGenauWirdGelesen) {
+    const Kontoauszug a = KontoauszugCsvLesen("Buchungstag;Verwendungszweck;Betrag;Waehrung\n"
+                                              "01.02.2026;Verkauf;1.000.000.000,00;EUR\n01.02.2026;Kauf;-1000000000;EUR\n",
+                                              "x.csv");
+    ASSERT_EQ(a.umsaetze.size(), 2);
+    EXPECT_EQ(a.umsaetze[0].betragCent, kKontoauszugMaxCent);
+    EXPECT_EQ(a.umsaetze[1].betragCent, -kKontoauszugMaxCent);
 }
 
 TEST(KontoauszugLesen, CentTextUndIban) {
@@ -330,4 +370,245 @@ TEST(KontoauszugLesen, CentTextUndIban) {
     EXPECT_EQ(KontoauszugCentText(-5), "-0,05 €");
     EXPECT_EQ(KontoauszugCentText(100000000), "1.000.000,00 €");
     EXPECT_EQ(KontoauszugIbanNormal(" de89 3704 0044 0532 0130 00 "), "DE89370400440532013000");
+}
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMitAsan = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMitAsan = true;
+#else
+constexpr bool kMitAsan = false;
+#endif
+#else
+constexpr bool kMitAsan = false;
+#endif
+
+struct Speicher {
+    qint64 zuwachs = -1; // bytes
+    int umsaetze = -1;   // -1: refused
+    QString meldung;
+};
+
+qint64 rssJetzt() {
+    QFile f("/proc/self/statm");
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    return f.readAll().split(' ').value(1).toLongLong() * sysconf(_SC_PAGESIZE);
+}
+
+// Reads `path` in a forked child process and returns how far its peak memory
+// (getrusage ru_maxrss) rose above what it held before. The child first reads a small
+// statement and fails once, so that the code and the libraries' pages these touch
+// are not counted as the reading's.
+Speicher inKindprozessLesen(const QString &path) {
+    int rohr[2];
+    if (pipe(rohr) != 0)
+        return {};
+    const pid_t kind = fork();
+    if (kind == 0) {
+        close(rohr[0]);
+        try {
+            KontoauszugLesen(fixture("camt053_v02.xml"));
+            KontoauszugLesen(fixture("sparkasse_csv_camt.csv"));
+            KontoauszugLesen(path + ".fehlt");
+        } catch (const AppError &) {
+        }
+        const qint64 vorher = rssJetzt();
+        Speicher m;
+        try {
+            m.umsaetze = 0;
+            for (const Kontoauszug &a : KontoauszugLesen(path))
+                m.umsaetze += int(a.umsaetze.size());
+        } catch (const AppError &e) {
+            m.umsaetze = -1;
+            m.meldung = e.text();
+        }
+        rusage r{};
+        getrusage(RUSAGE_SELF, &r);
+        const QByteArray aus = QByteArray::number(qint64(r.ru_maxrss) * 1024 - vorher) + '\n' +
+                               QByteArray::number(m.umsaetze) + '\n' + m.meldung.toUtf8();
+        qsizetype geschrieben = 0;
+        while (geschrieben < aus.size()) {
+            const ssize_t n = write(rohr[1], aus.constData() + geschrieben, size_t(aus.size() - geschrieben));
+            if (n <= 0)
+                break;
+            geschrieben += n;
+        }
+        _exit(0);
+    }
+    close(rohr[1]);
+    QByteArray ein;
+    char puffer[4096];
+    ssize_t n;
+    while ((n = read(rohr[0], puffer, sizeof puffer)) > 0)
+        ein.append(puffer, qsizetype(n));
+    close(rohr[0]);
+    int status = 0;
+    waitpid(kind, &status, 0);
+    const QList<QByteArray> teile = ein.split('\n');
+    Speicher m;
+    if (teile.size() < 3 || !WIFEXITED(status))
+        return m;
+    m.zuwachs = teile[0].toLongLong();
+    m.umsaetze = teile[1].toInt();
+    m.meldung = QString::fromUtf8(ein.mid(teile[0].size() + teile[1].size() + 2));
+    return m;
+}
+
+// One deflated entry of `groesse` zero bytes whose sizes the archive gives as
+// `angegeben`, written without holding the entry in memory.
+void schreibeZipMitNullen(const QString &path, const QByteArray &name, qint64 groesse, qint64 angegeben) {
+    z_stream z{};
+    ASSERT_EQ(deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    const QByteArray nullen(1 << 20, '\0');
+    QByteArray daten;
+    uLong crc = crc32(0, nullptr, 0);
+    char aus[1 << 16];
+    for (qint64 rest = groesse; rest >= 0;) {
+        const qint64 jetzt = std::min<qint64>(rest, nullen.size());
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(nullen.constData()));
+        z.avail_in = uInt(jetzt);
+        crc = crc32(crc, reinterpret_cast<const Bytef *>(nullen.constData()), uInt(jetzt));
+        rest -= jetzt;
+        const int flush = rest == 0 ? Z_FINISH : Z_NO_FLUSH;
+        int r;
+        do {
+            z.next_out = reinterpret_cast<Bytef *>(aus);
+            z.avail_out = sizeof aus;
+            r = deflate(&z, flush);
+            daten.append(aus, qsizetype(sizeof aus - z.avail_out));
+        } while (z.avail_out == 0 || (flush == Z_FINISH && r != Z_STREAM_END));
+        if (flush == Z_FINISH)
+            break;
+    }
+    deflateEnd(&z);
+    const auto u16 = [](QByteArray &b, quint16 v) { b.append(char(v & 0xFF)).append(char(v >> 8)); };
+    const auto u32 = [&](QByteArray &b, quint32 v) { u16(b, quint16(v & 0xFFFF)); u16(b, quint16(v >> 16)); };
+    const auto kopf = [&](QByteArray &b, bool zentral) {
+        u32(b, zentral ? 0x02014b50 : 0x04034b50);
+        if (zentral)
+            u16(b, 20);
+        u16(b, 20);
+        u16(b, 0);
+        u16(b, 8);
+        u16(b, 0);
+        u16(b, 0x21);
+        u32(b, quint32(crc));
+        u32(b, quint32(daten.size()));
+        u32(b, quint32(angegeben));
+        u16(b, quint16(name.size()));
+        u16(b, 0);
+        if (zentral) {
+            u16(b, 0);
+            u16(b, 0);
+            u16(b, 0);
+            u32(b, 0);
+            u32(b, 0);
+        }
+        b.append(name);
+    };
+    QByteArray zip;
+    kopf(zip, false);
+    zip.append(daten);
+    const qsizetype verzeichnis = zip.size();
+    kopf(zip, true);
+    const qsizetype verzeichnisLaenge = zip.size() - verzeichnis;
+    u32(zip, 0x06054b50);
+    u16(zip, 0);
+    u16(zip, 0);
+    u16(zip, 1);
+    u16(zip, 1);
+    u32(zip, quint32(verzeichnisLaenge));
+    u32(zip, quint32(verzeichnis));
+    u16(zip, 0);
+    testsupport::writeAll(path, zip);
+}
+
+// A statement of `n` entries in the CSV-CAMT layout of the savings banks.
+QByteArray grosseCsv(int n) {
+    QByteArray c = "\"Auftragskonto\";\"Buchungstag\";\"Valutadatum\";\"Buchungstext\";\"Verwendungszweck\";"
+                   "\"Glaeubiger ID\";\"Mandatsreferenz\";\"Kundenreferenz (End-to-End)\";\"Sammlerreferenz\";"
+                   "\"Lastschrift Ursprungsbetrag\";\"Auslagenersatz Ruecklastschrift\";"
+                   "\"Beguenstigter/Zahlungspflichtiger\";\"Kontonummer/IBAN\";\"BIC (SWIFT-Code)\";\"Betrag\";"
+                   "\"Waehrung\";\"Info\"\n";
+    const char *const namen[] = {"Stadtwerke Musterstadt", "Pflegeheim Sonnenhof", "Rentenkasse Nord", "Apotheke am Markt"};
+    for (int i = 0; i < n; ++i) {
+        const QByteArray datum = QDate(2026, 1, 1).addDays(i % 365).toString("dd.MM.yy").toLatin1();
+        c += "\"DE89370400440532013000\";\"" + datum + "\";\"" + datum + "\";\"FOLGELASTSCHRIFT\";\"Abschlag Nr. " +
+             QByteArray::number(i) + " Zähler 4711 Müller-Straße\";\"\";\"\";\"E2E" + QByteArray::number(i) +
+             "\";\"\";\"\";\"\";\"" + namen[i % 4] + "\";\"DE12500105170648489890\";\"\";\"-" +
+             QByteArray::number(i % 900 + 1) + ",50\";\"EUR\";\"Umsatz gebucht\"\n";
+    }
+    return c;
+}
+
+} // namespace
+
+// The memory a statement may take: refused files before they are read, and a large
+// CSV or CAMT statement within three times its size (measured in a child process).
+TEST(KontoauszugLesen, SpeicherHoechstensDreifacheDateigroesse) {
+    const QString dir = ordner();
+    // An entity referenced 100,000 times (about 300 KB): would expand to gigabytes.
+    QByteArray lachen = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE Document [\n"
+                        "<!ENTITY a \"" + QByteArray(20000, 'x') + "\">\n]>\n"
+                        "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.02\"><BkToCstmrStmt><Stmt><Ntry><AddtlNtryInf>";
+    for (int i = 0; i < 100000; ++i)
+        lachen += "&a;";
+    lachen += "</AddtlNtryInf></Ntry></Stmt></BkToCstmrStmt></Document>\n";
+    testsupport::writeAll(dir + "/lachen.xml", lachen);
+    // An honest entry of 250 MB in a small archive, and one that unpacks to far more
+    // than it declares.
+    schreibeZipMitNullen(dir + "/gross.zip", "auszug.xml", 250'000'000, 250'000'000);
+    schreibeZipMitNullen(dir + "/luege.zip", "auszug.xml", 300'000'000, 1000);
+    ASSERT_LT(QFileInfo(dir + "/gross.zip").size(), 2'000'000);
+    const int n = 150000;
+    testsupport::writeAll(dir + "/gross.csv", grosseCsv(n));
+    QByteArray camt = testsupport::readAll(fixture("camt053_v08.xml"));
+    {
+        const qsizetype ntry = camt.indexOf("<Ntry>");
+        const QByteArray eintrag = camt.mid(ntry, camt.indexOf("</Ntry>") + 7 - ntry);
+        QByteArray viele;
+        for (int i = 0; i < 40000; ++i)
+            viele += eintrag;
+        camt.insert(ntry, viele);
+    }
+    testsupport::writeAll(dir + "/gross.xml", camt);
+    {
+        QFile riesig(dir + "/riesig.csv"); // sparse: takes no room on the disk
+        ASSERT_TRUE(riesig.open(QIODevice::WriteOnly) && riesig.write("Buchungstag;Verwendungszweck;Betrag\n") > 0 &&
+                    riesig.resize(kKontoauszugMaxBytes + 1));
+    }
+
+    const struct {
+        const char *datei;
+        const char *meldung; // "" when it reads
+        int umsaetzeMindestens;
+    } faelle[] = {
+        {"lachen.xml", "Dokumenttyp- oder Entity-Deklaration", 0},
+        {"gross.zip", "ist entpackt größer als 200 MB", 0},
+        {"luege.zip", "größer als im Archiv angegeben", 0},
+        {"riesig.csv", "ist größer als 200 MB und wird nicht gelesen", 0},
+        {"gross.csv", "", n},
+        {"gross.xml", "", 40000},
+    };
+    for (const auto &f : faelle) {
+        SCOPED_TRACE(f.datei);
+        const QString path = dir + "/" + f.datei;
+        const qint64 groesse = QFileInfo(path).size();
+        const Speicher m = inKindprozessLesen(path);
+        ASSERT_GE(m.zuwachs, 0) << "Kindprozess ohne Ergebnis";
+        if (*f.meldung) {
+            EXPECT_EQ(m.umsaetze, -1);
+            EXPECT_TRUE(m.meldung.contains(QString::fromUtf8(f.meldung))) << m.meldung.toStdString();
+        } else {
+            EXPECT_GE(m.umsaetze, f.umsaetzeMindestens) << m.meldung.toStdString();
+        }
+        // AddressSanitizer keeps freed memory back for a while: its peak says nothing here.
+        if (!kMitAsan) {
+            EXPECT_LE(m.zuwachs, 3 * groesse) << m.zuwachs / 1e6 << " MB für " << groesse / 1e6 << " MB";
+        }
+    }
 }

@@ -216,6 +216,36 @@ TEST_F(LoadSaveTest, UnreadableFileIsReportedAndTheOthersLoad) {
     EXPECT_EQ(testsupport::readAll(daten + "cdsBericht.xml"), QByteArray("kein Datenpaket"));
 }
 
+TEST_F(LoadSaveTest, AFileWithAStrayWindowsByteIsReportedOnceAndKeepsItsUmlautsThroughTheSave) {
+    LoadAllData();
+    Dataset *b = m().cdsBericht;
+    b->append();
+    b->fieldByName("Sonstiges")->setAsString(QString::fromUtf8("Müller-Weiß"));
+    b->post();
+    ASSERT_TRUE(SaveAllData());
+    const QString datei = NeuesteVorhandeneDatei(DateienDesDatasets(b, daten));
+    QByteArray bytes = testsupport::readAll(datei);
+    ASSERT_TRUE(bytes.contains("M\xC3\xBCller-Wei\xC3\x9F"));
+    bytes.replace("<ROWDATA>", "<ROWDATA><!-- alt \x96 neu -->");
+    testsupport::writeAll(datei, bytes);
+
+    modul = std::make_unique<TDataModule3>();
+    gLoadAllDataAttempted = false;
+    LoadAllData();
+    ASSERT_EQ(meldungen.log.size(), 1) << meldungen.texts().join("\n").toStdString();
+    const QString text = meldungen.log.first().text;
+    EXPECT_TRUE(text.contains(datei) && text.contains(QStringLiteral("Position %1 ").arg(bytes.indexOf('\x96'))))
+        << text.toStdString();
+    ASSERT_TRUE(SaveAllData());
+    modul = std::make_unique<TDataModule3>();
+    gLoadAllDataAttempted = false;
+    meldungen.log.clear();
+    LoadAllData();
+    EXPECT_TRUE(meldungen.log.isEmpty()) << meldungen.texts().join("\n").toStdString();
+    EXPECT_EQ(wertInDatei(datei, "Sonstiges").toString(), QString::fromUtf8("Müller-Weiß"));
+    EXPECT_TRUE(testsupport::readAll(datei).contains("M\xC3\xBCller-Wei\xC3\x9F"));
+}
+
 TEST_F(LoadSaveTest, ALargeBookingFileLoadsAsAnyOtherAndItsFaultsAreReportedTheSame) {
     // Large files are read on a thread of their own while the others load.
     LoadAllData();
