@@ -1,0 +1,235 @@
+#include "verguetungsdaten.h"
+
+#include "basis/apperror.h"
+#include "datafiles.h"
+#include "datamodule.h"
+#include "fristendaten.h"
+#include "dataset/dataset.h"
+
+#include <optional>
+
+namespace {
+
+const QString kName = QStringLiteral("cdsVerguetung");
+
+// One stored column of a dataset by name, read without moving its cursor; empty when
+// the dataset is closed or has no such column.
+QVector<QVariant> spalte(const Dataset *ds, const QString &name) {
+    if (!ds || !ds->isActive())
+        return {};
+    const QList<FieldDef> &defs = ds->fieldDefs();
+    for (int i = 0; i < defs.size(); ++i)
+        if (defs.at(i).name.trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return ds->storedColumn(i);
+    return {};
+}
+
+QDate alsDatum(const QVariant &v) {
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    return v.typeId() == QMetaType::QDate ? v.toDate() : QDate();
+}
+
+std::optional<VerguetungsArt> artAusSchluessel(const QString &s) {
+    for (VerguetungsArt a : {VerguetungsArt::Stufe, VerguetungsArt::Erstbestellung, VerguetungsArt::Bestellung,
+                             VerguetungsArt::Amtsende, VerguetungsArt::Aufenthalt, VerguetungsArt::Mittel,
+                             VerguetungsArt::Sonderfall, VerguetungsArt::Antrag})
+        if (VerguetungsArtSchluessel(a) == s)
+            return a;
+    return std::nullopt;
+}
+
+template <typename E>
+std::optional<E> ausWert(const QString &s, std::initializer_list<E> werte) {
+    for (E e : werte)
+        if (VerguetungsWert(e).compare(s.trimmed(), Qt::CaseInsensitive) == 0)
+            return e;
+    return std::nullopt;
+}
+
+} // namespace
+
+void ErzeugeVerguetungDataset(TDataModule3 &modul) {
+    auto *quelle = new DataSource(&modul, QStringLiteral("dsVerguetung"));
+    auto *ds = new Dataset(&modul, kName);
+    ds->setFileName(QStringLiteral("DATA\\cdsVerguetung.xml"));
+    FeldMitDefinition(ds, QStringLiteral("VerguetungID"), FieldType::AutoInc, 0, true);
+    FeldMitDefinition(ds, QStringLiteral("BetreuteID"), FieldType::Integer);
+    FeldMitDefinition(ds, QStringLiteral("Art"), FieldType::String, 20);
+    FeldMitDefinition(ds, QStringLiteral("Ab"), FieldType::Date);
+    FeldMitDefinition(ds, QStringLiteral("Bis"), FieldType::Date);
+    FeldMitDefinition(ds, QStringLiteral("Wert"), FieldType::String, 40);
+    FeldMitDefinition(ds, QStringLiteral("Gericht"), FieldType::String, 100);
+    FeldMitDefinition(ds, QStringLiteral("Aktenzeichen"), FieldType::String, 50);
+    FeldMitDefinition(ds, QStringLiteral("Datum"), FieldType::Date);
+    FeldMitDefinition(ds, QStringLiteral("Betrag"), FieldType::Float);
+    FeldMitDefinition(ds, QStringLiteral("Bezahlt"), FieldType::Date);
+    quelle->setDataSet(ds);
+    try {
+        SetPortableFileName(ds, QStringLiteral("cdsVerguetung.xml"));
+    } catch (const std::exception &) {
+        // The dataset keeps the relative file name, like the others when the folder fails.
+    }
+}
+
+Dataset *VerguetungDataset(const TDataModule3 &modul) { return modul.findChild<Dataset *>(kName, Qt::FindDirectChildrenOnly); }
+
+QString VerguetungsArtSchluessel(VerguetungsArt art) {
+    switch (art) {
+    case VerguetungsArt::Stufe: return QStringLiteral("Stufe");
+    case VerguetungsArt::Erstbestellung: return QStringLiteral("Erstbestellung");
+    case VerguetungsArt::Bestellung: return QStringLiteral("Bestellung");
+    case VerguetungsArt::Amtsende: return QStringLiteral("Amtsende");
+    case VerguetungsArt::Aufenthalt: return QStringLiteral("Aufenthalt");
+    case VerguetungsArt::Mittel: return QStringLiteral("Mittel");
+    case VerguetungsArt::Sonderfall: return QStringLiteral("Sonderfall");
+    case VerguetungsArt::Antrag: return QStringLiteral("Antrag");
+    }
+    return {};
+}
+
+QString VerguetungsWert(akte::Aufenthalt a) { return akte::text(a); }
+QString VerguetungsWert(akte::Mittel m) { return akte::text(m); }
+QString VerguetungsWert(akte::Sonderfall s) {
+    switch (s) {
+    case akte::Sonderfall::Keiner: return QStringLiteral("keiner");
+    case akte::Sonderfall::Sterilisation: return QStringLiteral("Sterilisation");
+    case akte::Sonderfall::Ergaenzungsbetreuung: return QStringLiteral("Ergänzungsbetreuung");
+    case akte::Sonderfall::Verhinderungsbetreuung: return QStringLiteral("Verhinderungsbetreuung");
+    }
+    return {};
+}
+
+int VerguetungsAngabeEintragen(TDataModule3 &modul, const VerguetungsAngabe &a) {
+    Dataset *ds = VerguetungDataset(modul);
+    if (!ds)
+        throw AppError(QStringLiteral("Die Vergütungsangaben sind nicht verfügbar."));
+    if (!ds->isActive())
+        ds->createDataSet();
+    ds->checkBrowseMode();
+    ds->append();
+    try {
+        const auto setze = [&](const char *feld, const QVariant &v) {
+            if (v.isValid() && !(v.typeId() == QMetaType::QDate && !v.toDate().isValid()))
+                ds->fieldByName(QLatin1String(feld))->setValue(v);
+        };
+        setze("BetreuteID", a.betreuteId);
+        setze("Art", VerguetungsArtSchluessel(a.art));
+        setze("Ab", a.ab);
+        setze("Bis", a.bis);
+        if (!a.wert.isEmpty())
+            setze("Wert", a.wert);
+        if (!a.gericht.isEmpty())
+            setze("Gericht", a.gericht);
+        if (!a.aktenzeichen.isEmpty())
+            setze("Aktenzeichen", a.aktenzeichen);
+        setze("Datum", a.datum);
+        if (a.art == VerguetungsArt::Antrag)
+            setze("Betrag", a.betrag.alsFliesskomma());
+        setze("Bezahlt", a.bezahlt);
+        ds->post();
+    } catch (...) {
+        ds->cancel();
+        throw;
+    }
+    return ds->fieldByName(QStringLiteral("VerguetungID"))->asInteger();
+}
+
+QList<VerguetungsAngabe> VerguetungsAngabenLesen(const TDataModule3 &modul) {
+    const Dataset *ds = VerguetungDataset(modul);
+    const QVector<QVariant> id = spalte(ds, QStringLiteral("VerguetungID")), betreute = spalte(ds, QStringLiteral("BetreuteID")),
+                            art = spalte(ds, QStringLiteral("Art")), ab = spalte(ds, QStringLiteral("Ab")),
+                            bis = spalte(ds, QStringLiteral("Bis")), wert = spalte(ds, QStringLiteral("Wert")),
+                            gericht = spalte(ds, QStringLiteral("Gericht")), az = spalte(ds, QStringLiteral("Aktenzeichen")),
+                            datum = spalte(ds, QStringLiteral("Datum")), betrag = spalte(ds, QStringLiteral("Betrag")),
+                            bezahlt = spalte(ds, QStringLiteral("Bezahlt"));
+    QList<VerguetungsAngabe> liste;
+    for (int i = 0; i < art.size(); ++i) {
+        const auto a = artAusSchluessel(art.at(i).toString().trimmed());
+        if (!a)
+            continue;
+        VerguetungsAngabe e;
+        e.id = id.value(i).toInt();
+        e.betreuteId = betreute.value(i).toInt();
+        e.art = *a;
+        e.ab = alsDatum(ab.value(i));
+        e.bis = alsDatum(bis.value(i));
+        e.wert = wert.value(i).toString().trimmed();
+        e.gericht = gericht.value(i).toString().trimmed();
+        e.aktenzeichen = az.value(i).toString().trimmed();
+        e.datum = alsDatum(datum.value(i));
+        e.betrag = akte::Geld::ausFliesskomma(betrag.value(i).toDouble()).value_or(akte::Geld());
+        e.bezahlt = alsDatum(bezahlt.value(i));
+        liste.append(e);
+    }
+    return liste;
+}
+
+std::map<int, akte::VerguetungsFall> VerguetungsFaelleLesen(const TDataModule3 &modul) {
+    using namespace akte;
+    std::map<int, VerguetungsFall> faelle;
+    std::vector<StufeAb> stufen;
+    const QList<VerguetungsAngabe> angaben = VerguetungsAngabenLesen(modul);
+    for (const VerguetungsAngabe &a : angaben) {
+        if (a.betreuteId == 0) {
+            if (a.art == VerguetungsArt::Stufe && a.ab.isValid())
+                stufen.push_back({a.ab, a.wert, a.gericht, a.aktenzeichen});
+            continue;
+        }
+        VerguetungsFall &f = faelle[a.betreuteId];
+        switch (a.art) {
+        case VerguetungsArt::Erstbestellung: f.erstbestellung = a.ab; break;
+        case VerguetungsArt::Bestellung: f.eigeneBestellung = a.ab; break;
+        case VerguetungsArt::Amtsende: f.amtsende = a.ab; break;
+        case VerguetungsArt::Aufenthalt:
+            if (const auto w = ausWert(a.wert, {Aufenthalt::Stationaer, Aufenthalt::AndereWohnform}))
+                f.aufenthalt.push_back({a.ab, *w});
+            break;
+        case VerguetungsArt::Mittel:
+            if (const auto w = ausWert(a.wert, {Mittel::Mittellos, Mittel::NichtMittellos}))
+                f.mittel.push_back({a.ab, *w});
+            break;
+        case VerguetungsArt::Sonderfall:
+            if (const auto w = ausWert(a.wert, {Sonderfall::Keiner, Sonderfall::Sterilisation,
+                                                Sonderfall::Ergaenzungsbetreuung, Sonderfall::Verhinderungsbetreuung}))
+                f.sonderfall = *w;
+            break;
+        case VerguetungsArt::Stufe:
+        case VerguetungsArt::Antrag:
+            break;
+        }
+    }
+
+    // The court record's appointment stands in for an own appointment not entered.
+    const QVector<QVariant> gBetreute = spalte(modul.cdsAmtsgericht, QStringLiteral("BetreuteID")),
+                            gSeit = spalte(modul.cdsAmtsgericht, QStringLiteral("BetreuungSEIT"));
+    for (int i = 0; i < gBetreute.size(); ++i) {
+        const int id = gBetreute.at(i).toInt();
+        const QDate seit = alsDatum(gSeit.value(i));
+        if (id <= 0)
+            continue;
+        VerguetungsFall &f = faelle[id];
+        if (!f.eigeneBestellung.isValid())
+            f.eigeneBestellung = seit;
+    }
+    // A facility named in the residence record stands in for a residence history not entered.
+    const QVector<QVariant> eBetreute = spalte(modul.cdsEinrichtung, QStringLiteral("BetreuteID")),
+                            eName = spalte(modul.cdsEinrichtung, QStringLiteral("Name")),
+                            eSeit = spalte(modul.cdsEinrichtung, QStringLiteral("WohntSeit"));
+    for (int i = 0; i < eBetreute.size(); ++i) {
+        const auto it = faelle.find(eBetreute.at(i).toInt());
+        if (it == faelle.end() || !it->second.aufenthalt.empty() || eName.value(i).toString().trimmed().isEmpty())
+            continue;
+        const QDate seit = alsDatum(eSeit.value(i));
+        it->second.aufenthalt.push_back({seit.isValid() ? seit : it->second.eigeneBestellung, Aufenthalt::Stationaer});
+    }
+    for (auto &[id, f] : faelle)
+        f.stufen = stufen;
+    return faelle;
+}
+
+akte::VerguetungsFall VerguetungsFallLesen(const TDataModule3 &modul, int betreuteId) {
+    const std::map<int, akte::VerguetungsFall> faelle = VerguetungsFaelleLesen(modul);
+    const auto it = faelle.find(betreuteId);
+    return it == faelle.end() ? akte::VerguetungsFall() : it->second;
+}
