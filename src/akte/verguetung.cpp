@@ -1,7 +1,6 @@
 #include "akte/verguetung.h"
 
 #include <algorithm>
-#include <map>
 
 namespace akte {
 
@@ -83,7 +82,6 @@ Verguetung VerguetungBerechnen(const VerguetungsFall &fall, QDate von, QDate bis
     }
 
     const bool verhinderung = fall.sonderfall == Sonderfall::Verhinderungsbetreuung;
-    std::map<int, bool> quartalFehlerhaft;
     int n = std::max(1, (von.year() - A.year()) * 12 + von.month() - A.month() - 1);
     for (;; ++n) {
         const QDate s = A.addMonths(n - 1).addDays(1);
@@ -94,10 +92,23 @@ Verguetung VerguetungBerechnen(const VerguetungsFall &fall, QDate von, QDate bis
             continue;
         const QDate e = fall.amtsende.isValid() ? std::min(ende, fall.amtsende) : ende;
         const int quartal = (n - 1) / 3 + 1;
+        if (v.quartale.empty() || v.quartale.back().nummer != quartal) {
+            Abrechnungsquartal q;
+            q.nummer = quartal;
+            q.von = A.addMonths(3 * (quartal - 1)).addDays(1);
+            q.bis = A.addMonths(3 * quartal);
+            if (fall.amtsende.isValid())
+                q.bis = std::min(q.bis, fall.amtsende);
+            // § 14: claimable once the period has ended; § 15 Abs. 3: lost 15 months later.
+            q.entstehtMitAblauf = q.bis;
+            q.erlischtMitAblauf = q.bis.addMonths(15);
+            v.quartale.push_back(q);
+        }
+        Abrechnungsquartal &q = v.quartale.back();
         const QString wo = monatText(n, s, e);
         const auto fehler = [&](const QString &was) {
             v.fehler << wo + QStringLiteral(": ") + was;
-            quartalFehlerhaft[quartal] = true;
+            q.fehler << v.fehler.back();
         };
 
         // § 19: a billing month is paid by the law in force when it began.
@@ -185,25 +196,12 @@ Verguetung VerguetungBerechnen(const VerguetungsFall &fall, QDate von, QDate bis
         m.betrag += m.zuschlag;
         v.summe += m.betrag;
 
-        if (v.quartale.empty() || v.quartale.back().nummer != quartal) {
-            Abrechnungsquartal q;
-            q.nummer = quartal;
-            q.von = A.addMonths(3 * (quartal - 1)).addDays(1);
-            q.bis = A.addMonths(3 * quartal);
-            if (fall.amtsende.isValid())
-                q.bis = std::min(q.bis, fall.amtsende);
-            // § 14: claimable once the period has ended; § 15 Abs. 3: lost 15 months later.
-            q.entstehtMitAblauf = q.bis;
-            q.erlischtMitAblauf = q.bis.addMonths(15);
-            v.quartale.push_back(q);
-        }
-        Abrechnungsquartal &q = v.quartale.back();
         q.summe += m.betrag;
         q.mittelAmEnde = m.mittel;
         v.monate.push_back(std::move(m));
     }
     for (Abrechnungsquartal &q : v.quartale)
-        q.vollstaendig = q.von >= von && q.bis <= bis && !quartalFehlerhaft.count(q.nummer);
+        q.vollstaendig = q.von >= von && q.bis <= bis && q.fehler.isEmpty();
     return v;
 }
 

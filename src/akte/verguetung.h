@@ -73,6 +73,7 @@ struct Abrechnungsquartal {
     QDate entstehtMitAblauf;       // the claim arises with the end of this day
     QDate erlischtMitAblauf;       // and lapses with the end of this day unless claimed
     Mittel mittelAmEnde = Mittel::Mittellos;
+    QStringList fehler;            // of its months, each naming the month
 };
 
 struct Verguetung {

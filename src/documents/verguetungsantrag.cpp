@@ -170,7 +170,8 @@ void VerguetungsantragErstellen(TDataModule3 &modul, int quartal,
             return fertig(abgelehnt(QStringLiteral("Das Datum der eigenen Bestellung fehlt.")));
         const QDate von = fall.eigeneBestellung.addMonths(3 * (quartal - 1)).addDays(1);
         const QDate bis = fall.eigeneBestellung.addMonths(3 * quartal);
-        const akte::Verguetung v = akte::VerguetungBerechnen(fall, von, bis);
+        // The guardian's own tables when kept, as the overview uses them.
+        const akte::Verguetung v = akte::VerguetungBerechnen(fall, von, bis, VerguetungsTabellenLaden());
         if (!v.hinweis.isEmpty())
             return fertig(abgelehnt(v.hinweis));
         if (!v.ok())

@@ -4,6 +4,11 @@
 #include "datafiles.h"
 #include "datamodule.h"
 #include "fristendaten.h"
+#include "geschuetztspeichern.h"
+
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
 #include "dataset/dataset.h"
 
 #include <optional>
@@ -64,6 +69,7 @@ void ErzeugeVerguetungDataset(TDataModule3 &modul) {
     FeldMitDefinition(ds, QStringLiteral("Datum"), FieldType::Date);
     FeldMitDefinition(ds, QStringLiteral("Betrag"), FieldType::Float);
     FeldMitDefinition(ds, QStringLiteral("Bezahlt"), FieldType::Date);
+    FeldMitDefinition(ds, QStringLiteral("BezahltBetrag"), FieldType::Float);
     quelle->setDataSet(ds);
     try {
         SetPortableFileName(ds, QStringLiteral("cdsVerguetung.xml"));
@@ -127,6 +133,8 @@ int VerguetungsAngabeEintragen(TDataModule3 &modul, const VerguetungsAngabe &a) 
         if (a.art == VerguetungsArt::Antrag)
             setze("Betrag", a.betrag.alsFliesskomma());
         setze("Bezahlt", a.bezahlt);
+        if (a.bezahlt.isValid())
+            setze("BezahltBetrag", a.bezahltBetrag.alsFliesskomma());
         ds->post();
     } catch (...) {
         ds->cancel();
@@ -142,7 +150,8 @@ QList<VerguetungsAngabe> VerguetungsAngabenLesen(const TDataModule3 &modul) {
                             bis = spalte(ds, QStringLiteral("Bis")), wert = spalte(ds, QStringLiteral("Wert")),
                             gericht = spalte(ds, QStringLiteral("Gericht")), az = spalte(ds, QStringLiteral("Aktenzeichen")),
                             datum = spalte(ds, QStringLiteral("Datum")), betrag = spalte(ds, QStringLiteral("Betrag")),
-                            bezahlt = spalte(ds, QStringLiteral("Bezahlt"));
+                            bezahlt = spalte(ds, QStringLiteral("Bezahlt")),
+                            bezahltBetrag = spalte(ds, QStringLiteral("BezahltBetrag"));
     QList<VerguetungsAngabe> liste;
     for (int i = 0; i < art.size(); ++i) {
         const auto a = artAusSchluessel(art.at(i).toString().trimmed());
@@ -160,6 +169,7 @@ QList<VerguetungsAngabe> VerguetungsAngabenLesen(const TDataModule3 &modul) {
         e.datum = alsDatum(datum.value(i));
         e.betrag = akte::Geld::ausFliesskomma(betrag.value(i).toDouble()).value_or(akte::Geld());
         e.bezahlt = alsDatum(bezahlt.value(i));
+        e.bezahltBetrag = akte::Geld::ausFliesskomma(bezahltBetrag.value(i).toDouble()).value_or(akte::Geld());
         liste.append(e);
     }
     return liste;
@@ -232,4 +242,108 @@ akte::VerguetungsFall VerguetungsFallLesen(const TDataModule3 &modul, int betreu
     const std::map<int, akte::VerguetungsFall> faelle = VerguetungsFaelleLesen(modul);
     const auto it = faelle.find(betreuteId);
     return it == faelle.end() ? akte::VerguetungsFall() : it->second;
+}
+
+// ---------------------------------------------------------------- tables
+
+QString EigeneVerguetungsTabellenDatei() { return PortableDataDir() + QStringLiteral("Verguetungstabellen.json"); }
+
+akte::VerguetungsTabellen VerguetungsTabellenLaden() {
+    const QString pfad = EigeneVerguetungsTabellenDatei();
+    QFile f(pfad);
+    if (!f.exists())
+        return akte::VerguetungsTabellen::mitgeliefert();
+    if (!f.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("Die eigenen Vergütungstabellen (%1) können nicht gelesen werden: %2")
+                           .arg(QDir::toNativeSeparators(pfad), f.errorString()));
+    try {
+        return akte::VerguetungsTabellen::lesen(f.readAll());
+    } catch (const AppError &e) {
+        throw AppError(QStringLiteral("Die eigenen Vergütungstabellen (%1) sind fehlerhaft.\n\n%2")
+                           .arg(QDir::toNativeSeparators(pfad), e.text()));
+    }
+}
+
+void EigeneVerguetungsTabellenSpeichern(const akte::VerguetungsTabellen &tabellen) {
+    const QByteArray bytes = tabellen.schreiben();
+    akte::VerguetungsTabellen::lesen(bytes); // what cannot be read back is not written
+    SchreibeDateiNurFuerBesitzer(EigeneVerguetungsTabellenDatei(), bytes);
+}
+
+// ---------------------------------------------------------------- overview
+
+QList<VerguetungsQuartalZeile> VerguetungsUebersichtBerechnen(const std::map<int, akte::VerguetungsFall> &faelle,
+                                                             const QList<VerguetungsAngabe> &angaben,
+                                                             const akte::VerguetungsTabellen &tabellen, QDate heute,
+                                                             int warnTage) {
+    QList<VerguetungsQuartalZeile> zeilen;
+    // A quarter ended more than 15 months ago has lapsed unless claimed; a little more
+    // is shown so that a claim made late still shows with its payment.
+    const QDate von = heute.addMonths(-18);
+    for (const auto &[id, fall] : faelle) {
+        if (!fall.eigeneBestellung.isValid() || fall.sonderfall == akte::Sonderfall::Sterilisation ||
+            fall.sonderfall == akte::Sonderfall::Ergaenzungsbetreuung)
+            continue;
+        const akte::Verguetung v = akte::VerguetungBerechnen(fall, std::max(von, fall.eigeneBestellung.addDays(1)), heute, tabellen);
+        for (const akte::Abrechnungsquartal &q : v.quartale) {
+            VerguetungsQuartalZeile z;
+            z.betreuteId = id;
+            z.quartal = q;
+            z.fehler = q.fehler;
+            for (const VerguetungsAngabe &a : angaben)
+                if (a.art == VerguetungsArt::Antrag && a.betreuteId == id && a.ab <= q.bis && a.bis >= q.von) {
+                    z.antragNummer = a.wert;
+                    z.beantragt = a.datum;
+                    z.bezahlt = a.bezahlt;
+                    z.bezahltBetrag = a.bezahltBetrag;
+                }
+            if (z.bezahlt.isValid())
+                z.status = QStringLiteral("bezahlt");
+            else if (!z.antragNummer.isEmpty())
+                z.status = QStringLiteral("beantragt");
+            else if (!z.fehler.isEmpty())
+                z.status = QStringLiteral("Angaben fehlen");
+            else if (heute <= q.bis)
+                z.status = QStringLiteral("läuft");
+            else if (heute > q.erlischtMitAblauf)
+                z.status = QStringLiteral("erloschen");
+            else if (heute.daysTo(q.erlischtMitAblauf) <= warnTage)
+                z.status = QStringLiteral("erlischt bald");
+            else
+                z.status = QStringLiteral("fällig");
+            zeilen << z;
+        }
+    }
+    return zeilen;
+}
+
+bool VerguetungsAntragBezahlt(TDataModule3 &modul, int id, QDate datum, akte::Geld betrag) {
+    Dataset *ds = VerguetungDataset(modul);
+    if (!ds || !ds->isActive() || id <= 0 || !datum.isValid())
+        return false;
+    ds->checkBrowseMode();
+    // The payment is marked on the claim's row; the view the guardian had comes back.
+    const bool gefiltert = ds->isFiltered();
+    const Bookmark merker = ds->getBookmark();
+    const auto zurueck = qScopeGuard([&] {
+        if (ds->isFiltered() != gefiltert)
+            ds->setFiltered(gefiltert);
+        if (ds->bookmarkValid(merker))
+            ds->gotoBookmark(merker);
+    });
+    if (gefiltert)
+        ds->setFiltered(false);
+    if (!ds->locate(QStringLiteral("VerguetungID"), id) ||
+        ds->fieldByName(QStringLiteral("Art"))->asString() != VerguetungsArtSchluessel(VerguetungsArt::Antrag))
+        return false;
+    ds->edit();
+    try {
+        ds->fieldByName(QStringLiteral("Bezahlt"))->setValue(datum);
+        ds->fieldByName(QStringLiteral("BezahltBetrag"))->setValue(betrag.alsFliesskomma());
+        ds->post();
+    } catch (...) {
+        ds->cancel();
+        throw;
+    }
+    return true;
 }

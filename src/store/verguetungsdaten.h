@@ -46,6 +46,7 @@ struct VerguetungsAngabe {
     QDate datum;           // claims: the day made
     akte::Geld betrag;     // claims: the amount claimed
     QDate bezahlt;         // claims: the day paid
+    akte::Geld bezahltBetrag; // claims: the amount paid
 };
 
 // Values as stored for the enums of the case model ("stationär", "mittellos",
@@ -56,6 +57,10 @@ QString VerguetungsWert(akte::Sonderfall s);
 
 // Appends a row and posts it. AppError when the dataset refuses.
 int VerguetungsAngabeEintragen(TDataModule3 &modul, const VerguetungsAngabe &angabe);
+
+// Marks the claim row `id` paid on `datum` with `betrag`; false when there is no such
+// claim. The dataset's filter and current row come back afterwards.
+bool VerguetungsAntragBezahlt(TDataModule3 &modul, int id, QDate datum, akte::Geld betrag);
 
 // Every stored row, read from a copy of the stored columns: no dataset's cursor,
 // filter or pending edit is touched.
@@ -68,3 +73,31 @@ QList<VerguetungsAngabe> VerguetungsAngabenLesen(const TDataModule3 &modul);
 // case has no default: a guardian who took over must name it.
 std::map<int, akte::VerguetungsFall> VerguetungsFaelleLesen(const TDataModule3 &modul);
 akte::VerguetungsFall VerguetungsFallLesen(const TDataModule3 &modul, int betreuteId);
+
+// ---- the fee tables in use
+// The guardian's own table file in the data folder ("Verguetungstabellen.json").
+QString EigeneVerguetungsTabellenDatei();
+// The guardian's own tables when that file is there, else those shipped with the
+// program. A damaged own file: AppError naming it (never silently the shipped amounts).
+akte::VerguetungsTabellen VerguetungsTabellenLaden();
+// Keeps changed tables in the guardian's own file (owner-only, replaced in one step).
+// Claims already written keep their amounts: they are documents and recorded totals.
+void EigeneVerguetungsTabellenSpeichern(const akte::VerguetungsTabellen &tabellen);
+
+// ---- the fee overview
+struct VerguetungsQuartalZeile {
+    int betreuteId = 0;
+    akte::Abrechnungsquartal quartal;
+    QString status;        // "läuft", "fällig", "erlischt bald", "erloschen", "beantragt", "bezahlt", "Angaben fehlen"
+    QString antragNummer;  // when claimed
+    QDate beantragt, bezahlt;
+    akte::Geld bezahltBetrag;
+    QStringList fehler;    // what is missing, with the month
+};
+// Every ward's billing quarters that ended within the last 15 months or are running
+// on `heute`, each once, by ward and date. "erlischt bald": unclaimed and lapsing
+// within `warnTage` days.
+QList<VerguetungsQuartalZeile> VerguetungsUebersichtBerechnen(const std::map<int, akte::VerguetungsFall> &faelle,
+                                                             const QList<VerguetungsAngabe> &angaben,
+                                                             const akte::VerguetungsTabellen &tabellen, QDate heute,
+                                                             int warnTage = 60);

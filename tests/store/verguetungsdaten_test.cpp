@@ -153,3 +153,56 @@ TEST_F(VerguetungsDaten, OhneGerichtsakteUndAngabenFehltDieBestellung) {
     EXPECT_FALSE(v.ok());
     EXPECT_TRUE(v.fehler.join('\n').contains("eigenen Bestellung fehlt"));
 }
+
+TEST_F(VerguetungsDaten, UebersichtZeigtJedesQuartalEinmalMitStand) {
+    zweiFaelle();
+    angabe(17, VerguetungsArt::Amtsende, "30.11.2026");
+    VerguetungsAngabe antrag;
+    antrag.betreuteId = 17;
+    antrag.art = VerguetungsArt::Antrag;
+    antrag.ab = d("16.01.2026");
+    antrag.bis = d("15.04.2026");
+    antrag.wert = QStringLiteral("V-2026-0001");
+    antrag.datum = d("20.04.2026");
+    antrag.betrag = akte::Geld::ausCent(115900);
+    const int id = VerguetungsAngabeEintragen(m(), antrag);
+    ASSERT_TRUE(VerguetungsAntragBezahlt(m(), id, d("12.05.2026"), akte::Geld::ausCent(115900)));
+    EXPECT_FALSE(VerguetungsAntragBezahlt(m(), id - 1, d("12.05.2026"), akte::Geld::ausCent(1))); // not a claim
+
+    const auto zeilen = VerguetungsUebersichtBerechnen(VerguetungsFaelleLesen(m()), VerguetungsAngabenLesen(m()),
+                                                       akte::VerguetungsTabellen::mitgeliefert(), d("10.08.2026"));
+    QStringList ist;
+    for (const VerguetungsQuartalZeile &z : zeilen)
+        ist << QStringLiteral("%1 %2 %3 %4").arg(z.betreuteId).arg(z.quartal.nummer).arg(akte::datumText(z.quartal.bis), z.status);
+    // Albers from 31.01.2026: quarters end 30.04., 31.07., 31.10.; Zander from 15.01.2026.
+    EXPECT_EQ(ist, (QStringList{"3 1 30.04.2026 fällig", "3 2 31.07.2026 fällig", "3 3 31.10.2026 läuft",
+                                "17 1 15.04.2026 bezahlt", "17 2 15.07.2026 fällig", "17 3 15.10.2026 läuft"}));
+    EXPECT_EQ(zeilen[3].antragNummer, "V-2026-0001");
+    EXPECT_EQ(zeilen[3].bezahltBetrag.cent(), 115900);
+
+    // Fifteen months after the end of Albers' first quarter, it is lost; shortly before, it warns.
+    const auto spaet = VerguetungsUebersichtBerechnen(VerguetungsFaelleLesen(m()), VerguetungsAngabenLesen(m()),
+                                                      akte::VerguetungsTabellen::mitgeliefert(), d("15.07.2027"));
+    EXPECT_EQ(spaet[0].status, "erlischt bald"); // lapses with the end of 30.07.2027
+    const auto danach = VerguetungsUebersichtBerechnen(VerguetungsFaelleLesen(m()), VerguetungsAngabenLesen(m()),
+                                                       akte::VerguetungsTabellen::mitgeliefert(), d("31.07.2027"));
+    EXPECT_EQ(danach[0].status, "erloschen");
+}
+
+TEST_F(VerguetungsDaten, EigeneTabellenWerdenVerwendetUndFehlerhafteGenannt) {
+    EXPECT_EQ(VerguetungsTabellenLaden().schreiben(), akte::VerguetungsTabellen::mitgeliefert().schreiben());
+    akte::VerguetungsTabellen eigene = akte::VerguetungsTabellen::mitgeliefert();
+    eigene.tabellen[0].zeilen[3].betrag[0] = akte::Geld::ausCent(13100);
+    EigeneVerguetungsTabellenSpeichern(eigene);
+    EXPECT_EQ(QFileInfo(EigeneVerguetungsTabellenDatei()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+    EXPECT_EQ(VerguetungsTabellenLaden().tabellen[0].zeilen[3].betrag[0].cent(), 13100);
+
+    testsupport::writeAll(EigeneVerguetungsTabellenDatei(), "{\"tabellen\": 5");
+    try {
+        VerguetungsTabellenLaden();
+        ADD_FAILURE() << "eine fehlerhafte eigene Tabelle darf nicht still übergangen werden";
+    } catch (const AppError &e) {
+        EXPECT_TRUE(e.text().contains("Verguetungstabellen.json")) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains("fehlerhaft")) << e.text().toStdString();
+    }
+}
