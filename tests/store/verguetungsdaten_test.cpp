@@ -3,6 +3,7 @@
 // read without touching any dataset's cursor, filter or pending edit.
 #include "storetest.h"
 
+#include "store/fristenliste.h"
 #include "store/verguetungsdaten.h"
 
 #include <QDir>
@@ -37,6 +38,18 @@ protected:
         setzeSaetze(m().cdsEinrichtung, {{{"EinrichtungsID", 1}, {"BetreuteID", 3}, {"Name", "Haus am See"},
                                           {"WohntSeit", d("01.06.2025")}}});
     }
+    // Zander's first quarter, claimed on 20.04.2026.
+    int antragFuerZander() {
+        VerguetungsAngabe antrag;
+        antrag.betreuteId = 17;
+        antrag.art = VerguetungsArt::Antrag;
+        antrag.ab = d("16.01.2026");
+        antrag.bis = d("15.04.2026");
+        antrag.wert = QStringLiteral("V-2026-0001");
+        antrag.datum = d("20.04.2026");
+        antrag.betrag = akte::Geld::ausCent(115900);
+        return VerguetungsAngabeEintragen(m(), antrag);
+    }
     void zweiFaelle() {
         if (m().cdsAmtsgericht->isEmpty())
             akten();
@@ -66,15 +79,7 @@ TEST_F(VerguetungsDaten, AngabenInEigenerDateiUeberstehenDenNeustart) {
     const QMap<QString, QByteArray> vorher = fallDateien();
     ASSERT_TRUE(vorher.contains("cdsAmtsgericht.xml"));
     zweiFaelle();
-    VerguetungsAngabe antrag;
-    antrag.betreuteId = 17;
-    antrag.art = VerguetungsArt::Antrag;
-    antrag.ab = d("16.01.2026");
-    antrag.bis = d("15.04.2026");
-    antrag.wert = QStringLiteral("V-2026-0001");
-    antrag.datum = d("20.04.2026");
-    antrag.betrag = akte::Geld::ausCent(115900);
-    VerguetungsAngabeEintragen(m(), antrag);
+    antragFuerZander();
     SaveAllData();
     EXPECT_TRUE(meldungen.log.isEmpty()) << meldungen.texts().join("\n").toStdString();
     EXPECT_TRUE(QFileInfo(daten + "cdsVerguetung.xml").isFile());
@@ -157,15 +162,7 @@ TEST_F(VerguetungsDaten, OhneGerichtsakteUndAngabenFehltDieBestellung) {
 TEST_F(VerguetungsDaten, UebersichtZeigtJedesQuartalEinmalMitStand) {
     zweiFaelle();
     angabe(17, VerguetungsArt::Amtsende, "30.11.2026");
-    VerguetungsAngabe antrag;
-    antrag.betreuteId = 17;
-    antrag.art = VerguetungsArt::Antrag;
-    antrag.ab = d("16.01.2026");
-    antrag.bis = d("15.04.2026");
-    antrag.wert = QStringLiteral("V-2026-0001");
-    antrag.datum = d("20.04.2026");
-    antrag.betrag = akte::Geld::ausCent(115900);
-    const int id = VerguetungsAngabeEintragen(m(), antrag);
+    const int id = antragFuerZander();
     ASSERT_TRUE(VerguetungsAntragBezahlt(m(), id, d("12.05.2026"), akte::Geld::ausCent(115900)));
     EXPECT_FALSE(VerguetungsAntragBezahlt(m(), id - 1, d("12.05.2026"), akte::Geld::ausCent(1))); // not a claim
 
@@ -205,4 +202,34 @@ TEST_F(VerguetungsDaten, EigeneTabellenWerdenVerwendetUndFehlerhafteGenannt) {
         EXPECT_TRUE(e.text().contains("Verguetungstabellen.json")) << e.text().toStdString();
         EXPECT_TRUE(e.text().contains("fehlerhaft")) << e.text().toStdString();
     }
+}
+
+TEST_F(VerguetungsDaten, GestellterAntragErledigtDieGesetzlicheFrist) {
+    zweiFaelle();
+    const auto verguetungsFrist = [](const QDate &heute) -> std::optional<FristEintrag> {
+        for (const FristEintrag &e : FristenImZeitraum(heute))
+            if (e.betreuteId == 3 && e.art == FristArt::Verguetung && e.bezug == d("30.04.2026"))
+                return e;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(verguetungsFrist(d("05.05.2026")).has_value());
+    EXPECT_FALSE(verguetungsFrist(d("05.05.2026"))->erledigt.isValid());
+    const auto erinnertAlbers = [] {
+        for (const QString &z : FristHinweisZeilen(d("05.05.2026")))
+            if (z.startsWith("Anton Albers - Vergütungsantrag 30.04.2026"))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(erinnertAlbers());
+
+    VerguetungsAngabe antrag;
+    antrag.betreuteId = 3;
+    antrag.art = VerguetungsArt::Antrag;
+    antrag.ab = d("01.02.2026");
+    antrag.bis = d("30.04.2026");
+    antrag.wert = QStringLiteral("V-2026-0002");
+    antrag.datum = d("04.05.2026");
+    VerguetungsAngabeEintragen(m(), antrag);
+    EXPECT_EQ(verguetungsFrist(d("05.05.2026"))->erledigt, d("04.05.2026"));
+    EXPECT_FALSE(erinnertAlbers());
 }
