@@ -38,18 +38,20 @@ protected:
         setzeSaetze(m().cdsEinrichtung, {{{"EinrichtungsID", 1}, {"BetreuteID", 3}, {"Name", "Haus am See"},
                                           {"WohntSeit", d("01.06.2025")}}});
     }
-    // Zander's first quarter, claimed on 20.04.2026.
-    int antragFuerZander() {
+    int antragEintragen(int betreute, const char *ab, const char *bis, const char *nummer, const char *datum,
+                        qint64 cent) {
         VerguetungsAngabe antrag;
-        antrag.betreuteId = 17;
+        antrag.betreuteId = betreute;
         antrag.art = VerguetungsArt::Antrag;
-        antrag.ab = d("16.01.2026");
-        antrag.bis = d("15.04.2026");
-        antrag.wert = QStringLiteral("V-2026-0001");
-        antrag.datum = d("20.04.2026");
-        antrag.betrag = akte::Geld::ausCent(115900);
+        antrag.ab = d(ab);
+        antrag.bis = d(bis);
+        antrag.wert = QString::fromLatin1(nummer);
+        antrag.datum = d(datum);
+        antrag.betrag = akte::Geld::ausCent(cent);
         return VerguetungsAngabeEintragen(m(), antrag);
     }
+    // Zander's first quarter, claimed on 20.04.2026.
+    int antragFuerZander() { return antragEintragen(17, "16.01.2026", "15.04.2026", "V-2026-0001", "20.04.2026", 115900); }
     void zweiFaelle() {
         if (m().cdsAmtsgericht->isEmpty())
             akten();
@@ -222,14 +224,7 @@ TEST_F(VerguetungsDaten, GestellterAntragErledigtDieGesetzlicheFrist) {
     };
     EXPECT_TRUE(erinnertAlbers());
 
-    VerguetungsAngabe antrag;
-    antrag.betreuteId = 3;
-    antrag.art = VerguetungsArt::Antrag;
-    antrag.ab = d("01.02.2026");
-    antrag.bis = d("30.04.2026");
-    antrag.wert = QStringLiteral("V-2026-0002");
-    antrag.datum = d("04.05.2026");
-    VerguetungsAngabeEintragen(m(), antrag);
+    antragEintragen(3, "01.02.2026", "30.04.2026", "V-2026-0002", "04.05.2026", 82500);
     EXPECT_EQ(verguetungsFrist(d("05.05.2026"))->erledigt, d("04.05.2026"));
     EXPECT_FALSE(erinnertAlbers());
 }
