@@ -281,10 +281,26 @@ QList<VerguetungsQuartalZeile> VerguetungsUebersichtBerechnen(const std::map<int
     // is shown so that a claim made late still shows with its payment.
     const QDate von = heute.addMonths(-18);
     for (const auto &[id, fall] : faelle) {
-        if (!fall.eigeneBestellung.isValid() || fall.sonderfall == akte::Sonderfall::Sterilisation ||
-            fall.sonderfall == akte::Sonderfall::Ergaenzungsbetreuung)
+        if (fall.sonderfall == akte::Sonderfall::Sterilisation || fall.sonderfall == akte::Sonderfall::Ergaenzungsbetreuung)
+            continue; // paid by the hour: no quarters of flat fees
+        if (!fall.eigeneBestellung.isValid()) {
+            VerguetungsQuartalZeile z;
+            z.betreuteId = id;
+            z.status = QStringLiteral("Angaben fehlen");
+            z.fehler << QStringLiteral("Das Datum der eigenen Bestellung fehlt.");
+            zeilen << z;
             continue;
+        }
         const akte::Verguetung v = akte::VerguetungBerechnen(fall, std::max(von, fall.eigeneBestellung.addDays(1)), heute, tabellen);
+        if (v.quartale.empty() && !v.ok()) {
+            // Facts of the whole case missing (an appointment date): one row says what.
+            VerguetungsQuartalZeile z;
+            z.betreuteId = id;
+            z.status = QStringLiteral("Angaben fehlen");
+            z.fehler = v.fehler;
+            zeilen << z;
+            continue;
+        }
         for (const akte::Abrechnungsquartal &q : v.quartale) {
             VerguetungsQuartalZeile z;
             z.betreuteId = id;

@@ -94,9 +94,10 @@ struct VerguetungsQuartalZeile {
     akte::Geld bezahltBetrag;
     QStringList fehler;    // what is missing, with the month
 };
-// Every ward's billing quarters that ended within the last 15 months or are running
+// Every ward's billing quarters that ended within the last 18 months or are running
 // on `heute`, each once, by ward and date. "erlischt bald": unclaimed and lapsing
-// within `warnTage` days.
+// within `warnTage` days. A ward whose appointment dates are missing gets one row
+// (quarter number 0) with status "Angaben fehlen" and what is missing.
 QList<VerguetungsQuartalZeile> VerguetungsUebersichtBerechnen(const std::map<int, akte::VerguetungsFall> &faelle,
                                                              const QList<VerguetungsAngabe> &angaben,
                                                              const akte::VerguetungsTabellen &tabellen, QDate heute,

@@ -159,6 +159,13 @@ TEST_F(VerguetungsDaten, OhneGerichtsakteUndAngabenFehltDieBestellung) {
     const akte::Verguetung v = akte::VerguetungBerechnen(f, d("01.01.2026"), d("31.03.2026"));
     EXPECT_FALSE(v.ok());
     EXPECT_TRUE(v.fehler.join('\n').contains("eigenen Bestellung fehlt"));
+    // The overview says so instead of leaving the ward out.
+    const auto zeilen = VerguetungsUebersichtBerechnen(VerguetungsFaelleLesen(m()), {}, akte::VerguetungsTabellen::mitgeliefert(),
+                                                       d("01.06.2026"));
+    ASSERT_EQ(zeilen.size(), 1);
+    EXPECT_EQ(zeilen[0].betreuteId, 3);
+    EXPECT_EQ(zeilen[0].status, "Angaben fehlen");
+    EXPECT_TRUE(zeilen[0].fehler.join('\n').contains("eigenen Bestellung fehlt"));
 }
 
 TEST_F(VerguetungsDaten, UebersichtZeigtJedesQuartalEinmalMitStand) {
