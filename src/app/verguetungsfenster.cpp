@@ -6,7 +6,12 @@
 #include "store/datamodule.h"
 #include "ui/services.h"
 
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
 #include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QHash>
 #include <QHeaderView>
 #include <QLabel>
@@ -76,17 +81,67 @@ VerguetungsFenster::VerguetungsFenster(TDataModule3 &modul, QWidget *parent) : Q
     ButtonAntrag->setObjectName(QStringLiteral("ButtonAntrag"));
     ButtonSchliessen = new QPushButton(QStringLiteral("Schließen"), this);
     ButtonSchliessen->setObjectName(QStringLiteral("ButtonSchliessen"));
+    ButtonBezahlt = new QPushButton(QStringLiteral("Als bezahlt markieren"), this);
+    ButtonBezahlt->setObjectName(QStringLiteral("ButtonBezahlt"));
     knoepfe->addWidget(ButtonAntrag);
+    knoepfe->addWidget(ButtonBezahlt);
     knoepfe->addStretch(1);
     knoepfe->addWidget(ButtonSchliessen);
     v->addLayout(knoepfe);
+
+    auto *gruppe = new QGroupBox(QStringLiteral("Angaben zur Vergütung (gewählte betreute Person; Stufe des Betreuers)"), this);
+    auto *g = new QVBoxLayout(gruppe);
+    TabelleAngaben = new QTableWidget(gruppe);
+    TabelleAngaben->setObjectName(QStringLiteral("TabelleAngaben"));
+    TabelleAngaben->setColumnCount(5);
+    TabelleAngaben->setHorizontalHeaderLabels({QStringLiteral("Angabe"), QStringLiteral("Ab"), QStringLiteral("Wert"),
+                                               QStringLiteral("Gericht"), QStringLiteral("Aktenzeichen")});
+    TabelleAngaben->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TabelleAngaben->setSelectionBehavior(QAbstractItemView::SelectRows);
+    TabelleAngaben->setSelectionMode(QAbstractItemView::SingleSelection);
+    TabelleAngaben->horizontalHeader()->setStretchLastSection(true);
+    g->addWidget(TabelleAngaben, 1);
+    auto *eingabe = new QHBoxLayout;
+    ComboArt = new QComboBox(gruppe);
+    ComboArt->setObjectName(QStringLiteral("ComboArt"));
+    for (VerguetungsArt a : {VerguetungsArt::Stufe, VerguetungsArt::Erstbestellung, VerguetungsArt::Bestellung,
+                             VerguetungsArt::Amtsende, VerguetungsArt::Aufenthalt, VerguetungsArt::Mittel,
+                             VerguetungsArt::Sonderfall})
+        ComboArt->addItem(VerguetungsArtText(a), int(a));
+    EditAb = new QDateEdit(clockToday(), gruppe);
+    EditAb->setObjectName(QStringLiteral("EditAb"));
+    EditAb->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    EditAb->setCalendarPopup(true);
+    ComboWert = new QComboBox(gruppe);
+    ComboWert->setObjectName(QStringLiteral("ComboWert"));
+    EditGericht = new QLineEdit(gruppe);
+    EditGericht->setObjectName(QStringLiteral("EditGericht"));
+    EditGericht->setPlaceholderText(QStringLiteral("Gericht der Feststellung"));
+    EditAktenzeichen = new QLineEdit(gruppe);
+    EditAktenzeichen->setObjectName(QStringLiteral("EditAktenzeichen"));
+    EditAktenzeichen->setPlaceholderText(QStringLiteral("Aktenzeichen"));
+    ButtonHinzufuegen = new QPushButton(QStringLiteral("Hinzufügen"), gruppe);
+    ButtonHinzufuegen->setObjectName(QStringLiteral("ButtonHinzufuegen"));
+    ButtonEntfernen = new QPushButton(QStringLiteral("Entfernen"), gruppe);
+    ButtonEntfernen->setObjectName(QStringLiteral("ButtonEntfernen"));
+    for (QWidget *w : std::initializer_list<QWidget *>{ComboArt, EditAb, ComboWert, EditGericht, EditAktenzeichen,
+                                                       ButtonHinzufuegen, ButtonEntfernen})
+        eingabe->addWidget(w);
+    g->addLayout(eingabe);
+    v->addWidget(gruppe, 1);
+    connect(ComboArt, &QComboBox::currentIndexChanged, this, &VerguetungsFenster::werteFuerArt);
+    connect(ButtonHinzufuegen, &QPushButton::clicked, this, &VerguetungsFenster::angabeHinzufuegen);
+    connect(ButtonEntfernen, &QPushButton::clicked, this, &VerguetungsFenster::angabeEntfernen);
+    connect(ButtonBezahlt, &QPushButton::clicked, this, &VerguetungsFenster::bezahltMarkieren);
+    werteFuerArt();
     connect(ButtonAntrag, &QPushButton::clicked, this, &VerguetungsFenster::antragErstellen);
     connect(ButtonSchliessen, &QPushButton::clicked, this, &QDialog::close);
-    resize(980, 520);
+    resize(980, 720);
     aktualisieren();
 }
 
 void VerguetungsFenster::aktualisieren() {
+    angabenZeigen();
     m_zeilen.clear();
     TabelleVerguetung->setRowCount(0);
     akte::VerguetungsTabellen tabellen;
@@ -147,6 +202,125 @@ void VerguetungsFenster::antragErstellen() {
             fenster->aktualisieren();
         messages().showMessage(e.meldung);
     });
+}
+
+void VerguetungsFenster::angabenZeigen() {
+    const int aktuell = aktuelleBetreuteId(m_modul);
+    m_angaben.clear();
+    for (const VerguetungsAngabe &a : VerguetungsAngabenLesen(m_modul))
+        if (a.art != VerguetungsArt::Antrag && (a.betreuteId == 0 || (aktuell > 0 && a.betreuteId == aktuell)))
+            m_angaben << a;
+    std::stable_sort(m_angaben.begin(), m_angaben.end(), [](const VerguetungsAngabe &x, const VerguetungsAngabe &y) {
+        return std::pair(int(x.art), x.ab) < std::pair(int(y.art), y.ab);
+    });
+    TabelleAngaben->setRowCount(int(m_angaben.size()));
+    for (int r = 0; r < m_angaben.size(); ++r) {
+        const VerguetungsAngabe &a = m_angaben.at(r);
+        const QStringList werte = {VerguetungsArtText(a.art), akte::datumText(a.ab), a.wert, a.gericht, a.aktenzeichen};
+        for (int c = 0; c < werte.size(); ++c)
+            TabelleAngaben->setItem(r, c, new QTableWidgetItem(werte.at(c)));
+    }
+}
+
+void VerguetungsFenster::werteFuerArt() {
+    const auto art = VerguetungsArt(ComboArt->currentData().toInt());
+    ComboWert->clear();
+    switch (art) {
+    case VerguetungsArt::Stufe:
+        for (const akte::PauschalTabelle &t : akte::VerguetungsTabellen::mitgeliefert().tabellen)
+            for (const akte::PauschalStufe &st : t.stufen)
+                ComboWert->addItem(st.bezeichnung, st.schluessel);
+        break;
+    case VerguetungsArt::Aufenthalt:
+        for (akte::Aufenthalt a : {akte::Aufenthalt::Stationaer, akte::Aufenthalt::AndereWohnform})
+            ComboWert->addItem(VerguetungsWert(a), VerguetungsWert(a));
+        break;
+    case VerguetungsArt::Mittel:
+        for (akte::Mittel mi : {akte::Mittel::Mittellos, akte::Mittel::NichtMittellos})
+            ComboWert->addItem(VerguetungsWert(mi), VerguetungsWert(mi));
+        break;
+    case VerguetungsArt::Sonderfall:
+        for (akte::Sonderfall sf : {akte::Sonderfall::Keiner, akte::Sonderfall::Sterilisation,
+                                    akte::Sonderfall::Ergaenzungsbetreuung, akte::Sonderfall::Verhinderungsbetreuung})
+            ComboWert->addItem(VerguetungsWert(sf), VerguetungsWert(sf));
+        break;
+    default:
+        break; // a date alone
+    }
+    // The current ward's records offer their dates and the facility as defaults.
+    const auto feldDatum = [](const Dataset *ds, const Field *f) {
+        return ds && f && ds->isActive() && !ds->isEmpty() && !f->isNull() ? f->asDate() : QDate();
+    };
+    if (art == VerguetungsArt::Bestellung) {
+        const QDate seit = feldDatum(m_modul.cdsAmtsgericht, m_modul.cdsAmtsgerichtBetreuungSEIT);
+        if (seit.isValid())
+            EditAb->setDate(seit);
+    } else if (art == VerguetungsArt::Aufenthalt) {
+        const Dataset *e = m_modul.cdsEinrichtung;
+        const bool einrichtung = e && e->isActive() && !e->isEmpty() && m_modul.cdsEinrichtungName &&
+                                 !m_modul.cdsEinrichtungName->asString().trimmed().isEmpty();
+        ComboWert->setCurrentIndex(einrichtung ? 0 : 1);
+        const QDate seit = feldDatum(e, m_modul.cdsEinrichtungWohntSeit);
+        if (einrichtung && seit.isValid())
+            EditAb->setDate(seit);
+    }
+    ComboWert->setEnabled(ComboWert->count() > 0);
+    EditGericht->setEnabled(art == VerguetungsArt::Stufe);
+    EditAktenzeichen->setEnabled(art == VerguetungsArt::Stufe);
+}
+
+void VerguetungsFenster::angabeHinzufuegen() {
+    VerguetungsAngabe a;
+    a.art = VerguetungsArt(ComboArt->currentData().toInt());
+    a.betreuteId = a.art == VerguetungsArt::Stufe ? 0 : aktuelleBetreuteId(m_modul);
+    if (a.art != VerguetungsArt::Stufe && a.betreuteId <= 0) {
+        messages().showMessage(QStringLiteral("Es ist keine betreute Person ausgewählt."));
+        return;
+    }
+    a.ab = EditAb->date();
+    a.wert = ComboWert->currentData().toString();
+    if (a.art == VerguetungsArt::Stufe) {
+        a.gericht = EditGericht->text().trimmed();
+        a.aktenzeichen = EditAktenzeichen->text().trimmed();
+    }
+    try {
+        VerguetungsAngabeEintragen(m_modul, a);
+    } catch (const std::exception &e) {
+        messages().showMessage(failureText(e));
+    }
+    aktualisieren();
+}
+
+void VerguetungsFenster::angabeEntfernen() {
+    const int zeile = TabelleAngaben->currentRow();
+    if (zeile < 0 || zeile >= m_angaben.size())
+        return;
+    VerguetungsAngabeEntfernen(m_modul, m_angaben.at(zeile).id);
+    aktualisieren();
+}
+
+void VerguetungsFenster::bezahltMarkieren() {
+    const int zeile = TabelleVerguetung->currentRow();
+    if (zeile < 0 || zeile >= m_zeilen.size() || m_zeilen.at(zeile).antragNummer.isEmpty()) {
+        messages().showMessage(QStringLiteral("Bitte wählen Sie ein beantragtes Quartal aus."));
+        return;
+    }
+    const VerguetungsQuartalZeile z = m_zeilen.at(zeile);
+    bool ok = false;
+    const QString text = QInputDialog::getText(this, QStringLiteral("Zahlung"),
+                                               QStringLiteral("Gezahlter Betrag für %1:").arg(z.antragNummer),
+                                               QLineEdit::Normal, z.quartal.summe.text(), &ok);
+    if (!ok)
+        return;
+    const std::optional<akte::Geld> betrag = akte::Geld::lesen(text);
+    if (!betrag) {
+        messages().showMessage(QStringLiteral("„%1“ ist kein Betrag.").arg(text));
+        return;
+    }
+    for (const VerguetungsAngabe &a : VerguetungsAngabenLesen(m_modul))
+        if (a.art == VerguetungsArt::Antrag && a.wert == z.antragNummer && a.betreuteId == z.betreuteId)
+            VerguetungsAntragBezahlt(m_modul, a.id, clockToday(), *betrag);
+    aktualisieren();
 }
 
 void VerguetungsFensterZeigen(TDataModule3 &modul, QWidget *parent) {

@@ -7,7 +7,10 @@
 #include <QDialog>
 #include <QList>
 
+class QComboBox;
+class QDateEdit;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTableWidget;
 class TDataModule3;
@@ -25,9 +28,27 @@ public:
     QLabel *LabelVerguetung = nullptr;
     QPushButton *ButtonAntrag = nullptr;
     QPushButton *ButtonSchliessen = nullptr;
+    QPushButton *ButtonBezahlt = nullptr;
+
+    // The facts of the current ward and the guardian's Stufe rows, entered one by one.
+    QTableWidget *TabelleAngaben = nullptr;
+    QComboBox *ComboArt = nullptr;
+    QDateEdit *EditAb = nullptr;
+    QComboBox *ComboWert = nullptr;
+    QLineEdit *EditGericht = nullptr;
+    QLineEdit *EditAktenzeichen = nullptr;
+    QPushButton *ButtonHinzufuegen = nullptr;
+    QPushButton *ButtonEntfernen = nullptr;
 
 private:
     void antragErstellen();
+    void bezahltMarkieren();
+    void angabenZeigen();
+    void werteFuerArt();
+    void angabeHinzufuegen();
+    void angabeEntfernen();
+
+    QList<VerguetungsAngabe> m_angaben; // rows of TabelleAngaben
 
     TDataModule3 &m_modul;
     QList<VerguetungsQuartalZeile> m_zeilen;

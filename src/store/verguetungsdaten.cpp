@@ -94,6 +94,20 @@ QString VerguetungsArtSchluessel(VerguetungsArt art) {
     return {};
 }
 
+QString VerguetungsArtText(VerguetungsArt art) {
+    switch (art) {
+    case VerguetungsArt::Stufe: return QStringLiteral("Vergütungsstufe");
+    case VerguetungsArt::Erstbestellung: return QStringLiteral("Erste Bestellung im Verfahren");
+    case VerguetungsArt::Bestellung: return QStringLiteral("Eigene Bestellung");
+    case VerguetungsArt::Amtsende: return QStringLiteral("Ende des Amtes");
+    case VerguetungsArt::Aufenthalt: return QStringLiteral("Gewöhnlicher Aufenthalt");
+    case VerguetungsArt::Mittel: return QStringLiteral("Vermögenslage");
+    case VerguetungsArt::Sonderfall: return QStringLiteral("Sonderfall");
+    case VerguetungsArt::Antrag: return QStringLiteral("Vergütungsantrag");
+    }
+    return {};
+}
+
 QString VerguetungsWert(akte::Aufenthalt a) { return akte::text(a); }
 QString VerguetungsWert(akte::Mittel m) { return akte::text(m); }
 QString VerguetungsWert(akte::Sonderfall s) {
@@ -333,12 +347,16 @@ QList<VerguetungsQuartalZeile> VerguetungsUebersichtBerechnen(const std::map<int
     return zeilen;
 }
 
-bool VerguetungsAntragBezahlt(TDataModule3 &modul, int id, QDate datum, akte::Geld betrag) {
+namespace {
+
+// Runs `aendern` on the stored row `id` (false when there is none or `passt` refuses
+// it); the dataset's filter and current row come back afterwards.
+template <typename Passt, typename Aendern>
+bool aufZeile(TDataModule3 &modul, int id, Passt passt, Aendern aendern) {
     Dataset *ds = VerguetungDataset(modul);
-    if (!ds || !ds->isActive() || id <= 0 || !datum.isValid())
+    if (!ds || !ds->isActive() || id <= 0)
         return false;
     ds->checkBrowseMode();
-    // The payment is marked on the claim's row; the view the guardian had comes back.
     const bool gefiltert = ds->isFiltered();
     const Bookmark merker = ds->getBookmark();
     const auto zurueck = qScopeGuard([&] {
@@ -349,17 +367,41 @@ bool VerguetungsAntragBezahlt(TDataModule3 &modul, int id, QDate datum, akte::Ge
     });
     if (gefiltert)
         ds->setFiltered(false);
-    if (!ds->locate(QStringLiteral("VerguetungID"), id) ||
-        ds->fieldByName(QStringLiteral("Art"))->asString() != VerguetungsArtSchluessel(VerguetungsArt::Antrag))
+    if (!ds->locate(QStringLiteral("VerguetungID"), id) || !passt(ds))
         return false;
-    ds->edit();
-    try {
-        ds->fieldByName(QStringLiteral("Bezahlt"))->setValue(datum);
-        ds->fieldByName(QStringLiteral("BezahltBetrag"))->setValue(betrag.alsFliesskomma());
-        ds->post();
-    } catch (...) {
-        ds->cancel();
-        throw;
-    }
+    aendern(ds);
     return true;
+}
+
+} // namespace
+
+bool VerguetungsAntragBezahlt(TDataModule3 &modul, int id, QDate datum, akte::Geld betrag) {
+    if (!datum.isValid())
+        return false;
+    return aufZeile(
+        modul, id,
+        [](Dataset *ds) {
+            return ds->fieldByName(QStringLiteral("Art"))->asString() == VerguetungsArtSchluessel(VerguetungsArt::Antrag);
+        },
+        [&](Dataset *ds) {
+            ds->edit();
+            try {
+                ds->fieldByName(QStringLiteral("Bezahlt"))->setValue(datum);
+                ds->fieldByName(QStringLiteral("BezahltBetrag"))->setValue(betrag.alsFliesskomma());
+                ds->post();
+            } catch (...) {
+                ds->cancel();
+                throw;
+            }
+        });
+}
+
+bool VerguetungsAngabeEntfernen(TDataModule3 &modul, int id) {
+    // A claim made stays: it is the record of a document sent to the court.
+    return aufZeile(
+        modul, id,
+        [](Dataset *ds) {
+            return ds->fieldByName(QStringLiteral("Art"))->asString() != VerguetungsArtSchluessel(VerguetungsArt::Antrag);
+        },
+        [](Dataset *ds) { ds->remove(); });
 }

@@ -34,6 +34,8 @@ enum class VerguetungsArt {
     Antrag,
 };
 QString VerguetungsArtSchluessel(VerguetungsArt art);
+// The caption a guardian reads: "Vergütungsstufe", "Erste Bestellung im Verfahren", ...
+QString VerguetungsArtText(VerguetungsArt art);
 
 struct VerguetungsAngabe {
     int id = 0;            // 0: not stored yet
@@ -61,6 +63,9 @@ int VerguetungsAngabeEintragen(TDataModule3 &modul, const VerguetungsAngabe &ang
 // Marks the claim row `id` paid on `datum` with `betrag`; false when there is no such
 // claim. The dataset's filter and current row come back afterwards.
 bool VerguetungsAntragBezahlt(TDataModule3 &modul, int id, QDate datum, akte::Geld betrag);
+
+// Removes the fact row `id`; false when there is none or it is a claim (claims made stay).
+bool VerguetungsAngabeEntfernen(TDataModule3 &modul, int id);
 
 // Every stored row, read from a copy of the stored columns: no dataset's cursor,
 // filter or pending edit is touched.

@@ -13,7 +13,10 @@
 #include "fakeservices.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -111,4 +114,34 @@ TEST_F(VerguetungsFensterTest, QuartaleAusDemMenueUndAntragFuerDasGewaehlte) {
         << msgs.texts().at(1).toStdString();
     EXPECT_EQ(zelle(0, 4), "beantragt");
     EXPECT_EQ(zelle(0, 5), "V-2026-0001 vom 20.05.2026");
+}
+
+TEST_F(VerguetungsFensterTest, AngabenEingebenUndEntfernen) {
+    VerguetungsFensterZeigen(*modul, form);
+    fenster = form->findChild<VerguetungsFenster *>();
+    ASSERT_NE(fenster, nullptr);
+    EXPECT_EQ(fenster->TabelleAngaben->rowCount(), 5); // the Stufe and Albers' four facts, not Berger's
+    EXPECT_EQ(zelle(0, 3), "741,00 €");
+
+    // The court decides Stufe 2 from 01.01.2026: 324,00 € a month.
+    fenster->ComboArt->setCurrentIndex(fenster->ComboArt->findText("Vergütungsstufe"));
+    fenster->EditAb->setDate(QDate(2026, 1, 1));
+    fenster->ComboWert->setCurrentIndex(fenster->ComboWert->findText("Stufe 2"));
+    fenster->EditGericht->setText("Amtsgericht Köln");
+    fenster->EditAktenzeichen->setText("1 AR 3/26");
+    fenster->ButtonHinzufuegen->click();
+    EXPECT_TRUE(msgs.texts().isEmpty()) << msgs.texts().join('|').toStdString();
+    EXPECT_EQ(fenster->TabelleAngaben->rowCount(), 6);
+    EXPECT_EQ(zelle(0, 3), "972,00 €");
+
+    int zeile = -1;
+    for (int r = 0; r < fenster->TabelleAngaben->rowCount(); ++r)
+        if (fenster->TabelleAngaben->item(r, 4)->text() == "1 AR 3/26")
+            zeile = r;
+    ASSERT_GE(zeile, 0);
+    EXPECT_EQ(fenster->TabelleAngaben->item(zeile, 2)->text(), "2");
+    fenster->TabelleAngaben->selectRow(zeile);
+    fenster->ButtonEntfernen->click();
+    EXPECT_EQ(fenster->TabelleAngaben->rowCount(), 5);
+    EXPECT_EQ(zelle(0, 3), "741,00 €");
 }

@@ -235,3 +235,19 @@ TEST_F(VerguetungsDaten, GestellterAntragErledigtDieGesetzlicheFrist) {
     EXPECT_EQ(verguetungsFrist(d("05.05.2026"))->erledigt, d("04.05.2026"));
     EXPECT_FALSE(erinnertAlbers());
 }
+
+TEST_F(VerguetungsDaten, EntfernenNimmtAngabenAberKeineAntraege) {
+    zweiFaelle();
+    const int antrag = antragFuerZander();
+    QList<VerguetungsAngabe> vorher = VerguetungsAngabenLesen(m());
+    int aufenthalt = 0;
+    for (const VerguetungsAngabe &a : vorher)
+        if (a.betreuteId == 17 && a.art == VerguetungsArt::Aufenthalt && a.ab == d("20.03.2026"))
+            aufenthalt = a.id;
+    ASSERT_GT(aufenthalt, 0);
+    EXPECT_TRUE(VerguetungsAngabeEntfernen(m(), aufenthalt));
+    EXPECT_FALSE(VerguetungsAngabeEntfernen(m(), antrag));
+    EXPECT_FALSE(VerguetungsAngabeEntfernen(m(), 9999));
+    EXPECT_EQ(VerguetungsAngabenLesen(m()).size(), vorher.size() - 1);
+    EXPECT_EQ(VerguetungsFallLesen(m(), 17).aufenthalt.size(), 1u);
+}
