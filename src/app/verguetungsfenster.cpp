@@ -7,6 +7,7 @@
 #include "ui/services.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -85,6 +86,14 @@ VerguetungsFenster::VerguetungsFenster(TDataModule3 &modul, QWidget *parent) : Q
     ButtonBezahlt->setObjectName(QStringLiteral("ButtonBezahlt"));
     knoepfe->addWidget(ButtonAntrag);
     knoepfe->addWidget(ButtonBezahlt);
+    ButtonTabellen = new QPushButton(QStringLiteral("Vergütungstabellen..."), this);
+    ButtonTabellen->setObjectName(QStringLiteral("ButtonTabellen"));
+    knoepfe->addWidget(ButtonTabellen);
+    connect(ButtonTabellen, &QPushButton::clicked, this, [this] {
+        VerguetungsTabellenDialog d(this);
+        if (d.exec() == QDialog::Accepted)
+            aktualisieren();
+    });
     knoepfe->addStretch(1);
     knoepfe->addWidget(ButtonSchliessen);
     v->addLayout(knoepfe);
@@ -335,4 +344,98 @@ void VerguetungsFensterZeigen(TDataModule3 &modul, QWidget *parent) {
     fenster->setAttribute(Qt::WA_DeleteOnClose);
     fenster->setWindowFlag(Qt::Window);
     fenster->show();
+}
+
+VerguetungsTabellenDialog::VerguetungsTabellenDialog(QWidget *parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("VerguetungsTabellenDialog"));
+    setWindowTitle(QStringLiteral("Vergütungstabellen"));
+    auto *v = new QVBoxLayout(this);
+    auto *hinweis = new QLabel(QStringLiteral("Geänderte Beträge werden in Ihrer eigenen Tabellendatei (%1) gespeichert und "
+                                              "ab dann verwendet. Bereits erstellte Anträge bleiben unverändert.")
+                                   .arg(QDir::toNativeSeparators(EigeneVerguetungsTabellenDatei())),
+                               this);
+    hinweis->setWordWrap(true);
+    v->addWidget(hinweis);
+    TabelleBetraege = new QTableWidget(this);
+    TabelleBetraege->setObjectName(QStringLiteral("TabelleBetraege"));
+    TabelleBetraege->setColumnCount(9);
+    TabelleBetraege->setHorizontalHeaderLabels(
+        {QStringLiteral("Tabelle"), QStringLiteral("Gültig"), QStringLiteral("Stufe"), QStringLiteral("Monate"),
+         QStringLiteral("stationär, mittellos"), QStringLiteral("stationär, nicht mittellos"),
+         QStringLiteral("andere Wohnform, mittellos"), QStringLiteral("andere Wohnform, nicht mittellos"),
+         QStringLiteral("Quelle")});
+    v->addWidget(TabelleBetraege, 1);
+    auto *knoepfe = new QHBoxLayout;
+    ButtonSpeichern = new QPushButton(QStringLiteral("Speichern"), this);
+    ButtonSpeichern->setObjectName(QStringLiteral("ButtonSpeichern"));
+    auto *abbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
+    knoepfe->addStretch(1);
+    knoepfe->addWidget(ButtonSpeichern);
+    knoepfe->addWidget(abbrechen);
+    v->addLayout(knoepfe);
+    connect(ButtonSpeichern, &QPushButton::clicked, this, [this] {
+        if (speichern())
+            accept();
+    });
+    connect(abbrechen, &QPushButton::clicked, this, &QDialog::reject);
+    resize(1100, 560);
+
+    try {
+        m_tabellen = VerguetungsTabellenLaden();
+    } catch (const std::exception &e) {
+        // A damaged own file is shown and can be replaced from the shipped amounts.
+        hinweis->setText(failureText(e) + QStringLiteral("\n\nAngezeigt werden die mitgelieferten Beträge."));
+        m_tabellen = akte::VerguetungsTabellen::mitgeliefert();
+    }
+    int zeilen = 0;
+    for (const akte::PauschalTabelle &t : m_tabellen.tabellen)
+        zeilen += int(t.zeilen.size());
+    TabelleBetraege->setRowCount(zeilen);
+    int r = 0;
+    for (const akte::PauschalTabelle &t : m_tabellen.tabellen) {
+        const QString gueltig = (t.gueltigAb.isValid() ? QStringLiteral("ab ") + akte::datumText(t.gueltigAb) : QString()) +
+                                (t.gueltigBis.isValid() ? QStringLiteral(" bis ") + akte::datumText(t.gueltigBis) : QString());
+        for (const akte::PauschalZeile &z : t.zeilen) {
+            const QStringList fest = {t.name, gueltig.trimmed(), t.bezeichnung(z.stufe), z.monate()};
+            for (int c = 0; c < fest.size(); ++c) {
+                auto *item = new QTableWidgetItem(fest.at(c));
+                item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+                TabelleBetraege->setItem(r, c, item);
+            }
+            for (int k = 0; k < 4; ++k)
+                TabelleBetraege->setItem(r, 4 + k, new QTableWidgetItem(z.betrag[size_t(k)].text()));
+            auto *quelle = new QTableWidgetItem(t.quelle);
+            quelle->setFlags(quelle->flags() & ~Qt::ItemIsEditable);
+            quelle->setToolTip(t.quelle);
+            TabelleBetraege->setItem(r, 8, quelle);
+            ++r;
+        }
+    }
+}
+
+bool VerguetungsTabellenDialog::speichern() {
+    akte::VerguetungsTabellen neu = m_tabellen;
+    int r = 0;
+    for (akte::PauschalTabelle &t : neu.tabellen)
+        for (akte::PauschalZeile &z : t.zeilen) {
+            for (int k = 0; k < 4; ++k) {
+                const QString text = TabelleBetraege->item(r, 4 + k)->text();
+                const std::optional<akte::Geld> g = akte::Geld::lesen(text);
+                if (!g || g->cent() < 0) {
+                    messages().showMessage(QStringLiteral("Tabelle „%1“, %2, %3: „%4“ ist kein Betrag.")
+                                               .arg(t.name, t.bezeichnung(z.stufe), z.monate(), text));
+                    return false;
+                }
+                z.betrag[size_t(k)] = *g;
+            }
+            ++r;
+        }
+    try {
+        EigeneVerguetungsTabellenSpeichern(neu);
+    } catch (const std::exception &e) {
+        messages().showMessage(failureText(e));
+        return false;
+    }
+    m_tabellen = neu;
+    return true;
 }

@@ -29,6 +29,7 @@ public:
     QPushButton *ButtonAntrag = nullptr;
     QPushButton *ButtonSchliessen = nullptr;
     QPushButton *ButtonBezahlt = nullptr;
+    QPushButton *ButtonTabellen = nullptr;
 
     // The facts of the current ward and the guardian's Stufe rows, entered one by one.
     QTableWidget *TabelleAngaben = nullptr;
@@ -52,6 +53,23 @@ private:
 
     TDataModule3 &m_modul;
     QList<VerguetungsQuartalZeile> m_zeilen;
+};
+
+// The fee tables in use, every amount with its table's validity and source; changed
+// amounts are kept in the guardian's own table file (claims written keep theirs).
+class VerguetungsTabellenDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit VerguetungsTabellenDialog(QWidget *parent = nullptr);
+    // Reads the amounts back and keeps them; false (with a message) for a cell that is
+    // no amount.
+    bool speichern();
+
+    QTableWidget *TabelleBetraege = nullptr;
+    QPushButton *ButtonSpeichern = nullptr;
+
+private:
+    akte::VerguetungsTabellen m_tabellen;
 };
 
 // Opens the overview beside the main window (one at a time).

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -144,4 +145,29 @@ TEST_F(VerguetungsFensterTest, AngabenEingebenUndEntfernen) {
     fenster->ButtonEntfernen->click();
     EXPECT_EQ(fenster->TabelleAngaben->rowCount(), 5);
     EXPECT_EQ(zelle(0, 3), "741,00 €");
+}
+
+TEST_F(VerguetungsFensterTest, GeaenderterBetragGiltAbDannUndFalscherWirdGenannt) {
+    VerguetungsTabellenDialog dialog;
+    QTableWidget *t = dialog.TabelleBetraege;
+    ASSERT_EQ(t->rowCount(), 4 + 15);
+    int zeile = -1;
+    for (int r = 0; r < t->rowCount(); ++r)
+        if (t->item(r, 0)->text() == "2026" && t->item(r, 2)->text() == "Stufe 1" && t->item(r, 3)->text() == "Monat 1–12")
+            zeile = r;
+    ASSERT_GE(zeile, 0);
+    EXPECT_EQ(t->item(zeile, 6)->text(), "247,00"); // andere Wohnform, mittellos
+    EXPECT_TRUE(t->item(zeile, 8)->text().contains("BGBl. 2025 I Nr. 109"));
+
+    t->item(zeile, 6)->setText("25x");
+    EXPECT_FALSE(dialog.speichern());
+    EXPECT_EQ(msgs.texts(), QStringList{"Tabelle „2026“, Stufe 1, Monat 1–12: „25x“ ist kein Betrag."});
+    EXPECT_FALSE(QFile::exists(EigeneVerguetungsTabellenDatei()));
+
+    t->item(zeile, 6)->setText("250,00");
+    ASSERT_TRUE(dialog.speichern());
+    VerguetungsFensterZeigen(*modul, form);
+    fenster = form->findChild<VerguetungsFenster *>();
+    ASSERT_NE(fenster, nullptr);
+    EXPECT_EQ(zelle(0, 3), "750,00 €");
 }
