@@ -31,6 +31,8 @@
 
 // The overview and deadline-list rows (bench_views.cpp).
 void benchUebersichtUndStichtage(int runs);
+// The fee quarters of many wards (bench_verguetung.cpp).
+void benchVerguetung(int runs);
 
 namespace {
 
@@ -341,6 +343,7 @@ int main(int argc, char **argv) {
         std::printf("\n(Summe der Einnahmen: %.2f)\n", sum);
         finanzBenchmark(runs);
         benchUebersichtUndStichtage(runs);
+        benchVerguetung(runs);
         const KontoauszugMessung k = messeKontoauszug(auszugEintraege, runs, dir.path());
         std::printf("\nKontoauszug-Import: %d Umsätze, davon %d schon im Buchungsprotokoll des Betreuten\n\n",
                     k.eintraege, k.buchungen);

@@ -2,8 +2,10 @@
 // data-aware check boxes.
 #include "form4.h"
 #include "form4_schluessel.h"
+#include "verguetungsfenster.h"
 #include "vonwindows.h"
 
+#include "store/datamodule.h"
 #include "ui/dbcontrols.h"
 
 #include <QAction>
@@ -79,6 +81,11 @@ void TForm4::bauMenue() {
     connect(ePorto1, &QAction::triggered, this, &TForm4::ePorto1Click);
     Aufwandspauschale1 = neuerEintrag(Bericht1, "Aufwandspauschale1", QStringLiteral("Aufwandspauschale"));
     connect(Aufwandspauschale1, &QAction::triggered, this, &TForm4::Aufwandspauschale1Click);
+    QAction *verguetung = neuerEintrag(Bericht1, "Verguetung1", QStringLiteral("Vergütung"));
+    connect(verguetung, &QAction::triggered, this, [this] {
+        if (DataModule3)
+            VerguetungsFensterZeigen(*DataModule3, this);
+    });
     KontoSelbstverwaltung1 =
         neuerEintrag(Bericht1, "KontoSelbstverwaltung1", QStringLiteral("Konto Selbstverwaltung"));
     connect(KontoSelbstverwaltung1, &QAction::triggered, this, &TForm4::KontoSelbstverwaltung1Click);

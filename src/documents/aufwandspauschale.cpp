@@ -190,6 +190,28 @@ QString AP_OdtAbsatz(const QString &text, bool fett, int groesse, const QString 
     return s;
 }
 
+QString AP_AbsenderAbsaetze(const AP_Werte &w) {
+    const QString links = QStringLiteral("left");
+    QString s = AP_OdtAbsatz(QStringLiteral("Absender:"), true, 10, links) + AP_OdtAbsatz(w.absenderName(), false, 10, links);
+    const QString absenderOrt = (w.absenderPlz + QLatin1Char(' ') + w.absenderOrt).trimmed();
+    for (const QString &z : {w.absenderStrasse, absenderOrt})
+        if (!z.isEmpty())
+            s += AP_OdtAbsatz(z, false, 10, links);
+    return s;
+}
+
+QString AP_GerichtAbsaetze(const AP_Werte &w) {
+    const QString links = QStringLiteral("left");
+    QString s = AP_OdtAbsatz(QStringLiteral("An das"), false, 10, links);
+    s += AP_OdtAbsatz(w.gerichtName.isEmpty() ? QStringLiteral("Amtsgericht") : w.gerichtName, true, 10, links);
+    s += AP_OdtAbsatz(QStringLiteral("- Betreuungsgericht -"), false, 10, links);
+    const QString gerichtOrt = (w.gerichtPlz + QLatin1Char(' ') + w.gerichtOrt).trimmed();
+    for (const QString &z : {w.gerichtStrasse, gerichtOrt})
+        if (!z.isEmpty())
+            s += AP_OdtAbsatz(z, false, 10, links);
+    return s;
+}
+
 QString AP_BriefKoerper(const AP_Werte &w, const QDate &datum, const QString &datenDateiName) {
     const QString links = QStringLiteral("left");
     QString s;
@@ -200,13 +222,7 @@ QString AP_BriefKoerper(const AP_Werte &w, const QDate &datum, const QString &da
     fett(QStringLiteral("Steuernummer: ") + w.steuerNummer);
     fett(QStringLiteral("Steuer-ID: ") + w.steuerId);
     leer();
-    fett(QStringLiteral("Absender:"));
-    zeile(w.absenderName());
-    if (!w.absenderStrasse.isEmpty())
-        zeile(w.absenderStrasse);
-    const QString absenderOrt = (w.absenderPlz + QLatin1Char(' ') + w.absenderOrt).trimmed();
-    if (!absenderOrt.isEmpty())
-        zeile(absenderOrt);
+    s += AP_AbsenderAbsaetze(w);
     leer();
     if (!w.absenderTelefon.isEmpty())
         zeile(QStringLiteral("Telefon: ") + w.absenderTelefon);
@@ -214,14 +230,7 @@ QString AP_BriefKoerper(const AP_Werte &w, const QDate &datum, const QString &da
         zeile(QStringLiteral("Telefax: ") + w.absenderFax);
     zeile(QStringLiteral("Datum: ") + datumText(datum));
     leer();
-    zeile(QStringLiteral("An das"));
-    fett(w.gerichtName.isEmpty() ? QStringLiteral("Amtsgericht") : w.gerichtName);
-    zeile(QStringLiteral("- Betreuungsgericht -"));
-    if (!w.gerichtStrasse.isEmpty())
-        zeile(w.gerichtStrasse);
-    const QString gerichtOrt = (w.gerichtPlz + QLatin1Char(' ') + w.gerichtOrt).trimmed();
-    if (!gerichtOrt.isEmpty())
-        zeile(gerichtOrt);
+    s += AP_GerichtAbsaetze(w);
     leer();
     zeile(QStringLiteral("Geschäftsnummer bitte stets angeben:"));
     fett(w.geschaeftsnummer);

@@ -53,6 +53,10 @@ QStringList AP_DatenZeilen(const AP_Werte &w, const QDate &datum);
 QString AP_OdtTextStyle(bool fett, int groesse);
 // A paragraph; `ausrichtung` "center" or "right", anything else left.
 QString AP_OdtAbsatz(const QString &text, bool fett, int groesse, const QString &ausrichtung);
+// The sender block ("Absender:", name, street, place) and the court's address ("An das",
+// court, "- Betreuungsgericht -", street, place), lines without a value left out.
+QString AP_AbsenderAbsaetze(const AP_Werte &w);
+QString AP_GerichtAbsaetze(const AP_Werte &w);
 // The letter's body paragraphs.
 QString AP_BriefKoerper(const AP_Werte &w, const QDate &datum, const QString &datenDateiName);
 // content.xml: the three paragraph and three character styles and the body.

@@ -4,6 +4,7 @@
 #include "betreutesync.h"
 #include "datafiles.h"
 #include "fristendaten.h"
+#include "verguetungsdaten.h"
 #include "dataset/datapacket.h"
 #include "platform/clock.h"
 #include "basis/apperror.h"
@@ -86,6 +87,8 @@ TDataModule3::TDataModule3(QObject *owner) : QObject(owner) {
 
     // Last component: the load and save of all data reach the deadlines after the case files.
     ErzeugeFristenDataset(*this);
+    // After them the facts of the fees, in a file of their own as well.
+    ErzeugeVerguetungDataset(*this);
 
     try {
         if (cdsKonten) {

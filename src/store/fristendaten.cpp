@@ -4,9 +4,7 @@
 #include "datamodule.h"
 #include "dataset/dataset.h"
 
-namespace {
-
-void feldMitDefinition(Dataset *ds, const QString &name, FieldType type, int size = 0, bool readOnly = false) {
+void FeldMitDefinition(Dataset *ds, const QString &name, FieldType type, int size, bool readOnly) {
     ds->addFieldDef(name, type, size);
     ds->fieldDefs().last().readOnly = readOnly;
     auto *f = new Field(ds, name, type, size, FieldKind::Data, ds->name() + name);
@@ -14,21 +12,19 @@ void feldMitDefinition(Dataset *ds, const QString &name, FieldType type, int siz
         f->setReadOnly(true);
 }
 
-} // namespace
-
 void ErzeugeFristenDataset(TDataModule3 &modul) {
     modul.dsFristen = new DataSource(&modul, QStringLiteral("dsFristen"));
     modul.cdsFristen = new Dataset(&modul, QStringLiteral("cdsFristen"));
     Dataset *ds = modul.cdsFristen;
     ds->setFileName(QStringLiteral("DATA\\cdsFristen.xml"));
-    feldMitDefinition(ds, QStringLiteral("FristID"), FieldType::AutoInc, 0, true);
-    feldMitDefinition(ds, QStringLiteral("BetreuteID"), FieldType::Integer);
-    feldMitDefinition(ds, QStringLiteral("Art"), FieldType::String, 40);
+    FeldMitDefinition(ds, QStringLiteral("FristID"), FieldType::AutoInc, 0, true);
+    FeldMitDefinition(ds, QStringLiteral("BetreuteID"), FieldType::Integer);
+    FeldMitDefinition(ds, QStringLiteral("Art"), FieldType::String, 40);
     // The computed due date the row belongs to; empty for the guardian's own filings.
-    feldMitDefinition(ds, QStringLiteral("Bezug"), FieldType::Date);
-    feldMitDefinition(ds, QStringLiteral("Faellig"), FieldType::Date);
-    feldMitDefinition(ds, QStringLiteral("Erledigt"), FieldType::Date);
-    feldMitDefinition(ds, QStringLiteral("Notiz"), FieldType::String, 250);
+    FeldMitDefinition(ds, QStringLiteral("Bezug"), FieldType::Date);
+    FeldMitDefinition(ds, QStringLiteral("Faellig"), FieldType::Date);
+    FeldMitDefinition(ds, QStringLiteral("Erledigt"), FieldType::Date);
+    FeldMitDefinition(ds, QStringLiteral("Notiz"), FieldType::String, 250);
     modul.dsFristen->setDataSet(ds);
     try {
         SetPortableFileName(ds, QStringLiteral("cdsFristen.xml"));

@@ -4,7 +4,15 @@
 // row), and the guardian's own last filings (rows with ward key 0). The dataset has
 // a file of its own, so that the case files and other programs reading them stay as
 // they are. No field of it is sensitive.
+#include "dataset/fieldtypes.h"
+
+#include <QString>
+
+class Dataset;
 class TDataModule3;
+
+// A stored definition and its field object, for the datasets with files of their own.
+void FeldMitDefinition(Dataset *ds, const QString &name, FieldType type, int size = 0, bool readOnly = false);
 
 // Creates "dsFristen" and "cdsFristen" as the module's last components, with their
 // definitions and field objects, and gives the dataset its file "cdsFristen.xml" in

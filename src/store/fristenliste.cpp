@@ -4,6 +4,7 @@
 #include "dataset/dataset.h"
 #include "store/cdshelfer.h"
 #include "store/datamodule.h"
+#include "store/verguetungsdaten.h"
 
 #include <QHash>
 #include <QMap>
@@ -200,6 +201,17 @@ QList<FristEintrag> alleFristen(const QDate &heute) {
     }
     for (FristEintrag &e : liste)
         ueberlagern(e, gespeichert);
+    // A fee quarter claimed through the fee claim counts as done on the claim's day.
+    const QList<VerguetungsAngabe> antraege = DataModule3 ? VerguetungsAngabenLesen(*DataModule3) : QList<VerguetungsAngabe>();
+    for (FristEintrag &e : liste) {
+        if (e.art != FristArt::Verguetung || e.erledigt.isValid() || e.betreuteId == 0)
+            continue;
+        const QDate quartalEnde = e.bezug, quartalBeginn = e.bezug.addMonths(-3);
+        for (const VerguetungsAngabe &a : antraege)
+            if (a.art == VerguetungsArt::Antrag && a.betreuteId == e.betreuteId && a.datum.isValid() &&
+                a.ab <= quartalEnde && a.bis > quartalBeginn)
+                e.erledigt = a.datum;
+    }
 
     // What the guardian stored and no computed entry claims any more (an earlier report
     // marked done, an accounting year the court record has moved past) still counts.

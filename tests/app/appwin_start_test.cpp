@@ -128,7 +128,7 @@ TEST_F(StartTest, FirstStartRepairLoginWorkAndEndWithProtectedFiles) {
             if (!a->isSeparator())
                 eintraege << a->text().remove('&');
         EXPECT_EQ(eintraege, QStringList({"AI Promt erstellen", "AI Verbinden", "e-Porto", "Aufwandspauschale",
-                                          "Konto Selbstverwaltung", "ChatGPT-Prompt erstellen"}));
+                                          "Vergütung", "Konto Selbstverwaltung", "ChatGPT-Prompt erstellen"}));
 
         // Two wards, each with a court record, entered through the window.
         TDataModule3 *m = f.dataModule;

@@ -126,6 +126,7 @@ TEST_F(MainWindowTest, WindowAndMenusCarryTheirNamesCaptionsAndOrder) {
           {"AIVerbinden1", "AI Verbinden"},
           {"ePorto1", "e-Porto"},
           {"Aufwandspauschale1", "Aufwandspauschale"},
+          {"Verguetung1", "Vergütung"},
           {"KontoSelbstverwaltung1", "Konto Selbstverwaltung"},
           {"ChatGPTPrompt1", "ChatGPT-Prompt erstellen"}}},
         {"Backup1",
@@ -189,7 +190,7 @@ TEST_F(MainWindowTest, ShowingAgainAddsNoMenuEntry) {
     form->FormShow();
     form->hide();
     form->show();
-    ASSERT_EQ(form->Bericht1->actions().size(), 6);
+    ASSERT_EQ(form->Bericht1->actions().size(), 7);
     EXPECT_EQ(form->Bericht1->actions().last()->text(), "ChatGPT-Prompt erstellen");
     EXPECT_EQ(form->Program1->actions().size(), 4);
     EXPECT_EQ(form->findChildren<QAction *>("ChatGPTPrompt1").size(), 1);

@@ -4,7 +4,9 @@
 #include "antraegetest.h"
 
 #include "documents/aufwandspauschale.h"
+#include "documents/verguetungsantrag.h"
 #include "documents/vermoegensaufstellung.h"
+#include "ui/services.h"
 
 #include <QProcess>
 
@@ -92,5 +94,26 @@ TEST_F(LibreOfficeAntrag, AssetStatement) {
     EXPECT_TRUE(meldungen.texts().value(0).startsWith("Vermögensaufstellung wurde erstellt:\n\n" + ziel + "\n\n"));
     for (const char *t : {"Anna Müller", "Steuernummer: 214/5678/9012", "Geschäftsnummer: 52 XVII 123/24",
                           "Vermögensaufstellung", "Gesamtvermögen", "13.908,67 €", "7.500,00 €", "Haus Rheinblick"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
+}
+
+TEST_F(LibreOfficeAntrag, FeeClaim) {
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) ist nicht installiert: der Umwandlungstest entfällt.";
+    ASSERT_FALSE(pdftotext.isEmpty()) << "poppler-utils fehlt";
+    beispielDaten();
+    verguetungsFakten();
+    // The command shows nothing itself; its final text goes where the window would show it.
+    VerguetungsantragErstellen(m(), 1, [](const VerguetungsantragErgebnis &e) { messages().showMessage(e.meldung); });
+    const QString ziel = programm + "/ANTRAEGE/Verguetungsantrag_V-2026-0001_Müller_Anna.odt";
+    ASSERT_TRUE(QFile::exists(ziel)) << meldungen.texts().join('|').toStdString();
+
+    // Long paragraphs wrap where the page ends: compared with single blanks.
+    const QString text = pdfText(ziel).simplified();
+    for (const char *t : {"Vergütungsantrag", "Anna Müller", "52 XVII 123/24", "Antragsnummer: V-2026-0001",
+                          "Abrechnungszeitraum 15.11.2025 bis 14.02.2026", "Monat 1: 15.11.2025 bis 14.12.2025: 324,50 €", "Tabelle C / Monat 1–3 / stationär / mittellos",
+                          "Inflationsausgleich: 7,50 €", "2026 / Stufe 2 / Monat 1–12 / stationär / mittellos: 275,00 €",
+                          "Summe: 924,00 €", "Staatskasse", "IBAN: DE12370501980012345678", "§ 292 Abs. 2 FamFG",
+                          "Köln, den 05.03.2026"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
 }

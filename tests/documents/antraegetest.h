@@ -10,6 +10,7 @@
 #include "documents/zipfile.h"
 #include "platform/clock.h"
 #include "store/store.h"
+#include "store/verguetungsdaten.h"
 #include "datensaetze.h"
 #include "testsupport.h"
 #include "fakeservices.h"
@@ -163,6 +164,30 @@ protected:
                                     {"BIC", "COLSDE33XXX"}}});
         m().cdsBetreute->first();
         SyncAllDetailsToCurrentBetreute();
+    }
+
+    // The fee facts of ward 7 (Anna Müller): appointed on 14.11.2025 as the first
+    // guardian, in a home, without means; the guardian in table C, from 2026 in Stufe 2.
+    // Quarter 1 (15.11.2025–14.02.2026): 324,50 + 324,50 under the former law with its
+    // supplement, then 275,00: 924,00 €.
+    void verguetungsFakten() {
+        const auto angabe = [this](int id, VerguetungsArt art, QDate ab, const QString &wert,
+                                   const QString &gericht = {}, const QString &az = {}) {
+            VerguetungsAngabe a;
+            a.betreuteId = id;
+            a.art = art;
+            a.ab = ab;
+            a.wert = wert;
+            a.gericht = gericht;
+            a.aktenzeichen = az;
+            VerguetungsAngabeEintragen(m(), a);
+        };
+        angabe(0, VerguetungsArt::Stufe, QDate(2020, 1, 1), "C");
+        angabe(0, VerguetungsArt::Stufe, QDate(2026, 1, 1), "2", "Amtsgericht Köln", "1 AR 7/25");
+        angabe(7, VerguetungsArt::Erstbestellung, QDate(2025, 11, 14), {});
+        angabe(7, VerguetungsArt::Bestellung, QDate(2025, 11, 14), {});
+        angabe(7, VerguetungsArt::Aufenthalt, QDate(2025, 1, 1), "stationär");
+        angabe(7, VerguetungsArt::Mittel, QDate(2025, 1, 1), "mittellos");
     }
 
     // Sets one field of the current record (an invalid value: null).

@@ -1,0 +1,95 @@
+#pragma once
+// The flat monthly fees of a professional guardian for one ward: billing months,
+// the table and key of each, splits by days, and the quarterly claims with the day
+// each arises and lapses. Plain values in, plain values out.
+#include "akte/geld.h"
+#include "akte/verguetungstabellen.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace akte {
+
+enum class Sonderfall {
+    Keiner,
+    Sterilisation,           // paid by the hour, no flat fee
+    Ergaenzungsbetreuung,    // paid by the hour, no flat fee
+    Verhinderungsbetreuung,  // the flat fee split by days for every month
+};
+
+template <typename T>
+struct AbDatum {
+    QDate ab;
+    T wert;
+};
+
+// The guardian's Stufe (or table of the former law) from a date, with the court's decision.
+struct StufeAb {
+    QDate ab;
+    QString stufe; // key as in the tables: "1", "2"; former law "A", "B", "C"
+    QString gericht;
+    QString aktenzeichen;
+};
+
+struct VerguetungsFall {
+    QDate erstbestellung;   // first appointment in the case, whoever was appointed
+    QDate eigeneBestellung; // the guardian's own appointment
+    QDate amtsende;         // invalid: office not ended
+    std::vector<AbDatum<Aufenthalt>> aufenthalt;
+    std::vector<AbDatum<Mittel>> mittel;
+    std::vector<StufeAb> stufen;
+    Sonderfall sonderfall = Sonderfall::Keiner;
+};
+
+// One part of a billing month with one key; a month not split has exactly one.
+struct MonatsTeil {
+    QDate von, bis;
+    int tage = 0;
+    QString schluessel;   // "2026 / Stufe 2 / Monat 1–12 / stationär / mittellos"
+    Geld monatsbetrag;    // the table's amount for a whole month
+    Geld betrag;          // what this part is worth
+};
+
+struct Abrechnungsmonat {
+    int nummer = 0;       // counted from the guardian's own appointment
+    QDate von, bis;       // bis: the month's end, or the end of the office before it
+    bool geteilt = false; // amounts by days / 30
+    Aufenthalt aufenthalt = Aufenthalt::Stationaer; // at `bis`, for the whole month
+    Mittel mittel = Mittel::Mittellos;              // at `bis`, for the whole month
+    QString tabelle, quelle;
+    std::vector<MonatsTeil> teile;
+    Geld zuschlag;        // e.g. the inflation supplement, beside the flat fee
+    QString zuschlagName, zuschlagQuelle;
+    Geld betrag;          // parts plus supplement
+};
+
+struct Abrechnungsquartal {
+    int nummer = 0;                // 1: billing months 1–3
+    QDate von, bis;                // bis: the period's last day (or the end of the office)
+    Geld summe;                    // of the months in the result
+    bool vollstaendig = false;     // all its months lie in the result
+    QDate entstehtMitAblauf;       // the claim arises with the end of this day
+    QDate erlischtMitAblauf;       // and lapses with the end of this day unless claimed
+    Mittel mittelAmEnde = Mittel::Mittellos;
+    QStringList fehler;            // of its months, each naming the month
+};
+
+struct Verguetung {
+    std::vector<Abrechnungsmonat> monate;
+    std::vector<Abrechnungsquartal> quartale;
+    Geld summe;
+    QStringList fehler;   // German, each naming what is missing and the month
+    QString hinweis;      // e.g. fee by the hour instead of flat fees
+    bool ok() const { return fehler.isEmpty(); }
+};
+
+// The billing months that overlap [von, bis], and their quarters.
+Verguetung VerguetungBerechnen(const VerguetungsFall &fall, QDate von, QDate bis,
+                               const VerguetungsTabellen &tabellen = VerguetungsTabellen::mitgeliefert());
+
+// Dates in German notation as claims show them: "31.01.2026".
+QString datumText(QDate d);
+
+} // namespace akte

@@ -1,0 +1,188 @@
+#include "akte/verguetungstabellen.h"
+
+#include "basis/apperror.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace akte {
+
+QString text(Aufenthalt a) {
+    return a == Aufenthalt::Stationaer ? QStringLiteral("stationär") : QStringLiteral("andere Wohnform");
+}
+
+QString text(Mittel m) {
+    return m == Mittel::Mittellos ? QStringLiteral("mittellos") : QStringLiteral("nicht mittellos");
+}
+
+QString PauschalZeile::monate() const {
+    if (monatBis <= 0)
+        return QStringLiteral("Monat ab %1").arg(monatVon);
+    return QStringLiteral("Monat %1–%2").arg(monatVon).arg(monatBis);
+}
+
+namespace {
+
+bool imZeitraum(QDate tag, QDate ab, QDate bis) {
+    return (!ab.isValid() || tag >= ab) && (!bis.isValid() || tag <= bis);
+}
+
+QDate datum(const QJsonObject &o, const char *feld, const QString &wo) {
+    const QString s = o.value(QLatin1String(feld)).toString();
+    if (s.isEmpty())
+        return {};
+    const QDate d = QDate::fromString(s, Qt::ISODate);
+    if (!d.isValid())
+        throw AppError(QStringLiteral("Vergütungstabellen: %1: „%2“ ist kein Datum (JJJJ-MM-TT).").arg(wo, s));
+    return d;
+}
+
+QString pflichtText(const QJsonObject &o, const char *feld, const QString &wo) {
+    const QString s = o.value(QLatin1String(feld)).toString().trimmed();
+    if (s.isEmpty())
+        throw AppError(QStringLiteral("Vergütungstabellen: %1: „%2“ fehlt.").arg(wo, QLatin1String(feld)));
+    return s;
+}
+
+Geld cent(const QJsonValue &v, const QString &wo) {
+    if (!v.isDouble() || v.toDouble() < 0 || v.toDouble() != double(qint64(v.toDouble())))
+        throw AppError(QStringLiteral("Vergütungstabellen: %1: Betrag in ganzen Cent erwartet.").arg(wo));
+    return Geld::ausCent(qint64(v.toDouble()));
+}
+
+QString isoOderLeer(QDate d) { return d.isValid() ? d.toString(Qt::ISODate) : QString(); }
+
+} // namespace
+
+bool PauschalTabelle::giltAm(QDate tag) const { return imZeitraum(tag, gueltigAb, gueltigBis); }
+
+bool PauschalTabelle::kennt(const QString &stufe) const {
+    for (const PauschalStufe &s : stufen)
+        if (s.schluessel == stufe)
+            return true;
+    return false;
+}
+
+QString PauschalTabelle::bezeichnung(const QString &stufe) const {
+    for (const PauschalStufe &s : stufen)
+        if (s.schluessel == stufe)
+            return s.bezeichnung;
+    return stufe;
+}
+
+const PauschalZeile *PauschalTabelle::zeile(const QString &stufe, int monat) const {
+    for (const PauschalZeile &z : zeilen)
+        if (z.stufe == stufe && monat >= z.monatVon && (z.monatBis <= 0 || monat <= z.monatBis))
+            return &z;
+    return nullptr;
+}
+
+bool Zuschlag::giltAm(QDate tag) const { return imZeitraum(tag, gueltigAb, gueltigBis); }
+
+const PauschalTabelle *VerguetungsTabellen::tabelleAm(QDate tag) const {
+    for (const PauschalTabelle &t : tabellen)
+        if (t.giltAm(tag))
+            return &t;
+    return nullptr;
+}
+
+VerguetungsTabellen VerguetungsTabellen::lesen(const QByteArray &json) {
+    QJsonParseError fehler;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &fehler);
+    if (doc.isNull() || !doc.isObject())
+        throw AppError(QStringLiteral("Vergütungstabellen: die Datei ist kein gültiges JSON (%1).").arg(fehler.errorString()));
+    VerguetungsTabellen v;
+    const QJsonArray tabellen = doc.object().value(QLatin1String("tabellen")).toArray();
+    for (const QJsonValue &tv : tabellen) {
+        const QJsonObject to = tv.toObject();
+        PauschalTabelle t;
+        t.name = pflichtText(to, "name", QStringLiteral("Tabelle"));
+        const QString wo = QStringLiteral("Tabelle „%1“").arg(t.name);
+        t.gueltigAb = datum(to, "gueltigAb", wo);
+        t.gueltigBis = datum(to, "gueltigBis", wo);
+        t.quelle = pflichtText(to, "quelle", wo);
+        for (const QJsonValue &sv : to.value(QLatin1String("stufen")).toArray()) {
+            const QJsonObject so = sv.toObject();
+            t.stufen.push_back({pflichtText(so, "schluessel", wo), pflichtText(so, "bezeichnung", wo)});
+        }
+        for (const QJsonValue &zv : to.value(QLatin1String("zeilen")).toArray()) {
+            const QJsonObject zo = zv.toObject();
+            PauschalZeile z;
+            z.stufe = pflichtText(zo, "stufe", wo);
+            if (!t.kennt(z.stufe))
+                throw AppError(QStringLiteral("Vergütungstabellen: %1: Stufe „%2“ ist nicht aufgeführt.").arg(wo, z.stufe));
+            z.monatVon = zo.value(QLatin1String("monatVon")).toInt(0);
+            z.monatBis = zo.value(QLatin1String("monatBis")).toInt(0);
+            if (z.monatVon < 1 || (z.monatBis > 0 && z.monatBis < z.monatVon))
+                throw AppError(QStringLiteral("Vergütungstabellen: %1: Monate %2–%3 sind ungültig.")
+                                   .arg(wo).arg(z.monatVon).arg(z.monatBis));
+            const QJsonArray c = zo.value(QLatin1String("cent")).toArray();
+            if (c.size() != 4)
+                throw AppError(QStringLiteral("Vergütungstabellen: %1, Stufe %2, %3: vier Beträge erwartet.")
+                                   .arg(wo, z.stufe, z.monate()));
+            for (int i = 0; i < 4; ++i)
+                z.betrag[size_t(i)] = cent(c[i], wo);
+            t.zeilen.push_back(std::move(z));
+        }
+        if (t.zeilen.empty())
+            throw AppError(QStringLiteral("Vergütungstabellen: %1 hat keine Beträge.").arg(wo));
+        v.tabellen.push_back(std::move(t));
+    }
+    for (const QJsonValue &zv : doc.object().value(QLatin1String("zuschlaege")).toArray()) {
+        const QJsonObject zo = zv.toObject();
+        Zuschlag z;
+        z.name = pflichtText(zo, "name", QStringLiteral("Zuschlag"));
+        const QString wo = QStringLiteral("Zuschlag „%1“").arg(z.name);
+        z.gueltigAb = datum(zo, "gueltigAb", wo);
+        z.gueltigBis = datum(zo, "gueltigBis", wo);
+        z.jeMonat = cent(zo.value(QLatin1String("centJeMonat")), wo);
+        z.quelle = pflichtText(zo, "quelle", wo);
+        v.zuschlaege.push_back(std::move(z));
+    }
+    if (v.tabellen.empty())
+        throw AppError(QStringLiteral("Vergütungstabellen: die Datei enthält keine Tabelle."));
+    return v;
+}
+
+QByteArray VerguetungsTabellen::schreiben() const {
+    QJsonArray ta;
+    for (const PauschalTabelle &t : tabellen) {
+        QJsonArray stufenA, zeilenA;
+        for (const PauschalStufe &s : t.stufen)
+            stufenA.append(QJsonObject{{"schluessel", s.schluessel}, {"bezeichnung", s.bezeichnung}});
+        for (const PauschalZeile &z : t.zeilen) {
+            QJsonArray c;
+            for (const Geld &g : z.betrag)
+                c.append(double(g.cent()));
+            zeilenA.append(QJsonObject{{"stufe", z.stufe}, {"monatVon", z.monatVon}, {"monatBis", z.monatBis}, {"cent", c}});
+        }
+        ta.append(QJsonObject{{"name", t.name},
+                              {"gueltigAb", isoOderLeer(t.gueltigAb)},
+                              {"gueltigBis", isoOderLeer(t.gueltigBis)},
+                              {"quelle", t.quelle},
+                              {"stufen", stufenA},
+                              {"zeilen", zeilenA}});
+    }
+    QJsonArray za;
+    for (const Zuschlag &z : zuschlaege)
+        za.append(QJsonObject{{"name", z.name},
+                              {"gueltigAb", isoOderLeer(z.gueltigAb)},
+                              {"gueltigBis", isoOderLeer(z.gueltigBis)},
+                              {"centJeMonat", double(z.jeMonat.cent())},
+                              {"quelle", z.quelle}});
+    return QJsonDocument(QJsonObject{{"tabellen", ta}, {"zuschlaege", za}}).toJson(QJsonDocument::Indented);
+}
+
+const VerguetungsTabellen &VerguetungsTabellen::mitgeliefert() {
+    static const VerguetungsTabellen tabellen = [] {
+        QFile f(QStringLiteral(":/akte/verguetungstabellen.json"));
+        if (!f.open(QIODevice::ReadOnly))
+            throw AppError(QStringLiteral("Die mitgelieferten Vergütungstabellen fehlen im Programm."));
+        return lesen(f.readAll());
+    }();
+    return tabellen;
+}
+
+} // namespace akte

@@ -1,0 +1,76 @@
+#pragma once
+// The fee tables of the guardians' fee law as data: every table and supplement carries
+// its validity and its source, because the law changes the amounts and the guardian must
+// be able to see and correct them. The program ships one set (a resource); a guardian's
+// own table file replaces it.
+#include "akte/geld.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <array>
+#include <vector>
+
+namespace akte {
+
+enum class Aufenthalt { Stationaer, AndereWohnform };
+enum class Mittel { Mittellos, NichtMittellos };
+
+QString text(Aufenthalt a); // "stationär", "andere Wohnform"
+QString text(Mittel m);     // "mittellos", "nicht mittellos"
+
+struct PauschalZeile {
+    QString stufe;    // key of the table's Stufe ("1", "C")
+    int monatVon = 1; // months of the guardianship, counted from the first appointment
+    int monatBis = 0; // 0: without end
+    // stationär/mittellos, stationär/nicht mittellos, andere Wohnform/mittellos,
+    // andere Wohnform/nicht mittellos
+    std::array<Geld, 4> betrag;
+
+    Geld fuer(Aufenthalt a, Mittel m) const { return betrag[size_t(a) * 2 + size_t(m)]; }
+    QString monate() const; // "Monat 1–12", "Monat ab 13"
+};
+
+struct PauschalStufe {
+    QString schluessel;
+    QString bezeichnung; // "Stufe 2", "Tabelle C"
+};
+
+struct PauschalTabelle {
+    QString name;                 // "2026"
+    QDate gueltigAb, gueltigBis;  // invalid: open
+    QString quelle;
+    std::vector<PauschalStufe> stufen;
+    std::vector<PauschalZeile> zeilen;
+
+    bool giltAm(QDate tag) const;
+    bool kennt(const QString &stufe) const;
+    QString bezeichnung(const QString &stufe) const;
+    const PauschalZeile *zeile(const QString &stufe, int monat) const;
+};
+
+// A monthly amount beside the flat fee, e.g. the inflation supplement of 2024/2025.
+struct Zuschlag {
+    QString name;
+    QDate gueltigAb, gueltigBis;
+    Geld jeMonat;
+    QString quelle;
+
+    bool giltAm(QDate tag) const;
+};
+
+struct VerguetungsTabellen {
+    std::vector<PauschalTabelle> tabellen;
+    std::vector<Zuschlag> zuschlaege;
+
+    // The table for a billing month that begins on `tag`; none: nullptr.
+    const PauschalTabelle *tabelleAm(QDate tag) const;
+
+    // Reads the JSON form; faults throw AppError with a German text naming the place.
+    static VerguetungsTabellen lesen(const QByteArray &json);
+    QByteArray schreiben() const;
+    // The set shipped with the program.
+    static const VerguetungsTabellen &mitgeliefert();
+};
+
+} // namespace akte

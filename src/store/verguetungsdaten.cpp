@@ -1,0 +1,407 @@
+#include "verguetungsdaten.h"
+
+#include "basis/apperror.h"
+#include "datafiles.h"
+#include "datamodule.h"
+#include "fristendaten.h"
+#include "geschuetztspeichern.h"
+
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include "dataset/dataset.h"
+
+#include <optional>
+
+namespace {
+
+const QString kName = QStringLiteral("cdsVerguetung");
+
+// One stored column of a dataset by name, read without moving its cursor; empty when
+// the dataset is closed or has no such column.
+QVector<QVariant> spalte(const Dataset *ds, const QString &name) {
+    if (!ds || !ds->isActive())
+        return {};
+    const QList<FieldDef> &defs = ds->fieldDefs();
+    for (int i = 0; i < defs.size(); ++i)
+        if (defs.at(i).name.trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return ds->storedColumn(i);
+    return {};
+}
+
+QDate alsDatum(const QVariant &v) {
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    return v.typeId() == QMetaType::QDate ? v.toDate() : QDate();
+}
+
+std::optional<VerguetungsArt> artAusSchluessel(const QString &s) {
+    for (VerguetungsArt a : {VerguetungsArt::Stufe, VerguetungsArt::Erstbestellung, VerguetungsArt::Bestellung,
+                             VerguetungsArt::Amtsende, VerguetungsArt::Aufenthalt, VerguetungsArt::Mittel,
+                             VerguetungsArt::Sonderfall, VerguetungsArt::Antrag})
+        if (VerguetungsArtSchluessel(a) == s)
+            return a;
+    return std::nullopt;
+}
+
+template <typename E>
+std::optional<E> ausWert(const QString &s, std::initializer_list<E> werte) {
+    for (E e : werte)
+        if (VerguetungsWert(e).compare(s.trimmed(), Qt::CaseInsensitive) == 0)
+            return e;
+    return std::nullopt;
+}
+
+} // namespace
+
+void ErzeugeVerguetungDataset(TDataModule3 &modul) {
+    auto *quelle = new DataSource(&modul, QStringLiteral("dsVerguetung"));
+    auto *ds = new Dataset(&modul, kName);
+    ds->setFileName(QStringLiteral("DATA\\cdsVerguetung.xml"));
+    FeldMitDefinition(ds, QStringLiteral("VerguetungID"), FieldType::AutoInc, 0, true);
+    FeldMitDefinition(ds, QStringLiteral("BetreuteID"), FieldType::Integer);
+    FeldMitDefinition(ds, QStringLiteral("Art"), FieldType::String, 20);
+    FeldMitDefinition(ds, QStringLiteral("Ab"), FieldType::Date);
+    FeldMitDefinition(ds, QStringLiteral("Bis"), FieldType::Date);
+    FeldMitDefinition(ds, QStringLiteral("Wert"), FieldType::String, 40);
+    FeldMitDefinition(ds, QStringLiteral("Gericht"), FieldType::String, 100);
+    FeldMitDefinition(ds, QStringLiteral("Aktenzeichen"), FieldType::String, 50);
+    FeldMitDefinition(ds, QStringLiteral("Datum"), FieldType::Date);
+    FeldMitDefinition(ds, QStringLiteral("Betrag"), FieldType::Float);
+    FeldMitDefinition(ds, QStringLiteral("Bezahlt"), FieldType::Date);
+    FeldMitDefinition(ds, QStringLiteral("BezahltBetrag"), FieldType::Float);
+    quelle->setDataSet(ds);
+    try {
+        SetPortableFileName(ds, QStringLiteral("cdsVerguetung.xml"));
+    } catch (const std::exception &) {
+        // The dataset keeps the relative file name, like the others when the folder fails.
+    }
+}
+
+Dataset *VerguetungDataset(const TDataModule3 &modul) { return modul.findChild<Dataset *>(kName, Qt::FindDirectChildrenOnly); }
+
+QString VerguetungsArtSchluessel(VerguetungsArt art) {
+    switch (art) {
+    case VerguetungsArt::Stufe: return QStringLiteral("Stufe");
+    case VerguetungsArt::Erstbestellung: return QStringLiteral("Erstbestellung");
+    case VerguetungsArt::Bestellung: return QStringLiteral("Bestellung");
+    case VerguetungsArt::Amtsende: return QStringLiteral("Amtsende");
+    case VerguetungsArt::Aufenthalt: return QStringLiteral("Aufenthalt");
+    case VerguetungsArt::Mittel: return QStringLiteral("Mittel");
+    case VerguetungsArt::Sonderfall: return QStringLiteral("Sonderfall");
+    case VerguetungsArt::Antrag: return QStringLiteral("Antrag");
+    }
+    return {};
+}
+
+QString VerguetungsArtText(VerguetungsArt art) {
+    switch (art) {
+    case VerguetungsArt::Stufe: return QStringLiteral("Vergütungsstufe");
+    case VerguetungsArt::Erstbestellung: return QStringLiteral("Erste Bestellung im Verfahren");
+    case VerguetungsArt::Bestellung: return QStringLiteral("Eigene Bestellung");
+    case VerguetungsArt::Amtsende: return QStringLiteral("Ende des Amtes");
+    case VerguetungsArt::Aufenthalt: return QStringLiteral("Gewöhnlicher Aufenthalt");
+    case VerguetungsArt::Mittel: return QStringLiteral("Vermögenslage");
+    case VerguetungsArt::Sonderfall: return QStringLiteral("Sonderfall");
+    case VerguetungsArt::Antrag: return QStringLiteral("Vergütungsantrag");
+    }
+    return {};
+}
+
+QString VerguetungsWert(akte::Aufenthalt a) { return akte::text(a); }
+QString VerguetungsWert(akte::Mittel m) { return akte::text(m); }
+QString VerguetungsWert(akte::Sonderfall s) {
+    switch (s) {
+    case akte::Sonderfall::Keiner: return QStringLiteral("keiner");
+    case akte::Sonderfall::Sterilisation: return QStringLiteral("Sterilisation");
+    case akte::Sonderfall::Ergaenzungsbetreuung: return QStringLiteral("Ergänzungsbetreuung");
+    case akte::Sonderfall::Verhinderungsbetreuung: return QStringLiteral("Verhinderungsbetreuung");
+    }
+    return {};
+}
+
+int VerguetungsAngabeEintragen(TDataModule3 &modul, const VerguetungsAngabe &a) {
+    Dataset *ds = VerguetungDataset(modul);
+    if (!ds)
+        throw AppError(QStringLiteral("Die Vergütungsangaben sind nicht verfügbar."));
+    if (!ds->isActive())
+        ds->createDataSet();
+    ds->checkBrowseMode();
+    ds->append();
+    try {
+        const auto setze = [&](const char *feld, const QVariant &v) {
+            if (v.isValid() && !(v.typeId() == QMetaType::QDate && !v.toDate().isValid()))
+                ds->fieldByName(QLatin1String(feld))->setValue(v);
+        };
+        setze("BetreuteID", a.betreuteId);
+        setze("Art", VerguetungsArtSchluessel(a.art));
+        setze("Ab", a.ab);
+        setze("Bis", a.bis);
+        if (!a.wert.isEmpty())
+            setze("Wert", a.wert);
+        if (!a.gericht.isEmpty())
+            setze("Gericht", a.gericht);
+        if (!a.aktenzeichen.isEmpty())
+            setze("Aktenzeichen", a.aktenzeichen);
+        setze("Datum", a.datum);
+        if (a.art == VerguetungsArt::Antrag)
+            setze("Betrag", a.betrag.alsFliesskomma());
+        setze("Bezahlt", a.bezahlt);
+        if (a.bezahlt.isValid())
+            setze("BezahltBetrag", a.bezahltBetrag.alsFliesskomma());
+        ds->post();
+    } catch (...) {
+        ds->cancel();
+        throw;
+    }
+    return ds->fieldByName(QStringLiteral("VerguetungID"))->asInteger();
+}
+
+QList<VerguetungsAngabe> VerguetungsAngabenLesen(const TDataModule3 &modul) {
+    const Dataset *ds = VerguetungDataset(modul);
+    const QVector<QVariant> id = spalte(ds, QStringLiteral("VerguetungID")), betreute = spalte(ds, QStringLiteral("BetreuteID")),
+                            art = spalte(ds, QStringLiteral("Art")), ab = spalte(ds, QStringLiteral("Ab")),
+                            bis = spalte(ds, QStringLiteral("Bis")), wert = spalte(ds, QStringLiteral("Wert")),
+                            gericht = spalte(ds, QStringLiteral("Gericht")), az = spalte(ds, QStringLiteral("Aktenzeichen")),
+                            datum = spalte(ds, QStringLiteral("Datum")), betrag = spalte(ds, QStringLiteral("Betrag")),
+                            bezahlt = spalte(ds, QStringLiteral("Bezahlt")),
+                            bezahltBetrag = spalte(ds, QStringLiteral("BezahltBetrag"));
+    QList<VerguetungsAngabe> liste;
+    for (int i = 0; i < art.size(); ++i) {
+        const auto a = artAusSchluessel(art.at(i).toString().trimmed());
+        if (!a)
+            continue;
+        VerguetungsAngabe e;
+        e.id = id.value(i).toInt();
+        e.betreuteId = betreute.value(i).toInt();
+        e.art = *a;
+        e.ab = alsDatum(ab.value(i));
+        e.bis = alsDatum(bis.value(i));
+        e.wert = wert.value(i).toString().trimmed();
+        e.gericht = gericht.value(i).toString().trimmed();
+        e.aktenzeichen = az.value(i).toString().trimmed();
+        e.datum = alsDatum(datum.value(i));
+        e.betrag = akte::Geld::ausFliesskomma(betrag.value(i).toDouble()).value_or(akte::Geld());
+        e.bezahlt = alsDatum(bezahlt.value(i));
+        e.bezahltBetrag = akte::Geld::ausFliesskomma(bezahltBetrag.value(i).toDouble()).value_or(akte::Geld());
+        liste.append(e);
+    }
+    return liste;
+}
+
+std::map<int, akte::VerguetungsFall> VerguetungsFaelleLesen(const TDataModule3 &modul) {
+    using namespace akte;
+    std::map<int, VerguetungsFall> faelle;
+    std::vector<StufeAb> stufen;
+    const QList<VerguetungsAngabe> angaben = VerguetungsAngabenLesen(modul);
+    for (const VerguetungsAngabe &a : angaben) {
+        if (a.betreuteId == 0) {
+            if (a.art == VerguetungsArt::Stufe && a.ab.isValid())
+                stufen.push_back({a.ab, a.wert, a.gericht, a.aktenzeichen});
+            continue;
+        }
+        VerguetungsFall &f = faelle[a.betreuteId];
+        switch (a.art) {
+        case VerguetungsArt::Erstbestellung: f.erstbestellung = a.ab; break;
+        case VerguetungsArt::Bestellung: f.eigeneBestellung = a.ab; break;
+        case VerguetungsArt::Amtsende: f.amtsende = a.ab; break;
+        case VerguetungsArt::Aufenthalt:
+            if (const auto w = ausWert(a.wert, {Aufenthalt::Stationaer, Aufenthalt::AndereWohnform}))
+                f.aufenthalt.push_back({a.ab, *w});
+            break;
+        case VerguetungsArt::Mittel:
+            if (const auto w = ausWert(a.wert, {Mittel::Mittellos, Mittel::NichtMittellos}))
+                f.mittel.push_back({a.ab, *w});
+            break;
+        case VerguetungsArt::Sonderfall:
+            if (const auto w = ausWert(a.wert, {Sonderfall::Keiner, Sonderfall::Sterilisation,
+                                                Sonderfall::Ergaenzungsbetreuung, Sonderfall::Verhinderungsbetreuung}))
+                f.sonderfall = *w;
+            break;
+        case VerguetungsArt::Stufe:
+        case VerguetungsArt::Antrag:
+            break;
+        }
+    }
+
+    // The court record's appointment stands in for an own appointment not entered.
+    const QVector<QVariant> gBetreute = spalte(modul.cdsAmtsgericht, QStringLiteral("BetreuteID")),
+                            gSeit = spalte(modul.cdsAmtsgericht, QStringLiteral("BetreuungSEIT"));
+    for (int i = 0; i < gBetreute.size(); ++i) {
+        const int id = gBetreute.at(i).toInt();
+        const QDate seit = alsDatum(gSeit.value(i));
+        if (id <= 0)
+            continue;
+        VerguetungsFall &f = faelle[id];
+        if (!f.eigeneBestellung.isValid())
+            f.eigeneBestellung = seit;
+    }
+    // A facility named in the residence record stands in for a residence history not entered.
+    const QVector<QVariant> eBetreute = spalte(modul.cdsEinrichtung, QStringLiteral("BetreuteID")),
+                            eName = spalte(modul.cdsEinrichtung, QStringLiteral("Name")),
+                            eSeit = spalte(modul.cdsEinrichtung, QStringLiteral("WohntSeit"));
+    for (int i = 0; i < eBetreute.size(); ++i) {
+        const auto it = faelle.find(eBetreute.at(i).toInt());
+        if (it == faelle.end() || !it->second.aufenthalt.empty() || eName.value(i).toString().trimmed().isEmpty())
+            continue;
+        const QDate seit = alsDatum(eSeit.value(i));
+        it->second.aufenthalt.push_back({seit.isValid() ? seit : it->second.eigeneBestellung, Aufenthalt::Stationaer});
+    }
+    for (auto &[id, f] : faelle)
+        f.stufen = stufen;
+    return faelle;
+}
+
+akte::VerguetungsFall VerguetungsFallLesen(const TDataModule3 &modul, int betreuteId) {
+    const std::map<int, akte::VerguetungsFall> faelle = VerguetungsFaelleLesen(modul);
+    const auto it = faelle.find(betreuteId);
+    return it == faelle.end() ? akte::VerguetungsFall() : it->second;
+}
+
+// ---------------------------------------------------------------- tables
+
+QString EigeneVerguetungsTabellenDatei() { return PortableDataDir() + QStringLiteral("Verguetungstabellen.json"); }
+
+akte::VerguetungsTabellen VerguetungsTabellenLaden() {
+    const QString pfad = EigeneVerguetungsTabellenDatei();
+    QFile f(pfad);
+    if (!f.exists())
+        return akte::VerguetungsTabellen::mitgeliefert();
+    if (!f.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("Die eigenen Vergütungstabellen (%1) können nicht gelesen werden: %2")
+                           .arg(QDir::toNativeSeparators(pfad), f.errorString()));
+    try {
+        return akte::VerguetungsTabellen::lesen(f.readAll());
+    } catch (const AppError &e) {
+        throw AppError(QStringLiteral("Die eigenen Vergütungstabellen (%1) sind fehlerhaft.\n\n%2")
+                           .arg(QDir::toNativeSeparators(pfad), e.text()));
+    }
+}
+
+void EigeneVerguetungsTabellenSpeichern(const akte::VerguetungsTabellen &tabellen) {
+    const QByteArray bytes = tabellen.schreiben();
+    akte::VerguetungsTabellen::lesen(bytes); // what cannot be read back is not written
+    SchreibeDateiNurFuerBesitzer(EigeneVerguetungsTabellenDatei(), bytes);
+}
+
+// ---------------------------------------------------------------- overview
+
+QList<VerguetungsQuartalZeile> VerguetungsUebersichtBerechnen(const std::map<int, akte::VerguetungsFall> &faelle,
+                                                             const QList<VerguetungsAngabe> &angaben,
+                                                             const akte::VerguetungsTabellen &tabellen, QDate heute,
+                                                             int warnTage) {
+    QList<VerguetungsQuartalZeile> zeilen;
+    // A quarter ended more than 15 months ago has lapsed unless claimed; a little more
+    // is shown so that a claim made late still shows with its payment.
+    const QDate von = heute.addMonths(-18);
+    for (const auto &[id, fall] : faelle) {
+        if (fall.sonderfall == akte::Sonderfall::Sterilisation || fall.sonderfall == akte::Sonderfall::Ergaenzungsbetreuung)
+            continue; // paid by the hour: no quarters of flat fees
+        if (!fall.eigeneBestellung.isValid()) {
+            VerguetungsQuartalZeile z;
+            z.betreuteId = id;
+            z.status = QStringLiteral("Angaben fehlen");
+            z.fehler << QStringLiteral("Das Datum der eigenen Bestellung fehlt.");
+            zeilen << z;
+            continue;
+        }
+        const akte::Verguetung v = akte::VerguetungBerechnen(fall, std::max(von, fall.eigeneBestellung.addDays(1)), heute, tabellen);
+        if (v.quartale.empty() && !v.ok()) {
+            // Facts of the whole case missing (an appointment date): one row says what.
+            VerguetungsQuartalZeile z;
+            z.betreuteId = id;
+            z.status = QStringLiteral("Angaben fehlen");
+            z.fehler = v.fehler;
+            zeilen << z;
+            continue;
+        }
+        for (const akte::Abrechnungsquartal &q : v.quartale) {
+            VerguetungsQuartalZeile z;
+            z.betreuteId = id;
+            z.quartal = q;
+            z.fehler = q.fehler;
+            for (const VerguetungsAngabe &a : angaben)
+                if (a.art == VerguetungsArt::Antrag && a.betreuteId == id && a.ab <= q.bis && a.bis >= q.von) {
+                    z.antragNummer = a.wert;
+                    z.beantragt = a.datum;
+                    z.bezahlt = a.bezahlt;
+                    z.bezahltBetrag = a.bezahltBetrag;
+                }
+            if (z.bezahlt.isValid())
+                z.status = QStringLiteral("bezahlt");
+            else if (!z.antragNummer.isEmpty())
+                z.status = QStringLiteral("beantragt");
+            else if (!z.fehler.isEmpty())
+                z.status = QStringLiteral("Angaben fehlen");
+            else if (heute <= q.bis)
+                z.status = QStringLiteral("läuft");
+            else if (heute > q.erlischtMitAblauf)
+                z.status = QStringLiteral("erloschen");
+            else if (heute.daysTo(q.erlischtMitAblauf) <= warnTage)
+                z.status = QStringLiteral("erlischt bald");
+            else
+                z.status = QStringLiteral("fällig");
+            zeilen << z;
+        }
+    }
+    return zeilen;
+}
+
+namespace {
+
+// Runs `aendern` on the stored row `id` (false when there is none or `passt` refuses
+// it); the dataset's filter and current row come back afterwards.
+template <typename Passt, typename Aendern>
+bool aufZeile(TDataModule3 &modul, int id, Passt passt, Aendern aendern) {
+    Dataset *ds = VerguetungDataset(modul);
+    if (!ds || !ds->isActive() || id <= 0)
+        return false;
+    ds->checkBrowseMode();
+    const bool gefiltert = ds->isFiltered();
+    const Bookmark merker = ds->getBookmark();
+    const auto zurueck = qScopeGuard([&] {
+        if (ds->isFiltered() != gefiltert)
+            ds->setFiltered(gefiltert);
+        if (ds->bookmarkValid(merker))
+            ds->gotoBookmark(merker);
+    });
+    if (gefiltert)
+        ds->setFiltered(false);
+    if (!ds->locate(QStringLiteral("VerguetungID"), id) || !passt(ds))
+        return false;
+    aendern(ds);
+    return true;
+}
+
+} // namespace
+
+bool VerguetungsAntragBezahlt(TDataModule3 &modul, int id, QDate datum, akte::Geld betrag) {
+    if (!datum.isValid())
+        return false;
+    return aufZeile(
+        modul, id,
+        [](Dataset *ds) {
+            return ds->fieldByName(QStringLiteral("Art"))->asString() == VerguetungsArtSchluessel(VerguetungsArt::Antrag);
+        },
+        [&](Dataset *ds) {
+            ds->edit();
+            try {
+                ds->fieldByName(QStringLiteral("Bezahlt"))->setValue(datum);
+                ds->fieldByName(QStringLiteral("BezahltBetrag"))->setValue(betrag.alsFliesskomma());
+                ds->post();
+            } catch (...) {
+                ds->cancel();
+                throw;
+            }
+        });
+}
+
+bool VerguetungsAngabeEntfernen(TDataModule3 &modul, int id) {
+    // A claim made stays: it is the record of a document sent to the court.
+    return aufZeile(
+        modul, id,
+        [](Dataset *ds) {
+            return ds->fieldByName(QStringLiteral("Art"))->asString() != VerguetungsArtSchluessel(VerguetungsArt::Antrag);
+        },
+        [](Dataset *ds) { ds->remove(); });
+}

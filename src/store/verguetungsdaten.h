@@ -1,0 +1,109 @@
+#pragma once
+// The facts a guardian's fees depend on, kept in a dataset of their own
+// ("cdsVerguetung.xml" in the data folder) so that the case files and older versions
+// reading them stay as they are. One row per fact with its from-date:
+//   ward key 0: the guardian's Stufe (value "1", "2"; former law "A", "B", "C") with the
+//               deciding court and reference;
+//   per ward:   first appointment in the case, own appointment, end of office, usual
+//               residence ("stationär" / "andere Wohnform"), means ("mittellos" /
+//               "nicht mittellos"), special case, and the claims made ("Antrag").
+// No field of it is sensitive.
+#include "akte/verguetung.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <map>
+
+class TDataModule3;
+class Dataset;
+
+// Creates "dsVerguetung" and "cdsVerguetung" as the module's last components with
+// their definitions and field objects and the file "cdsVerguetung.xml".
+void ErzeugeVerguetungDataset(TDataModule3 &modul);
+Dataset *VerguetungDataset(const TDataModule3 &modul);
+
+enum class VerguetungsArt {
+    Stufe,
+    Erstbestellung,
+    Bestellung,
+    Amtsende,
+    Aufenthalt,
+    Mittel,
+    Sonderfall,
+    Antrag,
+};
+QString VerguetungsArtSchluessel(VerguetungsArt art);
+// The caption a guardian reads: "Vergütungsstufe", "Erste Bestellung im Verfahren", ...
+QString VerguetungsArtText(VerguetungsArt art);
+
+struct VerguetungsAngabe {
+    int id = 0;            // 0: not stored yet
+    int betreuteId = 0;    // 0: the guardian
+    VerguetungsArt art = VerguetungsArt::Stufe;
+    QDate ab;              // from-date, the appointment's date, the claim's first day
+    QDate bis;             // claims: the last day of the period
+    QString wert;
+    QString gericht, aktenzeichen;
+    QDate datum;           // claims: the day made
+    akte::Geld betrag;     // claims: the amount claimed
+    QDate bezahlt;         // claims: the day paid
+    akte::Geld bezahltBetrag; // claims: the amount paid
+};
+
+// Values as stored for the enums of the case model ("stationär", "mittellos",
+// "Verhinderungsbetreuung"); unknown texts give no value.
+QString VerguetungsWert(akte::Aufenthalt a);
+QString VerguetungsWert(akte::Mittel m);
+QString VerguetungsWert(akte::Sonderfall s);
+
+// Appends a row and posts it. AppError when the dataset refuses.
+int VerguetungsAngabeEintragen(TDataModule3 &modul, const VerguetungsAngabe &angabe);
+
+// Marks the claim row `id` paid on `datum` with `betrag`; false when there is no such
+// claim. The dataset's filter and current row come back afterwards.
+bool VerguetungsAntragBezahlt(TDataModule3 &modul, int id, QDate datum, akte::Geld betrag);
+
+// Removes the fact row `id`; false when there is none or it is a claim (claims made stay).
+bool VerguetungsAngabeEntfernen(TDataModule3 &modul, int id);
+
+// Every stored row, read from a copy of the stored columns: no dataset's cursor,
+// filter or pending edit is touched.
+QList<VerguetungsAngabe> VerguetungsAngabenLesen(const TDataModule3 &modul);
+
+// The plain case of every ward with facts or a court record, by ward key. Defaults:
+// the own appointment is the court record's "BetreuungSEIT", and a ward without a
+// residence history whose residence record names a facility lives "stationär" from
+// the day named there (else from the own appointment). The first appointment in the
+// case has no default: a guardian who took over must name it.
+std::map<int, akte::VerguetungsFall> VerguetungsFaelleLesen(const TDataModule3 &modul);
+akte::VerguetungsFall VerguetungsFallLesen(const TDataModule3 &modul, int betreuteId);
+
+// ---- the fee tables in use
+// The guardian's own table file in the data folder ("Verguetungstabellen.json").
+QString EigeneVerguetungsTabellenDatei();
+// The guardian's own tables when that file is there, else those shipped with the
+// program. A damaged own file: AppError naming it (never silently the shipped amounts).
+akte::VerguetungsTabellen VerguetungsTabellenLaden();
+// Keeps changed tables in the guardian's own file (owner-only, replaced in one step).
+// Claims already written keep their amounts: they are documents and recorded totals.
+void EigeneVerguetungsTabellenSpeichern(const akte::VerguetungsTabellen &tabellen);
+
+// ---- the fee overview
+struct VerguetungsQuartalZeile {
+    int betreuteId = 0;
+    akte::Abrechnungsquartal quartal;
+    QString status;        // "läuft", "fällig", "erlischt bald", "erloschen", "beantragt", "bezahlt", "Angaben fehlen"
+    QString antragNummer;  // when claimed
+    QDate beantragt, bezahlt;
+    akte::Geld bezahltBetrag;
+    QStringList fehler;    // what is missing, with the month
+};
+// Every ward's billing quarters that ended within the last 18 months or are running
+// on `heute`, each once, by ward and date. "erlischt bald": unclaimed and lapsing
+// within `warnTage` days. A ward whose appointment dates are missing gets one row
+// (quarter number 0) with status "Angaben fehlen" and what is missing.
+QList<VerguetungsQuartalZeile> VerguetungsUebersichtBerechnen(const std::map<int, akte::VerguetungsFall> &faelle,
+                                                             const QList<VerguetungsAngabe> &angaben,
+                                                             const akte::VerguetungsTabellen &tabellen, QDate heute,
+                                                             int warnTage = 60);

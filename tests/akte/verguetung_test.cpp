@@ -1,0 +1,351 @@
+// Fee months and quarters, each case worked out by hand from the rules of the fee law:
+// months from the day after the appointment to the day of the same number (or the
+// last day of a shorter month), residence and means at the month's end, splits by
+// days / 30, the former law with its supplement for a month begun in 2025.
+#include "akte/verguetung.h"
+
+#include "basis/apperror.h"
+
+#include <gtest/gtest.h>
+
+using namespace akte;
+
+namespace {
+
+QDate d(const char *text) { return QDate::fromString(QString::fromLatin1(text), QStringLiteral("dd.MM.yyyy")); }
+
+struct Teil {
+    const char *von, *bis;
+    int tage;
+    const char *schluessel;
+    qint64 cent;
+};
+
+struct Monat {
+    int nummer;
+    const char *von, *bis;
+    std::vector<Teil> teile;
+    qint64 zuschlag, cent;
+};
+
+struct Quartal {
+    int nummer;
+    const char *von, *bis;
+    qint64 cent;
+    const char *erlischt;
+};
+
+struct Fall {
+    const char *name;
+    VerguetungsFall fall;
+    const char *von, *bis;
+    std::vector<Monat> monate;
+    std::vector<Quartal> quartale;
+};
+
+VerguetungsFall fall(const char *erst, const char *eigen, std::vector<StufeAb> stufen,
+                     std::vector<AbDatum<Aufenthalt>> aufenthalt, std::vector<AbDatum<Mittel>> mittel,
+                     const char *ende = nullptr, Sonderfall s = Sonderfall::Keiner) {
+    VerguetungsFall f;
+    f.erstbestellung = d(erst);
+    f.eigeneBestellung = d(eigen);
+    if (ende)
+        f.amtsende = d(ende);
+    f.stufen = std::move(stufen);
+    f.aufenthalt = std::move(aufenthalt);
+    f.mittel = std::move(mittel);
+    f.sonderfall = s;
+    return f;
+}
+
+StufeAb stufe(const char *ab, const char *s) { return {d(ab), QString::fromLatin1(s), QStringLiteral("AG Köln"), QStringLiteral("1 AR 5/25")}; }
+AbDatum<Aufenthalt> stationaer(const char *ab) { return {d(ab), Aufenthalt::Stationaer}; }
+AbDatum<Aufenthalt> andere(const char *ab) { return {d(ab), Aufenthalt::AndereWohnform}; }
+AbDatum<Mittel> mittellos(const char *ab) { return {d(ab), Mittel::Mittellos}; }
+AbDatum<Mittel> vermoegend(const char *ab) { return {d(ab), Mittel::NichtMittellos}; }
+
+const char *S2_1_12_STAT_ML = "2026 / Stufe 2 / Monat 1–12 / stationär / mittellos";
+
+std::vector<Fall> faelle() {
+    return {
+        {"Erstbestellung am 31.: Monate enden am 28. und 30.",
+         fall("31.01.2026", "31.01.2026", {stufe("01.01.2026", "2")}, {stationaer("31.01.2026")}, {mittellos("31.01.2026")}),
+         "01.02.2026", "31.07.2026",
+         {{1, "01.02.2026", "28.02.2026", {{"01.02.2026", "28.02.2026", 28, S2_1_12_STAT_ML, 27500}}, 0, 27500},
+          {2, "01.03.2026", "31.03.2026", {{"01.03.2026", "31.03.2026", 31, S2_1_12_STAT_ML, 27500}}, 0, 27500},
+          {3, "01.04.2026", "30.04.2026", {{"01.04.2026", "30.04.2026", 30, S2_1_12_STAT_ML, 27500}}, 0, 27500},
+          {4, "01.05.2026", "31.05.2026", {{"01.05.2026", "31.05.2026", 31, S2_1_12_STAT_ML, 27500}}, 0, 27500},
+          {5, "01.06.2026", "30.06.2026", {{"01.06.2026", "30.06.2026", 30, S2_1_12_STAT_ML, 27500}}, 0, 27500},
+          {6, "01.07.2026", "31.07.2026", {{"01.07.2026", "31.07.2026", 31, S2_1_12_STAT_ML, 27500}}, 0, 27500}},
+         {{1, "01.02.2026", "30.04.2026", 82500, "30.07.2027"}, {2, "01.05.2026", "31.07.2026", 82500, "31.10.2027"}}},
+
+        {"Umzug ins Heim mitten im Monat: das Monatsende entscheidet",
+         fall("15.01.2026", "15.01.2026", {stufe("01.01.2026", "1")}, {andere("15.01.2026"), stationaer("20.03.2026")},
+              {vermoegend("15.01.2026")}),
+         "16.01.2026", "15.04.2026",
+         {{1, "16.01.2026", "15.02.2026",
+           {{"16.01.2026", "15.02.2026", 31, "2026 / Stufe 1 / Monat 1–12 / andere Wohnform / nicht mittellos", 32500}}, 0, 32500},
+          {2, "16.02.2026", "15.03.2026",
+           {{"16.02.2026", "15.03.2026", 28, "2026 / Stufe 1 / Monat 1–12 / andere Wohnform / nicht mittellos", 32500}}, 0, 32500},
+          {3, "16.03.2026", "15.04.2026",
+           {{"16.03.2026", "15.04.2026", 31, "2026 / Stufe 1 / Monat 1–12 / stationär / nicht mittellos", 23300}}, 0, 23300}},
+         {{1, "16.01.2026", "15.04.2026", 88300, "15.07.2027"}}},
+
+        {"Vermögen mitten im Monat verbraucht: mittellos für den ganzen Monat",
+         fall("01.02.2026", "01.02.2026", {stufe("01.01.2026", "2")}, {andere("01.02.2026")},
+              {vermoegend("01.02.2026"), mittellos("10.04.2026")}),
+         "02.02.2026", "01.05.2026",
+         {{1, "02.02.2026", "01.03.2026",
+           {{"02.02.2026", "01.03.2026", 28, "2026 / Stufe 2 / Monat 1–12 / andere Wohnform / nicht mittellos", 42700}}, 0, 42700},
+          {2, "02.03.2026", "01.04.2026",
+           {{"02.03.2026", "01.04.2026", 31, "2026 / Stufe 2 / Monat 1–12 / andere Wohnform / nicht mittellos", 42700}}, 0, 42700},
+          {3, "02.04.2026", "01.05.2026",
+           {{"02.04.2026", "01.05.2026", 30, "2026 / Stufe 2 / Monat 1–12 / andere Wohnform / mittellos", 32400}}, 0, 32400}},
+         {{1, "02.02.2026", "01.05.2026", 117800, "01.08.2027"}}},
+
+        {"Amtsende mitten im Monat: 14 Tage von 30",
+         fall("10.01.2026", "10.01.2026", {stufe("01.01.2026", "1")}, {stationaer("01.01.2020")}, {mittellos("01.01.2020")},
+              "24.03.2026"),
+         "01.01.2026", "31.12.2026",
+         {{1, "11.01.2026", "10.02.2026", {{"11.01.2026", "10.02.2026", 31, "2026 / Stufe 1 / Monat 1–12 / stationär / mittellos", 20800}}, 0, 20800},
+          {2, "11.02.2026", "10.03.2026", {{"11.02.2026", "10.03.2026", 28, "2026 / Stufe 1 / Monat 1–12 / stationär / mittellos", 20800}}, 0, 20800},
+          // 208,00 × 14 / 30 = 97,0666…
+          {3, "11.03.2026", "24.03.2026", {{"11.03.2026", "24.03.2026", 14, "2026 / Stufe 1 / Monat 1–12 / stationär / mittellos", 9707}}, 0, 9707}},
+         {{1, "11.01.2026", "24.03.2026", 51307, "24.06.2027"}}},
+
+        {"Betreuerwechsel nach achteinhalb Monaten: Monat 13 beginnt im Abrechnungsmonat 4",
+         fall("20.05.2026", "05.02.2027", {stufe("01.01.2026", "2")}, {andere("20.05.2026")}, {vermoegend("20.05.2026")}),
+         "06.02.2027", "05.06.2027",
+         {{1, "06.02.2027", "05.03.2027", {{"06.02.2027", "05.03.2027", 28, "2026 / Stufe 2 / Monat 1–12 / andere Wohnform / nicht mittellos", 42700}}, 0, 42700},
+          {2, "06.03.2027", "05.04.2027", {{"06.03.2027", "05.04.2027", 31, "2026 / Stufe 2 / Monat 1–12 / andere Wohnform / nicht mittellos", 42700}}, 0, 42700},
+          {3, "06.04.2027", "05.05.2027", {{"06.04.2027", "05.05.2027", 30, "2026 / Stufe 2 / Monat 1–12 / andere Wohnform / nicht mittellos", 42700}}, 0, 42700},
+          // 427,00 × 15 / 30 = 213,50; 250,00 × 16 / 30 = 133,333…
+          {4, "06.05.2027", "05.06.2027",
+           {{"06.05.2027", "20.05.2027", 15, "2026 / Stufe 2 / Monat 1–12 / andere Wohnform / nicht mittellos", 21350},
+            {"21.05.2027", "05.06.2027", 16, "2026 / Stufe 2 / Monat ab 13 / andere Wohnform / nicht mittellos", 13333}},
+           0, 34683}},
+         {{1, "06.02.2027", "05.05.2027", 128100, "05.08.2028"}, {2, "06.05.2027", "05.08.2027", 34683, "05.11.2028"}}},
+
+        {"Abrechnungsmonat 15.12.2025–14.01.2026: altes Recht mit Inflationsausgleich",
+         fall("14.11.2025", "14.11.2025", {stufe("01.01.2020", "C"), stufe("01.01.2026", "2")}, {stationaer("01.01.2025")},
+              {mittellos("01.01.2025")}),
+         "15.11.2025", "14.02.2026",
+         {{1, "15.11.2025", "14.12.2025",
+           {{"15.11.2025", "14.12.2025", 30, "bis 2025 / Tabelle C / Monat 1–3 / stationär / mittellos", 31700}}, 750, 32450},
+          {2, "15.12.2025", "14.01.2026",
+           {{"15.12.2025", "14.01.2026", 31, "bis 2025 / Tabelle C / Monat 1–3 / stationär / mittellos", 31700}}, 750, 32450},
+          {3, "15.01.2026", "14.02.2026", {{"15.01.2026", "14.02.2026", 31, S2_1_12_STAT_ML, 27500}}, 0, 27500}},
+         {{1, "15.11.2025", "14.02.2026", 92400, "14.05.2027"}}},
+
+        {"Wechsel der Stufe mitten im Monat",
+         fall("01.03.2026", "01.03.2026", {stufe("01.01.2026", "1"), stufe("17.04.2026", "2")}, {andere("01.03.2026")},
+              {mittellos("01.03.2026")}),
+         "02.03.2026", "01.06.2026",
+         {{1, "02.03.2026", "01.04.2026", {{"02.03.2026", "01.04.2026", 31, "2026 / Stufe 1 / Monat 1–12 / andere Wohnform / mittellos", 24700}}, 0, 24700},
+          // 247,00 × 15 / 30 = 123,50; 324,00 × 15 / 30 = 162,00
+          {2, "02.04.2026", "01.05.2026",
+           {{"02.04.2026", "16.04.2026", 15, "2026 / Stufe 1 / Monat 1–12 / andere Wohnform / mittellos", 12350},
+            {"17.04.2026", "01.05.2026", 15, "2026 / Stufe 2 / Monat 1–12 / andere Wohnform / mittellos", 16200}},
+           0, 28550},
+          {3, "02.05.2026", "01.06.2026", {{"02.05.2026", "01.06.2026", 31, "2026 / Stufe 2 / Monat 1–12 / andere Wohnform / mittellos", 32400}}, 0, 32400}},
+         {{1, "02.03.2026", "01.06.2026", 85650, "01.09.2027"}}},
+
+        {"Wechsel im alten Recht: Monat 4 der Tabelle beginnt im Abrechnungsmonat, Amtsende mit anteiligem Zuschlag",
+         fall("10.03.2025", "25.05.2025", {stufe("01.01.2020", "B")}, {andere("01.01.2025")}, {vermoegend("01.01.2025")},
+              "05.07.2025"),
+         "26.05.2025", "05.07.2025",
+         // Month 4 of the case begins on 11.06.2025. 370,00 × 16 / 30 = 197,333…; 258,00 × 15 / 30 = 129,00;
+         // 258,00 × 10 / 30 = 86,00; supplement 7,50 whole, then 7,50 × 10 / 30 = 2,50.
+         {{1, "26.05.2025", "25.06.2025",
+           {{"26.05.2025", "10.06.2025", 16, "bis 2025 / Tabelle B / Monat 1–3 / andere Wohnform / nicht mittellos", 19733},
+            {"11.06.2025", "25.06.2025", 15, "bis 2025 / Tabelle B / Monat 4–6 / andere Wohnform / nicht mittellos", 12900}},
+           750, 33383},
+          {2, "26.06.2025", "05.07.2025",
+           {{"26.06.2025", "05.07.2025", 10, "bis 2025 / Tabelle B / Monat 4–6 / andere Wohnform / nicht mittellos", 8600}},
+           250, 8850}},
+         {{1, "26.05.2025", "05.07.2025", 42233, "05.10.2026"}}},
+
+        {"Verhinderungsbetreuer: die Pauschale nach Tagen",
+         fall("01.01.2024", "09.06.2026", {stufe("01.01.2026", "1")}, {stationaer("01.01.2024")}, {vermoegend("01.01.2024")},
+              "23.06.2026", Sonderfall::Verhinderungsbetreuung),
+         "01.06.2026", "30.06.2026",
+         // 115,00 × 14 / 30 = 53,666…
+         {{1, "10.06.2026", "23.06.2026", {{"10.06.2026", "23.06.2026", 14, "2026 / Stufe 1 / Monat ab 13 / stationär / nicht mittellos", 5367}}, 0, 5367}},
+         {{1, "10.06.2026", "23.06.2026", 5367, "23.09.2027"}}},
+    };
+}
+
+} // namespace
+
+TEST(Verguetung, FaelleVonHandGerechnet) {
+    for (const Fall &f : faelle()) {
+        SCOPED_TRACE(f.name);
+        const Verguetung v = VerguetungBerechnen(f.fall, d(f.von), d(f.bis));
+        ASSERT_TRUE(v.ok()) << v.fehler.join('\n').toStdString();
+        ASSERT_EQ(v.monate.size(), f.monate.size());
+        qint64 summe = 0;
+        for (size_t i = 0; i < f.monate.size(); ++i) {
+            const Monat &soll = f.monate[i];
+            const Abrechnungsmonat &ist = v.monate[i];
+            SCOPED_TRACE(soll.nummer);
+            EXPECT_EQ(ist.nummer, soll.nummer);
+            EXPECT_EQ(ist.von, d(soll.von));
+            EXPECT_EQ(ist.bis, d(soll.bis));
+            ASSERT_EQ(ist.teile.size(), soll.teile.size());
+            for (size_t k = 0; k < soll.teile.size(); ++k) {
+                EXPECT_EQ(ist.teile[k].von, d(soll.teile[k].von));
+                EXPECT_EQ(ist.teile[k].bis, d(soll.teile[k].bis));
+                EXPECT_EQ(ist.teile[k].tage, soll.teile[k].tage);
+                EXPECT_EQ(ist.teile[k].schluessel, QString::fromUtf8(soll.teile[k].schluessel));
+                EXPECT_EQ(ist.teile[k].betrag.cent(), soll.teile[k].cent);
+            }
+            EXPECT_EQ(ist.zuschlag.cent(), soll.zuschlag);
+            EXPECT_EQ(ist.betrag.cent(), soll.cent);
+            summe += ist.betrag.cent();
+        }
+        EXPECT_EQ(v.summe.cent(), summe);
+        ASSERT_EQ(v.quartale.size(), f.quartale.size());
+        for (size_t i = 0; i < f.quartale.size(); ++i) {
+            const Quartal &soll = f.quartale[i];
+            EXPECT_EQ(v.quartale[i].nummer, soll.nummer);
+            EXPECT_EQ(v.quartale[i].von, d(soll.von));
+            EXPECT_EQ(v.quartale[i].bis, d(soll.bis));
+            EXPECT_EQ(v.quartale[i].summe.cent(), soll.cent);
+            EXPECT_EQ(v.quartale[i].entstehtMitAblauf, d(soll.bis));
+            EXPECT_EQ(v.quartale[i].erlischtMitAblauf, d(soll.erlischt));
+        }
+    }
+}
+
+TEST(Verguetung, FehlendeAngabenNennenWasUndDenMonat) {
+    const VerguetungsFall gut = fall("01.03.2026", "01.03.2026", {stufe("01.01.2026", "1")}, {andere("01.03.2026")},
+                                     {mittellos("01.03.2026")});
+    struct Fehlerfall {
+        const char *name;
+        VerguetungsFall fall;
+        const char *von, *bis;
+        std::vector<const char *> teile; // each must appear in one message
+    };
+    VerguetungsFall ohneStufe = gut, spaeteStufe = gut, ohneAufenthalt = gut, spaeterMittel = gut, ohneBestellung = gut,
+                    erstNachEigen = gut, endeVorBestellung = gut, ohneAlteTabelle = gut;
+    ohneStufe.stufen.clear();
+    spaeteStufe.stufen = {stufe("10.04.2026", "1")};
+    ohneAufenthalt.aufenthalt.clear();
+    spaeterMittel.mittel = {mittellos("15.04.2026")};
+    ohneBestellung.eigeneBestellung = {};
+    ohneBestellung.erstbestellung = {};
+    erstNachEigen.erstbestellung = d("02.03.2026");
+    endeVorBestellung.amtsende = d("01.02.2026");
+    ohneAlteTabelle.erstbestellung = ohneAlteTabelle.eigeneBestellung = d("20.12.2025");
+    ohneAlteTabelle.aufenthalt = {andere("01.01.2025")};
+    ohneAlteTabelle.mittel = {mittellos("01.01.2025")};
+    const std::vector<Fehlerfall> faelle = {
+        {"Stufe fehlt", ohneStufe, "02.03.2026", "01.04.2026",
+         {"Abrechnungsmonat 1 (02.03.2026–01.04.2026)", "Vergütungsstufe", "Stufe 1, Stufe 2"}},
+        {"Stufe erst ab dem zweiten Monat", spaeteStufe, "02.03.2026", "01.05.2026",
+         {"Abrechnungsmonat 2 (02.04.2026–01.05.2026): die Vergütungsstufe des Betreuers am 02.04.2026 fehlt"}},
+        {"Aufenthalt fehlt", ohneAufenthalt, "02.03.2026", "01.04.2026",
+         {"Abrechnungsmonat 1 (02.03.2026–01.04.2026): der gewöhnliche Aufenthalt am 01.04.2026 fehlt"}},
+        {"Vermögenslage erst nach dem Monatsende", spaeterMittel, "02.03.2026", "01.05.2026",
+         {"Abrechnungsmonat 1 (02.03.2026–01.04.2026): die Vermögenslage am 01.04.2026 fehlt"}},
+        {"Bestellungen fehlen", ohneBestellung, "02.03.2026", "01.04.2026",
+         {"eigenen Bestellung fehlt", "ersten Bestellung im Verfahren fehlt"}},
+        {"Erstbestellung nach der eigenen", erstNachEigen, "02.03.2026", "01.04.2026",
+         {"Die erste Bestellung im Verfahren (02.03.2026) liegt nach der eigenen Bestellung (01.03.2026)."}},
+        {"Amtsende vor der Bestellung", endeVorBestellung, "02.03.2026", "01.04.2026", {"Das Ende des Amtes (01.02.2026)"}},
+        {"Zeitraum verkehrt", gut, "01.04.2026", "02.03.2026",
+         {"der Beginn (01.04.2026) liegt nach dem Ende (02.03.2026)"}},
+        {"Monat aus 2025 ohne Tabelle des alten Rechts", ohneAlteTabelle, "21.12.2025", "20.01.2026",
+         {"Abrechnungsmonat 1 (21.12.2025–20.01.2026): die Vergütungsstufe des Betreuers am 21.12.2025 fehlt (Tabelle „bis 2025“"}},
+    };
+    for (const Fehlerfall &f : faelle) {
+        SCOPED_TRACE(f.name);
+        const Verguetung v = VerguetungBerechnen(f.fall, d(f.von), d(f.bis));
+        EXPECT_FALSE(v.ok());
+        const QString alle = v.fehler.join('\n');
+        for (const char *teil : f.teile)
+            EXPECT_TRUE(alle.contains(QString::fromUtf8(teil))) << alle.toStdString() << "\n  erwartet: " << teil;
+        for (const Abrechnungsquartal &q : v.quartale)
+            EXPECT_FALSE(q.vollstaendig);
+    }
+}
+
+TEST(Verguetung, StundenvergueteteSonderfaelleHabenKeinePauschale) {
+    for (Sonderfall s : {Sonderfall::Sterilisation, Sonderfall::Ergaenzungsbetreuung}) {
+        const Verguetung v = VerguetungBerechnen(
+            fall("01.03.2026", "01.03.2026", {stufe("01.01.2026", "1")}, {andere("01.03.2026")}, {mittellos("01.03.2026")},
+                 nullptr, s),
+            d("01.03.2026"), d("31.12.2026"));
+        EXPECT_TRUE(v.ok());
+        EXPECT_TRUE(v.monate.empty());
+        EXPECT_TRUE(v.summe.istNull());
+        EXPECT_TRUE(v.hinweis.contains(QStringLiteral("§ 11 VBVG")));
+    }
+}
+
+TEST(Verguetung, QuartalNurVollstaendigWennGanzImZeitraum) {
+    const VerguetungsFall f = fall("31.01.2026", "31.01.2026", {stufe("01.01.2026", "2")}, {stationaer("31.01.2026")},
+                                   {mittellos("31.01.2026")});
+    const Verguetung v = VerguetungBerechnen(f, d("15.03.2026"), d("31.07.2026"));
+    ASSERT_TRUE(v.ok());
+    ASSERT_EQ(v.quartale.size(), 2u);
+    EXPECT_FALSE(v.quartale[0].vollstaendig); // month 1 (February) lies before the range
+    EXPECT_EQ(v.quartale[0].summe.cent(), 2 * 27500);
+    EXPECT_TRUE(v.quartale[1].vollstaendig);
+    EXPECT_EQ(v.monate.front().nummer, 2);
+}
+
+TEST(VerguetungsTabellen, MitgelieferteTabellenTragenQuelleUndGueltigkeit) {
+    const VerguetungsTabellen &t = VerguetungsTabellen::mitgeliefert();
+    ASSERT_EQ(t.tabelleAm(d("01.01.2026"))->name, QStringLiteral("2026"));
+    EXPECT_EQ(t.tabelleAm(d("31.12.2025"))->name, QStringLiteral("bis 2025"));
+    EXPECT_EQ(t.tabelleAm(d("01.01.2026"))->zeilen.size(), 4u); // sixteen amounts
+    EXPECT_EQ(t.tabelleAm(d("31.12.2025"))->zeilen.size(), 15u);
+    for (const PauschalTabelle &p : t.tabellen)
+        EXPECT_FALSE(p.quelle.isEmpty());
+    ASSERT_EQ(t.zuschlaege.size(), 1u);
+    EXPECT_EQ(t.zuschlaege[0].jeMonat.cent(), 750);
+    EXPECT_TRUE(t.zuschlaege[0].giltAm(d("15.12.2025")));
+    EXPECT_FALSE(t.zuschlaege[0].giltAm(d("01.01.2026")));
+
+    // What is written reads back the same (the guardian's own table file).
+    const VerguetungsTabellen zurueck = VerguetungsTabellen::lesen(t.schreiben());
+    EXPECT_EQ(zurueck.schreiben(), t.schreiben());
+    EXPECT_EQ(zurueck.tabellen[0].zeile("2", 13)->fuer(Aufenthalt::AndereWohnform, Mittel::NichtMittellos).cent(), 25000);
+}
+
+TEST(VerguetungsTabellen, GeaenderteTabelleWirdVerwendet) {
+    VerguetungsTabellen eigene = VerguetungsTabellen::mitgeliefert();
+    eigene.tabellen[0].zeilen[0].betrag[0] = Geld::ausCent(21000); // Stufe 1, 1–12, stationär, mittellos
+    const VerguetungsFall f = fall("31.01.2026", "31.01.2026", {stufe("01.01.2026", "1")}, {stationaer("31.01.2026")},
+                                   {mittellos("31.01.2026")});
+    const Verguetung v = VerguetungBerechnen(f, d("01.02.2026"), d("28.02.2026"), eigene);
+    ASSERT_EQ(v.monate.size(), 1u);
+    EXPECT_EQ(v.monate[0].betrag.cent(), 21000);
+}
+
+TEST(VerguetungsTabellen, FehlerhafteDateiWirdMitOrtAbgelehnt) {
+    const struct {
+        const char *json, *teil;
+    } faelle[] = {
+        {"{", "kein gültiges JSON"},
+        {R"({"tabellen": []})", "keine Tabelle"},
+        {R"({"tabellen": [{"name": "X", "quelle": "q", "gueltigAb": "2026-13-01", "stufen": [], "zeilen": []}]})",
+         "Tabelle „X“: „2026-13-01“ ist kein Datum"},
+        {R"({"tabellen": [{"name": "X", "quelle": "q", "stufen": [{"schluessel": "1", "bezeichnung": "Stufe 1"}],
+             "zeilen": [{"stufe": "1", "monatVon": 1, "monatBis": 12, "cent": [1, 2, 3]}]}]})",
+         "vier Beträge erwartet"},
+        {R"({"tabellen": [{"name": "X", "quelle": "q", "stufen": [{"schluessel": "1", "bezeichnung": "Stufe 1"}],
+             "zeilen": [{"stufe": "1", "monatVon": 1, "monatBis": 12, "cent": [1, 2, 3, 4.5]}]}]})",
+         "ganzen Cent"},
+        {R"({"tabellen": [{"name": "X", "stufen": [], "zeilen": []}]})", "„quelle“ fehlt"},
+    };
+    for (const auto &f : faelle) {
+        try {
+            VerguetungsTabellen::lesen(QByteArray(f.json));
+            ADD_FAILURE() << f.json;
+        } catch (const AppError &e) {
+            EXPECT_TRUE(e.text().contains(QString::fromUtf8(f.teil))) << e.text().toStdString();
+        }
+    }
+}

@@ -1,0 +1,102 @@
+// The fee claim for a quarter: its lines worked out by hand, its number, and the
+// refusals (quarter not ended, period claimed before, facts missing).
+#include "antraegetest.h"
+
+#include "documents/verguetungsantrag.h"
+
+namespace {
+
+class Verguetungsantrag : public AntragTest {
+protected:
+    VerguetungsantragErgebnis erstelle(int quartal) {
+        VerguetungsantragErgebnis ergebnis;
+        int aufrufe = 0;
+        VerguetungsantragErstellen(m(), quartal, [&](const VerguetungsantragErgebnis &e) {
+            ergebnis = e;
+            ++aufrufe;
+        });
+        EXPECT_EQ(aufrufe, 1);
+        return ergebnis;
+    }
+    QString ordner() const { return programm + "/ANTRAEGE"; }
+};
+
+} // namespace
+
+TEST_F(Verguetungsantrag, QuartalMitAltemRechtZuschlagUndStaatskasse) {
+    beispielDaten();
+    verguetungsFakten();
+    const VerguetungsantragErgebnis e = erstelle(1);
+    ASSERT_TRUE(e.erstellt) << e.meldung.toStdString();
+    EXPECT_EQ(e.nummer, "V-2026-0001");
+    EXPECT_EQ(e.odtPfad, ordner() + "/Verguetungsantrag_V-2026-0001_Müller_Anna.odt");
+    EXPECT_TRUE(e.meldung.startsWith("Der Vergütungsantrag V-2026-0001 über 924,00 € wurde erstellt:\n\n" + e.odtPfad));
+    EXPECT_TRUE(e.meldung.contains("§ 292 Abs. 6 FamFG")); // the state form, said on screen
+    EXPECT_EQ(dateiModus(e.odtPfad), 0600);
+
+    const QStringList absaetze = absatzTexte(paketTeil(e.odtPfad, "content.xml"));
+    for (const char *t : {"Amtsgericht Köln", "Geschäftsnummer: 52 XVII 123/24", "Antragsnummer: V-2026-0001",
+                          "für: Anna Müller", "Betreuer/in: Petra Sommer",
+                          "Vergütungsstufe/Tabelle C ab 01.01.2020",
+                          "Vergütungsstufe/Tabelle 2 ab 01.01.2026, festgestellt durch Amtsgericht Köln, Az. 1 AR 7/25",
+                          "Monat 1: 15.11.2025 bis 14.12.2025: 324,50 €",
+                          "    bis 2025 / Tabelle C / Monat 1–3 / stationär / mittellos: 317,00 €",
+                          "    Inflationsausgleich: 7,50 €",
+                          "Monat 2: 15.12.2025 bis 14.01.2026: 324,50 €",
+                          "Monat 3: 15.01.2026 bis 14.02.2026: 275,00 €",
+                          "    2026 / Stufe 2 / Monat 1–12 / stationär / mittellos: 275,00 €",
+                          "Summe: 924,00 €", "IBAN: DE12370501980012345678", "Köln, den 05.03.2026"})
+        EXPECT_TRUE(absaetze.contains(QString::fromUtf8(t))) << t << "\n" << absaetze.join('\n').toStdString();
+    const QString alles = absaetze.join('\n');
+    EXPECT_TRUE(alles.contains("Ich beantrage die Festsetzung gegen die Staatskasse."));
+    EXPECT_TRUE(alles.contains("(§ 292 Abs. 2 FamFG)"));
+    EXPECT_TRUE(alles.contains("Quelle der Beträge: VBVG § 8 mit Anlage, BGBl. 2025 I Nr. 109"));
+
+    // Recorded: the same quarter again is refused with the number, the next is not over yet.
+    const VerguetungsantragErgebnis nochmal = erstelle(1);
+    EXPECT_FALSE(nochmal.erstellt);
+    EXPECT_TRUE(nochmal.meldung.contains("überschneidet sich mit dem Vergütungsantrag V-2026-0001 (15.11.2025 bis "
+                                         "14.02.2026, gestellt am 05.03.2026)"))
+        << nochmal.meldung.toStdString();
+    const VerguetungsantragErgebnis spaeter = erstelle(2);
+    EXPECT_FALSE(spaeter.erstellt);
+    EXPECT_TRUE(spaeter.meldung.contains("Der Abrechnungszeitraum 15.02.2026 bis 14.05.2026 ist noch nicht abgelaufen; "
+                                         "der Antrag kann ab dem 15.05.2026 gestellt werden."))
+        << spaeter.meldung.toStdString();
+    EXPECT_EQ(dateienIn(ordner()), QStringList{"Verguetungsantrag_V-2026-0001_Müller_Anna.odt"});
+}
+
+TEST_F(Verguetungsantrag, NummerLaeuftJeJahr) {
+    QList<VerguetungsAngabe> angaben;
+    EXPECT_EQ(VA_NaechsteNummer(angaben, 2026), "V-2026-0001");
+    for (const char *n : {"V-2025-0007", "V-2026-0002", "V-2026-0011", "X-2026-0099"}) {
+        VerguetungsAngabe a;
+        a.art = VerguetungsArt::Antrag;
+        a.wert = n;
+        angaben << a;
+    }
+    EXPECT_EQ(VA_NaechsteNummer(angaben, 2026), "V-2026-0012");
+    EXPECT_EQ(VA_NaechsteNummer(angaben, 2025), "V-2025-0008");
+    EXPECT_EQ(VA_NaechsteNummer(angaben, 2027), "V-2027-0001");
+}
+
+TEST_F(Verguetungsantrag, FehlendeStufeNenntDenMonatUndSchreibtNichts) {
+    beispielDaten();
+    // Table C only: the first month under the new law has no Stufe.
+    setzeSaetze(VerguetungDataset(m()),
+                {{{"VerguetungID", 1}, {"BetreuteID", 0}, {"Art", "Stufe"}, {"Ab", QDate(2020, 1, 1)}, {"Wert", "C"}},
+                 {{"VerguetungID", 2}, {"BetreuteID", 7}, {"Art", "Erstbestellung"}, {"Ab", QDate(2025, 11, 14)}},
+                 {{"VerguetungID", 3}, {"BetreuteID", 7}, {"Art", "Aufenthalt"}, {"Ab", QDate(2025, 1, 1)},
+                  {"Wert", "stationär"}},
+                 {{"VerguetungID", 4}, {"BetreuteID", 7}, {"Art", "Mittel"}, {"Ab", QDate(2025, 1, 1)},
+                  {"Wert", "mittellos"}}});
+    setze(m().cdsAmtsgericht, "BetreuungSEIT", QDate(2025, 11, 14)); // the own appointment by default
+    const VerguetungsantragErgebnis e = erstelle(1);
+    EXPECT_FALSE(e.erstellt);
+    EXPECT_TRUE(e.meldung.contains("Abrechnungsmonat 3 (15.01.2026–14.02.2026): die Vergütungsstufe des Betreuers am "
+                                   "15.01.2026 fehlt"))
+        << e.meldung.toStdString();
+    EXPECT_TRUE(dateienIn(ordner()).isEmpty());
+    for (const VerguetungsAngabe &a : VerguetungsAngabenLesen(m()))
+        EXPECT_NE(a.art, VerguetungsArt::Antrag);
+}

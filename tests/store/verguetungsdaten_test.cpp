@@ -1,0 +1,253 @@
+// The facts of the fees in their own file: entered, saved, read back after a restart
+// into the plain case with the defaults from the court and residence records, and
+// read without touching any dataset's cursor, filter or pending edit.
+#include "storetest.h"
+
+#include "store/fristenliste.h"
+#include "store/verguetungsdaten.h"
+
+#include <QDir>
+#include <QMap>
+
+namespace {
+
+QDate d(const char *text) { return QDate::fromString(QString::fromLatin1(text), QStringLiteral("dd.MM.yyyy")); }
+
+class VerguetungsDaten : public StoreTest {
+protected:
+    void angabe(int betreute, VerguetungsArt art, const char *ab, const QString &wert = {}) {
+        VerguetungsAngabe a;
+        a.betreuteId = betreute;
+        a.art = art;
+        a.ab = d(ab);
+        a.wert = wert;
+        if (art == VerguetungsArt::Stufe) {
+            a.gericht = QStringLiteral("Amtsgericht Köln");
+            a.aktenzeichen = QStringLiteral("1 AR 7/25");
+        }
+        EXPECT_GT(VerguetungsAngabeEintragen(m(), a), 0);
+    }
+
+    // Albers (3): appointed on 31.01.2026 by the court record only, lives in a home named
+    // in the residence record. Zander (17): all facts entered, moves into a home on 20.03.
+    void akten() {
+        zweiBetreute();
+        setzeSaetze(m().cdsAmtsgericht,
+                    {{{"AmtsgerichtID", 1}, {"BetreuteID", 3}, {"Name", "AG Köln"}, {"BetreuungSEIT", d("31.01.2026")}},
+                     {{"AmtsgerichtID", 2}, {"BetreuteID", 17}, {"Name", "AG Bonn"}, {"BetreuungSEIT", d("01.01.2026")}}});
+        setzeSaetze(m().cdsEinrichtung, {{{"EinrichtungsID", 1}, {"BetreuteID", 3}, {"Name", "Haus am See"},
+                                          {"WohntSeit", d("01.06.2025")}}});
+    }
+    int antragEintragen(int betreute, const char *ab, const char *bis, const char *nummer, const char *datum,
+                        qint64 cent) {
+        VerguetungsAngabe antrag;
+        antrag.betreuteId = betreute;
+        antrag.art = VerguetungsArt::Antrag;
+        antrag.ab = d(ab);
+        antrag.bis = d(bis);
+        antrag.wert = QString::fromLatin1(nummer);
+        antrag.datum = d(datum);
+        antrag.betrag = akte::Geld::ausCent(cent);
+        return VerguetungsAngabeEintragen(m(), antrag);
+    }
+    // Zander's first quarter, claimed on 20.04.2026.
+    int antragFuerZander() { return antragEintragen(17, "16.01.2026", "15.04.2026", "V-2026-0001", "20.04.2026", 115900); }
+    void zweiFaelle() {
+        if (m().cdsAmtsgericht->isEmpty())
+            akten();
+        angabe(0, VerguetungsArt::Stufe, "01.01.2026", "2");
+        angabe(3, VerguetungsArt::Erstbestellung, "31.01.2026");
+        angabe(3, VerguetungsArt::Mittel, "31.01.2026", "mittellos");
+        angabe(17, VerguetungsArt::Erstbestellung, "15.01.2026");
+        angabe(17, VerguetungsArt::Bestellung, "15.01.2026"); // the court record's date is older
+        angabe(17, VerguetungsArt::Aufenthalt, "15.01.2026", "andere Wohnform");
+        angabe(17, VerguetungsArt::Aufenthalt, "20.03.2026", QString::fromUtf8("stationär"));
+        angabe(17, VerguetungsArt::Mittel, "15.01.2026", "nicht mittellos");
+    }
+};
+
+} // namespace
+
+TEST_F(VerguetungsDaten, AngabenInEigenerDateiUeberstehenDenNeustart) {
+    akten();
+    SaveAllData();
+    const auto fallDateien = [this] {
+        QMap<QString, QByteArray> m;
+        for (const QString &name : QDir(daten).entryList(QDir::Files))
+            if (!name.contains("_backup_") && name != "cdsVerguetung.xml")
+                m.insert(name, testsupport::readAll(daten + name));
+        return m;
+    };
+    const QMap<QString, QByteArray> vorher = fallDateien();
+    ASSERT_TRUE(vorher.contains("cdsAmtsgericht.xml"));
+    zweiFaelle();
+    antragFuerZander();
+    SaveAllData();
+    EXPECT_TRUE(meldungen.log.isEmpty()) << meldungen.texts().join("\n").toStdString();
+    EXPECT_TRUE(QFileInfo(daten + "cdsVerguetung.xml").isFile());
+    EXPECT_EQ(fallDateien(), vorher); // the case files stay as they were
+
+    modul.reset();
+    modul = std::make_unique<TDataModule3>();
+    LoadAllData();
+    const std::map<int, akte::VerguetungsFall> faelle = VerguetungsFaelleLesen(m());
+    ASSERT_EQ(faelle.size(), 2u);
+
+    const akte::VerguetungsFall &albers = faelle.at(3);
+    EXPECT_EQ(albers.eigeneBestellung, d("31.01.2026"));
+    ASSERT_EQ(albers.aufenthalt.size(), 1u);
+    EXPECT_EQ(albers.aufenthalt[0].ab, d("01.06.2025"));
+    EXPECT_EQ(albers.aufenthalt[0].wert, akte::Aufenthalt::Stationaer);
+    ASSERT_EQ(albers.stufen.size(), 1u);
+    EXPECT_EQ(albers.stufen[0].aktenzeichen, "1 AR 7/25");
+    const akte::Verguetung va = akte::VerguetungBerechnen(albers, d("01.02.2026"), d("28.02.2026"));
+    ASSERT_TRUE(va.ok()) << va.fehler.join('\n').toStdString();
+    ASSERT_EQ(va.monate.size(), 1u);
+    EXPECT_EQ(va.monate[0].teile[0].schluessel, QString::fromUtf8("2026 / Stufe 2 / Monat 1–12 / stationär / mittellos"));
+    EXPECT_EQ(va.monate[0].betrag.cent(), 27500);
+
+    // 427,00 + 427,00, then the home at the end of month 3: 305,00.
+    const akte::Verguetung vz = akte::VerguetungBerechnen(faelle.at(17), d("16.01.2026"), d("15.04.2026"));
+    ASSERT_TRUE(vz.ok()) << vz.fehler.join('\n').toStdString();
+    ASSERT_EQ(vz.quartale.size(), 1u);
+    EXPECT_EQ(vz.quartale[0].summe.cent(), 115900);
+
+    bool gefunden = false;
+    for (const VerguetungsAngabe &a : VerguetungsAngabenLesen(m()))
+        if (a.art == VerguetungsArt::Antrag) {
+            gefunden = true;
+            EXPECT_EQ(a.wert, "V-2026-0001");
+            EXPECT_EQ(a.betrag.cent(), 115900);
+            EXPECT_EQ(a.bis, d("15.04.2026"));
+            EXPECT_EQ(a.datum, d("20.04.2026"));
+        }
+    EXPECT_TRUE(gefunden);
+}
+
+TEST_F(VerguetungsDaten, LesenLaesstCursorFilterUndOffeneBearbeitungStehen) {
+    zweiFaelle();
+    Dataset *gericht = m().cdsAmtsgericht; // follows the current ward (the link)
+    const int gerichtZeile = gericht->recNo();
+    gericht->edit();
+    gericht->fieldByName("Name")->setValue(QStringLiteral("AG Siegburg"));
+    Dataset *angaben = VerguetungDataset(m());
+    angaben->setFilter(QStringLiteral("BetreuteID = 17"));
+    angaben->setFiltered(true);
+    angaben->setRecNo(3);
+    Dataset *einrichtung = m().cdsEinrichtung;
+    einrichtung->first();
+
+    const auto faelle = VerguetungsFaelleLesen(m());
+    EXPECT_EQ(faelle.size(), 2u);
+    EXPECT_EQ(faelle.at(17).aufenthalt.size(), 2u); // the filter hides nothing from the reading
+
+    EXPECT_EQ(gericht->state(), DatasetState::Edit);
+    EXPECT_EQ(gericht->recNo(), gerichtZeile);
+    EXPECT_EQ(gericht->fieldByName("Name")->asString(), "AG Siegburg");
+    EXPECT_TRUE(angaben->isFiltered());
+    EXPECT_EQ(angaben->recNo(), 3);
+    EXPECT_EQ(angaben->recordCount(), 5);
+    EXPECT_EQ(einrichtung->recNo(), 1);
+}
+
+TEST_F(VerguetungsDaten, OhneGerichtsakteUndAngabenFehltDieBestellung) {
+    zweiBetreute();
+    angabe(3, VerguetungsArt::Mittel, "01.01.2026", "mittellos");
+    angabe(3, VerguetungsArt::Aufenthalt, "01.01.2026", "anders"); // unknown value: no residence
+    const akte::VerguetungsFall f = VerguetungsFallLesen(m(), 3);
+    EXPECT_TRUE(f.aufenthalt.empty());
+    const akte::Verguetung v = akte::VerguetungBerechnen(f, d("01.01.2026"), d("31.03.2026"));
+    EXPECT_FALSE(v.ok());
+    EXPECT_TRUE(v.fehler.join('\n').contains("eigenen Bestellung fehlt"));
+    // The overview says so instead of leaving the ward out.
+    const auto zeilen = VerguetungsUebersichtBerechnen(VerguetungsFaelleLesen(m()), {}, akte::VerguetungsTabellen::mitgeliefert(),
+                                                       d("01.06.2026"));
+    ASSERT_EQ(zeilen.size(), 1);
+    EXPECT_EQ(zeilen[0].betreuteId, 3);
+    EXPECT_EQ(zeilen[0].status, "Angaben fehlen");
+    EXPECT_TRUE(zeilen[0].fehler.join('\n').contains("eigenen Bestellung fehlt"));
+}
+
+TEST_F(VerguetungsDaten, UebersichtZeigtJedesQuartalEinmalMitStand) {
+    zweiFaelle();
+    angabe(17, VerguetungsArt::Amtsende, "30.11.2026");
+    const int id = antragFuerZander();
+    ASSERT_TRUE(VerguetungsAntragBezahlt(m(), id, d("12.05.2026"), akte::Geld::ausCent(115900)));
+    EXPECT_FALSE(VerguetungsAntragBezahlt(m(), id - 1, d("12.05.2026"), akte::Geld::ausCent(1))); // not a claim
+
+    const auto zeilen = VerguetungsUebersichtBerechnen(VerguetungsFaelleLesen(m()), VerguetungsAngabenLesen(m()),
+                                                       akte::VerguetungsTabellen::mitgeliefert(), d("10.08.2026"));
+    QStringList ist;
+    for (const VerguetungsQuartalZeile &z : zeilen)
+        ist << QStringLiteral("%1 %2 %3 %4").arg(z.betreuteId).arg(z.quartal.nummer).arg(akte::datumText(z.quartal.bis), z.status);
+    // Albers from 31.01.2026: quarters end 30.04., 31.07., 31.10.; Zander from 15.01.2026.
+    EXPECT_EQ(ist, (QStringList{"3 1 30.04.2026 fällig", "3 2 31.07.2026 fällig", "3 3 31.10.2026 läuft",
+                                "17 1 15.04.2026 bezahlt", "17 2 15.07.2026 fällig", "17 3 15.10.2026 läuft"}));
+    EXPECT_EQ(zeilen[3].antragNummer, "V-2026-0001");
+    EXPECT_EQ(zeilen[3].bezahltBetrag.cent(), 115900);
+
+    // Fifteen months after the end of Albers' first quarter, it is lost; shortly before, it warns.
+    const auto spaet = VerguetungsUebersichtBerechnen(VerguetungsFaelleLesen(m()), VerguetungsAngabenLesen(m()),
+                                                      akte::VerguetungsTabellen::mitgeliefert(), d("15.07.2027"));
+    EXPECT_EQ(spaet[0].status, "erlischt bald"); // lapses with the end of 30.07.2027
+    const auto danach = VerguetungsUebersichtBerechnen(VerguetungsFaelleLesen(m()), VerguetungsAngabenLesen(m()),
+                                                       akte::VerguetungsTabellen::mitgeliefert(), d("31.07.2027"));
+    EXPECT_EQ(danach[0].status, "erloschen");
+}
+
+TEST_F(VerguetungsDaten, EigeneTabellenWerdenVerwendetUndFehlerhafteGenannt) {
+    EXPECT_EQ(VerguetungsTabellenLaden().schreiben(), akte::VerguetungsTabellen::mitgeliefert().schreiben());
+    akte::VerguetungsTabellen eigene = akte::VerguetungsTabellen::mitgeliefert();
+    eigene.tabellen[0].zeilen[3].betrag[0] = akte::Geld::ausCent(13100);
+    EigeneVerguetungsTabellenSpeichern(eigene);
+    EXPECT_EQ(QFileInfo(EigeneVerguetungsTabellenDatei()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+    EXPECT_EQ(VerguetungsTabellenLaden().tabellen[0].zeilen[3].betrag[0].cent(), 13100);
+
+    testsupport::writeAll(EigeneVerguetungsTabellenDatei(), "{\"tabellen\": 5");
+    try {
+        VerguetungsTabellenLaden();
+        ADD_FAILURE() << "eine fehlerhafte eigene Tabelle darf nicht still übergangen werden";
+    } catch (const AppError &e) {
+        EXPECT_TRUE(e.text().contains("Verguetungstabellen.json")) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains("fehlerhaft")) << e.text().toStdString();
+    }
+}
+
+TEST_F(VerguetungsDaten, GestellterAntragErledigtDieGesetzlicheFrist) {
+    zweiFaelle();
+    const auto verguetungsFrist = [](const QDate &heute) -> std::optional<FristEintrag> {
+        for (const FristEintrag &e : FristenImZeitraum(heute))
+            if (e.betreuteId == 3 && e.art == FristArt::Verguetung && e.bezug == d("30.04.2026"))
+                return e;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(verguetungsFrist(d("05.05.2026")).has_value());
+    EXPECT_FALSE(verguetungsFrist(d("05.05.2026"))->erledigt.isValid());
+    const auto erinnertAlbers = [] {
+        for (const QString &z : FristHinweisZeilen(d("05.05.2026")))
+            if (z.startsWith("Anton Albers - Vergütungsantrag 30.04.2026"))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(erinnertAlbers());
+
+    antragEintragen(3, "01.02.2026", "30.04.2026", "V-2026-0002", "04.05.2026", 82500);
+    EXPECT_EQ(verguetungsFrist(d("05.05.2026"))->erledigt, d("04.05.2026"));
+    EXPECT_FALSE(erinnertAlbers());
+}
+
+TEST_F(VerguetungsDaten, EntfernenNimmtAngabenAberKeineAntraege) {
+    zweiFaelle();
+    const int antrag = antragFuerZander();
+    QList<VerguetungsAngabe> vorher = VerguetungsAngabenLesen(m());
+    int aufenthalt = 0;
+    for (const VerguetungsAngabe &a : vorher)
+        if (a.betreuteId == 17 && a.art == VerguetungsArt::Aufenthalt && a.ab == d("20.03.2026"))
+            aufenthalt = a.id;
+    ASSERT_GT(aufenthalt, 0);
+    EXPECT_TRUE(VerguetungsAngabeEntfernen(m(), aufenthalt));
+    EXPECT_FALSE(VerguetungsAngabeEntfernen(m(), antrag));
+    EXPECT_FALSE(VerguetungsAngabeEntfernen(m(), 9999));
+    EXPECT_EQ(VerguetungsAngabenLesen(m()).size(), vorher.size() - 1);
+    EXPECT_EQ(VerguetungsFallLesen(m(), 17).aufenthalt.size(), 1u);
+}
