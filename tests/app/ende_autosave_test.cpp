@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <functional>
 
 namespace {
@@ -141,6 +142,51 @@ TEST_F(EndeTest, AFailedSaveAtTheEndKeepsTheProgramOpenAndAsks) {
     EXPECT_EQ(beendet, 1);
     EXPECT_EQ(meldungen.log.size(), 1);
     EXPECT_TRUE(testsupport::readAll(daten + "cdsBetreute.xml").contains("Albers"));
+}
+
+// A full medium at the end: the files keep their previous bytes, and the end asks as
+// for every other failure, naming the system's reason.
+TEST_F(EndeTest, AFullMediumAtTheEndKeepsTheFilesAndAsks) {
+    const struct {
+        testsupport::Voll art;
+        QString grund;
+    } arten[] = {{testsupport::Voll::Dateigrenze, "Datei zu groß"},
+                 {testsupport::Voll::Tmpfs, "Kein Speicherplatz auf dem Datenträger"}};
+    for (const auto &art : arten) {
+        SCOPED_TRACE(qPrintable(art.grund));
+        const KuravioFenster f = ErzeugeFenster();
+        wieNachDemLogin(f);
+        neuerBetreuter("Albers");
+        ASSERT_TRUE(SaveAllData());
+        neuerBetreuter("Zander");
+        const QByteArray vorher = testsupport::readAll(daten + "cdsBetreute.xml");
+        meldungen.log.clear();
+        meldungen.answers << true << false; // end: yes; end all the same: no
+        const auto antwort = testsupport::aufVollemDatentraeger(art.art, programm, [&] {
+            f.form4->ProgrammBeenden();
+            QStringList bericht{testsupport::readAll(daten + "cdsBetreute.xml") == vorher ? "unverändert" : "verändert",
+                                QString::number(beendet), f.form4->isVisible() ? "offen" : "geschlossen"};
+            for (const RecordedMessage &m : meldungen.log)
+                bericht << (m.kind == RecordedMessage::Question ? "Frage: " : "Meldung: ") + m.text;
+            return bericht.join('\n').toUtf8();
+        });
+        ZerstoereFenster();
+        meldungen.answers.clear();
+        if (!antwort) {
+            EXPECT_EQ(art.art, testsupport::Voll::Tmpfs); // no root or no mount here
+            continue;
+        }
+        const QStringList bericht = QString::fromUtf8(*antwort).split('\n');
+        ASSERT_GE(bericht.size(), 5) << qPrintable(bericht.join('|'));
+        EXPECT_EQ(bericht.mid(0, 4), QStringList({"unverändert", "0", "offen",
+                                                   "Frage: Möchten Sie das Programm wirklich beenden?"}));
+        const QString frage = bericht.mid(4).join('\n');
+        EXPECT_TRUE(frage.startsWith("Frage: ")) << qPrintable(frage);
+        EXPECT_TRUE(frage.contains("Fehler beim Speichern von cdsBetreute: Die Datei " + daten +
+                                   "cdsBetreute.xml kann nicht geschrieben werden: " + art.grund))
+            << qPrintable(frage);
+        EXPECT_TRUE(frage.endsWith("Trotzdem beenden? Nicht gespeicherte Änderungen gehen verloren."));
+    }
 }
 
 TEST_F(EndeTest, AFailedSaveEndsAllTheSameWhenTheUserSaysSo) {
@@ -269,9 +315,17 @@ TEST_F(EndeTest, ASecondProgramOnTheSameDataFolderEndsWithoutWriting) {
     EXPECT_TRUE(QDir(daten).entryList({"*.xml"}, QDir::Files).isEmpty());
     anderes.unlock();
 
-    // Its own lock is released at the end: the next run starts.
+    // Its own lock is released at the end: the next run starts. Its locks are the
+    // owner's alone, whatever the umask.
     meldungen.log.clear();
-    EXPECT_EQ(KuravioLauf([&](const KuravioFenster &) { gelaufen = true; }), 0);
+    const mode_t umaskVorher = ::umask(022);
+    EXPECT_EQ(KuravioLauf([&](const KuravioFenster &) {
+                  gelaufen = true;
+                  for (const QString &sperre : {DatenOrdnerSperrDatei(), EinzelInstanzSperrDatei()})
+                      EXPECT_EQ(modusVon(sperre), QFileDevice::ReadOwner | QFileDevice::WriteOwner) << qPrintable(sperre);
+              }),
+              0);
+    ::umask(umaskVorher);
     EXPECT_TRUE(gelaufen);
     QLockFile danach(DatenOrdnerSperrDatei());
     EXPECT_TRUE(danach.tryLock(0));
