@@ -28,7 +28,12 @@ QByteArray emptyArchiveBytes() {
 }
 
 void writeAtomically(const QString &target, const QByteArray &bytes, bool ownerOnly) {
-    SchreibeDateiGanz(target, bytes, ownerOnly ? Dateirechte::NurBesitzer : Dateirechte::WieVorher);
+    try {
+        SchreibeDateiGanz(target, bytes, ownerOnly ? Dateirechte::NurBesitzer : Dateirechte::WieVorher);
+    } catch (const SchreibFehler &e) {
+        throw AppError(QStringLiteral("Das ZIP-Archiv %1 konnte nicht geschrieben werden: %2")
+                           .arg(QDir::toNativeSeparators(target), e.grund()));
+    }
 }
 
 // Unix file-type bits as archivers store them in the upper half of the external

@@ -1,7 +1,5 @@
 #include "dateischreiben.h"
 
-#include "dataset/apperror.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,7 +16,7 @@ namespace {
 QString nativ(const QString &pfad) { return QDir::toNativeSeparators(pfad); }
 
 [[noreturn]] void schreibFehler(const QString &path, const QString &grund) {
-    throw AppError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(nativ(path), grund));
+    throw SchreibFehler(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(nativ(path), grund), grund);
 }
 
 // Every byte, or the reason why not. A write that takes nothing without an error is a
@@ -108,7 +106,7 @@ void SchreibeDateiGanz(const QString &path, QByteArrayView bytes, Dateirechte re
     const QFileInfo info(path);
     const QByteArray ziel = QFile::encodeName(info.absoluteFilePath());
     if (const QString link = VerknuepfungAbgelehnt(path); !link.isEmpty())
-        throw AppError(link);
+        throw SchreibFehler(link, link);
     struct stat vorher {};
     const bool vorhanden = ::lstat(ziel.constData(), &vorher) == 0;
     if (vorhanden && S_ISDIR(vorher.st_mode))

@@ -4,6 +4,8 @@
 // written, and only then does the new file take the target's place; on any failure
 // the previous file stays as it was and the failure names the system's reason in
 // German. A symbolic link at the target's name is refused, never written through.
+#include "dataset/apperror.h"
+
 #include <QByteArrayView>
 #include <QString>
 
@@ -17,10 +19,21 @@ enum class Vorhandene {
     Behalten, // an existing file is never replaced: the write fails instead (EEXIST)
 };
 
+// A failed write: the whole text names the file; the bare reason serves callers that
+// name the file their own way ("Das ZIP-Archiv … konnte nicht geschrieben werden: …").
+class SchreibFehler : public AppError {
+public:
+    SchreibFehler(const QString &text, const QString &grund) : AppError(text), m_grund(grund) {}
+    const QString &grund() const noexcept { return m_grund; }
+
+private:
+    QString m_grund;
+};
+
 // Writes `bytes` to `path` through a temporary file beside it ("<name>.<6 letters and
 // digits>", which the data folder's clean-up at start knows), then renames it over the
-// target and syncs the folder. Raises AppError "Die Datei … kann nicht geschrieben
-// werden: <Grund>" on failure, or names the link in the way.
+// target and syncs the folder. Raises SchreibFehler "Die Datei … kann nicht
+// geschrieben werden: <Grund>" on failure, or names the link in the way.
 void SchreibeDateiGanz(const QString &path, QByteArrayView bytes, Dateirechte rechte = Dateirechte::NurBesitzer,
                        Vorhandene vorhandene = Vorhandene::Ersetzen);
 

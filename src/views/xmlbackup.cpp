@@ -45,10 +45,11 @@ QByteArray dateiLesen(const QString &pfad) {
     return bytes;
 }
 
-// The "*.xml" files directly in `ordner` (hidden ones too), sorted by name.
+// The "*.xml" files directly in `ordner` (hidden ones too), sorted by name. A link is
+// none of them: what it leads to may lie anywhere.
 QStringList xmlDateienIn(const QString &ordner) {
-    return QDir(ordner).entryList({QStringLiteral("*.xml")}, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(ordner).entryList({QStringLiteral("*.xml")},
+                                  QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
 }
 
 // The datasets of the data module, in creation order.
@@ -74,7 +75,8 @@ QStringList verschachtelteDatensatzdateien(const QString &dir) {
             if (!pfad.startsWith(basis))
                 continue;
             const QString relativ = pfad.mid(basis.size());
-            if (relativ.contains(QLatin1Char('/')) && QFileInfo(pfad).isFile() && !liste.contains(relativ))
+            const QFileInfo info(pfad);
+            if (relativ.contains(QLatin1Char('/')) && info.isFile() && !info.isSymLink() && !liste.contains(relativ))
                 liste.append(relativ);
         }
     return liste;

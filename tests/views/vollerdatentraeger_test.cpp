@@ -74,7 +74,7 @@ struct Fall {
 
 TEST_F(VollerDatentraegerTest, ThePreviousFileStaysAndTheRealReasonIsReported) {
     const auto berichte = [&] { return meldungen.texts().join('\n'); };
-    const QString backupGrund = "Fehler beim Erstellen des XML-Backups:\nDie Datei %2 kann nicht geschrieben werden: %1";
+    const QString backupGrund = "Fehler beim Erstellen des XML-Backups:\nDas ZIP-Archiv %2 konnte nicht geschrieben werden: %1";
     const QList<Fall> faelle = {
         {"Datendateien", "DATA/cdsBetreute.xml",
          [&] {
@@ -123,7 +123,7 @@ TEST_F(VollerDatentraegerTest, ThePreviousFileStaysAndTheRealReasonIsReported) {
              }
              return QString("geschrieben");
          },
-         " kann nicht geschrieben werden: %1", {}},
+         " nicht geschrieben werden: %1", {}},
         {"Schlüsselsicherung", "ablage/Schluessel.kuraviokey",
          [&] {
              ASSERT_GE(protection::keyCount(), 1); // the key itself is made before the medium is full
