@@ -146,48 +146,42 @@ TEST_F(EndeTest, AFailedSaveAtTheEndKeepsTheProgramOpenAndAsks) {
 
 // A full medium at the end: the files keep their previous bytes, and the end asks as
 // for every other failure, naming the system's reason.
-TEST_F(EndeTest, AFullMediumAtTheEndKeepsTheFilesAndAsks) {
-    const struct {
-        testsupport::Voll art;
-        QString grund;
-    } arten[] = {{testsupport::Voll::Dateigrenze, "Datei zu groß"},
-                 {testsupport::Voll::Tmpfs, "Kein Speicherplatz auf dem Datenträger"}};
-    for (const auto &art : arten) {
-        SCOPED_TRACE(qPrintable(art.grund));
-        const KuravioFenster f = ErzeugeFenster();
-        wieNachDemLogin(f);
-        neuerBetreuter("Albers");
-        ASSERT_TRUE(SaveAllData());
-        neuerBetreuter("Zander");
-        const QByteArray vorher = testsupport::readAll(daten + "cdsBetreute.xml");
-        meldungen.log.clear();
-        meldungen.answers << true << false; // end: yes; end all the same: no
-        const auto antwort = testsupport::aufVollemDatentraeger(art.art, programm, [&] {
-            f.form4->ProgrammBeenden();
-            QStringList bericht{testsupport::readAll(daten + "cdsBetreute.xml") == vorher ? "unverändert" : "verändert",
-                                QString::number(beendet), f.form4->isVisible() ? "offen" : "geschlossen"};
-            for (const RecordedMessage &m : meldungen.log)
-                bericht << (m.kind == RecordedMessage::Question ? "Frage: " : "Meldung: ") + m.text;
-            return bericht.join('\n').toUtf8();
-        });
-        ZerstoereFenster();
-        meldungen.answers.clear();
-        if (!antwort) {
-            EXPECT_EQ(art.art, testsupport::Voll::Tmpfs); // no root or no mount here
-            continue;
-        }
-        const QStringList bericht = QString::fromUtf8(*antwort).split('\n');
-        ASSERT_GE(bericht.size(), 5) << qPrintable(bericht.join('|'));
-        EXPECT_EQ(bericht.mid(0, 4), QStringList({"unverändert", "0", "offen",
-                                                   "Frage: Möchten Sie das Programm wirklich beenden?"}));
-        const QString frage = bericht.mid(4).join('\n');
-        EXPECT_TRUE(frage.startsWith("Frage: ")) << qPrintable(frage);
-        EXPECT_TRUE(frage.contains("Fehler beim Speichern von cdsBetreute: Die Datei " + daten +
-                                   "cdsBetreute.xml kann nicht geschrieben werden: " + art.grund))
-            << qPrintable(frage);
-        EXPECT_TRUE(frage.endsWith("Trotzdem beenden? Nicht gespeicherte Änderungen gehen verloren."));
-    }
+class VollesEndeTest : public AppWinTest, public ::testing::WithParamInterface<testsupport::Voll> {};
+
+TEST_P(VollesEndeTest, AFullMediumAtTheEndKeepsTheFilesAndAsks) {
+    const KuravioFenster f = ErzeugeFenster();
+    wieNachDemLogin(f);
+    neuerBetreuter("Albers");
+    ASSERT_TRUE(SaveAllData());
+    neuerBetreuter("Zander");
+    const QByteArray vorher = testsupport::readAll(daten + "cdsBetreute.xml");
+    meldungen.log.clear();
+    meldungen.answers << true << false; // end: yes; end all the same: no
+    const auto antwort = testsupport::aufVollemDatentraeger(GetParam(), programm, [&] {
+        f.form4->ProgrammBeenden();
+        QStringList bericht{testsupport::readAll(daten + "cdsBetreute.xml") == vorher ? "unverändert" : "verändert",
+                            QString::number(beendet), f.form4->isVisible() ? "offen" : "geschlossen"};
+        for (const RecordedMessage &m : meldungen.log)
+            bericht << (m.kind == RecordedMessage::Question ? "Frage: " : "Meldung: ") + m.text;
+        return bericht.join('\n').toUtf8();
+    });
+    if (!antwort)
+        GTEST_SKIP() << "Ein tmpfs kann hier nicht eingehängt werden (kein root oder kein mount).";
+    const QStringList bericht = QString::fromUtf8(*antwort).split('\n');
+    ASSERT_GE(bericht.size(), 5) << qPrintable(bericht.join('|'));
+    EXPECT_EQ(bericht.mid(0, 4),
+              QStringList({"unverändert", "0", "offen", "Frage: Möchten Sie das Programm wirklich beenden?"}));
+    const QString frage = bericht.mid(4).join('\n');
+    EXPECT_TRUE(frage.startsWith("Frage: ")) << qPrintable(frage);
+    EXPECT_TRUE(frage.contains("Fehler beim Speichern von cdsBetreute: Die Datei " + daten +
+                               "cdsBetreute.xml kann nicht geschrieben werden: " + testsupport::vollGrund(GetParam())))
+        << qPrintable(frage);
+    EXPECT_TRUE(frage.endsWith("Trotzdem beenden? Nicht gespeicherte Änderungen gehen verloren."));
 }
+
+INSTANTIATE_TEST_SUITE_P(Ende, VollesEndeTest,
+                         ::testing::Values(testsupport::Voll::Dateigrenze, testsupport::Voll::Tmpfs),
+                         [](const auto &info) { return std::string(testsupport::vollName(info.param)); });
 
 TEST_F(EndeTest, AFailedSaveEndsAllTheSameWhenTheUserSaysSo) {
     const KuravioFenster f = ErzeugeFenster();

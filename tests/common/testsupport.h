@@ -26,6 +26,11 @@ QString testDataDir();
 // filled to the last byte.
 enum class Voll { Dateigrenze, Tmpfs };
 constexpr qint64 kDateigrenze = 16;
+// The name of the kind (for parameterised tests) and the reason the program names.
+inline const char *vollName(Voll art) { return art == Voll::Dateigrenze ? "Dateigrenze" : "Tmpfs"; }
+inline QString vollGrund(Voll art) {
+    return art == Voll::Dateigrenze ? QStringLiteral("Datei zu groß") : QStringLiteral("Kein Speicherplatz auf dem Datenträger");
+}
 
 // Runs `arbeit` in a forked child on a full medium below `ordner` and hands back the
 // text it returned: nothing else of the child comes back, and a tmpfs vanishes with

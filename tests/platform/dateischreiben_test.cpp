@@ -31,34 +31,30 @@ QStringList inhaltDesOrdners(const QString &ordner) {
     return QDir(ordner).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-TEST(DateiSchreiben, AFullMediumKeepsTheOldFileAndNamesTheReason) {
-    const struct {
-        testsupport::Voll art;
-        const char *grund;
-    } faelle[] = {{testsupport::Voll::Dateigrenze, "Datei zu groß"},
-                  {testsupport::Voll::Tmpfs, "Kein Speicherplatz auf dem Datenträger"}};
-    for (const auto &f : faelle) {
-        SCOPED_TRACE(f.grund);
-        const QString ordner = testsupport::freshDir("voll");
-        const QString ziel = ordner + "/daten.xml";
-        testsupport::writeAll(ziel, "alt");
-        const auto antwort = testsupport::aufVollemDatentraeger(f.art, ordner, [&] {
-            const QStringList vorher = inhaltDesOrdners(ordner);
-            const QString fehler = fehlerBeim([&] { SchreibeDateiGanz(ziel, QByteArray(200, 'n')); });
-            const bool reste = inhaltDesOrdners(ordner) != vorher;
-            return (fehler + '|' + testsupport::readAll(ziel) + '|' + (reste ? "Reste" : "")).toUtf8();
-        });
-        if (!antwort) {
-            EXPECT_EQ(f.art, testsupport::Voll::Tmpfs);
-            continue; // no root or no mount here
-        }
-        const QStringList teile = QString::fromUtf8(*antwort).split('|');
-        ASSERT_EQ(teile.size(), 3) << antwort->constData();
-        EXPECT_EQ(teile[0], QString("Die Datei %1 kann nicht geschrieben werden: %2").arg(ziel, f.grund));
-        EXPECT_EQ(teile[1], "alt");
-        EXPECT_EQ(teile[2], "");
-    }
+class VollerDatentraeger : public ::testing::TestWithParam<testsupport::Voll> {};
+
+TEST_P(VollerDatentraeger, KeepsTheOldFileAndNamesTheReason) {
+    const QString ordner = testsupport::freshDir("voll");
+    const QString ziel = ordner + "/daten.xml";
+    testsupport::writeAll(ziel, "alt");
+    const auto antwort = testsupport::aufVollemDatentraeger(GetParam(), ordner, [&] {
+        const QStringList vorher = inhaltDesOrdners(ordner);
+        const QString fehler = fehlerBeim([&] { SchreibeDateiGanz(ziel, QByteArray(200, 'n')); });
+        const bool reste = inhaltDesOrdners(ordner) != vorher;
+        return (fehler + '|' + testsupport::readAll(ziel) + '|' + (reste ? "Reste" : "")).toUtf8();
+    });
+    if (!antwort)
+        GTEST_SKIP() << "Ein tmpfs kann hier nicht eingehängt werden (kein root oder kein mount).";
+    const QStringList teile = QString::fromUtf8(*antwort).split('|');
+    ASSERT_EQ(teile.size(), 3) << antwort->constData();
+    EXPECT_EQ(teile[0], QString("Die Datei %1 kann nicht geschrieben werden: %2").arg(ziel, testsupport::vollGrund(GetParam())));
+    EXPECT_EQ(teile[1], "alt");
+    EXPECT_EQ(teile[2], "");
 }
+
+INSTANTIATE_TEST_SUITE_P(DateiSchreiben, VollerDatentraeger,
+                         ::testing::Values(testsupport::Voll::Dateigrenze, testsupport::Voll::Tmpfs),
+                         [](const auto &info) { return std::string(testsupport::vollName(info.param)); });
 
 TEST(DateiSchreiben, ALinkOrAFolderInTheWayIsRefusedAndNothingBehindItIsTouched) {
     const QString ordner = testsupport::freshDir("hindernis");

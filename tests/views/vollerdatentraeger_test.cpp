@@ -27,7 +27,7 @@ namespace {
 
 using testsupport::Voll;
 
-class VollerDatentraegerTest : public ::testing::Test {
+class VollerDatentraegerTest : public ::testing::TestWithParam<Voll> {
 protected:
     void frisch() {
         modul.reset();
@@ -72,7 +72,7 @@ struct Fall {
     QString nichtErwartet;                 // what must not be claimed
 };
 
-TEST_F(VollerDatentraegerTest, ThePreviousFileStaysAndTheRealReasonIsReported) {
+TEST_P(VollerDatentraegerTest, ThePreviousFileStaysAndTheRealReasonIsReported) {
     const auto berichte = [&] { return meldungen.texts().join('\n'); };
     const QString backupGrund = "Fehler beim Erstellen des XML-Backups:\nDas ZIP-Archiv %2 konnte nicht geschrieben werden: %1";
     const QList<Fall> faelle = {
@@ -138,33 +138,29 @@ TEST_F(VollerDatentraegerTest, ThePreviousFileStaysAndTheRealReasonIsReported) {
          "geschrieben werden: %1",
          {}},
     };
-    const struct {
-        Voll art;
-        QString grund;
-    } arten[] = {{Voll::Dateigrenze, "Datei zu groß"}, {Voll::Tmpfs, "Kein Speicherplatz auf dem Datenträger"}};
-    for (const auto &art : arten)
-        for (const Fall &f : faelle) {
-            SCOPED_TRACE(qPrintable(QString(f.name) + ", " + art.grund));
-            frisch();
-            f.vorbereiten();
-            const QString ziel = programm + "/" + f.ziel;
-            const QByteArray vorher = testsupport::readAll(ziel);
-            ASSERT_FALSE(vorher.isEmpty());
-            const auto antwort = testsupport::aufVollemDatentraeger(art.art, programm, [&] {
-                const QString bericht = f.tun();
-                return ((testsupport::readAll(ziel) == vorher ? "unverändert\n" : "verändert\n") + bericht).toUtf8();
-            });
-            if (!antwort) {
-                EXPECT_EQ(art.art, Voll::Tmpfs);
-                continue; // no root or no mount here
-            }
-            const QString text = QString::fromUtf8(*antwort);
-            EXPECT_TRUE(text.startsWith("unverändert\n")) << qPrintable(text);
-            EXPECT_TRUE(text.contains(QString(f.erwartet).replace("%1", art.grund).replace("%2", ziel)))
-                << qPrintable(text);
-            EXPECT_TRUE(text.contains(art.grund)) << qPrintable(text);
-            EXPECT_TRUE(f.nichtErwartet.isEmpty() || !text.contains(f.nichtErwartet)) << qPrintable(text);
-        }
+    const QString grund = testsupport::vollGrund(GetParam());
+    for (const Fall &f : faelle) {
+        SCOPED_TRACE(f.name);
+        frisch();
+        f.vorbereiten();
+        const QString ziel = programm + "/" + f.ziel;
+        const QByteArray vorher = testsupport::readAll(ziel);
+        ASSERT_FALSE(vorher.isEmpty());
+        const auto antwort = testsupport::aufVollemDatentraeger(GetParam(), programm, [&] {
+            const QString bericht = f.tun();
+            return ((testsupport::readAll(ziel) == vorher ? "unverändert\n" : "verändert\n") + bericht).toUtf8();
+        });
+        if (!antwort)
+            GTEST_SKIP() << "Ein tmpfs kann hier nicht eingehängt werden (kein root oder kein mount).";
+        const QString text = QString::fromUtf8(*antwort);
+        EXPECT_TRUE(text.startsWith("unverändert\n")) << qPrintable(text);
+        EXPECT_TRUE(text.contains(QString(f.erwartet).replace("%1", grund).replace("%2", ziel))) << qPrintable(text);
+        EXPECT_TRUE(text.contains(grund)) << qPrintable(text);
+        EXPECT_TRUE(f.nichtErwartet.isEmpty() || !text.contains(f.nichtErwartet)) << qPrintable(text);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Voll, VollerDatentraegerTest, ::testing::Values(Voll::Dateigrenze, Voll::Tmpfs),
+                         [](const auto &info) { return std::string(testsupport::vollName(info.param)); });
 
 } // namespace
