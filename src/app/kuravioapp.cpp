@@ -19,6 +19,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QLockFile>
+#include <QScopeGuard>
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QStandardPaths>
@@ -26,6 +27,7 @@
 
 #include <csignal>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -81,6 +83,18 @@ void endeVomDesktop() {
 
 // ---- single instance
 
+namespace {
+
+// QLockFile creates its file with the rights the umask leaves: the lock tells who
+// runs the program on which computer, for the owner only.
+bool sperreNurFuerBesitzer(QLockFile &lock) {
+    const mode_t vorher = ::umask(S_IRWXG | S_IRWXO);
+    const auto zurueck = qScopeGuard([vorher] { ::umask(vorher); });
+    return lock.tryLock(0);
+}
+
+} // namespace
+
 QString EinzelInstanzSperrDatei() {
     const QString ordner = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (ordner.isEmpty())
@@ -95,7 +109,7 @@ EinzelInstanzErgebnis ErwirbEinzelInstanz(std::unique_ptr<QLockFile> &sperre) {
     if (lock) {
         // Only a lock whose process has died counts as stale, however old it is.
         lock->setStaleLockTime(0);
-        if (lock->tryLock(0)) {
+        if (sperreNurFuerBesitzer(*lock)) {
             sperre = std::move(lock);
             return EinzelInstanzErgebnis::Erworben;
         }
@@ -127,7 +141,7 @@ bool ErwirbDatenOrdner(std::unique_ptr<QLockFile> &sperre) {
         RechteUnterOrdnerEinschraenken(QDir(status.basis).filePath(QString::fromLatin1(ordner)));
     auto lock = std::make_unique<QLockFile>(DatenOrdnerSperrDatei());
     lock->setStaleLockTime(0); // only a lock whose program has died is stale
-    if (lock->tryLock(0)) {
+    if (sperreNurFuerBesitzer(*lock)) {
         sperre = std::move(lock);
         return true;
     }

@@ -5,11 +5,11 @@
 
 #include "datapacket_codec.h"
 #include "fieldvalue.h"
+#include "basis/dateischreiben.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 
 #ifdef Q_OS_UNIX
@@ -742,30 +742,13 @@ void syncFolder(const QString &folder) {
 
 } // namespace
 
-namespace {
-
-void writeBytesAtomically(const QString &path, const QByteArray &bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw AppError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(path, file.errorString()));
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw AppError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(path, reason));
-    }
-    if (!file.commit())
-        throw AppError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(path, file.errorString()));
-    syncFolder(QFileInfo(path).absolutePath());
-}
-
-} // namespace
 
 void writeDataPacketFile(const QString &path, const DataPacket &packet, XmlFormat format) {
-    writeBytesAtomically(path, PacketWriter(packet, format, path).write());
+    SchreibeDateiGanz(path, PacketWriter(packet, format, path).write(), Dateirechte::WieVorher);
 }
 
 void writeDataPacketFile(const QString &path, const CompactPacket &packet, XmlFormat format) {
-    writeBytesAtomically(path, PacketWriter(packet.packet, format, path, &packet.table).write());
+    SchreibeDateiGanz(path, PacketWriter(packet.packet, format, path, &packet.table).write(), Dateirechte::WieVorher);
 }
 
 int removeLeftoverTempFiles(const QString &folder) {

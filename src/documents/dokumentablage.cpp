@@ -3,13 +3,13 @@
 #include "basis/apperror.h"
 #include "documents/odtpaket.h"
 #include "documents/office.h"
+#include "basis/dateischreiben.h"
 #include "protect/protect.h"
 #include "ui/services.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -36,13 +36,8 @@ void DateiNurFuerBesitzer(const QString &path) {
 
 void TextDateiNurFuerBesitzerSchreiben(const QString &path, const QString &text) {
     const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + OdtZeilenendenCrLf(text).toUtf8();
-    QSaveFile out(path);
-    // The rights are set on the temporary file before it takes the target's place, so
-    // the content is never readable by others, not even for a moment.
-    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(kNurBesitzer) || out.write(bytes) != bytes.size()
-        || !out.commit())
-        throw AppError(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2")
-                           .arg(QDir::toNativeSeparators(path), out.errorString()));
+    // Owner-only before the first byte, so the content is never readable by others.
+    SchreibeDateiGanz(path, bytes);
 }
 
 bool DokumentOeffnen(const QString &path) {

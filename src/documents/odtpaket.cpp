@@ -2,26 +2,20 @@
 
 #include "basis/apperror.h"
 #include "platform/clock.h"
+#include "basis/dateischreiben.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 namespace {
 
 const QString kXmlDecl = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
 
-void schreibeBytes(const QString &path, const QByteArray &bytes) {
-    QSaveFile out(path);
-    // Working files hold the document's personal data and lie in the shared temporary
-    // folder: readable by the owner only, before the first byte is written.
-    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        out.write(bytes) != bytes.size() || !out.commit())
-        throw AppError(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2")
-                           .arg(QDir::toNativeSeparators(path), out.errorString()));
-}
+// Working files hold the document's personal data and lie in the shared temporary
+// folder: readable by the owner only, before the first byte is written.
+void schreibeBytes(const QString &path, const QByteArray &bytes) { SchreibeDateiGanz(path, bytes); }
 
 QByteArray utf8MitBom(const QString &text) { return QByteArray("\xEF\xBB\xBF") + text.toUtf8(); }
 

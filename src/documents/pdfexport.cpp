@@ -2,7 +2,7 @@
 
 #include "basis/apperror.h"
 #include "documents/office.h"
-#include "platform/privatedatei.h"
+#include "basis/dateischreiben.h"
 #include "store/datafiles.h"
 
 #include <QCoreApplication>
@@ -70,8 +70,16 @@ public:
         const QString eingabe = m_arbeit.filePath(basis + QStringLiteral(".odt"));
         m_ausgabeOrdner = m_arbeit.filePath(QStringLiteral("pdf"));
         m_ausgabe = m_ausgabeOrdner + QLatin1Char('/') + basis + QStringLiteral(".pdf");
-        if (!QFile::copy(m_odt, eingabe) || !QDir().mkpath(m_ausgabeOrdner)) {
-            grund = QStringLiteral("Das Dokument konnte nicht für die Umwandlung bereitgestellt werden.");
+        QFile quelle(m_odt);
+        const QByteArray dokument = quelle.open(QIODevice::ReadOnly) ? quelle.readAll() : QByteArray();
+        try {
+            if (dokument.isEmpty() || quelle.error() != QFileDevice::NoError)
+                throw AppError(quelle.errorString());
+            SchreibeDateiGanz(eingabe, dokument);
+            if (!QDir().mkpath(m_ausgabeOrdner))
+                throw AppError(QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(m_ausgabeOrdner));
+        } catch (const AppError &e) {
+            grund = QStringLiteral("Das Dokument konnte nicht für die Umwandlung bereitgestellt werden: ") + e.text();
             return false;
         }
 
@@ -151,7 +159,7 @@ private:
         const QString ziel = odt.absolutePath() + QLatin1Char('/') + odt.completeBaseName() + QStringLiteral(".pdf");
         try {
             // Owner-only from the first byte and put in place whole, like the ODT.
-            SchreibePrivateDatei(ziel, bytes);
+            SchreibeDateiGanz(ziel, bytes);
         } catch (const std::exception &e) {
             melde({false, {}, failureText(e)});
             return;
@@ -195,7 +203,7 @@ void SetzePdfMitspeichern(bool an) {
             zeilen << zeile;
     }
     zeilen << kSchluesselPdf + (an ? QStringLiteral("=1") : QStringLiteral("=0"));
-    SchreibePrivateDatei(EinstellungenDatei(), (zeilen.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    SchreibeDateiGanz(EinstellungenDatei(), (zeilen.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
 }
 
 // ---------------------------------------------------------------- conversion

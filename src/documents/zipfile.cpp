@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "basis/apperror.h"
+#include "basis/dateischreiben.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <zip.h>
 
@@ -28,14 +28,12 @@ QByteArray emptyArchiveBytes() {
 }
 
 void writeAtomically(const QString &target, const QByteArray &bytes, bool ownerOnly) {
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)
-        || (ownerOnly && !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)))
+    try {
+        SchreibeDateiGanz(target, bytes, ownerOnly ? Dateirechte::NurBesitzer : Dateirechte::WieVorher);
+    } catch (const SchreibFehler &e) {
         throw AppError(QStringLiteral("Das ZIP-Archiv %1 konnte nicht geschrieben werden: %2")
-                           .arg(QDir::toNativeSeparators(target), out.errorString()));
-    if (out.write(bytes) != bytes.size() || !out.commit())
-        throw AppError(QStringLiteral("Das ZIP-Archiv %1 konnte nicht geschrieben werden: %2")
-                           .arg(QDir::toNativeSeparators(target), out.errorString()));
+                           .arg(QDir::toNativeSeparators(target), e.grund()));
+    }
 }
 
 // Unix file-type bits as archivers store them in the upper half of the external
@@ -44,8 +42,8 @@ constexpr zip_uint32_t kUnixTypeMask = 0170000;
 constexpr zip_uint32_t kUnixSymlink = 0120000;
 constexpr zip_uint32_t kUnixDirectory = 0040000;
 
-constexpr QFileDevice::Permissions kOwnerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-constexpr QFileDevice::Permissions kOwnerOnlyFolder = kOwnerOnlyFile | QFileDevice::ExeOwner;
+constexpr QFileDevice::Permissions kOwnerOnlyFolder =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
 bool makeOwnerOnlyPath(const QString &path) {
     if (QFileInfo(path).isDir())
@@ -345,11 +343,7 @@ void ZipReader::extractAll(const QString &folder) const {
         if (!makeOwnerOnlyPath(parent))
             throw AppError(QStringLiteral("Der Ordner %1 konnte nicht angelegt werden.").arg(QDir::toNativeSeparators(parent)));
         const QByteArray bytes = read(i);
-        QSaveFile out(target);
-        if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(kOwnerOnlyFile) || out.write(bytes) != bytes.size()
-            || !out.commit())
-            throw AppError(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2")
-                               .arg(QDir::toNativeSeparators(target), out.errorString()));
+        SchreibeDateiGanz(target, bytes);
     }
 }
 

@@ -1,10 +1,11 @@
 #include "loginfenster_logik.h"
 
+#include "basis/apperror.h"
+#include "basis/dateischreiben.h"
 #include "store/datafiles.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QSysInfo>
 
@@ -53,18 +54,12 @@ void SpeichereHistorieInDatei(QStringList *list, const QString &path) {
     QByteArray bytes("\xEF\xBB\xBF");
     for (const QString &e : std::as_const(*list))
         bytes += e.toUtf8() + "\r\n";
-    // Owner-only, whatever the umask says.
-    const auto nurBesitzer = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    QSaveFile datei(path);
-    if (!datei.open(QIODevice::WriteOnly))
-        return;
-    datei.setPermissions(nurBesitzer);
-    if (datei.write(bytes) != bytes.size()) {
-        datei.cancelWriting();
-        return;
+    // Owner-only, whatever the umask says. The input history is a convenience: a
+    // failed write keeps the previous list and is not worth a message.
+    try {
+        SchreibeDateiGanz(path, bytes);
+    } catch (const AppError &) {
     }
-    if (datei.commit())
-        QFile::setPermissions(path, nurBesitzer);
 }
 
 void LadeHistorieAusDatei(QStringList *list, const QString &path) {

@@ -1,6 +1,7 @@
 #include "protection.h"
 
 #include "basis/apperror.h"
+#include "basis/dateischreiben.h"
 #include "schluesselbund.h"
 
 #include <QDir>
@@ -62,19 +63,6 @@ bool readExactly(int fd, unsigned char *buf, size_t n) {
     return r == 0;
 }
 
-bool writeExactly(int fd, const unsigned char *buf, size_t n) {
-    size_t done = 0;
-    while (done < n) {
-        const ssize_t w = ::write(fd, buf + done, n - done);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return false;
-        done += size_t(w);
-    }
-    return true;
-}
-
 enum class ReadResult { Ok, Missing, Failed };
 
 // Reads a file of whole keys (one or more); `einer` demands exactly one.
@@ -105,33 +93,21 @@ ReadResult readKeys(const QString &path, std::vector<Key> &keys, bool einer) {
     return ok ? ReadResult::Ok : ReadResult::Failed;
 }
 
-void syncDir(const QString &dir) {
-    const int dfd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-}
-
-// Writes the keys to a private temporary file and puts it into place: with
-// `exklusiv` by a link that never replaces an existing file, otherwise by a rename.
+// Writes the keys whole through the one checked write: with `exklusiv` never
+// replacing an existing file, otherwise replacing it.
 bool writeKeys(const QString &path, const std::vector<Key> &keys, bool exklusiv) {
-    const QString dir = QFileInfo(path).absolutePath();
-    QByteArray tmpl = QFile::encodeName(dir + QStringLiteral("/.Schutzschluessel-XXXXXX"));
-    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC); // mode 0600
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    std::vector<unsigned char> bytes;
+    bytes.reserve(keys.size() * kKeyBytes);
     for (const Key &k : keys)
-        ok = ok && writeExactly(fd, k.data(), k.size());
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    const QByteArray ziel = QFile::encodeName(path);
-    if (ok)
-        ok = exklusiv ? ::link(tmpl.constData(), ziel.constData()) == 0 : ::rename(tmpl.constData(), ziel.constData()) == 0;
-    ::unlink(tmpl.constData());
-    if (ok)
-        syncDir(dir);
+        bytes.insert(bytes.end(), k.begin(), k.end());
+    bool ok = true;
+    try {
+        SchreibeDateiGanz(path, QByteArrayView(bytes.data(), qsizetype(bytes.size())), Dateirechte::NurBesitzer,
+                          exklusiv ? Vorhandene::Behalten : Vorhandene::Ersetzen);
+    } catch (const AppError &) {
+        ok = false;
+    }
+    sodium_memzero(bytes.data(), bytes.size());
     return ok;
 }
 

@@ -3,12 +3,13 @@
 
 #include "dataset/datapacket.h"
 #include "dataset/dataset.h"
+#include "basis/apperror.h"
+#include "basis/dateischreiben.h"
 #include "platform/protection.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -41,20 +42,14 @@ bool SchluesselExportieren(const QString &path, const QString &passphrase, QStri
     }
     const QString ziel = path.trimmed();
     // Written whole or not at all, and readable for the owner only.
-    QSaveFile datei(ziel);
-    if (ziel.isEmpty() || !datei.open(QIODevice::WriteOnly)) {
-        setzeFehler(fehler, QStringLiteral("Die Schlüsselsicherung konnte nicht geschrieben werden:\n") +
-                                QDir::toNativeSeparators(ziel));
+    try {
+        if (ziel.isEmpty())
+            throw AppError(QStringLiteral("Es wurde kein Dateiname angegeben."));
+        SchreibeDateiGanz(ziel, *inhalt);
+    } catch (const AppError &e) {
+        setzeFehler(fehler, QStringLiteral("Die Schlüsselsicherung konnte nicht geschrieben werden:\n") + e.text());
         return false;
     }
-    datei.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (datei.write(*inhalt) != inhalt->size() || !datei.commit()) {
-        datei.cancelWriting();
-        setzeFehler(fehler, QStringLiteral("Die Schlüsselsicherung konnte nicht geschrieben werden:\n") +
-                                QDir::toNativeSeparators(ziel));
-        return false;
-    }
-    QFile::setPermissions(ziel, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "basis/apperror.h"
 #include "dataset/datapacket.h"
+#include "basis/dateischreiben.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -71,10 +72,6 @@ void SchuetzePaket(DataPacket &paket, const QString &datasetName) {
     }
 }
 
-void NurFuerBesitzer(const QString &pfad) {
-    QFile::setPermissions(pfad, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-}
-
 } // namespace
 
 QString DatasetNameFuerDatei(const QString &filePath) {
@@ -109,8 +106,7 @@ void SchreibeGeschuetzteKopie(const QString &quelle, const QString &ziel, const 
     const QString name = datasetName.isEmpty() ? DatasetNameFuerDatei(quelle) : datasetName;
     DataPacket paket = readDataPacketFile(quelle.trimmed());
     SchuetzePaket(paket, name);
-    writeDataPacketFile(ziel, paket, XmlFormat::Utf8);
-    NurFuerBesitzer(ziel);
+    SchreibeDateiGanz(ziel, serializeDataPacket(paket, XmlFormat::Utf8));
 }
 
 bool SicherungsKopieAnlegen(const QString &quelle, const QString &ziel, const QString &datasetName) {
@@ -126,9 +122,17 @@ bool SicherungsKopieAnlegen(const QString &quelle, const QString &ziel, const QS
         return false;
     }
     // Nothing plain in it: the bytes can be kept as they are.
-    if (!QFile::copy(quelle, ziel))
+    QFile alt(quelle);
+    if (!alt.open(QIODevice::ReadOnly))
         return false;
-    NurFuerBesitzer(ziel);
+    const QByteArray bytes = alt.readAll();
+    if (alt.error() != QFileDevice::NoError)
+        return false;
+    try {
+        SchreibeDateiGanz(ziel, bytes);
+    } catch (const AppError &) {
+        return false;
+    }
     return true;
 }
 

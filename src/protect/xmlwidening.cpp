@@ -2,10 +2,11 @@
 // kept before a file is rewritten.
 #include "protect.h"
 
+#include "basis/apperror.h"
 #include "platform/clock.h"
+#include "basis/dateischreiben.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace {
@@ -81,7 +82,7 @@ QString XmlFieldTagMitBreite(const QString &tag, int width) {
 
 bool XmlFeldbreitenFuerVerschluesselungSichern(const QString &filePath, const QString &datasetName) {
     const QString pfad = filePath.trimmed();
-    if (pfad.isEmpty() || !QFile::exists(pfad))
+    if (pfad.isEmpty() || !QFile::exists(pfad) || !VerknuepfungAbgelehnt(pfad).isEmpty())
         return false;
     if (!kDatasetsMitSensiblenFeldern.contains(datasetName.trimmed().toUpper()))
         return false;
@@ -136,20 +137,19 @@ bool XmlFeldbreitenFuerVerschluesselungSichern(const QString &filePath, const QS
                                 datasetName.trimmed()))
         return false;
 
-    QSaveFile ziel(pfad);
-    if (!ziel.open(QIODevice::WriteOnly))
-        return false;
     const QByteArray inhalt = istUtf8 ? QByteArray("\xEF\xBB\xBF") + text.toUtf8() : text.toLatin1();
-    if (ziel.write(inhalt) != inhalt.size()) {
-        ziel.cancelWriting();
-        return false;
+    try {
+        SchreibeDateiGanz(pfad, inhalt);
+    } catch (const AppError &) {
+        return false; // the file stays as it was
     }
-    return ziel.commit();
+    return true;
 }
 
 void BackupDateiWennKlartextVorhanden(const QString &filePath) {
     const QString pfad = filePath.trimmed();
-    if (pfad.isEmpty() || !QFile::exists(pfad))
+    // A link's target is never read: the write that follows refuses the link.
+    if (pfad.isEmpty() || !QFile::exists(pfad) || !VerknuepfungAbgelehnt(pfad).isEmpty())
         return;
     // Only a file that really holds a plain value needs the copy; the copy itself
     // holds those values in protected form only.

@@ -4,6 +4,7 @@
 #include "datamodule.h"
 #include "dataset/datapacket.h"
 #include "dataset/dataset.h"
+#include "basis/dateischreiben.h"
 #include "protect/protect.h"
 #include "ui/services.h"
 
@@ -101,6 +102,14 @@ QList<Dataset *> speicherReihenfolge(TDataModule3 *m) {
     return liste;
 }
 
+bool istInstalliert(const QString &programm) {
+    const QString pfad = QDir::cleanPath(QFileInfo(programm).absoluteFilePath());
+    for (const QString &system : {QStringLiteral("/usr"), QStringLiteral("/opt")})
+        if (pfad == system || pfad.startsWith(system + QLatin1Char('/')))
+            return true;
+    return false;
+}
+
 bool ordnerBeschreibbar(const QString &ordner) {
     const QFileInfo info(ordner);
     if (!info.isDir() || !info.isWritable())
@@ -128,6 +137,12 @@ DatenOrdnerStatus DatenOrdnerPruefen() {
     const QString daten = QDir(programm).filePath(QStringLiteral("DATA"));
     const QFileInfo datenInfo(daten);
     DatenOrdnerStatus status;
+    // An installed program shares its folder with every other program and user (run
+    // as root, that folder is even writable): its data live with the user.
+    if (istInstalliert(programm)) {
+        status.basis = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+        return status;
+    }
     if (datenInfo.exists()) {
         if (ordnerBeschreibbar(daten)) {
             status.basis = QDir::cleanPath(programm);
@@ -235,8 +250,8 @@ QString NeuesteVorhandeneDatei(const QStringList &list) {
     QDateTime neueste;
     for (const QString &pfad : list) {
         const QFileInfo info(pfad);
-        if (!info.isFile())
-            continue;
+        if (!info.isFile() || info.isSymLink())
+            continue; // a link is never loaded: its target may lie anywhere
         const QDateTime zeit = info.lastModified();
         if (!zeit.isValid()) {
             if (ergebnis.isEmpty())
@@ -270,7 +285,11 @@ void LoadAllData() {
         auto *ds = qobject_cast<Dataset *>(c);
         if (!ds || ds->name().isEmpty())
             continue;
-        const QString datei = dateien[ds] = NeuesteVorhandeneDatei(DateienDesDatasets(ds, dir));
+        const QStringList namen = DateienDesDatasets(ds, dir);
+        for (const QString &name : namen)
+            if (const QString link = VerknuepfungAbgelehnt(name); !link.isEmpty())
+                messages().showMessage(QStringLiteral("Fehler beim Laden von ") + ds->name() + QStringLiteral(": ") + link);
+        const QString datei = dateien[ds] = NeuesteVorhandeneDatei(namen);
         const QFileInfo info(datei);
         if (CdsHatSensibleFelder(ds) || datei.isEmpty() || !info.isFile() || info.size() < kVorauslesenAb)
             continue;

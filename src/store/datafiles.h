@@ -21,7 +21,8 @@ void setProgrammOrdnerForTesting(const QString &folder);
 // written; else the program folder when it is writable ("DATA" is created there);
 // else the per-user data folder of the application. A "DATA" beside the program that
 // exists but cannot be written is refused with `fehler` (basis stays empty): its data
-// must never be replaced silently by an empty folder elsewhere.
+// must never be replaced silently by an empty folder elsewhere. An installed program
+// (its folder below /usr or /opt) always uses the per-user data folder.
 struct DatenOrdnerStatus {
     QString basis; // no trailing separator
     QString fehler;
@@ -54,13 +55,15 @@ QStringList BuildCDSDateiKandidaten(const Dataset *dataset, const QString &dir);
 // profile also the profile window's own "UserDat.xml", so that both always agree.
 QStringList DateienDesDatasets(const Dataset *dataset, const QString &dir);
 // The candidate with the strictly newest write time (ties: the earlier); "" if none exists.
+// A symbolic link is never taken.
 QString NeuesteVorhandeneDatei(const QStringList &list);
 
 // ---- load and save of all data
 // True once LoadAllData has started in this run.
 extern bool gLoadAllDataAttempted;
 // Loads every dataset of the data module from its newest candidate file, or opens
-// it empty; a failure is reported per dataset and the others still load.
+// it empty; a failure is reported per dataset and the others still load. A symbolic
+// link at one of a dataset's names is reported and not read.
 void LoadAllData();
 // Writes every open dataset to all its candidate files, the wards first; a failure
 // of one dataset does not stop the others. Each failure is reported as a message,

@@ -4,6 +4,7 @@
 #include "basis/apperror.h"
 #include "dataset/datapacket.h"
 #include "dataset/dataset.h"
+#include "basis/dateischreiben.h"
 #include "platform/protection.h"
 #include "protect/protect.h"
 
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 #include <exception>
 #include <system_error>
@@ -110,26 +110,6 @@ bool OrdnerNurFuerBesitzer(const QString &folder) {
         return false;
     QFile::setPermissions(folder, kNurBesitzerOrdner);
     return true;
-}
-
-void SchreibeDateiNurFuerBesitzer(const QString &path, const QByteArray &bytes) {
-    auto fehler = [&](const QString &grund) {
-        return AppError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
-                            .arg(QDir::toNativeSeparators(path), grund));
-    };
-    QSaveFile datei(path);
-    if (!datei.open(QIODevice::WriteOnly))
-        throw fehler(datei.errorString());
-    // Set on the temporary file, so the file is never readable by others, not even
-    // for a moment.
-    datei.setPermissions(kNurBesitzerDatei);
-    if (datei.write(bytes) != bytes.size()) {
-        const QString grund = datei.errorString();
-        datei.cancelWriting();
-        throw fehler(grund);
-    }
-    if (!datei.commit())
-        throw fehler(datei.errorString());
 }
 
 bool WeitererNameFuerDatei(const QString &datei, const QString &ziel) {
@@ -241,7 +221,7 @@ void GeschuetzterSchreibvorgang::schreiben() noexcept {
         std::vector<std::exception_ptr> fehler(size_t(m_ziele.size()));
         auto schreibe = [&](qsizetype i) {
             try {
-                SchreibeDateiNurFuerBesitzer(m_ziele.at(i), inhalt);
+                SchreibeDateiGanz(m_ziele.at(i), inhalt);
             } catch (...) {
                 fehler[size_t(i)] = std::current_exception();
             }

@@ -19,9 +19,6 @@ class Dataset;
 // Creates the folder (with missing parents) and makes it owner-only (0700).
 // False when it cannot be created.
 bool OrdnerNurFuerBesitzer(const QString &folder);
-// Replaces the file atomically by `bytes`, owner-only (0600) whatever the umask;
-// on failure the previous file is whole and AppError carries the reason.
-void SchreibeDateiNurFuerBesitzer(const QString &path, const QByteArray &bytes);
 // Makes `ziel` a further name of the file `datei` (the same bytes and owner-only
 // rights), replacing what was there atomically. False where that cannot be done
 // (another file system, a link or folder in the way, a system without such names);

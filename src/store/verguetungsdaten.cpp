@@ -1,6 +1,7 @@
 #include "verguetungsdaten.h"
 
 #include "basis/apperror.h"
+#include "basis/dateischreiben.h"
 #include "datafiles.h"
 #include "datamodule.h"
 #include "fristendaten.h"
@@ -281,7 +282,7 @@ akte::VerguetungsTabellen VerguetungsTabellenLaden() {
 void EigeneVerguetungsTabellenSpeichern(const akte::VerguetungsTabellen &tabellen) {
     const QByteArray bytes = tabellen.schreiben();
     akte::VerguetungsTabellen::lesen(bytes); // what cannot be read back is not written
-    SchreibeDateiNurFuerBesitzer(EigeneVerguetungsTabellenDatei(), bytes);
+    SchreibeDateiGanz(EigeneVerguetungsTabellenDatei(), bytes);
 }
 
 // ---------------------------------------------------------------- overview

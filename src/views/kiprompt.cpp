@@ -5,7 +5,7 @@
 #include "documents/berichtbauer.h"
 #include "documents/dateiname.h"
 #include "platform/clock.h"
-#include "platform/privatedatei.h"
+#include "basis/dateischreiben.h"
 #include "store/betreutesync.h"
 #include "store/cdshelfer.h"
 #include "store/datafiles.h"
@@ -186,7 +186,7 @@ QString CGPT_SpeicherePromptAlsTxt(const QString &prompt) {
     ErstellePrivatenOrdner(ordner);
     const QString pfad = ordner + QStringLiteral("/Bericht_Prompt_") + name + QLatin1Char('_') +
                          clockNow().toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".txt");
-    SchreibePrivateDatei(pfad, QByteArray("\xEF\xBB\xBF") + prompt.toUtf8());
+    SchreibeDateiGanz(pfad, QByteArray("\xEF\xBB\xBF") + prompt.toUtf8());
     return pfad;
 }
 

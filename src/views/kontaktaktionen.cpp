@@ -2,7 +2,7 @@
 
 #include "basis/apperror.h"
 #include "dataset/dataset.h"
-#include "platform/privatedatei.h"
+#include "basis/dateischreiben.h"
 #include "store/cdshelfer.h"
 #include "store/datafiles.h"
 #include "ui/filedialogs.h"
@@ -258,7 +258,7 @@ void Mail_SpeichereThunderbirdPfad(const QString &path) {
     if (!Mail_IstThunderbirdProgramm(pfad))
         return;
     try {
-        SchreibePrivateDatei(Mail_ThunderbirdPfadDatei(), QByteArray("\xEF\xBB\xBF") + pfad.toUtf8());
+        SchreibeDateiGanz(Mail_ThunderbirdPfadDatei(), QByteArray("\xEF\xBB\xBF") + pfad.toUtf8());
     } catch (const std::exception &) {
         // Without the stored path the program asks again next time.
     }

@@ -5,6 +5,7 @@
 #include "dataset/dataset.h"
 #include "documents/zipfile.h"
 #include "platform/clock.h"
+#include "basis/dateischreiben.h"
 #include "protect/protect.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -26,8 +26,8 @@ const QString kFehlerBackup = QStringLiteral("Fehler beim Erstellen des XML-Back
 const QString kFehlerRestore = QStringLiteral("Fehler beim Wiederherstellen des XML-Backups:\n");
 const QString kTitelRestore = QStringLiteral("XML-Backup wiederherstellen");
 
-constexpr QFileDevice::Permissions kNurBesitzerDatei = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-constexpr QFileDevice::Permissions kNurBesitzerOrdner = kNurBesitzerDatei | QFileDevice::ExeOwner;
+constexpr QFileDevice::Permissions kNurBesitzerOrdner =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
 QString nativ(const QString &pfad) { return QDir::toNativeSeparators(pfad); }
 
@@ -45,10 +45,11 @@ QByteArray dateiLesen(const QString &pfad) {
     return bytes;
 }
 
-// The "*.xml" files directly in `ordner` (hidden ones too), sorted by name.
+// The "*.xml" files directly in `ordner` (hidden ones too), sorted by name. A link is
+// none of them: what it leads to may lie anywhere.
 QStringList xmlDateienIn(const QString &ordner) {
-    return QDir(ordner).entryList({QStringLiteral("*.xml")}, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(ordner).entryList({QStringLiteral("*.xml")},
+                                  QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
 }
 
 // The datasets of the data module, in creation order.
@@ -74,7 +75,8 @@ QStringList verschachtelteDatensatzdateien(const QString &dir) {
             if (!pfad.startsWith(basis))
                 continue;
             const QString relativ = pfad.mid(basis.size());
-            if (relativ.contains(QLatin1Char('/')) && QFileInfo(pfad).isFile() && !liste.contains(relativ))
+            const QFileInfo info(pfad);
+            if (relativ.contains(QLatin1Char('/')) && info.isFile() && !info.isSymLink() && !liste.contains(relativ))
                 liste.append(relativ);
         }
     return liste;
@@ -150,10 +152,7 @@ void dateiKopieren(const QString &von, const QString &nach) {
     const QString ordner = QFileInfo(nach).absolutePath();
     if (!QFileInfo(ordner).isDir() && !QDir().mkpath(ordner))
         throw AppError(QStringLiteral("Der Ordner %1 konnte nicht angelegt werden.").arg(nativ(ordner)));
-    QSaveFile out(nach);
-    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(kNurBesitzerDatei) || out.write(bytes) != bytes.size()
-        || !out.commit())
-        throw AppError(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2").arg(nativ(nach), out.errorString()));
+    SchreibeDateiGanz(nach, bytes);
 }
 
 void dateiLoeschen(const QString &pfad) {

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <functional>
 
 namespace {
@@ -143,6 +144,45 @@ TEST_F(EndeTest, AFailedSaveAtTheEndKeepsTheProgramOpenAndAsks) {
     EXPECT_TRUE(testsupport::readAll(daten + "cdsBetreute.xml").contains("Albers"));
 }
 
+// A full medium at the end: the files keep their previous bytes, and the end asks as
+// for every other failure, naming the system's reason.
+class VollesEndeTest : public AppWinTest, public ::testing::WithParamInterface<testsupport::Voll> {};
+
+TEST_P(VollesEndeTest, AFullMediumAtTheEndKeepsTheFilesAndAsks) {
+    const KuravioFenster f = ErzeugeFenster();
+    wieNachDemLogin(f);
+    neuerBetreuter("Albers");
+    ASSERT_TRUE(SaveAllData());
+    neuerBetreuter("Zander");
+    const QByteArray vorher = testsupport::readAll(daten + "cdsBetreute.xml");
+    meldungen.log.clear();
+    meldungen.answers << true << false; // end: yes; end all the same: no
+    const auto antwort = testsupport::aufVollemDatentraeger(GetParam(), programm, [&] {
+        f.form4->ProgrammBeenden();
+        QStringList bericht{testsupport::readAll(daten + "cdsBetreute.xml") == vorher ? "unverändert" : "verändert",
+                            QString::number(beendet), f.form4->isVisible() ? "offen" : "geschlossen"};
+        for (const RecordedMessage &m : meldungen.log)
+            bericht << (m.kind == RecordedMessage::Question ? "Frage: " : "Meldung: ") + m.text;
+        return bericht.join('\n').toUtf8();
+    });
+    if (!antwort)
+        GTEST_SKIP() << "Ein tmpfs kann hier nicht eingehängt werden (kein root oder kein mount).";
+    const QStringList bericht = QString::fromUtf8(*antwort).split('\n');
+    ASSERT_GE(bericht.size(), 5) << qPrintable(bericht.join('|'));
+    EXPECT_EQ(bericht.mid(0, 4),
+              QStringList({"unverändert", "0", "offen", "Frage: Möchten Sie das Programm wirklich beenden?"}));
+    const QString frage = bericht.mid(4).join('\n');
+    EXPECT_TRUE(frage.startsWith("Frage: ")) << qPrintable(frage);
+    EXPECT_TRUE(frage.contains("Fehler beim Speichern von cdsBetreute: Die Datei " + daten +
+                               "cdsBetreute.xml kann nicht geschrieben werden: " + testsupport::vollGrund(GetParam())))
+        << qPrintable(frage);
+    EXPECT_TRUE(frage.endsWith("Trotzdem beenden? Nicht gespeicherte Änderungen gehen verloren."));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ende, VollesEndeTest,
+                         ::testing::Values(testsupport::Voll::Dateigrenze, testsupport::Voll::Tmpfs),
+                         [](const auto &info) { return std::string(testsupport::vollName(info.param)); });
+
 TEST_F(EndeTest, AFailedSaveEndsAllTheSameWhenTheUserSaysSo) {
     const KuravioFenster f = ErzeugeFenster();
     wieNachDemLogin(f);
@@ -269,9 +309,17 @@ TEST_F(EndeTest, ASecondProgramOnTheSameDataFolderEndsWithoutWriting) {
     EXPECT_TRUE(QDir(daten).entryList({"*.xml"}, QDir::Files).isEmpty());
     anderes.unlock();
 
-    // Its own lock is released at the end: the next run starts.
+    // Its own lock is released at the end: the next run starts. Its locks are the
+    // owner's alone, whatever the umask.
     meldungen.log.clear();
-    EXPECT_EQ(KuravioLauf([&](const KuravioFenster &) { gelaufen = true; }), 0);
+    const mode_t umaskVorher = ::umask(022);
+    EXPECT_EQ(KuravioLauf([&](const KuravioFenster &) {
+                  gelaufen = true;
+                  for (const QString &sperre : {DatenOrdnerSperrDatei(), EinzelInstanzSperrDatei()})
+                      EXPECT_EQ(modusVon(sperre), QFileDevice::ReadOwner | QFileDevice::WriteOwner) << qPrintable(sperre);
+              }),
+              0);
+    ::umask(umaskVorher);
     EXPECT_TRUE(gelaufen);
     QLockFile danach(DatenOrdnerSperrDatei());
     EXPECT_TRUE(danach.tryLock(0));

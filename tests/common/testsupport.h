@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 namespace testsupport {
 
 // The private folder this test process runs in (HOME and the XDG folders point below it).
@@ -16,5 +19,24 @@ void writeAll(const QString &path, const QByteArray &bytes);
 
 // The folder of the checked-in test data (tests/data).
 QString testDataDir();
+
+// A full medium, made without root: a file size limit in the child (SIGXFSZ ignored),
+// so that every write beyond a few bytes fails with EFBIG; or, where the tests run as
+// root and may mount, a real 300 KB tmpfs over the folder, holding its files and
+// filled to the last byte.
+enum class Voll { Dateigrenze, Tmpfs };
+constexpr qint64 kDateigrenze = 16;
+// The name of the kind (for parameterised tests) and the reason the program names.
+inline const char *vollName(Voll art) { return art == Voll::Dateigrenze ? "Dateigrenze" : "Tmpfs"; }
+inline QString vollGrund(Voll art) {
+    return art == Voll::Dateigrenze ? QStringLiteral("Datei zu groß") : QStringLiteral("Kein Speicherplatz auf dem Datenträger");
+}
+
+// Runs `arbeit` in a forked child on a full medium below `ordner` and hands back the
+// text it returned: nothing else of the child comes back, and a tmpfs vanishes with
+// it, so `arbeit` reads back what it wants checked. std::nullopt when the medium
+// cannot be made here (no root, no mount).
+std::optional<QByteArray> aufVollemDatentraeger(Voll art, const QString &ordner,
+                                                const std::function<QByteArray()> &arbeit);
 
 } // namespace testsupport

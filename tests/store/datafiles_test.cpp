@@ -44,6 +44,18 @@ TEST_F(DataFilesTest, DataFolderInTheUserFolderWhenTheProgramFolderIsUnusable) {
     EXPECT_TRUE(QFileInfo(QDir::cleanPath(benutzer) + "/DATA").isDir());
 }
 
+TEST_F(DataFilesTest, AnInstalledProgramKeepsItsDataWithTheUserNeverBesideItself) {
+    const QString benutzer = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    for (const char *ordner : {"/usr/bin", "/usr/local/bin", "/opt/kuravio/bin"}) {
+        SCOPED_TRACE(ordner);
+        setProgrammOrdnerForTesting(ordner);
+        EXPECT_EQ(DatenOrdnerPruefen().fehler, QString());
+        EXPECT_EQ(BasisOrdner(), benutzer);
+        EXPECT_EQ(PortableDataDir(), benutzer + "/DATA/");
+        EXPECT_FALSE(QFileInfo::exists(QString(ordner) + "/DATA"));
+    }
+}
+
 TEST_F(DataFilesTest, CandidateListsOfTheDatasets) {
     const QString d = daten;
     const QList<QPair<Dataset *, QStringList>> faelle = {
@@ -103,7 +115,10 @@ TEST_F(DataFilesTest, NewestExistingCandidate) {
         }
         EXPECT_EQ(NeuesteVorhandeneDatei({fehlt, a, b}), f.erwartet);
     }
-    // A folder is no file.
+    // A folder is no file, nor is a link to one.
     QDir().mkpath(daten + "ordner.xml");
     EXPECT_EQ(NeuesteVorhandeneDatei({daten + "ordner.xml"}), QString());
+    ASSERT_TRUE(QFile::link(b, daten + "link.xml"));
+    setzeDateizeit(b, t0.addSecs(600));
+    EXPECT_EQ(NeuesteVorhandeneDatei({a, daten + "link.xml"}), a);
 }

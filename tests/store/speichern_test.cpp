@@ -223,19 +223,62 @@ TEST_F(SpeichernTest, TheCopiesOfADatasetAreOneFileUnderSeveralNamesUntilOneIsWr
     for (const QString &datei : konten)
         EXPECT_EQ(inode(datei), inode(konten[0])) << qPrintable(datei);
     EXPECT_TRUE(testsupport::readAll(daten + "Konten.xml").startsWith("<?xml"));
-
-    // A name that is a link to a file elsewhere is written whole, through the link as
-    // before; no leftover names remain.
-    const QString anderswo = testsupport::freshDir("anderswo") + "/Konten.xml";
-    testsupport::writeAll(anderswo, "alt");
-    ASSERT_TRUE(QFile::remove(daten + "cdsKonten.xml"));
-    ASSERT_TRUE(QFile::link(anderswo, daten + "cdsKonten.xml"));
-    m().cdsKonten->first();
-    ASSERT_TRUE(SaveAllData()); // the link's target changed: the accounts are written again
-    EXPECT_TRUE(testsupport::readAll(anderswo).startsWith("<?xml"));
-    EXPECT_EQ(testsupport::readAll(anderswo), testsupport::readAll(daten + "DATA/Konten.xml"));
     const QStringList reste = QDir(daten).entryList({"*.xml.*"}, QDir::Files | QDir::Hidden);
     EXPECT_TRUE(reste.isEmpty()) << qPrintable(reste.join(' '));
+}
+
+// A link at any of the accounts' names leads to a file anywhere: it is neither read
+// nor written. Load and save name it, the file behind it keeps its bytes and rights,
+// and the other names hold the data.
+TEST_F(SpeichernTest, ALinkAtAnyOfTheAccountsNamesIsNeitherReadNorWritten) {
+    const QStringList konten{"DATA/Konten.xml", "cdsKonten.xml", "Konten.xml"};
+    for (const QString &name : konten) {
+        SCOPED_TRACE(qPrintable(name));
+        modul.reset();
+        modul = std::make_unique<TDataModule3>();
+        QDir(daten).removeRecursively();
+        LoadAllData();
+        // A foreign accounts file elsewhere, newer than the data folder's.
+        const QString fremd = testsupport::freshDir("fremd") + "/Konten.xml";
+        setzeSaetze(m().cdsKonten, {{{"KontoID", 99}, {"BetreuteID", 5}}});
+        m().cdsKonten->saveToFile(fremd);
+        QFile::setPermissions(fremd, QFileDevice::Permissions(0x6644));
+        setzeSaetze(m().cdsKonten, {{{"KontoID", 1}, {"BetreuteID", 17}}});
+        ASSERT_TRUE(SaveAllData());
+        ASSERT_TRUE(QFile::remove(daten + name));
+        ASSERT_TRUE(QFile::link(fremd, daten + name));
+        setzeDateizeit(fremd, QDateTime::currentDateTimeUtc().addSecs(3600));
+        const QByteArray fremdVorher = testsupport::readAll(fremd);
+        const QString abgelehnt = QString("Fehler beim Laden von cdsKonten: An der Stelle der Datei %1 liegt eine "
+                                          "symbolische Verknüpfung; durch sie wird weder geschrieben noch gelesen.")
+                                      .arg(daten + name);
+
+        meldungen.log.clear();
+        modul.reset();
+        modul = std::make_unique<TDataModule3>();
+        LoadAllData();
+        EXPECT_TRUE(meldungen.texts().join('|').contains(abgelehnt)) << qPrintable(meldungen.texts().join('|'));
+        // Every record, whatever the ward link.
+        const QString geladen = daten + "geladen.xml";
+        m().cdsKonten->saveToFile(geladen);
+        EXPECT_EQ(werteInDatei(geladen, "KontoID"), QVariantList({1}));
+
+        meldungen.log.clear();
+        setzeSaetze(m().cdsKonten, {{{"KontoID", 1}, {"BetreuteID", 17}}, {{"KontoID", 2}, {"BetreuteID", 17}}});
+        EXPECT_FALSE(SaveAllData());
+        ASSERT_EQ(meldungen.log.size(), 1);
+        EXPECT_TRUE(meldungen.log[0].text.startsWith("Fehler beim Speichern von cdsKonten: An der Stelle der Datei " +
+                                                     daten + name))
+            << qPrintable(meldungen.log[0].text);
+        EXPECT_TRUE(QFileInfo(daten + name).isSymLink());
+        EXPECT_EQ(testsupport::readAll(fremd), fremdVorher);
+        EXPECT_EQ(modus(fremd), 0644);
+        for (const QString &andere : konten) {
+            if (andere == name)
+                continue;
+            EXPECT_EQ(werteInDatei(daten + andere, "KontoID"), QVariantList({1, 2})) << qPrintable(andere);
+        }
+    }
 }
 
 // A plain accounts file (from an earlier version) under its three names is kept once as
