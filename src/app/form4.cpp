@@ -33,7 +33,19 @@ TForm4::TForm4(QWidget *parent) : QMainWindow(parent) {
         setFont(schrift);
     }
     Form4 = this;
+    try {
+        baue();
+    } catch (...) {
+        // A window that could not be made leaves nothing pointing at it.
+        if (DataModule3 && DataModule3->cdsBetreute)
+            DataModule3->cdsBetreute->afterScroll = nullptr;
+        if (Form4 == this)
+            Form4 = nullptr;
+        throw;
+    }
+}
 
+void TForm4::baue() {
     bauMenue();
     bauFenster();
 

@@ -163,6 +163,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Everything the constructor builds after the window became Form4.
+    void baue();
     void bauMenue();
     void bauFenster();
     QWidget *bauTabBetreute();

@@ -137,6 +137,7 @@ struct Bookmark {
 
 struct DataPacket;
 struct CompactPacket;
+class RowTable;
 
 class Dataset : public QObject {
     Q_OBJECT
@@ -200,6 +201,11 @@ public:
     // One stored column (fieldDefs index) of every record, in stored order, filter
     // and link ignored: toPacket's values of that column without the others.
     QVector<QVariant> storedColumn(int column) const;
+    // Reads every stored record in stored order, filter, range and link ignored,
+    // without moving the cursor or changing what the dataset shows (a pending edit
+    // is not seen): `visit` gets the table and the row of each record in it, which
+    // stay valid while nothing changes the dataset. Nothing while closed.
+    void forEachStored(const std::function<void(const RowTable &, size_t)> &visit) const;
 
     // ---- editing
     void append();

@@ -423,6 +423,13 @@ QVector<QVariant> Dataset::storedColumn(int column) const {
     return out;
 }
 
+void Dataset::forEachStored(const std::function<void(const RowTable &, size_t)> &visit) const {
+    if (!isActive())
+        return;
+    for (quint32 s : d->order)
+        visit(d->recs.v, s);
+}
+
 DataPacket Dataset::toPacket() const {
     DataPacket p = d->packetHead();
     if (!isActive())

@@ -8,6 +8,7 @@
 #include "documents/odtpaket.h"
 #include "documents/pdfexport.h"
 #include "platform/clock.h"
+#include "store/aktenlesen.h"
 #include "store/betreutesync.h"
 #include "store/cdshelfer.h"
 #include "store/datafiles.h"
@@ -19,37 +20,6 @@
 #include <QStandardPaths>
 
 namespace {
-
-// Shows every record of the dataset in stored order for the lifetime of the guard,
-// with its display updates suspended, and puts the view settings and the current
-// record back afterwards, also when the walk fails.
-class AlleSaetzeSichtbar {
-public:
-    explicit AlleSaetzeSichtbar(Dataset *ds) : m_ds(ds), m_pause(ds) {
-        if (!ds->isEmpty())
-            m_position = ds->getBookmark();
-        m_merker = FilterMerkenUndAusschalten(ds);
-    }
-    ~AlleSaetzeSichtbar() {
-        try {
-            FilterWiederherstellen(m_merker);
-            if (!m_position.isNull() && m_ds->bookmarkValid(m_position))
-                m_ds->gotoBookmark(m_position);
-        } catch (...) {
-            // The view settings were valid before; a failure here must not replace
-            // the outcome of the walk.
-        }
-        m_ds->freeBookmark(m_position);
-    }
-    AlleSaetzeSichtbar(const AlleSaetzeSichtbar &) = delete;
-    AlleSaetzeSichtbar &operator=(const AlleSaetzeSichtbar &) = delete;
-
-private:
-    Dataset *m_ds;
-    AnzeigeAngehalten m_pause; // resumed last, after the view is back
-    Bookmark m_position;
-    TCDSFilterMerker m_merker;
-};
 
 bool offenMitSaetzen(const Dataset *ds) { return ds && ds->isActive() && !ds->isEmpty(); }
 
@@ -247,53 +217,6 @@ QString BuildContentXml(const VA_Werte &w, const QString &tableRows, const QStri
     return s;
 }
 
-// ---------------------------------------------------------------- accounts
-
-double KontenSummeFuerBetreute(int betreuteId, QString *details) {
-    if (details)
-        details->clear();
-    Dataset *konten = DataModule3 ? DataModule3->cdsKonten : nullptr;
-    if (!offenMitSaetzen(konten))
-        return 0;
-
-    double summe = 0;
-    const AlleSaetzeSichtbar alle(konten);
-    for (konten->first(); !konten->eof(); konten->next()) {
-        double stand = 0;
-        if (!DatensatzPasstZuBetreute(konten, betreuteId)
-            || !FeldZahl(konten, {QStringLiteral("KontoStand"), QStringLiteral("Kontostand"), QStringLiteral("Stand"),
-                                  QStringLiteral("Betrag"), QStringLiteral("cdsKontenKontoStand")},
-                         stand))
-            continue;
-        summe += stand;
-        if (!details)
-            continue;
-        const QString art =
-            CleanText(FeldText(konten, {QStringLiteral("KontoArt"), QStringLiteral("Art"), QStringLiteral("cdsKontenKontoArt")}));
-        const QString bank = CleanText(FeldText(konten, {QStringLiteral("Kreditinstitut"), QStringLiteral("Bank"),
-                                                         QStringLiteral("cdsKontenKreditinstitut")}));
-        // An IBAN that could not be unprotected stays out of the document.
-        const QString iban =
-            CleanText(OhneGeschuetztenWert(FeldText(konten, {QStringLiteral("IBAN"), QStringLiteral("cdsKontenIBAN")})));
-        const QString stichtag = CleanText(FeldText(konten, {QStringLiteral("Stichtag"), QStringLiteral("cdsKontenStichtag")}));
-        // A line break typed into a value must not split the account's line.
-        QString zeile = QStringLiteral("Konto");
-        if (!art.isEmpty())
-            zeile += QLatin1Char(' ') + art;
-        if (!bank.isEmpty())
-            zeile += QStringLiteral(" bei ") + bank;
-        if (!iban.isEmpty())
-            zeile += QStringLiteral(", IBAN ") + iban;
-        if (!stichtag.isEmpty())
-            zeile += QStringLiteral(", Stichtag ") + stichtag;
-        zeile += QStringLiteral(": ") + EuroText(stand);
-        if (!details->isEmpty())
-            *details += QLatin1Char('\n');
-        *details += zeile;
-    }
-    return summe;
-}
-
 QString BemerkungenAlsSatz(const QStringList &bemerkungen) {
     const auto satzEnde = [](const QString &text) {
         return text.endsWith(QLatin1Char('.')) || text.endsWith(QLatin1Char('!')) || text.endsWith(QLatin1Char('?'));
@@ -322,7 +245,7 @@ namespace {
 
 struct Tabelle {
     QString zeilen;
-    double gesamt = 0;
+    akte::Geld gesamt;
     int anzahl = 0;
     QStringList bemerkungen;
 };
@@ -330,22 +253,16 @@ struct Tabelle {
 void vermoegenAufnehmen(Dataset *vermoegen, int betreuteId, Tabelle &t) {
     if (!offenMitSaetzen(vermoegen))
         return;
-    const AlleSaetzeSichtbar alle(vermoegen);
-    for (vermoegen->first(); !vermoegen->eof(); vermoegen->next()) {
-        const Field *schluessel = vermoegen->findField(QStringLiteral("BetreuteID"));
-        if (schluessel && (schluessel->isNull() || schluessel->asInteger() != betreuteId))
+    for (const akte::Vermoegenswert &v : VermoegenLesen(*DataModule3, betreuteId)) {
+        // Only the ward's own assets: one naming no ward is no one's.
+        if (v.betreuteId != betreuteId)
             continue;
-        const QString art = FieldTextAny(vermoegen, {QStringLiteral("Art"), QStringLiteral("cdsVermoegenArt")});
-        const QString bez = FieldTextAny(vermoegen, {QStringLiteral("Bezeichnung"), QStringLiteral("cdsVermoegenBezeichnung")});
-        bool gefunden = false;
-        const double betrag = FieldFloatAny(vermoegen, {QStringLiteral("Betrag"), QStringLiteral("cdsVermoegenBetrag")}, gefunden);
-        t.zeilen += OdtRow3(keineAngabeWennLeer(art), keineAngabeWennLeer(bez),
-                            gefunden ? EuroText(betrag) : QStringLiteral("Keine Angabe"), false);
-        if (gefunden)
-            t.gesamt += betrag;
+        t.zeilen += OdtRow3(keineAngabeWennLeer(CleanText(v.art)), keineAngabeWennLeer(CleanText(v.bezeichnung)),
+                            v.betrag ? EuroText(v.betrag->alsFliesskomma()) : QStringLiteral("Keine Angabe"), false);
+        if (v.betrag)
+            t.gesamt += *v.betrag;
         ++t.anzahl;
-        anhaengenWennNeu(t.bemerkungen,
-                         FieldTextAny(vermoegen, {QStringLiteral("Beschreibung"), QStringLiteral("cdsVermoegenBeschreibung")}));
+        anhaengenWennNeu(t.bemerkungen, CleanText(v.beschreibung));
     }
 }
 
@@ -394,15 +311,15 @@ void erstelle() {
     if (mitSchluessel)
         vermoegenAufnehmen(m.cdsVermoegen, betreuteId, t);
     if (mitSchluessel && offenMitSaetzen(m.cdsKonten)) {
-        QString details;
-        const double konten = KontenSummeFuerBetreute(betreuteId, &details);
+        const akte::KontenSumme summe = KontenSummeFuerBetreute(betreuteId);
+        const double konten = summe.summe.alsFliesskomma();
         if (!istNull(konten)) {
             t.zeilen += OdtRow3(QStringLiteral("Konten"), QStringLiteral("Summe der gespeicherten Finanzkonten"),
                                 EuroText(konten), false);
-            t.gesamt += konten;
+            t.gesamt += summe.summe;
             ++t.anzahl;
             // One remark per account, so that the accounts read as separate items.
-            for (const QString &zeile : details.split(QLatin1Char('\n')))
+            for (const QString &zeile : summe.zeilen)
                 anhaengenWennNeu(t.bemerkungen, zeile);
         }
     }
@@ -419,7 +336,7 @@ void erstelle() {
                     + BemerkungenAlsSatz(t.bemerkungen);
     }
 
-    const QString content = BuildContentXml(w, t.zeilen, EuroText(t.gesamt), bewertung);
+    const QString content = BuildContentXml(w, t.zeilen, EuroText(t.gesamt.alsFliesskomma()), bewertung);
     const QString ordner = VA_ZielOrdner();
     DokumentOrdnerAnlegen(ordner);
     const QDateTime jetzt = clockNow();

@@ -41,11 +41,6 @@ QString BuildContentXml(const VA_Werte &w, const QString &tableRows, const QStri
 // by "; " (by a blank after a remark that ends a sentence), with a full stop at the end.
 QString BemerkungenAlsSatz(const QStringList &bemerkungen);
 
-// The total balance of the ward's accounts in cdsKonten (every account for a key of
-// 0 or less), with one line per account in `details` when given. Filter and position
-// are as before afterwards.
-double KontenSummeFuerBetreute(int betreuteId, QString *details);
-
 // The target folder: "Kuravio" in the user's documents folder.
 QString VA_ZielOrdner();
 

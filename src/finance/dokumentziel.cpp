@@ -1,12 +1,19 @@
 #include "dokumentziel.h"
 
+#include "documents/berichtbauer.h"
 #include "documents/odtpaket.h"
+#include "store/betreutesync.h"
 #include "ui/filedialogs.h"
 
 #include <QFile>
 #include <QStandardPaths>
 
 QString DokumenteOrdner() { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
+
+void FinanzDokumentBeginnen() {
+    BA_Vorbereiten();
+    SyncAllDetailsToCurrentBetreute();
+}
 
 QString MitOdtEndung(const QString &path) {
     if (path.endsWith(QStringLiteral(".odt"), Qt::CaseInsensitive))

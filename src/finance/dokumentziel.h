@@ -9,6 +9,10 @@ QString DokumenteOrdner();
 // user cancels). The answer ends in ".odt" (letter case kept; appended when missing).
 // Replacing an existing file is asked for: a document may have been completed by hand.
 QString OdtZielErfragen(const QString &titel, const QString &dateiName);
+// The start of a finance document: the report builder's datasets prepared and the
+// detail datasets put on the current ward. A failed synchronisation passes on: the
+// document would otherwise show another ward's records.
+void FinanzDokumentBeginnen();
 // `path` with ".odt" appended unless it already ends so (letter case ignored).
 QString MitOdtEndung(const QString &path);
 // Writes the report builder's package to `path`, readable and writable by the owner only.

@@ -1,9 +1,9 @@
 #include "endbestand.h"
 
-#include "kontensumme.h"
 #include "rechlegung.h"
 
 #include "dataset/dataset.h"
+#include "store/aktenlesen.h"
 #include "store/cdshelfer.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"
@@ -121,7 +121,7 @@ EndbestandErgebnis RechLegungBerechnen(Dataset *rechLegung, int betreuteId, int 
     if (rechLegung->state() == DatasetState::Edit || rechLegung->state() == DatasetState::Insert)
         rechLegung->post();
 
-    const double konten = SummeKontenFuerBetreute(betreuteId);
+    const double konten = KontenSummeFuerBetreute(betreuteId).summe.alsFliesskomma();
     const Field *bereich = rechLegung->findField(QStringLiteral("Bereich"));
     const Field *status = rechLegung->findField(QStringLiteral("Status"));
     const Field *betrag = rechLegung->findField(QStringLiteral("Betrag"));

@@ -113,11 +113,7 @@ void KontoSelbstverwaltungErstellen() {
         return;
     }
     try {
-        BA_Vorbereiten();
-        try {
-            SyncAllDetailsToCurrentBetreute();
-        } catch (...) {
-        }
+        FinanzDokumentBeginnen();
         Dataset *betreute = BA_FindeCDS(QStringLiteral("cdsBetreute"));
         Dataset *gericht = BA_FindeCDS(QStringLiteral("cdsAmtsgericht"));
         if (leerOderZu(betreute)) {

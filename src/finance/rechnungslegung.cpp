@@ -1,7 +1,6 @@
 #include "rechnungslegung.h"
 
 #include "dokumentziel.h"
-#include "kontensumme.h"
 
 #include "dataset/dataset.h"
 #include "documents/berichtbauer.h"
@@ -10,6 +9,7 @@
 #include "documents/pdfexport.h"
 #include "platform/clock.h"
 #include "protect/protect.h"
+#include "store/aktenlesen.h"
 #include "store/betreutesync.h"
 #include "store/datamodule.h"
 #include "ui/services.h"
@@ -178,11 +178,7 @@ void RechnungslegungErstellen() {
         return;
     }
     try {
-        BA_Vorbereiten();
-        try {
-            SyncAllDetailsToCurrentBetreute();
-        } catch (...) {
-        }
+        FinanzDokumentBeginnen();
         Dataset *betreute = BA_FindeCDS(QStringLiteral("cdsBetreute"));
         Dataset *gericht = BA_FindeCDS(QStringLiteral("cdsAmtsgericht"));
         Dataset *finanzen = BA_FindeCDS(QStringLiteral("cdsFinanzen"));
@@ -220,9 +216,8 @@ void RechnungslegungErstellen() {
 
         TRLZahlen zahlen;
         RL_SammleRechLegung(rechLegung, betreuteId, zahlen, leerOderZu(gericht) ? 0 : RL_Berichtsjahr(gericht));
-        QString details;
-        const double konten = SummeKontenFuerBetreute(betreuteId, &details);
-        RL_KontenUebernehmen(zahlen, konten, details);
+        const akte::KontenSumme konten = KontenSummeFuerBetreute(betreuteId);
+        RL_KontenUebernehmen(zahlen, konten.summe.alsFliesskomma(), konten.zeilen.join(QLatin1Char('\n')));
 
         const QDate heute = clockToday();
         const QString zeitraum = RechnungslegungZeitraum(a.BerichtVon, a.BerichtBis, zahlen.Jahre, heute);

@@ -2,6 +2,8 @@
 // definitions without field objects and binding of field objects.
 #include "enginetestsupport.h"
 
+#include "dataset/rowtable.h"
+
 #include <gtest/gtest.h>
 
 using namespace enginetest;
@@ -51,6 +53,36 @@ TEST_F(Linked, DetailFollowsTheMaster) {
     wards.cancel();
     wards.close();
     EXPECT_TRUE(bookings.isEmpty()); // closed master: nothing shown
+}
+
+TEST_F(Linked, StoredRecordsAreWalkedWithoutTouchingCursorLinkOrFilter) {
+    wards.locate("BetreuteID", 17);
+    bookings.setFilter("Art = 'Rente'");
+    bookings.setFiltered(true);
+    bookings.last();
+    const int shown = bookings.recordCount(), at = bookings.recNo();
+    const quint64 view = bookings.viewGeneration();
+    int scrolls = 0;
+    bookings.afterScroll = [&](Dataset &) { ++scrolls; };
+
+    QList<int> ids;
+    QStringList arten;
+    bookings.forEachStored([&](const RowTable &t, size_t r) {
+        ids << t.value(r, 0).toInt();
+        QStringView art;
+        arten << (t.textView(r, 3, art) ? art.toString() : QString());
+    });
+    EXPECT_EQ(ids, (QList<int>{1, 2, 3, 4})); // stored order, other wards and filtered ones included
+    EXPECT_EQ(arten, (QStringList{"Miete", "Rente", "Rente", "Müll"}));
+    EXPECT_EQ(bookings.recordCount(), shown);
+    EXPECT_EQ(bookings.recNo(), at);
+    EXPECT_EQ(bookings.viewGeneration(), view);
+    EXPECT_EQ(scrolls, 0);
+
+    bookings.close();
+    int calls = 0;
+    bookings.forEachStored([&](const RowTable &, size_t) { ++calls; });
+    EXPECT_EQ(calls, 0);
 }
 
 TEST_F(Linked, NewDetailRecordGetsTheMasterKeyBeforeOnNewRecord) {

@@ -111,12 +111,20 @@ TEST_F(Vermoegen, TableTotalsAndAssessment) {
              setzeSaetze(m.cdsKonten, {});
          },
          {"Schmuck", "Keine Angabe", "Keine Angabe"}, "0,00 €", kLeerBewertung},
-        {"Kontensumme unter einem Cent",
+        // Balances count in whole cents, rounded half away from zero where they are read.
+        {"Kontensumme unter einem halben Cent",
+         [](TDataModule3 &m) {
+             setzeSaetze(m.cdsVermoegen, {});
+             setzeSaetze(m.cdsKonten, {{{"KontoID", 1}, {"BetreuteID", 7}, {"KontoStand", 0.0049}}});
+         },
+         {kKeine, kKeine, kKeine}, "0,00 €", kLeerBewertung},
+        {"Kontensumme von einem halben Cent",
          [](TDataModule3 &m) {
              setzeSaetze(m.cdsVermoegen, {});
              setzeSaetze(m.cdsKonten, {{{"KontoID", 1}, {"BetreuteID", 7}, {"KontoStand", 0.005}}});
          },
-         {kKeine, kKeine, kKeine}, "0,00 €", kLeerBewertung},
+         {"Konten", "Summe der gespeicherten Finanzkonten", "0,01 €"}, "0,01 €",
+         "Nach den gespeicherten Angaben ergibt sich folgende Bewertung: Konto: 0,01 €."},
         {"Kontensumme minus ein Cent",
          [](TDataModule3 &m) {
              setzeSaetze(m.cdsVermoegen, {});

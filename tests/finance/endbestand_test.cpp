@@ -63,8 +63,12 @@ TEST_F(Endbestand, AccountTotalBounds) {
     const Fall faelle[] = {
         {"accounts 100,00 and 50,50", {100.0, 50.50}, false, 150.50},
         {"an account row takes precedence", {100.0, 50.50}, true, 10.0},
-        {"0,009 is not added", {0.009}, false, 0.0},
-        {"-0,009 is not added", {-0.009}, false, 0.0},
+        // Balances count in whole cents, rounded half away from zero where they are read.
+        {"0,0049 is no cent", {0.0049}, false, 0.0},
+        {"-0,0049 is no cent", {-0.0049}, false, 0.0},
+        {"0,005 is a cent", {0.005}, false, 0.01},
+        {"-0,005 is a cent", {-0.005}, false, -0.01},
+        {"0,009 is a cent", {0.009}, false, 0.01},
         {"0,01 is added", {0.01}, false, 0.01},
     };
     for (const Fall &f : faelle) {

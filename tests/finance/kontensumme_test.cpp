@@ -1,12 +1,19 @@
 // The account total of a ward over the accounts of all wards.
 #include "finanztest.h"
 
-#include "finance/kontensumme.h"
+#include "store/aktenlesen.h"
 #include "protect/protect.h"
 
 namespace {
 
 class KontenSumme : public FinanzTest {};
+
+double SummeKontenFuerBetreute(int betreuteId, QString *details = nullptr) {
+    const akte::KontenSumme k = KontenSummeFuerBetreute(betreuteId);
+    if (details)
+        *details = k.zeilen.join('\n');
+    return k.summe.alsFliesskomma();
+}
 
 TEST_F(KontenSumme, TotalsByWardKey) {
     struct Fall {
@@ -84,6 +91,7 @@ TEST_F(KontenSumme, FilterPositionAndDisplayComeBack) {
     EXPECT_EQ(k->recordCount(), 2);
     EXPECT_EQ(k->fieldByName("KontoID")->asInteger(), 3);
     EXPECT_FALSE(k->controlsDisabled());
+    EXPECT_EQ(KontenSummeFuerBetreute(3).anzahl, 2);
 }
 
 TEST_F(KontenSumme, NothingShownMeansNothingCounted) {

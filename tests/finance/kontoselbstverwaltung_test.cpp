@@ -2,6 +2,7 @@
 #include "finanztest.h"
 
 #include "finance/kontoselbstverwaltung.h"
+#include "finance/rechnungslegung.h"
 
 #include <QFile>
 #include <QStandardPaths>
@@ -122,6 +123,40 @@ TEST_F(KontoSelbstverwaltung, PreconditionsAndCancel) {
     KontoSelbstverwaltungErstellen();
     ASSERT_EQ(meldungen.log.size(), 1);
     EXPECT_TRUE(meldungen.log[0].text.startsWith("Fehler beim Erstellen der Konto-Selbstverwaltung:\n\n"));
+}
+
+// Both finance documents start alike: a ward switch of the details that fails stops
+// the document and is reported, since it would otherwise show another ward's records.
+TEST_F(KontoSelbstverwaltung, FailedSynchronisationIsReportedAndNoDocumentMade) {
+    struct Fall {
+        const char *was;
+        void (*befehl)();
+        QString meldung;
+    };
+    const Fall faelle[] = {
+        {"declaration", KontoSelbstverwaltungErstellen, "Fehler beim Erstellen der Konto-Selbstverwaltung:\n\n"},
+        {"accounting report", RechnungslegungErstellen, "Fehler beim Erstellen der Rechnungslegung:\n"},
+    };
+    for (const Fall &f : faelle) {
+        SCOPED_TRACE(f.was);
+        const int id = betreuter("Hans", "Becker");
+        aufBetreuten(id);
+        gericht(id, {{"Name", "Amtsgericht Bonn"}});
+        setzeSaetze(m().cdsRechLegung, {{{"BetreuteID", id}, {"Jahr", 2024}, {"Einnahmen", 1.0}}});
+        // A pending account that cannot be posted: its kind is required and missing.
+        m().cdsKontenKontoArt->setRequired(true);
+        m().cdsKonten->append();
+        m().cdsKontenKreditinstitut->setValue("Hausbank");
+        meldungen.log.clear();
+        dialoge.log.clear();
+
+        f.befehl();
+        EXPECT_TRUE(dialoge.log.isEmpty());
+        ASSERT_EQ(meldungen.log.size(), 1);
+        EXPECT_TRUE(meldungen.log[0].text.startsWith(f.meldung)) << meldungen.log[0].text.toStdString();
+        m().cdsKonten->cancel();
+        m().cdsKontenKontoArt->setRequired(false);
+    }
 }
 
 } // namespace

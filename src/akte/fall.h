@@ -1,0 +1,96 @@
+#pragma once
+// The plain values of a guardian's cases: what the case datasets hold, read once,
+// with money in whole cents. Computations take these instead of a dataset's cursor.
+//
+// A record's `betreuteId` is the ward it belongs to; 0 when it names none (such a
+// record counts for every ward, as the windows show it). A money field that holds
+// nothing is an empty optional.
+#include "geld.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QVector>
+
+#include <optional>
+
+namespace akte {
+
+struct Betreuter {
+    int id = 0;
+    QString vorname, nachname, geburtsname;
+    QDate geburtstag;
+    QString geburtsort, strasse, plz, ort, telefon, aktenzeichen;
+    bool aktiv = false;
+    QDate letzterBesuch;
+};
+
+// The court record: court, file number (NZS) and the reporting dates.
+struct Gerichtsakte {
+    int id = 0, betreuteId = 0;
+    QString name, nzs, strasse, plz, ort, telefon;
+    QDate stichtag, berichtVon, berichtBis, betreuungSeit;
+};
+
+// Where the ward lives (a home or other residence) and the money the home keeps.
+struct Wohnort {
+    int id = 0, betreuteId = 0;
+    QString name, typ, strasse, plz, ort, telefon;
+    QDate wohntSeit;
+    QString verwahrIban;
+    std::optional<Geld> verwahrKontostand;
+};
+
+struct Konto {
+    int id = 0, betreuteId = 0;
+    QString art, kreditinstitut, iban;
+    std::optional<Geld> stand;
+    QDate stichtag;
+};
+
+struct Buchung {
+    int id = 0, betreuteId = 0;
+    QDateTime datum;
+    QString art, belegNr, text;
+    Geld einnahme, ausgabe; // nothing held: 0
+};
+
+// One accounting year's figures as entered.
+struct Rechnungsjahr {
+    int id = 0, betreuteId = 0;
+    std::optional<int> jahr;
+    std::optional<Geld> einnahmen, ausgaben, anfangsbestand, konten, bargeld, wertpapiere, grundstuecke,
+        endbestand, vermoegensbestand, differenz;
+};
+
+struct Vermoegenswert {
+    int id = 0, betreuteId = 0;
+    QString art, bezeichnung, beschreibung;
+    std::optional<Geld> betrag;
+};
+
+// The guardian's notes for the report to the court.
+struct Berichtsnotiz {
+    int id = 0, betreuteId = 0;
+    QString finanzen, sonstiges, gesundheit, situation;
+};
+
+// The records of one ward's case or of all cases, each list in stored order.
+struct Bestand {
+    QVector<Betreuter> betreute;
+    QVector<Gerichtsakte> gerichtsakten;
+    QVector<Wohnort> wohnorte;
+    QVector<Konto> konten;
+    QVector<Buchung> buchungen;
+    QVector<Rechnungsjahr> rechnungsjahre;
+    QVector<Vermoegenswert> vermoegen;
+    QVector<Berichtsnotiz> berichte;
+};
+
+// Whether a record with the ward key `satzBetreuteId` belongs to ward `betreuteId`:
+// always for a ward key of 0 or less on either side.
+constexpr bool gehoertZu(int satzBetreuteId, int betreuteId) {
+    return betreuteId <= 0 || satzBetreuteId <= 0 || satzBetreuteId == betreuteId;
+}
+
+} // namespace akte

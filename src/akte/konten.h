@@ -1,0 +1,21 @@
+#pragma once
+// The total balance of a ward's bank accounts.
+#include "fall.h"
+
+#include <QStringList>
+
+namespace akte {
+
+struct KontenSumme {
+    Geld summe;
+    int anzahl = 0;     // accounts with a balance that count
+    QStringList zeilen; // one per such account
+};
+
+// The accounts of ward `betreuteId` (every account for 0 or less; an account naming
+// no ward counts for each) that hold a balance. A line reads "Konto Giro bei Hausbank,
+// IBAN …, Stichtag 31.12.2024: 1.234,50 €", its parts left out where empty; a line
+// break typed into a value never splits it.
+KontenSumme kontenSumme(const QVector<Konto> &konten, int betreuteId);
+
+} // namespace akte

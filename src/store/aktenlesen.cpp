@@ -1,0 +1,289 @@
+#include "aktenlesen.h"
+
+#include "datamodule.h"
+
+#include "dataset/fieldtypes.h"
+#include "dataset/rowtable.h"
+#include "protect/protect.h"
+
+#include <initializer_list>
+
+namespace {
+
+// The columns of one dataset found by name, read from one stored record.
+class Spalten {
+public:
+    explicit Spalten(const Dataset *ds) : m_ds(ds) {}
+
+    // The stored column of the first name the dataset's file declares; -1 if none.
+    int spalte(std::initializer_list<const char *> namen) const {
+        if (!m_ds)
+            return -1;
+        for (const char *n : namen)
+            if (const int i = m_ds->findFieldDef(QString::fromUtf8(n)); i >= 0)
+                return i;
+        return -1;
+    }
+
+    static int zahl(const RowTable &t, size_t r, int c) {
+        qint64 v = 0;
+        if (c >= 0 && t.readInt(r, c, v))
+            return int(v);
+        double d = 0;
+        return c >= 0 && t.readDouble(r, c, d) ? int(d) : 0;
+    }
+    static std::optional<int> zahlOderNichts(const RowTable &t, size_t r, int c) {
+        if (c < 0 || t.isNull(r, c))
+            return std::nullopt;
+        return zahl(t, r, c);
+    }
+    static QString text(const RowTable &t, size_t r, int c) {
+        QStringView v;
+        if (c >= 0 && t.textView(r, c, v))
+            return v.toString();
+        return {};
+    }
+    static bool wahr(const RowTable &t, size_t r, int c) {
+        bool b = false;
+        return c >= 0 && t.readBool(r, c, b) && b;
+    }
+    static QDate datum(const RowTable &t, size_t r, int c) {
+        qint64 tag = 0;
+        return c >= 0 && t.readJulianDay(r, c, tag) ? QDate::fromJulianDay(tag) : QDate();
+    }
+    static QDateTime zeitpunkt(const RowTable &t, size_t r, int c) {
+        qint64 ms = 0;
+        if (c < 0 || !t.readDateTimeMsecs(r, c, ms))
+            return {};
+        return naiveDateTime(QDate::fromJulianDay(ms / RowTable::kMsecsPerDay),
+                             QTime::fromMSecsSinceStartOfDay(int(ms % RowTable::kMsecsPerDay)));
+    }
+    static std::optional<akte::Geld> geld(const RowTable &t, size_t r, int c) {
+        double d = 0;
+        if (c < 0 || !t.readDouble(r, c, d))
+            return std::nullopt;
+        return akte::Geld::ausFliesskomma(d);
+    }
+
+    // A value that could not be unprotected is no plain value of the case.
+    static QString klartext(const RowTable &t, size_t r, int c) {
+        QString v = text(t, r, c);
+        return IstVerschluesseltText(v.trimmed()) ? QString() : v;
+    }
+
+private:
+    const Dataset *m_ds;
+};
+
+// Walks the stored records of `ds` that belong to the ward; `satz` reads one and
+// gives its ward key back.
+template <class Wert, class Lesen>
+void lesen(const Dataset *ds, int betreuteId, QVector<Wert> &ziel, Lesen &&satz) {
+    if (!ds)
+        return;
+    ds->forEachStored([&](const RowTable &t, size_t r) {
+        Wert w = satz(t, r);
+        if (akte::gehoertZu(w.betreuteId, betreuteId))
+            ziel.append(std::move(w));
+    });
+}
+
+} // namespace
+
+akte::Bestand AkteLesen(const TDataModule3 &m, int betreuteId) {
+    using S = Spalten;
+    akte::Bestand b;
+
+    if (const Dataset *ds = m.cdsBetreute) {
+        const S s(ds);
+        const int id = s.spalte({"BetreuteID"}), vn = s.spalte({"Vorname"}), nn = s.spalte({"Nachname"}),
+                  gn = s.spalte({"Geburtsname"}), gt = s.spalte({"Geburtstag"}), go = s.spalte({"Geburtsort"}),
+                  st = s.spalte({"Strasse"}), plz = s.spalte({"PLZ"}), ort = s.spalte({"Ort"}),
+                  tel = s.spalte({"Telefon"}), az = s.spalte({"Aktenzeichen"}), ak = s.spalte({"Aktiv"}),
+                  lb = s.spalte({"LetzterBesuch"});
+        ds->forEachStored([&](const RowTable &t, size_t r) {
+            akte::Betreuter w;
+            w.id = S::zahl(t, r, id);
+            if (betreuteId > 0 && w.id != betreuteId)
+                return;
+            w.vorname = S::text(t, r, vn);
+            w.nachname = S::text(t, r, nn);
+            w.geburtsname = S::text(t, r, gn);
+            w.geburtstag = S::datum(t, r, gt);
+            w.geburtsort = S::text(t, r, go);
+            w.strasse = S::text(t, r, st);
+            w.plz = S::text(t, r, plz);
+            w.ort = S::text(t, r, ort);
+            w.telefon = S::text(t, r, tel);
+            w.aktenzeichen = S::text(t, r, az);
+            w.aktiv = S::wahr(t, r, ak);
+            w.letzterBesuch = S::datum(t, r, lb);
+            b.betreute.append(std::move(w));
+        });
+    }
+
+    {
+        const S s(m.cdsAmtsgericht);
+        const int id = s.spalte({"AmtsgerichtID"}), bid = s.spalte({"BetreuteID"}), na = s.spalte({"Name"}),
+                  nzs = s.spalte({"NZS"}), st = s.spalte({"Strasse"}), plz = s.spalte({"PLZ"}),
+                  ort = s.spalte({"Ort"}), tel = s.spalte({"Telefon"}), sti = s.spalte({"Stichtag"}),
+                  von = s.spalte({"BerichtVon"}), bis = s.spalte({"BerichtBis"}), seit = s.spalte({"BetreuungSEIT"});
+        lesen(m.cdsAmtsgericht, betreuteId, b.gerichtsakten, [&](const RowTable &t, size_t r) {
+            akte::Gerichtsakte w;
+            w.id = S::zahl(t, r, id);
+            w.betreuteId = S::zahl(t, r, bid);
+            w.name = S::text(t, r, na);
+            w.nzs = S::text(t, r, nzs);
+            w.strasse = S::text(t, r, st);
+            w.plz = S::text(t, r, plz);
+            w.ort = S::text(t, r, ort);
+            w.telefon = S::text(t, r, tel);
+            w.stichtag = S::datum(t, r, sti);
+            w.berichtVon = S::datum(t, r, von);
+            w.berichtBis = S::datum(t, r, bis);
+            w.betreuungSeit = S::datum(t, r, seit);
+            return w;
+        });
+    }
+
+    {
+        const S s(m.cdsEinrichtung);
+        const int id = s.spalte({"EinrichtungsID"}), bid = s.spalte({"BetreuteID"}), na = s.spalte({"Name"}),
+                  typ = s.spalte({"Typ"}), st = s.spalte({"Strasse"}), plz = s.spalte({"PLZ"}),
+                  ort = s.spalte({"Ort"}), tel = s.spalte({"Telefon"}), seit = s.spalte({"WohntSeit"}),
+                  iban = s.spalte({"VerwahrIBAN"}), stand = s.spalte({"VerwahrKntStand"});
+        lesen(m.cdsEinrichtung, betreuteId, b.wohnorte, [&](const RowTable &t, size_t r) {
+            akte::Wohnort w;
+            w.id = S::zahl(t, r, id);
+            w.betreuteId = S::zahl(t, r, bid);
+            w.name = S::text(t, r, na);
+            w.typ = S::text(t, r, typ);
+            w.strasse = S::text(t, r, st);
+            w.plz = S::text(t, r, plz);
+            w.ort = S::text(t, r, ort);
+            w.telefon = S::text(t, r, tel);
+            w.wohntSeit = S::datum(t, r, seit);
+            w.verwahrIban = S::klartext(t, r, iban);
+            w.verwahrKontostand = S::geld(t, r, stand);
+            return w;
+        });
+    }
+
+    b.konten = KontenLesen(m, betreuteId);
+
+    {
+        // The booking protocol carries the ward's key in RechnungID.
+        const S s(m.cdsBuchgProtok);
+        const int id = s.spalte({"ID"}), bid = s.spalte({"RechnungID", "BetreuteID"}),
+                  dat = s.spalte({"Datum", "Buchungsdatum"}), art = s.spalte({"Art"}), ein = s.spalte({"Einnahme"}),
+                  aus = s.spalte({"Ausgabe"}), beleg = s.spalte({"BelegNr"}), text = s.spalte({"Text"});
+        lesen(m.cdsBuchgProtok, betreuteId, b.buchungen, [&](const RowTable &t, size_t r) {
+            akte::Buchung w;
+            w.id = S::zahl(t, r, id);
+            w.betreuteId = S::zahl(t, r, bid);
+            w.datum = S::zeitpunkt(t, r, dat);
+            w.art = S::text(t, r, art);
+            w.einnahme = S::geld(t, r, ein).value_or(akte::Geld());
+            w.ausgabe = S::geld(t, r, aus).value_or(akte::Geld());
+            w.belegNr = S::text(t, r, beleg);
+            w.text = S::text(t, r, text);
+            return w;
+        });
+    }
+
+    {
+        const S s(m.cdsRechLegung);
+        const int id = s.spalte({"ID"}), bid = s.spalte({"BetreuteID"}), jahr = s.spalte({"Jahr"}),
+                  ein = s.spalte({"Einnahmen"}), aus = s.spalte({"Ausgaben"}), anf = s.spalte({"Anfangsbestand"}),
+                  kon = s.spalte({"Konten"}), bar = s.spalte({"Bargeld"}), wp = s.spalte({"Wertpapiere"}),
+                  gr = s.spalte({"Grundstücke"}), end = s.spalte({"EndBestand"}),
+                  verm = s.spalte({"Vermoegensbestand"}), diff = s.spalte({"Differenz"});
+        lesen(m.cdsRechLegung, betreuteId, b.rechnungsjahre, [&](const RowTable &t, size_t r) {
+            akte::Rechnungsjahr w;
+            w.id = S::zahl(t, r, id);
+            w.betreuteId = S::zahl(t, r, bid);
+            w.jahr = S::zahlOderNichts(t, r, jahr);
+            w.einnahmen = S::geld(t, r, ein);
+            w.ausgaben = S::geld(t, r, aus);
+            w.anfangsbestand = S::geld(t, r, anf);
+            w.konten = S::geld(t, r, kon);
+            w.bargeld = S::geld(t, r, bar);
+            w.wertpapiere = S::geld(t, r, wp);
+            w.grundstuecke = S::geld(t, r, gr);
+            w.endbestand = S::geld(t, r, end);
+            w.vermoegensbestand = S::geld(t, r, verm);
+            w.differenz = S::geld(t, r, diff);
+            return w;
+        });
+    }
+
+    b.vermoegen = VermoegenLesen(m, betreuteId);
+
+    {
+        const S s(m.cdsBericht);
+        const int id = s.spalte({"BetrichtID"}), bid = s.spalte({"BetreuteID"}), fin = s.spalte({"Finanzen"}),
+                  sonst = s.spalte({"Sonstiges"}), ges = s.spalte({"Gesundheit"}), sit = s.spalte({"Situation"});
+        lesen(m.cdsBericht, betreuteId, b.berichte, [&](const RowTable &t, size_t r) {
+            akte::Berichtsnotiz w;
+            w.id = S::zahl(t, r, id);
+            w.betreuteId = S::zahl(t, r, bid);
+            w.finanzen = S::text(t, r, fin);
+            w.sonstiges = S::text(t, r, sonst);
+            w.gesundheit = S::text(t, r, ges);
+            w.situation = S::text(t, r, sit);
+            return w;
+        });
+    }
+    return b;
+}
+
+QVector<akte::Konto> KontenLesen(const TDataModule3 &m, int betreuteId) {
+    using S = Spalten;
+    QVector<akte::Konto> konten;
+    const S s(m.cdsKonten);
+    const int id = s.spalte({"KontoID"}), bid = s.spalte({"BetreuteID"}), art = s.spalte({"KontoArt"}),
+              inst = s.spalte({"Kreditinstitut"}), iban = s.spalte({"IBAN"}), stand = s.spalte({"KontoStand"}),
+              tag = s.spalte({"Stichtag"});
+    lesen(m.cdsKonten, betreuteId, konten, [&](const RowTable &t, size_t r) {
+        akte::Konto w;
+        w.id = S::zahl(t, r, id);
+        w.betreuteId = S::zahl(t, r, bid);
+        w.art = S::text(t, r, art);
+        w.kreditinstitut = S::text(t, r, inst);
+        w.iban = S::klartext(t, r, iban);
+        w.stand = S::geld(t, r, stand);
+        w.stichtag = S::datum(t, r, tag);
+        return w;
+    });
+    return konten;
+}
+
+QVector<akte::Vermoegenswert> VermoegenLesen(const TDataModule3 &m, int betreuteId) {
+    using S = Spalten;
+    QVector<akte::Vermoegenswert> werte;
+    const S s(m.cdsVermoegen);
+    const int id = s.spalte({"ID"}), bid = s.spalte({"BetreuteID"}), art = s.spalte({"Art"}),
+              bez = s.spalte({"Bezeichnung"}), betrag = s.spalte({"Betrag"}), besch = s.spalte({"Beschreibung"});
+    lesen(m.cdsVermoegen, betreuteId, werte, [&](const RowTable &t, size_t r) {
+        akte::Vermoegenswert w;
+        w.id = S::zahl(t, r, id);
+        w.betreuteId = S::zahl(t, r, bid);
+        w.art = S::text(t, r, art);
+        w.bezeichnung = S::text(t, r, bez);
+        w.betrag = S::geld(t, r, betrag);
+        w.beschreibung = S::text(t, r, besch);
+        return w;
+    });
+    return werte;
+}
+
+akte::KontenSumme KontenSummeFuerBetreute(int betreuteId) {
+    const Dataset *konten = DataModule3 ? DataModule3->cdsKonten : nullptr;
+    if (!konten || !konten->isActive() || konten->isEmpty())
+        return {};
+    return akte::kontenSumme(KontenLesen(*DataModule3, betreuteId), betreuteId);
+}
+
+akte::Bestand AkteLesen(int betreuteId) {
+    return DataModule3 ? AkteLesen(*DataModule3, betreuteId) : akte::Bestand();
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The case records of the data module as plain values (akte/fall.h), read from what
+// the datasets store: no dataset's cursor, filter, link or display changes, and a
+// record being edited counts as last posted.
+#include "akte/fall.h"
+#include "akte/konten.h"
+
+class TDataModule3;
+
+// The records of ward `betreuteId` (records naming no ward included), or of every
+// ward for 0 or less. A dataset that is closed or missing gives no records; a field
+// its file does not hold stays empty.
+akte::Bestand AkteLesen(const TDataModule3 &modul, int betreuteId);
+// The same from the program's data module (nothing without one).
+akte::Bestand AkteLesen(int betreuteId);
+
+// The accounts or the assets alone, as AkteLesen reads them.
+QVector<akte::Konto> KontenLesen(const TDataModule3 &modul, int betreuteId);
+QVector<akte::Vermoegenswert> VermoegenLesen(const TDataModule3 &modul, int betreuteId);
+
+// The account total of ward `betreuteId` (akte::kontenSumme) over the stored accounts
+// of all wards, whatever the filter in force; nothing while the accounts dataset of
+// the program's data module shows no record.
+akte::KontenSumme KontenSummeFuerBetreute(int betreuteId);

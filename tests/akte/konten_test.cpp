@@ -1,0 +1,53 @@
+// The account total of a ward on plain values: exact cents, the ward rule, the lines.
+#include "akte/konten.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using akte::Geld;
+using akte::Konto;
+
+Konto konto(int betreuteId, std::optional<qint64> cent, const QString &art = {}, const QString &bank = {},
+            const QString &iban = {}, const QDate &stichtag = {}) {
+    Konto k;
+    k.betreuteId = betreuteId;
+    if (cent)
+        k.stand = Geld::ausCent(*cent);
+    k.art = art;
+    k.kreditinstitut = bank;
+    k.iban = iban;
+    k.stichtag = stichtag;
+    return k;
+}
+
+TEST(KontenSumme, ExactByWardKey) {
+    // Ten accounts of 0,10 € make exactly 1,00 €, which a sum of floats does not.
+    QVector<Konto> zehn(10, konto(3, 10));
+    EXPECT_EQ(akte::kontenSumme(zehn, 3).summe, Geld::ausCent(100));
+
+    const QVector<Konto> konten = {konto(3, 10000), konto(17, 250), konto(0, 700), konto(3, std::nullopt)};
+    struct Fall {
+        int betreuteId;
+        qint64 cent;
+        int anzahl;
+    };
+    for (const Fall f : {Fall{3, 10700, 2}, Fall{17, 950, 2}, Fall{0, 10950, 3}, Fall{-1, 10950, 3}, Fall{99, 700, 1}}) {
+        SCOPED_TRACE(f.betreuteId);
+        const akte::KontenSumme k = akte::kontenSumme(konten, f.betreuteId);
+        EXPECT_EQ(k.summe, Geld::ausCent(f.cent));
+        EXPECT_EQ(k.anzahl, f.anzahl);
+        EXPECT_EQ(k.zeilen.size(), f.anzahl);
+    }
+}
+
+TEST(KontenSumme, OneLinePerAccount) {
+    const akte::KontenSumme k = akte::kontenSumme(
+        {konto(3, 123450, "Giro", "Haus\nbank  eG", {}, QDate(2024, 12, 31)),
+         konto(3, -5, " Spar ", {}, "DE44500105175407324931"), konto(3, 0)},
+        3);
+    EXPECT_EQ(k.zeilen, (QStringList{"Konto Giro bei Haus bank eG, Stichtag 31.12.2024: 1.234,50 €",
+                                     "Konto Spar, IBAN DE44500105175407324931: -0,05 €", "Konto: 0,00 €"}));
+}
+
+} // namespace
