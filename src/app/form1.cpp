@@ -222,6 +222,8 @@ void TForm1::Button1Click() {
         UebergabeAnHauptfenster();
         break;
     case LoginErgebnis::FehlgeschlagenPasswortFalsch:
+        // Which of the two was wrong stays unsaid: a guessed name must not be confirmed.
+        messages().showMessage(QStringLiteral("Benutzername oder Passwort ist falsch."));
         passwortEdit->setFocus();
         passwortEdit->selectAll();
         break;

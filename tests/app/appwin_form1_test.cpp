@@ -181,11 +181,16 @@ TEST_F(Form1Test, WrongPasswordSelectsThePasswordBoxAndOnlyALoginIsRemembered) {
 
     meldungen.answers.enqueue(true); // a repair would be accepted, but none is offered
     anmelden(form1, "Emil", "falsch");
-    EXPECT_TRUE(meldungen.log.isEmpty()) << qPrintable(meldungen.texts().join('|'));
+    // One message, the same for a wrong password and an unknown name; no question.
+    const QStringList falsch{"Benutzername oder Passwort ist falsch."};
+    EXPECT_EQ(meldungen.texts(), falsch);
+    EXPECT_EQ(meldungen.log.value(0).kind, RecordedMessage::Message);
     EXPECT_TRUE(form1->isVisible());
     EXPECT_EQ(form1->focusWidget(), edit2);
     EXPECT_EQ(edit2->selectedText(), "falsch");
+    meldungen.log.clear();
     anmelden(form1, "richtig", "richtig"); // the password typed into the name box
+    EXPECT_EQ(meldungen.texts(), falsch);
     EXPECT_TRUE(form1->Edit1Historie->isEmpty());
     EXPECT_FALSE(QFile::exists(historie));
 
