@@ -101,6 +101,14 @@ TEST_F(Aufwandspauschale, WritesLetterAndDataFileOwnerOnlyAndOpensTheLetter) {
                                                  "BIC: COLSDE33XXX"}));
     EXPECT_EQ(absaetze.size(), 53);
     EXPECT_EQ(absaetze.last(), "XML-Datendatei: Aufwandspauschale_Müller_Anna_20260305_142501.xml");
+    // The law in force since 2023: expenses § 1877, the flat allowance § 1878, the
+    // state treasury § 1879, without means § 1880 BGB; § 1808 is the guardianship of minors.
+    EXPECT_TRUE(absaetze.contains("Hiermit beantrage ich die Festsetzung und Anweisung meiner Aufwendungen gemäß "
+                                  "§§ 1877, 1878 BGB wie folgt:"));
+    EXPECT_TRUE(absaetze.contains("[X] Ich wähle und beantrage die Aufwandspauschale nach § 1878 BGB ohne Einzelnachweis."));
+    EXPECT_TRUE(absaetze.contains("[ ] Ich wähle und beantrage Aufwendungsersatz nach § 1877 BGB gemäß anliegender "
+                                  "Aufstellung und Begründung."));
+    EXPECT_FALSE(content.contains("1808"));
     EXPECT_FALSE(content.contains("ENC:v1:"));
     EXPECT_FALSE(content.contains("SHA256$")) << "the login's password form never reaches the letter";
     EXPECT_FALSE(bytes.contains("SHA256$"));

@@ -71,7 +71,8 @@ TEST_F(LibreOfficeAntrag, ExpenseAllowanceApplication) {
 
     const QString text = pdfText(brief);
     for (const char *t : {"Anna Müller", "52 XVII 123/24", "Steuernummer: 214/5678/9012", "Steuer-ID: 12 345 678 901",
-                          "Antrag auf Aufwandsentschädigung", "IBAN: DE12370501980012345678", "Amtsgericht Köln"})
+                          "Antrag auf Aufwandsentschädigung", "IBAN: DE12370501980012345678", "Amtsgericht Köln",
+                          "Aufwandspauschale nach § 1878 BGB"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
     EXPECT_EQ(dateienIn(programm + "/ANTRAEGE"),
               (QStringList{"Aufwandspauschale_Müller_Anna_20260305_142501.odt",
