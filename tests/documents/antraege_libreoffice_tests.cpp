@@ -5,6 +5,7 @@
 
 #include "documents/aufwandspauschale.h"
 #include "documents/vermoegensaufstellung.h"
+#include "umgebung.h"
 
 #include <QProcess>
 
@@ -78,6 +79,20 @@ TEST_F(LibreOfficeAntrag, ExpenseAllowanceApplication) {
               (QStringList{"Aufwandspauschale_Müller_Anna_20260305_142501.odt",
                            "Aufwandspauschale_Müller_Anna_20260305_142501.pdf",
                            "Aufwandspauschale_Müller_Anna_20260305_142501.xml"}));
+}
+
+// A locale named in LANG but not installed: the file name's umlauts still reach the
+// office program, and the PDF is made.
+TEST_F(LibreOfficeAntrag, UmlautNameUnderALocaleThatIsNotInstalled) {
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) ist nicht installiert: der Umwandlungstest entfällt.";
+    ASSERT_FALSE(pdftotext.isEmpty()) << "poppler-utils fehlt";
+    const testsupport::Umgebung env({{"LANG", "de_AT.UTF-8"}, {"LC_ALL", QByteArray()}, {"LC_CTYPE", QByteArray()}});
+    beispielDaten();
+    VermoegensaufstellungErstellen();
+    const QString ziel = basis + "/Dokumente/Kuravio/Vermoegensaufstellung_Müller_Anna_20260305_142501.odt";
+    ASSERT_TRUE(QFile::exists(ziel)) << meldungen.texts().join('|').toStdString();
+    EXPECT_TRUE(pdfText(ziel).contains("Anna Müller"));
 }
 
 TEST_F(LibreOfficeAntrag, AssetStatement) {
