@@ -655,6 +655,8 @@ QWidget *TForm4::bauTabBuchungsprotokoll() {
     Raster rf(fg, 3);
     for (const char *feld : {"Datum", "Art", "BelegNr", "Einnahme", "Ausgabe"})
         s.edit(rf, bp, QLatin1String(feld));
+    // Counterparty and purpose of an imported booking, or what the guardian typed.
+    s.edit(rf, bp, QStringLiteral("Text"), {}, 3);
     v->addWidget(felder);
 
     DBGridBuchgProtok = gitter("DBGridBuchgProtok", bp,
@@ -662,7 +664,8 @@ QWidget *TForm4::bauTabBuchungsprotokoll() {
                                 {QStringLiteral("Art"), {}, 16, false},
                                 {QStringLiteral("BelegNr"), {}, 14, false},
                                 {QStringLiteral("Einnahme"), {}, 14, false},
-                                {QStringLiteral("Ausgabe"), {}, 14, false}});
+                                {QStringLiteral("Ausgabe"), {}, 14, false},
+                                {QStringLiteral("Text"), {}, 50, false}});
     v->addWidget(DBGridBuchgProtok, 1);
 
     auto *summen = new QHBoxLayout;

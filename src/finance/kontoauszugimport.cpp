@@ -264,8 +264,9 @@ KontoauszugErgebnis KontoauszugUebernehmen(TDataModule3 &m, const KontoauszugVor
                 fWard->setValue(v.betreuteId);
                 fDatum->setValue(naiveDateTime(p.umsatz.buchungstag));
                 const qint64 c = p.umsatz.betragCent;
-                fEin->setValue(c > 0 ? double(c) / 100.0 : 0.0);
-                fAus->setValue(c < 0 ? double(-c) / 100.0 : 0.0);
+                // The other side stays empty, as in a booking typed by hand.
+                fEin->setValue(c > 0 ? QVariant(double(c) / 100.0) : QVariant());
+                fAus->setValue(c < 0 ? QVariant(double(-c) / 100.0) : QVariant());
                 fText->setValue(p.text);
                 fBeleg->setValue(p.belegNr);
                 fArt->setValue(p.art);
