@@ -91,6 +91,10 @@ public:
     void XMLRestore1Click();
     void Button1Click(); // asset statement ("Vermögen")
     void Button2Click(); // list export of the overview
+    // Rebuilds "Auf einen Blick!", the key dates and the statutory deadlines from the
+    // case data: after a ward, court or residence record is posted (on the next turn of
+    // the event loop), an import, a restore and on their ↻ buttons.
+    void UebersichtNeuAufbauen();
     void Button3Click(); // web address of the residence
     void Button4Click(); // online-banking address
     void Button5Click(); // mail to the residence
@@ -177,11 +181,15 @@ private:
     QWidget *bauTabPatientenverfuegung();
     void setupSequenz(bool laden);
     void betreuteZustandGeaendert();
+    void stammdatenBeobachten();
+    void uebersichtBaldNeuAufbauen();
     void buchungZustandGeaendert();
     void buchungGeaendert();
     void autoSpeichernNachRuhe();
     void autoSpeichernBald();
     DatasetState m_betreuteZustand{}; // last seen state of cdsBetreute
+    QList<QMetaObject::Connection> m_stammdatenVerbindungen;
+    bool m_uebersichtGeplant = false;
     // Booking protocol: the state last seen, the change count when editing began and
     // whether the record being edited lies in the shown reporting period.
     DatasetState m_buchungZustand{};

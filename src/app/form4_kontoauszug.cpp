@@ -138,6 +138,7 @@ void TForm4::ButtonKontoauszugImportClick() {
                                QStringLiteral("\n\nEs wurde keine Buchung übernommen."));
         return;
     }
-    // The new bookings in the grid and in the totals.
+    // The new bookings in the grid and in the totals; overview and deadlines anew.
     BuchgProtokAggregateUndFilterEinschalten();
+    UebersichtNeuAufbauen();
 }

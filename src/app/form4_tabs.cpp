@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -731,7 +732,10 @@ QWidget *TForm4::bauTabAufEinenBlick() {
     auto *v = new QVBoxLayout(inhalt);
     Button2 = knopf("Button2", QStringLiteral("Liste ausdrucken"));
     connect(Button2, &QPushButton::clicked, this, &TForm4::Button2Click);
-    v->addLayout(linksZeile({navigator("DBNavigator9", ueb), Button2}));
+    DBNavigator *nav = navigator("DBNavigator9", ueb);
+    // ↻ builds the overview anew from the case data (its own dataset has no file).
+    connect(nav->button(DBNavigator::Refresh), &QToolButton::clicked, this, &TForm4::UebersichtNeuAufbauen);
+    v->addLayout(linksZeile({nav, Button2}));
     DBGrid5 = gitter("DBGrid5", ueb, {});
     v->addWidget(DBGrid5, 1);
     return seitenRahmen("TabSheetAufEinenBlick", inhalt);
@@ -743,6 +747,8 @@ QWidget *TForm4::bauTabStichtage() {
     auto *inhalt = new QWidget;
     auto *v = new QVBoxLayout(inhalt);
     DBNavigatorStichtage = navigator("DBNavigatorStichtage", nullptr);
+    connect(DBNavigatorStichtage->button(DBNavigator::Refresh), &QToolButton::clicked, this,
+            &TForm4::UebersichtNeuAufbauen);
     v->addLayout(linksZeile({DBNavigatorStichtage}));
     DBGridStichtage = gitter("DBGridStichtage", nullptr, {});
     v->addWidget(DBGridStichtage, 1);

@@ -129,3 +129,44 @@ TEST_F(UebersichtTabTest, ButtonListeAusdruckenWritesAndOpensTheListOnce) {
     const ListenGrid g = ListenGridVon(*form->DBGrid5);
     EXPECT_EQ(HoleDBGridSpalten(g).size(), 8);
 }
+
+// The overview and the deadline list follow the data: a ward or court record posted,
+// and the ↻ button after changes that came in another way.
+TEST_F(UebersichtTabTest, OverviewAndDeadlinesFollowPostsAndTheRefreshButton) {
+    form->FormShow();
+    DBGrid *ueb = form->findChild<DBGrid *>("DBGrid5");
+    DBGrid *fristen = form->findChild<DBGrid *>("DBGridStichtage");
+    ASSERT_TRUE(ueb && fristen);
+    ASSERT_EQ(ueb->model()->rowCount(), 2);
+    ASSERT_EQ(fristen->model()->rowCount(), 2);
+
+    // A new ward, posted as the navigator does.
+    auto *navBetreute = form->findChild<DBNavigator *>("DBNavigator1");
+    ASSERT_NE(navBetreute, nullptr);
+    navBetreute->trigger(DBNavigator::Insert);
+    modul->cdsBetreute->fieldByName("Vorname")->setValue("Nina");
+    modul->cdsBetreute->fieldByName("Nachname")->setValue("Neu");
+    navBetreute->trigger(DBNavigator::Post);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(ueb->model()->rowCount(), 3);
+    QStringList nachnamen;
+    for (int r = 0; r < 3; ++r)
+        nachnamen << ueb->model()->index(r, 2).data().toString();
+    EXPECT_TRUE(nachnamen.contains("Neu")) << nachnamen.join('|').toStdString();
+
+    // Her court record with a key date next week: the deadline list has it at once.
+    Dataset *gerichte = modul->cdsAmtsgericht;
+    gerichte->append();
+    gerichte->fieldByName("Name")->setValue("Amtsgericht Neuss");
+    gerichte->fieldByName("Stichtag")->setValue(clockToday().addDays(7));
+    gerichte->post();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fristen->model()->rowCount(), 3);
+
+    // Changed without a post (as a load does): ↻ builds both anew.
+    setzeSaetze(modul->cdsBetreute, {{{"BetreuteID", 17}, {"Vorname", "Zora"}, {"Nachname", "Zander"}}});
+    QCoreApplication::processEvents();
+    form->findChild<DBNavigator *>("DBNavigator9")->button(DBNavigator::Refresh)->click();
+    EXPECT_EQ(ueb->model()->rowCount(), 1);
+    EXPECT_TRUE(meldungen.log.isEmpty()) << meldungen.texts().join('|').toStdString();
+}
