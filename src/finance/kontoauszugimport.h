@@ -53,8 +53,10 @@ struct KontoauszugErgebnis {
 };
 
 // The preview for ward `betreuteId`: entries already in that ward's booking protocol
-// (same reference, or same date, amount and text) are marked and unticked, pending
-// ones unticked; all others ticked. Reads all records, whatever filter is in force.
+// (same day and amount, and the same bank reference, or the same end-to-end reference,
+// or the same text; the references of earlier imports are kept beside the protocol)
+// are marked and unticked, pending ones unticked; all others ticked. Reads all
+// records, whatever filter is in force.
 KontoauszugVorschau KontoauszugVorbereiten(TDataModule3 &modul, QList<Kontoauszug> auszuege, int betreuteId);
 
 // Adds the ticked entries to the booking protocol of vorschau.betreuteId and sets the

@@ -2,6 +2,7 @@
 
 #include "berechnung.h"
 #include "betreutesync.h"
+#include "buchungsreferenzen.h"
 #include "datafiles.h"
 #include "fristendaten.h"
 #include "dataset/datapacket.h"
@@ -86,6 +87,7 @@ TDataModule3::TDataModule3(QObject *owner) : QObject(owner) {
 
     // Last component: the load and save of all data reach the deadlines after the case files.
     ErzeugeFristenDataset(*this);
+    ErzeugeBuchungsReferenzDataset(*this);
 
     try {
         if (cdsKonten) {

@@ -9,6 +9,7 @@
 #include "datensaetze.h"
 #include "finance/kontoauszugimport.h"
 #include "finance/kontoauszugmodell.h"
+#include "store/buchungsreferenzen.h"
 #include "store/store.h"
 #include "testsupport.h"
 
@@ -48,6 +49,7 @@ protected:
     }
 
     TDataModule3 &m() { return *modul; }
+    Dataset *referenzen() { return BuchungsReferenzDataset(*modul); }
 
     QList<QVariantList> zeilen(int ward) {
         QList<QVariantList> r;
@@ -239,4 +241,51 @@ TEST_F(KontoauszugImport, VorschauModell) {
     KontoauszugModell nochmal(KontoauszugVorbereiten(m(), KontoauszugLesen(fixture("camt053_v02.xml")), 3));
     EXPECT_EQ(nochmal.data(nochmal.index(0, KontoauszugModell::SpalteHinweis)).toString(), "bereits vorhanden");
     EXPECT_EQ(nochmal.data(nochmal.index(0, KontoauszugModell::SpalteAuswahl), Qt::CheckStateRole).toInt(), Qt::Unchecked);
+}
+
+// The same account exported twice: as camt.053 (bank and end-to-end reference) and as
+// the savings bank's CSV (end-to-end reference only, other texts). Whichever comes
+// second offers nothing ticked; the references of the first are kept beside the
+// booking. (rente_camt053.xml and rente_sparkasse.csv are made up for these tests.)
+TEST_F(KontoauszugImport, DieselbenBuchungenAusCamtUndCsvInBeidenReihenfolgen) {
+    const QStringList reihenfolgen[] = {{"rente_camt053.xml", "rente_sparkasse.csv"},
+                                        {"rente_sparkasse.csv", "rente_camt053.xml"}};
+    for (const QStringList &dateien : reihenfolgen) {
+        SCOPED_TRACE(dateien.join(" dann ").toStdString());
+        setzeSaetze(m().cdsBuchgProtok, {});
+        setzeSaetze(referenzen(), {});
+        const KontoauszugVorschau erste = KontoauszugVorbereiten(m(), KontoauszugLesen(fixture(dateien[0])), 3);
+        ASSERT_EQ(erste.ausgewaehltAnzahl(), 2);
+        EXPECT_EQ(KontoauszugUebernehmen(m(), erste).importiert, 2);
+
+        const KontoauszugVorschau zweite = KontoauszugVorbereiten(m(), KontoauszugLesen(fixture(dateien[1])), 3);
+        ASSERT_EQ(zweite.posten.size(), 2);
+        EXPECT_EQ(zweite.vorhandenAnzahl(), 2);
+        EXPECT_EQ(zweite.ausgewaehltAnzahl(), 0);
+        EXPECT_EQ(KontoauszugUebernehmen(m(), zweite).importiert, 0);
+        EXPECT_EQ(zeilen(3).size(), 2);
+    }
+    // Kept beside the bookings: the bank's reference and the end-to-end reference; the
+    // CSV names only the latter.
+    QStringList gesehen;
+    for (const auto &row : referenzen()->toPacket().rows)
+        gesehen << row.value(2).toString() + "/" + row.value(3).toString();
+    EXPECT_EQ(gesehen, (QStringList{"/MIETE-2026-02", "/RENTE-2026-02"}));
+
+    setzeSaetze(m().cdsBuchgProtok, {});
+    setzeSaetze(referenzen(), {});
+    KontoauszugUebernehmen(m(), KontoauszugVorbereiten(m(), KontoauszugLesen(fixture("rente_camt053.xml")), 3));
+    gesehen.clear();
+    for (const auto &row : referenzen()->toPacket().rows)
+        gesehen << row.value(2).toString() + "/" + row.value(3).toString();
+    EXPECT_EQ(gesehen, (QStringList{"2026020200007/MIETE-2026-02", "2026022700042/RENTE-2026-02"}));
+
+    // The same day and amount with another reference and another text is a booking of its own.
+    Kontoauszug anders = KontoauszugLesen(fixture("rente_sparkasse.csv")).first();
+    anders.umsaetze[1].referenz = "RENTE-2026-03";
+    anders.umsaetze[1].verwendungszweck = "Rente 04/2026";
+    const KontoauszugVorschau v = KontoauszugVorbereiten(m(), {anders}, 3);
+    EXPECT_TRUE(v.posten[0].vorhanden);
+    EXPECT_FALSE(v.posten[1].vorhanden);
+    EXPECT_TRUE(v.posten[1].ausgewaehlt);
 }

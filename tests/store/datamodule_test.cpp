@@ -12,7 +12,7 @@ TEST_F(DataModuleTest, ComponentsInCreationOrderAndGlobalInstance) {
         "dsFinanzen",    "cdsFinanzen",    "dsBericht",     "cdsBericht",     "dsRechLegung", "cdsRechLegung",
         "dsUserDat",     "cdsUserDat",     "dsLogin",       "cdsLogin",       "dsBuchgProtok", "cdsBuchgProtok",
         "dsVermoegen",   "cdsVermoegen",   "dsKonten",      "cdsKonten",      "dsUebersicht", "cdsUebersicht",
-        "dsPAVerfuegung", "cdsPAVerfuegung", "dsFristen",   "cdsFristen"};
+        "dsPAVerfuegung", "cdsPAVerfuegung", "dsFristen",   "cdsFristen",     "dsBuchgReferenz", "cdsBuchgReferenz"};
     EXPECT_EQ(namen, erwartet);
     EXPECT_EQ(DataModule3, modul.get());
     modul.reset();
