@@ -341,8 +341,10 @@ KontoauszugErgebnis KontoauszugUebernehmen(TDataModule3 &m, const KontoauszugVor
             }
 
             // The ward's account of that IBAN takes the closing balance, unless it
-            // already shows a balance of a later day.
+            // already shows a balance of a later day, or the recorded balance and the
+            // bookings since do not give it: then the guardian sees the reconciliation.
             if (sichtKonten) {
+                Field *kId = konten->findField(QStringLiteral("KontoID"));
                 Field *kWard = konten->fieldByName(QStringLiteral("BetreuteID"));
                 Field *kIban = konten->fieldByName(QStringLiteral("IBAN"));
                 Field *kStand = konten->fieldByName(QStringLiteral("KontoStand"));
@@ -357,6 +359,26 @@ KontoauszugErgebnis KontoauszugUebernehmen(TDataModule3 &m, const KontoauszugVor
                     const QDate bisher = kTag->isNull() ? QDate() : kTag->asDate();
                     if (bisher.isValid() && bisher > it->datum)
                         continue;
+                    if (!kStand->isNull()) {
+                        KontoauszugAbgleich a;
+                        a.iban = iban;
+                        a.kontoId = kId ? kId->asInteger() : 0;
+                        a.bisher = akte::Geld::ausFliesskomma(kStand->asFloat()).value_or(akte::Geld());
+                        a.bisherDatum = bisher;
+                        for (const KontoauszugPosten &p : v.posten) {
+                            if (!p.ausgewaehlt || !p.importierbar() || v.auszuege.value(p.auszug).iban != iban ||
+                                (bisher.isValid() && p.umsatz.buchungstag <= bisher))
+                                continue;
+                            a.buchungen += akte::Geld::ausCent(p.umsatz.betragCent);
+                            ++a.buchungenAnzahl;
+                        }
+                        a.schluss = akte::Geld::ausCent(it->cent);
+                        a.schlussDatum = it->datum;
+                        if (!a.differenz().istNull()) {
+                            erg.abgleiche.append(a);
+                            continue;
+                        }
+                    }
                     geaendert.append({konten->getBookmark(), kStand->value(), kTag->value()});
                     konten->edit();
                     kStand->setValue(double(it->cent) / 100.0);
@@ -407,6 +429,47 @@ KontoauszugErgebnis KontoauszugUebernehmen(TDataModule3 &m, const KontoauszugVor
     return erg;
 }
 
+bool KontoauszugSaldoUebernehmen(TDataModule3 &m, const KontoauszugAbgleich &a, KontoauszugErgebnis &erg) {
+    Dataset *konten = m.cdsKonten;
+    if (!konten || !konten->isActive() || a.kontoId <= 0)
+        return false;
+    AlleSaetzeSichtbar sicht(konten);
+    if (!konten->locate(QStringLiteral("KontoID"), a.kontoId))
+        return false;
+    konten->edit();
+    try {
+        konten->fieldByName(QStringLiteral("KontoStand"))->setValue(a.schluss.alsFliesskomma());
+        konten->fieldByName(QStringLiteral("Stichtag"))->setValue(a.schlussDatum);
+        konten->post();
+    } catch (...) {
+        konten->cancel();
+        throw;
+    }
+    erg.saldoGesetzt = true;
+    erg.saldoCent = a.schluss.cent();
+    erg.saldoDatum = a.schlussDatum;
+    erg.iban = a.iban;
+    return true;
+}
+
+QString KontoauszugAbgleichText(const KontoauszugAbgleich &a) {
+    const auto tag = [](const QDate &d) { return d.toString(QStringLiteral("dd.MM.yyyy")); };
+    const auto vorzeichen = [](akte::Geld g) { return (g.cent() > 0 ? QStringLiteral("+") : QString()) + g.textMitEuro(); };
+    QString t = QStringLiteral("Der Schlusssaldo des Kontoauszugs ergibt sich nicht aus dem bisherigen Kontostand und "
+                               "den importierten Buchungen.\n\nKonto %1\n").arg(a.iban);
+    t += a.bisherDatum.isValid()
+             ? QStringLiteral("Bisheriger Kontostand am %1: %2\n").arg(tag(a.bisherDatum), a.bisher.textMitEuro())
+             : QStringLiteral("Bisheriger Kontostand: %1\n").arg(a.bisher.textMitEuro());
+    t += (a.buchungenAnzahl == 1 ? QStringLiteral("1 importierte Buchung: %2\n")
+                                 : QStringLiteral("%1 importierte Buchungen: %2\n").arg(a.buchungenAnzahl))
+             .arg(vorzeichen(a.buchungen));
+    t += QStringLiteral("Ergibt: %1\n").arg(a.erwartet().textMitEuro());
+    t += QStringLiteral("Schlusssaldo laut Kontoauszug am %1: %2\n").arg(tag(a.schlussDatum), a.schluss.textMitEuro());
+    t += QStringLiteral("Differenz: %1\n\n").arg(vorzeichen(a.differenz()));
+    t += QStringLiteral("Soll der Schlusssaldo trotzdem als neuer Kontostand übernommen werden?");
+    return t;
+}
+
 QString KontoauszugZusammenfassung(const KontoauszugErgebnis &e) {
     QString t = e.importiert == 1 ? QStringLiteral("1 Buchung wurde importiert.")
                                   : QStringLiteral("%1 Buchungen wurden importiert.").arg(e.importiert);
@@ -420,5 +483,9 @@ QString KontoauszugZusammenfassung(const KontoauszugErgebnis &e) {
     if (e.saldoGesetzt)
         t += QStringLiteral("\nNeuer Kontostand: %1 am %2.")
                  .arg(KontoauszugCentText(e.saldoCent), e.saldoDatum.toString(QStringLiteral("dd.MM.yyyy")));
+    for (const KontoauszugAbgleich &a : e.abgleiche)
+        t += QStringLiteral("\nDer Schlusssaldo %1 am %2 wurde nicht als Kontostand übernommen (Differenz %3).")
+                 .arg(a.schluss.textMitEuro(), a.schlussDatum.toString(QStringLiteral("dd.MM.yyyy")),
+                      a.differenz().textMitEuro());
     return t;
 }

@@ -289,3 +289,49 @@ TEST_F(KontoauszugImport, DieselbenBuchungenAusCamtUndCsvInBeidenReihenfolgen) {
     EXPECT_FALSE(v.posten[1].vorhanden);
     EXPECT_TRUE(v.posten[1].ausgewaehlt);
 }
+
+// A closing balance the recorded balance and the imported bookings do not give is not
+// set silently: the import returns the reconciliation, and only an agreed one is set.
+TEST_F(KontoauszugImport, SchlusssaldoMitDifferenzWirdErstAbgeglichen) {
+    Dataset *k = m().cdsKonten;
+    {
+        auto merker = FilterMerkenUndAusschalten(k);
+        ASSERT_TRUE(k->locate("KontoID", 1));
+        k->edit();
+        k->fieldByName("KontoStand")->setValue(1780.44);
+        k->fieldByName("Stichtag")->setValue(QDate(2026, 1, 31));
+        k->post();
+        FilterWiederherstellen(merker);
+    }
+    const auto stand = [&] {
+        auto merker = FilterMerkenUndAusschalten(k);
+        EXPECT_TRUE(k->locate("KontoID", 1));
+        const std::pair<double, QDate> r{k->fieldByName("KontoStand")->asFloat(), k->fieldByName("Stichtag")->asDate()};
+        FilterWiederherstellen(merker);
+        return r;
+    };
+    KontoauszugErgebnis e =
+        KontoauszugUebernehmen(m(), KontoauszugVorbereiten(m(), KontoauszugLesen(fixture("rente_camt053.xml")), 3));
+    EXPECT_EQ(e.importiert, 2);
+    EXPECT_FALSE(e.saldoGesetzt);
+    ASSERT_EQ(e.abgleiche.size(), 1);
+    const KontoauszugAbgleich &a = e.abgleiche[0];
+    EXPECT_EQ(a.kontoId, 1);
+    EXPECT_EQ(a.erwartet(), akte::Geld::ausCent(193056)); // 1.780,44 - 300,00 + 450,12
+    EXPECT_EQ(a.schluss, akte::Geld::ausCent(-9550));
+    EXPECT_EQ(a.differenz(), akte::Geld::ausCent(-202606));
+    EXPECT_EQ(stand(), (std::pair<double, QDate>{1780.44, QDate(2026, 1, 31)})) << "not set before the guardian agrees";
+    EXPECT_EQ(KontoauszugAbgleichText(a),
+              "Der Schlusssaldo des Kontoauszugs ergibt sich nicht aus dem bisherigen Kontostand und den importierten "
+              "Buchungen.\n\nKonto DE89370400440532013000\nBisheriger Kontostand am 31.01.2026: 1.780,44 €\n"
+              "2 importierte Buchungen: +150,12 €\nErgibt: 1.930,56 €\n"
+              "Schlusssaldo laut Kontoauszug am 28.02.2026: -95,50 €\nDifferenz: -2.026,06 €\n\n"
+              "Soll der Schlusssaldo trotzdem als neuer Kontostand übernommen werden?");
+    EXPECT_TRUE(KontoauszugZusammenfassung(e).contains(
+        "Der Schlusssaldo -95,50 € am 28.02.2026 wurde nicht als Kontostand übernommen (Differenz -2.026,06 €)."));
+
+    ASSERT_TRUE(KontoauszugSaldoUebernehmen(m(), a, e));
+    EXPECT_EQ(stand(), (std::pair<double, QDate>{-95.5, QDate(2026, 2, 28)}));
+    e.abgleiche.clear();
+    EXPECT_TRUE(KontoauszugZusammenfassung(e).contains("Neuer Kontostand: -95,50 € am 28.02.2026."));
+}
