@@ -118,7 +118,7 @@ public:
     QAction *ePorto1 = nullptr;
     QAction *Aufwandspauschale1 = nullptr;
     QAction *KontoSelbstverwaltung1 = nullptr;
-    QAction *ChatGPTPrompt1 = nullptr; // added by the setup sequence
+    QAction *ChatGPTPrompt1 = nullptr; // the prompt entry once the setup sequence has run (AIPromterstellen1)
     QAction *XMLBackup1 = nullptr;
     QAction *XMLRestore1 = nullptr;
 
@@ -211,11 +211,11 @@ extern bool gProgrammBeendenLaeuft;
 extern bool gBankdatenMenuHinzugefuegt;
 extern bool gChatGPTPromptMenuHinzugefuegt;
 extern bool gDownloadsMenuHinzugefuegt;
-// "Bankdaten jetzt verschlüsseln" in "Program....", connected to the protect-now command.
+// "Bankdaten jetzt verschlüsseln" in "Programm", connected to the protect-now command.
 void BankdatenMenuSicherEinrichten(TForm4 *form);
-// "ChatGPT-Prompt erstellen", appended to "Bericht".
+// "AI Prompt erstellen" in "Bericht": the menu's own entry (appended when missing) runs the prompt command.
 void ChatGPTPromptMenuSicherEinrichten(TForm4 *form);
-// "Downloads" in "Program...." (or on the menu bar when that menu is missing).
+// "Downloads" in "Programm" (or on the menu bar when that menu is missing).
 void DownloadsMenuSicherEinrichten(TForm4 *form);
 
 // "Nachname, Vorname (Geburtsdatum)" of the ward at `row`: an entry of the ward selector.

@@ -226,6 +226,33 @@ private:
     DataSource *m_haupt;
 };
 
+// "Keine Organspende" and "Ja, ..." exclude each other: ticking one clears the other.
+// A stored record that holds both is shown as it is, with a warning beneath, until the
+// guardian decides.
+void organspendeAusschliesslich(QWidget *seite, QVBoxLayout *v) {
+    auto *nein = seite->findChild<DBCheckBox *>(QStringLiteral("DBCheckBoxPAVerfuegungKeineOrganspende"));
+    auto *ja = seite->findChild<DBCheckBox *>(QStringLiteral("DBCheckBoxPAVerfuegungOrganspendeJa"));
+    if (!nein || !ja)
+        return;
+    auto *warnung = new QLabel(QStringLiteral("Widersprüchliche Angabe: „Keine Organspende“ und „Ja, ich möchte "
+                                              "meine Organe spenden!“ sind beide angekreuzt. Bitte eine Angabe wählen."));
+    warnung->setObjectName(QStringLiteral("LabelOrganspendeWiderspruch"));
+    warnung->setWordWrap(true);
+    QFont fett = warnung->font();
+    fett.setBold(true);
+    warnung->setFont(fett);
+    warnung->setVisible(false);
+    v->addWidget(warnung);
+    const auto pruefen = [nein, ja, warnung] { warnung->setVisible(nein->isChecked() && ja->isChecked()); };
+    for (auto [box, andere] : {std::pair{nein, ja}, std::pair{ja, nein}}) {
+        QObject::connect(box, &QAbstractButton::clicked, andere, [box, andere](bool an) {
+            if (an && box->isChecked() && andere->isChecked())
+                andere->click(); // through the box, so that the field is written like any click
+        });
+        QObject::connect(box, &QAbstractButton::toggled, warnung, pruefen);
+    }
+}
+
 DBNavigator *navigator(const char *name, DataSource *quelle) {
     auto *n = quelle ? new DBNavigator(quelle) : new DBNavigator;
     n->setObjectName(QLatin1String(name));
@@ -539,10 +566,10 @@ QWidget *TForm4::bauTabFinanzen() {
     v->addLayout(linksZeile({navigator("DBNavigator4", fin)}));
 
     auto [kopf, rk] = s.gruppe(QStringLiteral("Kopfbereich"), 3);
-    s.edit(rk, court, QStringLiteral("NZS"), nurLesen(QStringLiteral("NZS:")));
+    s.edit(rk, court, QStringLiteral("NZS"), nurLesen(QStringLiteral("Geschäftszeichen:")));
     s.combo(rk, fin, QStringLiteral("KtoVerwaltung"),
             {QStringLiteral("Das Konto wird selbst verwaltet."), QStringLiteral("Der Betreuer verwaltet das Konto."),
-             QStringLiteral("Der Konto ist ein Sparkonto mit Speervermerk.")},
+             QStringLiteral("Das Konto ist ein Sparkonto mit Sperrvermerk.")},
             QStringLiteral("Kontoverwaltung"));
     rk.paar(nullptr, s.check(QStringLiteral("Mit Einwilligungsvorbehalt."), fin, QStringLiteral("EinwVorbehalt")));
     v->addWidget(kopf);
@@ -627,6 +654,7 @@ QWidget *TForm4::bauTabRechnungslegung() {
     EditEndbestand = new QLineEdit;
     EditEndbestand->setObjectName(QStringLiteral("EditEndbestand"));
     EditEndbestand->setReadOnly(true);
+    NurLesenDarstellen(EditEndbestand, true);
     EditEndbestand->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     EditEndbestand->setMinimumWidth(160);
     endLabel->setBuddy(EditEndbestand);
@@ -832,6 +860,7 @@ QWidget *TForm4::bauTabPatientenverfuegung() {
                                 {"Seebestattung mit Angehörigen", "BestattungMitAngehoerigen"}}),
                      1);
     v->addLayout(mitte);
+    organspendeAusschliesslich(inhalt, v);
 
     auto [vertrauen, rv] = s.gruppe(QStringLiteral("Vertrauenspersonen"), 2);
     s.edit(rv, pv, QStringLiteral("ArztName"), mitLabel(QStringLiteral("Name Hausarzt")));

@@ -223,7 +223,7 @@ QString AP_BriefKoerper(const AP_Werte &w, const QDate &datum, const QString &da
     if (!gerichtOrt.isEmpty())
         zeile(gerichtOrt);
     leer();
-    zeile(QStringLiteral("Geschäftsnummer bitte stets angeben:"));
+    zeile(QStringLiteral("Geschäftszeichen bitte stets angeben:"));
     fett(w.geschaeftsnummer);
     leer();
     s += AP_OdtAbsatz(QStringLiteral("Antrag auf Aufwandsentschädigung"), true, 14, QStringLiteral("center"));
@@ -327,7 +327,7 @@ void AufwandspauschaleErstellen() {
             return;
         }
         if (w.geschaeftsnummer.isEmpty()) {
-            messages().showMessage(QStringLiteral("Es fehlt das Geschäftszeichen / NZS aus cdsAmtsgericht."));
+            messages().showMessage(QStringLiteral("Es fehlt das Geschäftszeichen des Amtsgerichts."));
             return;
         }
 

@@ -477,9 +477,11 @@ QString KontoauszugZusammenfassung(const KontoauszugErgebnis &e) {
         t += e.doppelt == 1 ? QStringLiteral("\n1 Buchung war bereits vorhanden und wurde übersprungen.")
                             : QStringLiteral("\n%1 Buchungen waren bereits vorhanden und wurden übersprungen.").arg(e.doppelt);
     if (e.abgewaehlt > 0)
-        t += QStringLiteral("\n%1 nicht ausgewählte Buchungen wurden nicht importiert.").arg(e.abgewaehlt);
+        t += e.abgewaehlt == 1 ? QStringLiteral("\n1 nicht ausgewählte Buchung wurde nicht importiert.")
+                               : QStringLiteral("\n%1 nicht ausgewählte Buchungen wurden nicht importiert.").arg(e.abgewaehlt);
     if (e.vorgemerkt > 0)
-        t += QStringLiteral("\n%1 vorgemerkte Umsätze wurden nicht importiert.").arg(e.vorgemerkt);
+        t += e.vorgemerkt == 1 ? QStringLiteral("\n1 vorgemerkter Umsatz wurde nicht importiert.")
+                               : QStringLiteral("\n%1 vorgemerkte Umsätze wurden nicht importiert.").arg(e.vorgemerkt);
     if (e.saldoGesetzt)
         t += QStringLiteral("\nNeuer Kontostand: %1 am %2.")
                  .arg(KontoauszugCentText(e.saldoCent), e.saldoDatum.toString(QStringLiteral("dd.MM.yyyy")));

@@ -264,7 +264,7 @@ void PruefeGeburtstag() {
     }
 
     if (!zeilen.isEmpty())
-        messages().showMessage(meldungsText(QStringLiteral("Geburtstag-Hinweise der naechsten 3 Tage:\n\n"), zeilen));
+        messages().showMessage(meldungsText(QStringLiteral("Geburtstag-Hinweise der nächsten 3 Tage:\n\n"), zeilen));
 }
 
 void PruefeStichtag() {

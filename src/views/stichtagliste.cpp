@@ -321,7 +321,7 @@ void StichtagListeNeuAufbauen() {
 
 QList<StichtagGridSpalte> StichtagGridSpalten() {
     return {
-        {QStringLiteral("NZS"), QStringLiteral("NZS / Geschäftszeichen"), 155},
+        {QStringLiteral("NZS"), QStringLiteral("Geschäftszeichen"), 155},
         {QStringLiteral("Vorname"), QStringLiteral("Vorname"), 110},
         {QStringLiteral("Nachname"), QStringLiteral("Nachname"), 145},
         {QStringLiteral("Amtsgericht"), QStringLiteral("Amtsgericht"), 190},

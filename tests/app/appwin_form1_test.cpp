@@ -62,7 +62,7 @@ TEST_F(Form1Test, ControlsCaptionsFocusOrderAndEmptyPasswordBox) {
     EXPECT_EQ(form1->windowTitle(), "Kuravio 2026");
     EXPECT_EQ(kind<QLabel>(form1, "Label1")->text(), "Kuravio 2026");
     EXPECT_TRUE(kind<QLabel>(form1, "Label1")->font().bold());
-    EXPECT_EQ(kind<QPushButton>(form1, "Button1")->text(), "Weiter....");
+    EXPECT_EQ(kind<QPushButton>(form1, "Button1")->text(), "Weiter...");
     EXPECT_EQ(kind<QPushButton>(form1, "Button2")->text(), "Programm beenden.");
     EXPECT_EQ(edit1->text(), "");
     // No design-time password that an untouched click would submit.
@@ -73,7 +73,7 @@ TEST_F(Form1Test, ControlsCaptionsFocusOrderAndEmptyPasswordBox) {
     EXPECT_EQ(version, HoleVersionsText());
     EXPECT_TRUE(version.startsWith("Version ")) << qPrintable(version);
 
-    // Focus order Button1, Button2, Edit1, Edit2; "Weiter...." has the focus at start.
+    // Focus order Button1, Button2, Edit1, Edit2; "Weiter..." has the focus at start.
     QWidget *b1 = kind(form1, "Button1");
     EXPECT_EQ(b1->nextInFocusChain(), kind(form1, "Button2"));
     EXPECT_EQ(kind(form1, "Button2")->nextInFocusChain(), edit1);

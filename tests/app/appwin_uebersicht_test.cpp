@@ -6,6 +6,7 @@
 #include "app/kuravioapp.h"
 #include "datensaetze.h"
 #include "documents/office.h"
+#include "documents/zipfile.h"
 #include "platform/clock.h"
 #include "store/store.h"
 #include "testsupport.h"
@@ -79,7 +80,7 @@ TEST_F(UebersichtTabTest, ShowingTheWindowFillsBothTabsAndKeepsTheWard) {
 
     DBGrid *ueb = form->findChild<DBGrid *>("DBGrid5");
     ASSERT_NE(ueb, nullptr);
-    EXPECT_EQ(titel(ueb), (QStringList{"NZS / Geschäftszeichen", "Vorname", "Nachname", "Amtsgericht", "AG PLZ",
+    EXPECT_EQ(titel(ueb), (QStringList{"Geschäftszeichen", "Vorname", "Nachname", "Amtsgericht", "AG PLZ",
                                        "AG Ort", "AG Telefon", "Einrichtung", "Heim Telefon"}));
     EXPECT_EQ(ueb->model()->rowCount(), 2);
     EXPECT_EQ(ueb->model()->index(0, 0).data().toString(), "52 XVII 1/24");
@@ -90,7 +91,7 @@ TEST_F(UebersichtTabTest, ShowingTheWindowFillsBothTabsAndKeepsTheWard) {
     ASSERT_NE(fristen, nullptr);
     EXPECT_EQ(fristen->dataSource(), gDsStichtage);
     EXPECT_EQ(form->findChild<DBNavigator *>("DBNavigatorStichtage")->dataSource(), gDsStichtage);
-    EXPECT_EQ(titel(fristen), (QStringList{"NZS / Geschäftszeichen", "Vorname", "Nachname", "Amtsgericht", "Stichtag",
+    EXPECT_EQ(titel(fristen), (QStringList{"Geschäftszeichen", "Vorname", "Nachname", "Amtsgericht", "Stichtag",
                                            "Tage", "Status", "Einrichtung", "Hinweis"}));
     EXPECT_EQ(fristen->model()->rowCount(), 2);
     EXPECT_EQ(fristen->model()->index(1, 6).data().toString(), "heute fällig");
@@ -116,6 +117,8 @@ TEST_F(UebersichtTabTest, ButtonListeAusdruckenWritesAndOpensTheListOnce) {
     knopf->click();
     const QString pfad = programm + "/ODT/DBGrid5_Liste_20260310_093000.odt";
     EXPECT_TRUE(QFile::exists(pfad));
+    EXPECT_TRUE(QString::fromUtf8(ZipReader(pfad).read("content.xml"))
+                    .contains("text:outline-level=\"1\">Übersicht der Betreuten</text:h>"));
     ASSERT_EQ(meldungen.texts().size(), 1) << "the button runs the command once";
     // The PDF is on by default; without LibreOffice the list stands alone and says so.
     EXPECT_EQ(meldungen.texts()[0], "DBGrid5 wurde als LibreOffice-ODT im Querformat erstellt und geöffnet:\n\n" + pfad +

@@ -106,7 +106,7 @@ TEST_F(LibreOfficeAntrag, AssetStatement) {
 
     const QString text = pdfText(ziel);
     EXPECT_TRUE(meldungen.texts().value(0).startsWith("Vermögensaufstellung wurde erstellt:\n\n" + ziel + "\n\n"));
-    for (const char *t : {"Anna Müller", "Steuernummer: 214/5678/9012", "Geschäftsnummer: 52 XVII 123/24",
+    for (const char *t : {"Anna Müller", "Steuernummer: 214/5678/9012", "Geschäftszeichen: 52 XVII 123/24",
                           "Vermögensaufstellung", "Gesamtvermögen", "13.908,67 €", "7.500,00 €", "Haus Rheinblick"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
 }

@@ -109,7 +109,7 @@ TEST_F(KontoauszugImport, ErsterImportUndZweiterImportderselbenDatei) {
 
     const QString text = KontoauszugZusammenfassung(e);
     EXPECT_TRUE(text.contains("6 Buchungen wurden importiert.")) << text.toStdString();
-    EXPECT_TRUE(text.contains("1 vorgemerkte Umsätze wurden nicht importiert.")) << text.toStdString();
+    EXPECT_TRUE(text.contains("1 vorgemerkter Umsatz wurde nicht importiert.")) << text.toStdString();
     EXPECT_TRUE(text.contains("Neuer Kontostand: 2.033,56 € am 31.03.2026.")) << text.toStdString();
 
     // The same file again: everything is there already, nothing is imported.

@@ -121,7 +121,7 @@ TEST_F(Rechnungslegung, DocumentOfOneAccountingYear) {
         "BA_Normal|Betreute Person: Erika Mustermann",
         "BA_Normal|Anschrift: Domstraße 12, 50667 Köln",
         "BA_Normal|Zuständiges Amtsgericht: Amtsgericht Köln",
-        "BA_Normal|Geschäftszeichen / NZS: 52 XVII 123/24",
+        "BA_Normal|Geschäftszeichen: 52 XVII 123/24",
         "BA_Normal|Stichtag: 30.04.2025",
         "BA_Heading|Finanzielle Rahmendaten",
         "BA_Normal|Kreditinstitut: Sparkasse KölnBonn",
