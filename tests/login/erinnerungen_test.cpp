@@ -304,10 +304,17 @@ TEST_F(Erinnerungen, StatutoryDeadlinesFollowTheKeyDatesOfThreeWards) {
         einzigeMeldung(),
         kStichtagKopf +
             zeilen({"Clara Cordes - Stichtag 20.03.2026 - Geschäftszeichen: XVII 3/19 - in 10 Tag(en)", "", "Gesetzliche Fristen:",
+                    // reports never marked done stay, however old
+                    "Clara Cordes - Anfangsbericht mit Vermögensverzeichnis 15.06.2019 - BGB § 1863 Abs. 1, § 1835 - "
+                    "überfällig seit 2460 Tag(en)",
+                    "Clara Cordes - Jahresbericht 15.03.2020 - BGB § 1863 Abs. 3 - überfällig seit 2186 Tag(en)",
                     "Clara Cordes - Vergütungsantrag 15.12.2024 (15.09.2024 bis 14.12.2024) - VBVG §§ 14, 15 - "
                     "Anspruch erlischt nach dem 15.03.2026",
+                    "Bernd Berger - Anfangsbericht mit Vermögensverzeichnis 01.03.2025 - BGB § 1863 Abs. 1, § 1835 - "
+                    "überfällig seit 374 Tag(en)",
                     "Bernd Berger - Vergütungsantrag 01.03.2025 (01.12.2024 bis 28.02.2025) - VBVG §§ 14, 15 - "
                     "Anspruch erlischt nach dem 01.06.2026",
+                    "Bernd Berger - Jahresbericht 01.12.2025 - BGB § 1863 Abs. 3 - überfällig seit 99 Tag(en)",
                     "Anna Albers - Vergütungsantrag 10.03.2026 (10.12.2025 bis 09.03.2026) - VBVG §§ 14, 15 - "
                     "heute fällig",
                     "Clara Cordes - Vergütungsantrag 15.03.2026 (15.12.2025 bis 14.03.2026) - VBVG §§ 14, 15 - "
@@ -342,7 +349,8 @@ TEST_F(Erinnerungen, DeadlinesTwoYearsOverdueStayUntilDoneOrMoved) {
     ASSERT_EQ(meldungen.log.size(), 1);
     const QString text = meldungen.log[0].text;
     for (const char *z : {"Anna Albers - Stichtag 01.06.2024 - Geschäftszeichen: XVII 1/24 - überfällig seit 749 Tag(en)",
-                          "Anna Albers - Anfangsbericht 15.06.2024 - BGB § 1863 Abs. 1, § 1835 - überfällig seit 735 Tag(en)",
+                          "Anna Albers - Anfangsbericht mit Vermögensverzeichnis 15.06.2024 - BGB § 1863 Abs. 1, § 1835 - "
+                          "überfällig seit 735 Tag(en)",
                           "Anna Albers - Jahresbericht 15.03.2025 - BGB § 1863 Abs. 3 - überfällig seit 462 Tag(en)",
                           "Anna Albers - Rechnungslegung 14.04.2026 - BGB § 1865 - überfällig seit 67 Tag(en)"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(z) + "\r\n")) << z << "\n" << text.toStdString();
