@@ -30,7 +30,8 @@ protected:
         setzeSaetze(m().cdsBetreute, {{{"BetreuteID", 3}, {"Vorname", "Anton"}, {"Nachname", "Albers"}},
                                       {{"BetreuteID", 17}, {"Vorname", "Zora"}, {"Nachname", "Zander"}}});
         setzeSaetze(m().cdsKonten,
-                    {{{"KontoID", 1}, {"BetreuteID", 3}, {"IBAN", "DE89 3704 0044 0532 0130 00"}, {"KontoStand", 100.0},
+                    // 954,90 plus the March bookings give the statement's closing balance.
+                    {{{"KontoID", 1}, {"BetreuteID", 3}, {"IBAN", "DE89 3704 0044 0532 0130 00"}, {"KontoStand", 954.9},
                       {"Stichtag", QDate(2026, 2, 28)}},
                      {{"KontoID", 2}, {"BetreuteID", 17}, {"IBAN", "DE75512108001245126199"}, {"KontoStand", 7.0}}});
         // Ward 17 has a booking with the reference of the March credit: that is no
@@ -78,7 +79,8 @@ TEST_F(KontoauszugImport, ErsterImportUndZweiterImportderselbenDatei) {
     const KontoauszugErgebnis e = KontoauszugUebernehmen(m(), v);
     EXPECT_EQ(e.importiert, 6);
     EXPECT_EQ(e.vorgemerkt, 1);
-    EXPECT_TRUE(e.saldoGesetzt);
+    EXPECT_TRUE(e.saldoGesetzt); // no reconciliation needed: the figures agree
+    EXPECT_TRUE(e.abgleiche.isEmpty());
 
     const QList<QVariantList> z = zeilen(3);
     ASSERT_EQ(z.size(), 6);
@@ -86,7 +88,7 @@ TEST_F(KontoauszugImport, ErsterImportUndZweiterImportderselbenDatei) {
     EXPECT_EQ(z[0][2].toDateTime(), naiveDateTime(QDate(2026, 3, 2)));
     EXPECT_EQ(z[0][3].toString(), "Gutschrift");
     EXPECT_DOUBLE_EQ(z[0][4].toDouble(), 1234.56);
-    EXPECT_DOUBLE_EQ(z[0][5].toDouble(), 0.0);
+    EXPECT_TRUE(z[0][5].isNull()); // the other side empty, as in a booking typed by hand
     EXPECT_EQ(z[0][6].toString(), "2026030200001");
     EXPECT_EQ(z[0][7].toString(), "Rentenkasse Nord: Rente 03/2026");
     EXPECT_DOUBLE_EQ(z[1][5].toDouble(), 45.10);
@@ -174,7 +176,7 @@ TEST_F(KontoauszugImport, FehlerLaesstDasProtokollWieEsWar) {
     Dataset *k = m().cdsKonten;
     auto merker = FilterMerkenUndAusschalten(k);
     ASSERT_TRUE(k->locate("KontoID", 1));
-    EXPECT_DOUBLE_EQ(k->fieldByName("KontoStand")->asFloat(), 100.0);
+    EXPECT_DOUBLE_EQ(k->fieldByName("KontoStand")->asFloat(), 954.9);
     FilterWiederherstellen(merker);
 }
 
@@ -208,7 +210,7 @@ TEST_F(KontoauszugImport, AeltererAuszugUeberschreibtKeinenNeuerenKontostand) {
     EXPECT_FALSE(e.saldoGesetzt);
     auto merker = FilterMerkenUndAusschalten(k);
     ASSERT_TRUE(k->locate("KontoID", 1));
-    EXPECT_DOUBLE_EQ(k->fieldByName("KontoStand")->asFloat(), 100.0);
+    EXPECT_DOUBLE_EQ(k->fieldByName("KontoStand")->asFloat(), 954.9);
     FilterWiederherstellen(merker);
 }
 
@@ -282,7 +284,7 @@ TEST_F(KontoauszugImport, DieselbenBuchungenAusCamtUndCsvInBeidenReihenfolgen) {
 
     // The same day and amount with another reference and another text is a booking of its own.
     Kontoauszug anders = KontoauszugLesen(fixture("rente_sparkasse.csv")).first();
-    anders.umsaetze[1].referenz = "RENTE-2026-03";
+    anders.umsaetze[1].referenz = anders.umsaetze[1].endeZuEnde = "RENTE-2026-03";
     anders.umsaetze[1].verwendungszweck = "Rente 04/2026";
     const KontoauszugVorschau v = KontoauszugVorbereiten(m(), {anders}, 3);
     EXPECT_TRUE(v.posten[0].vorhanden);
