@@ -83,7 +83,7 @@ TEST_F(StartTest, FirstStartRepairLoginWorkAndEndWithProtectedFiles) {
         auto *hinweis = kind<QLabel>(f.form1, "LabelErsterStart");
         ASSERT_NE(hinweis, nullptr);
         EXPECT_TRUE(hinweis->isVisible());
-        EXPECT_EQ(hinweis->text(), "Erster Start: Benutzername und Passwort wählen und „Weiter…“ klicken.");
+        EXPECT_EQ(hinweis->text(), "Erster Start: Benutzername und Passwort wählen und „Weiter...“ klicken.");
         EXPECT_FALSE(hinweis->wordWrap());
         EXPECT_LE(hinweis->sizeHint().width(), hinweis->width()); // one line, not cut off
 
