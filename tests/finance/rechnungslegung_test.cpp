@@ -239,6 +239,19 @@ TEST_F(Rechnungslegung, NamelessWardWithoutPeriodOrYear) {
     EXPECT_FALSE(p.join('\n').contains("Finanzielle Rahmendaten"));
 }
 
+// A record chosen from the old drop-down keeps its misspelt wording; the court reads it mended.
+TEST_F(Rechnungslegung, OldSperrvermerkWordingIsPrintedMended) {
+    const int id = betreuter("Erika", "Mustermann", {});
+    aufBetreuten(id);
+    satz(m().cdsFinanzen, {{"BetreuteID", id}, {"KtoVerwaltung", "Der Konto ist ein Sparkonto mit Speervermerk."}});
+    satz(m().cdsRechLegung, {{"BetreuteID", id}, {"Jahr", 2024}, {"Anfangsbestand", 100.0}});
+    dialoge.answers.enqueue(ausgabe + "/x.odt");
+    RechnungslegungErstellen();
+    const QStringList p = absaetze(ausgabe + "/x.odt");
+    EXPECT_TRUE(p.contains("BA_Normal|Kontoverwaltung: Das Konto ist ein Sparkonto mit Sperrvermerk.")) << p.join('\n').toStdString();
+    EXPECT_FALSE(p.join('\n').contains("Speervermerk"));
+}
+
 // Bank data lie protected in the files; the report prints the IBAN as it is in memory
 // after loading, and never a protected form.
 TEST_F(Rechnungslegung, ProtectedAccountFromTheFiles) {
