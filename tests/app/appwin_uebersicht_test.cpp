@@ -16,6 +16,7 @@
 #include "app/uebersicht_gitter.h"
 #include "views/stichtagliste.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QHeaderView>
 #include <QPushButton>
