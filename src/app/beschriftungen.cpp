@@ -42,6 +42,7 @@ const Beschriftung kBeschriftungen[] = {
     {"cdsRechLegungVermoegensbestand", "Vermögensbestand"},
     {"cdsRechLegungEndBestand", "Endbestand"},
     {"cdsBuchgProtokBelegNr", "Beleg-Nr."},
+    {"cdsBuchgProtokText", "Buchungstext"},
     {"cdsBuchgProtokTotalEinnahme", "Summe Einnahmen"},
     {"cdsBuchgProtokTotalAusgabe", "Summe Ausgaben"},
     {"cdsBuchgProtokTotalSaldo", "Saldo"},

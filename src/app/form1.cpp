@@ -67,12 +67,12 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent) {
 
     Edit1 = new LoginEdit(this, QStringLiteral("Edit1"));
     Edit1->setPlaceholderText(QStringLiteral("Benutzer"));
-    // The password box starts empty: a click on "Weiter...." submits only what was typed.
+    // The password box starts empty: a click on "Weiter..." submits only what was typed.
     Edit2 = new LoginEdit(this, QStringLiteral("Edit2"));
     Edit2->setPlaceholderText(QStringLiteral("Passwort"));
     Edit2->setEchoMode(QLineEdit::Password);
 
-    Button1 = new QPushButton(QStringLiteral("Weiter...."), this);
+    Button1 = new QPushButton(QStringLiteral("Weiter..."), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button2 = new QPushButton(QStringLiteral("Programm beenden."), this);
     Button2->setObjectName(QStringLiteral("Button2"));
@@ -83,7 +83,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent) {
 
     // Shown while no login is stored: what to do on the first start.
     LabelErsterStart = new QLabel(
-        QStringLiteral("Erster Start: Benutzername und Passwort wählen und „Weiter…“ klicken."), this);
+        QStringLiteral("Erster Start: Benutzername und Passwort wählen und „Weiter...“ klicken."), this);
     LabelErsterStart->setObjectName(QStringLiteral("LabelErsterStart"));
     LabelErsterStart->setAlignment(Qt::AlignCenter);
     LabelErsterStart->hide();
@@ -222,6 +222,8 @@ void TForm1::Button1Click() {
         UebergabeAnHauptfenster();
         break;
     case LoginErgebnis::FehlgeschlagenPasswortFalsch:
+        // Which of the two was wrong stays unsaid: a guessed name must not be confirmed.
+        messages().showMessage(QStringLiteral("Benutzername oder Passwort ist falsch."));
         passwortEdit->setFocus();
         passwortEdit->selectAll();
         break;

@@ -23,7 +23,7 @@ public:
     void FormCreate();
     void FormDestroy();
 
-    // "Weiter....": checks the input, runs the login attempt and hands over on success;
+    // "Weiter...": checks the input, runs the login attempt and hands over on success;
     // the user name goes into the history only then.
     void Button1Click();
     // "Programm beenden.": ends at once, nothing but the input history is saved.

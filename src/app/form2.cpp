@@ -7,6 +7,7 @@
 #include "dataset/dataset.h"
 #include "dataset/fieldvalue.h"
 #include "documents/pdfexport.h"
+#include "login/login.h"
 #include "store/geschuetztspeichern.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"
@@ -16,6 +17,8 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -101,14 +104,14 @@ TForm2::TForm2(QWidget *parent) : QWidget(parent, Qt::Window) {
     login->setObjectName(QStringLiteral("GroupBoxLogin"));
     auto *loginLayout = new QFormLayout(login);
     loginLayout->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    // The stored password form is shown as it is: a plain password typed here is
-    // hashed at the next login with it.
-    fuegeFelderHinzu(login, loginLayout, DataSource1,
-                     {{"Benutzer"}, {"PasswortHash"}, {"SteuerNR"}, {"SteuerID"}, {"Bank"}, {"BIC"}, {"IBAN"}});
-
-    if (auto *hash = login->findChild<DBEdit *>(QStringLiteral("DBEditPasswortHash")))
-        hash->setToolTip(QStringLiteral("Gespeichert ist nur die verschlüsselte Form des Passworts. Ein hier "
-                                        "eingetipptes neues Passwort gilt ab der nächsten Anmeldung."));
+    // The stored password form is nobody's business, not even the guardian's: the
+    // password is changed through its own dialog.
+    fuegeFelderHinzu(login, loginLayout, DataSource1, {{"Benutzer"}});
+    ButtonPasswortAendern = new QPushButton(QStringLiteral("Passwort ändern..."), login);
+    ButtonPasswortAendern->setObjectName(QStringLiteral("ButtonPasswortAendern"));
+    connect(ButtonPasswortAendern, &QPushButton::clicked, this, &TForm2::ButtonPasswortAendernClick);
+    loginLayout->addRow(MitDoppelpunkt(QStringLiteral("Passwort")), ButtonPasswortAendern);
+    fuegeFelderHinzu(login, loginLayout, DataSource1, {{"SteuerNR"}, {"SteuerID"}, {"Bank"}, {"BIC"}, {"IBAN"}});
 
     auto *fristen = new QGroupBox(QStringLiteral("Eigene Fristen (Stammbehörde)"), this);
     fristen->setObjectName(QStringLiteral("GroupBoxFristen"));
@@ -259,6 +262,64 @@ void TForm2::FormClose() {
         SpeichereDatasetGeschuetzt(ds, DateienDesDatasets(ds, DataDir()));
     }
     SpeicherePdfEinstellung();
+}
+
+void TForm2::ButtonPasswortAendernClick() {
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("PasswortAendernDialog"));
+    dialog.setWindowTitle(QStringLiteral("Passwort ändern"));
+    auto *layout = new QFormLayout(&dialog);
+    const auto passwortFeld = [&](const char *name, const QString &beschriftung) {
+        auto *e = new QLineEdit(&dialog);
+        e->setObjectName(QLatin1String(name));
+        e->setEchoMode(QLineEdit::Password);
+        e->setMinimumWidth(220);
+        layout->addRow(beschriftung, e);
+        return e;
+    };
+    QLineEdit *aktuell = passwortFeld("EditAktuellesPasswort", QStringLiteral("Aktuelles Passwort:"));
+    QLineEdit *neu = passwortFeld("EditNeuesPasswort", QStringLiteral("Neues Passwort:"));
+    QLineEdit *wiederholung = passwortFeld("EditNeuesPasswortWiederholung", QStringLiteral("Neues Passwort wiederholen:"));
+    auto *knoepfe = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    knoepfe->setObjectName(QStringLiteral("ButtonBoxPasswort"));
+    knoepfe->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Passwort ändern"));
+    knoepfe->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
+    layout->addRow(knoepfe);
+    connect(knoepfe, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    connect(knoepfe, &QDialogButtonBox::accepted, &dialog, [&] {
+        PasswortAenderung ergebnis;
+        try {
+            ergebnis = AenderePasswort(aktuell->text(), neu->text(), wiederholung->text());
+        } catch (const std::exception &e) {
+            messages().showError(QStringLiteral("Das Passwort konnte nicht geändert werden:\n\n") + failureText(e));
+            return;
+        }
+        switch (ergebnis) {
+        case PasswortAenderung::Geaendert:
+            messages().showMessage(QStringLiteral("Das Passwort wurde geändert. Es gilt ab der nächsten Anmeldung."));
+            dialog.accept();
+            return;
+        case PasswortAenderung::KeinLogin:
+            messages().showMessage(QStringLiteral("Es ist keine Anmeldung gespeichert."));
+            dialog.reject();
+            return;
+        case PasswortAenderung::AktuellesFalsch:
+            messages().showMessage(QStringLiteral("Das aktuelle Passwort ist falsch."));
+            aktuell->setFocus();
+            aktuell->selectAll();
+            return;
+        case PasswortAenderung::NeuesLeer:
+            messages().showMessage(QStringLiteral("Bitte ein neues Passwort eingeben."));
+            neu->setFocus();
+            return;
+        case PasswortAenderung::NichtGleich:
+            messages().showMessage(QStringLiteral("Die beiden Eingaben des neuen Passworts stimmen nicht überein."));
+            wiederholung->setFocus();
+            wiederholung->selectAll();
+            return;
+        }
+    });
+    dialog.exec();
 }
 
 void TForm2::Button1Click() {

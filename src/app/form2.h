@@ -24,6 +24,9 @@ public:
     // "Weiter...": saves profile and login (the login protected), hides the window and
     // brings the main window forward.
     void Button1Click();
+    // "Passwort ändern...": current password and the new one twice; the hash is
+    // written to the login file at once.
+    void ButtonPasswortAendernClick();
 
     // The files of this window, in the data folder of the program's base folder.
     static QString UserDatDatei();
@@ -31,6 +34,7 @@ public:
 
     DataSource *DataSource1 = nullptr; // the window's own source on cdsLogin
     QPushButton *Button1 = nullptr;
+    QPushButton *ButtonPasswortAendern = nullptr;
     // The guardian's own filings with the registering authority and the kind of pay;
     // kept with the deadlines, not in the profile file.
     QLineEdit *EditLetzteMeldung = nullptr;

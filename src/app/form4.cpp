@@ -20,6 +20,8 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <memory>
+
 TForm4 *Form4 = nullptr;
 bool gProgrammBeendenLaeuft = false;
 
@@ -113,6 +115,7 @@ void TForm4::setupSequenz(bool laden) {
     BaueCdsUebersichtAusDaten();
     UebersichtGridEinrichten(DBGrid5);
     StichtagListeAktualisierenSicher(this);
+    stammdatenBeobachten();
 
     BuchgProtokAggregateUndFilterEinschalten();
 
@@ -123,6 +126,50 @@ void TForm4::setupSequenz(bool laden) {
     BankdatenMenuSicherEinrichten(this);
     ChatGPTPromptMenuSicherEinrichten(this);
     DownloadsMenuSicherEinrichten(this);
+}
+
+void TForm4::UebersichtNeuAufbauen() {
+    m_uebersichtGeplant = false;
+    try {
+        BaueCdsUebersichtAusDaten();
+        UebersichtGridEinrichten(DBGrid5);
+        StichtagListeAktualisierenSicher(this);
+    } catch (const std::exception &e) {
+        messages().showError(failureText(e));
+    }
+}
+
+void TForm4::uebersichtBaldNeuAufbauen() {
+    if (m_uebersichtGeplant)
+        return;
+    m_uebersichtGeplant = true;
+    // Not inside the post that reports it: the rebuild moves through the same datasets.
+    QTimer::singleShot(0, this, [this] {
+        if (m_uebersichtGeplant)
+            UebersichtNeuAufbauen();
+    });
+}
+
+// The overview and both deadline lists are built from the wards, courts and residences:
+// a record of them that is posted (or its edit given up) brings a rebuild.
+void TForm4::stammdatenBeobachten() {
+    for (const QMetaObject::Connection &c : std::as_const(m_stammdatenVerbindungen))
+        disconnect(c);
+    m_stammdatenVerbindungen.clear();
+    TDataModule3 *m = DataModule3;
+    if (!m)
+        return;
+    for (DataSource *quelle : {m->dsBetreute, m->dsAmtsgericht, m->dsEinrichtung}) {
+        if (!quelle)
+            continue;
+        auto zustand = std::make_shared<DatasetState>(quelle->dataSet() ? quelle->dataSet()->state() : DatasetState{});
+        m_stammdatenVerbindungen << connect(quelle, &DataSource::stateChanged, this, [this, quelle, zustand] {
+            const DatasetState vorher = *zustand;
+            *zustand = quelle->dataSet() ? quelle->dataSet()->state() : DatasetState{};
+            if ((vorher == DatasetState::Insert || vorher == DatasetState::Edit) && *zustand == DatasetState::Browse)
+                uebersichtBaldNeuAufbauen();
+        });
+    }
 }
 
 // A new ward gets its key only when it is posted, and posting does not move the

@@ -91,6 +91,10 @@ public:
     void XMLRestore1Click();
     void Button1Click(); // asset statement ("Vermögen")
     void Button2Click(); // list export of the overview
+    // Rebuilds "Auf einen Blick!", the key dates and the statutory deadlines from the
+    // case data: after a ward, court or residence record is posted (on the next turn of
+    // the event loop), an import, a restore and on their ↻ buttons.
+    void UebersichtNeuAufbauen();
     void Button3Click(); // web address of the residence
     void Button4Click(); // online-banking address
     void Button5Click(); // mail to the residence
@@ -114,7 +118,7 @@ public:
     QAction *ePorto1 = nullptr;
     QAction *Aufwandspauschale1 = nullptr;
     QAction *KontoSelbstverwaltung1 = nullptr;
-    QAction *ChatGPTPrompt1 = nullptr; // added by the setup sequence
+    QAction *ChatGPTPrompt1 = nullptr; // the prompt entry once the setup sequence has run (AIPromterstellen1)
     QAction *XMLBackup1 = nullptr;
     QAction *XMLRestore1 = nullptr;
 
@@ -179,11 +183,15 @@ private:
     QWidget *bauTabPatientenverfuegung();
     void setupSequenz(bool laden);
     void betreuteZustandGeaendert();
+    void stammdatenBeobachten();
+    void uebersichtBaldNeuAufbauen();
     void buchungZustandGeaendert();
     void buchungGeaendert();
     void autoSpeichernNachRuhe();
     void autoSpeichernBald();
     DatasetState m_betreuteZustand{}; // last seen state of cdsBetreute
+    QList<QMetaObject::Connection> m_stammdatenVerbindungen;
+    bool m_uebersichtGeplant = false;
     // Booking protocol: the state last seen, the change count when editing began and
     // whether the record being edited lies in the shown reporting period.
     DatasetState m_buchungZustand{};
@@ -205,11 +213,11 @@ extern bool gProgrammBeendenLaeuft;
 extern bool gBankdatenMenuHinzugefuegt;
 extern bool gChatGPTPromptMenuHinzugefuegt;
 extern bool gDownloadsMenuHinzugefuegt;
-// "Bankdaten jetzt verschlüsseln" in "Program....", connected to the protect-now command.
+// "Bankdaten jetzt verschlüsseln" in "Programm", connected to the protect-now command.
 void BankdatenMenuSicherEinrichten(TForm4 *form);
-// "ChatGPT-Prompt erstellen", appended to "Bericht".
+// "AI Prompt erstellen" in "Bericht": the menu's own entry (appended when missing) runs the prompt command.
 void ChatGPTPromptMenuSicherEinrichten(TForm4 *form);
-// "Downloads" in "Program...." (or on the menu bar when that menu is missing).
+// "Downloads" in "Programm" (or on the menu bar when that menu is missing).
 void DownloadsMenuSicherEinrichten(TForm4 *form);
 
 // "Nachname, Vorname (Geburtsdatum)" of the ward at `row`: an entry of the ward selector.

@@ -130,6 +130,14 @@ void TForm4::ButtonKontoauszugImportClick() {
                                         dialog.vorschau().ausgewaehltAnzahl() > kFortschrittAbEintraegen);
                 ergebnis = KontoauszugUebernehmen(*m, dialog.vorschau(), fortschritt.rueckmeldung());
             }
+            // A closing balance the bookings do not explain is set only when the
+            // guardian has seen the reconciliation and agrees.
+            QList<KontoauszugAbgleich> offen;
+            for (const KontoauszugAbgleich &a : std::as_const(ergebnis.abgleiche))
+                if (!messages().askYesNo(kAppTitle, KontoauszugAbgleichText(a), MsgIcon::Question) ||
+                    !KontoauszugSaldoUebernehmen(*m, a, ergebnis))
+                    offen.append(a);
+            ergebnis.abgleiche = offen;
             messages().showMessage(KontoauszugZusammenfassung(ergebnis));
             break;
         }
@@ -138,6 +146,7 @@ void TForm4::ButtonKontoauszugImportClick() {
                                QStringLiteral("\n\nEs wurde keine Buchung übernommen."));
         return;
     }
-    // The new bookings in the grid and in the totals.
+    // The new bookings in the grid and in the totals; overview and deadlines anew.
     BuchgProtokAggregateUndFilterEinschalten();
+    UebersichtNeuAufbauen();
 }

@@ -59,10 +59,11 @@ void TForm4::bauMenue() {
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
     setMenuBar(MainMenu1);
 
-    Program1 = MainMenu1->addMenu(QStringLiteral("Program...."));
+    Program1 = MainMenu1->addMenu(QStringLiteral("Programm"));
     Program1->setObjectName(QStringLiteral("Program1"));
     Beenden1 = neuerEintrag(Program1, "Beenden1", QStringLiteral("Beenden"));
-    Beenden1->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Delete));
+    // Ctrl+Q as everywhere on the desktop; Shift+Del is "cut" in every text field.
+    Beenden1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(Beenden1, &QAction::triggered, this, &TForm4::Beenden1Click);
     Profil1 = neuerEintrag(Program1, "Profil1", QStringLiteral("Profil"));
     connect(Profil1, &QAction::triggered, this, &TForm4::Profil1Click);
@@ -73,7 +74,7 @@ void TForm4::bauMenue() {
 
     Bericht1 = MainMenu1->addMenu(QStringLiteral("Bericht"));
     Bericht1->setObjectName(QStringLiteral("Bericht1"));
-    AIPromterstellen1 = neuerEintrag(Bericht1, "AIPromterstellen1", QStringLiteral("AI Promt erstellen"));
+    AIPromterstellen1 = neuerEintrag(Bericht1, "AIPromterstellen1", QStringLiteral("AI Prompt erstellen"));
     connect(AIPromterstellen1, &QAction::triggered, this, &TForm4::AIPromterstellen1Click);
     AIVerbinden1 = neuerEintrag(Bericht1, "AIVerbinden1", QStringLiteral("AI Verbinden"));
     connect(AIVerbinden1, &QAction::triggered, this, &TForm4::AIVerbinden1Click);
@@ -129,9 +130,11 @@ void ChatGPTPromptMenuSicherEinrichten(TForm4 *form) {
     QMenu *bericht = menueVon(form, form->Bericht1, "Bericht1");
     if (!bericht)
         return;
-    QAction *eintrag = eintragSicher(form, nullptr, "ChatGPTPrompt1", bericht);
+    // One entry writes the prompt: the menu's own, not a second one beside it.
+    QAction *eintrag = eintragSicher(form, form->AIPromterstellen1, "AIPromterstellen1", bericht);
+    form->AIPromterstellen1 = eintrag;
     form->ChatGPTPrompt1 = eintrag;
-    eintrag->setText(QStringLiteral("ChatGPT-Prompt erstellen"));
+    eintrag->setText(QStringLiteral("AI Prompt erstellen"));
     setzeHandler(eintrag, form, &TForm4::ChatGPTPrompt1Click);
     gChatGPTPromptMenuHinzugefuegt = true;
 }

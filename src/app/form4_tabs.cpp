@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -224,6 +225,33 @@ private:
     QString m_kurz;
     DataSource *m_haupt;
 };
+
+// "Keine Organspende" and "Ja, ..." exclude each other: ticking one clears the other.
+// A stored record that holds both is shown as it is, with a warning beneath, until the
+// guardian decides.
+void organspendeAusschliesslich(QWidget *seite, QVBoxLayout *v) {
+    auto *nein = seite->findChild<DBCheckBox *>(QStringLiteral("DBCheckBoxPAVerfuegungKeineOrganspende"));
+    auto *ja = seite->findChild<DBCheckBox *>(QStringLiteral("DBCheckBoxPAVerfuegungOrganspendeJa"));
+    if (!nein || !ja)
+        return;
+    auto *warnung = new QLabel(QStringLiteral("Widersprüchliche Angabe: „Keine Organspende“ und „Ja, ich möchte "
+                                              "meine Organe spenden!“ sind beide angekreuzt. Bitte eine Angabe wählen."));
+    warnung->setObjectName(QStringLiteral("LabelOrganspendeWiderspruch"));
+    warnung->setWordWrap(true);
+    QFont fett = warnung->font();
+    fett.setBold(true);
+    warnung->setFont(fett);
+    warnung->setVisible(false);
+    v->addWidget(warnung);
+    const auto pruefen = [nein, ja, warnung] { warnung->setVisible(nein->isChecked() && ja->isChecked()); };
+    for (auto [box, andere] : {std::pair{nein, ja}, std::pair{ja, nein}}) {
+        QObject::connect(box, &QAbstractButton::clicked, andere, [box, andere](bool an) {
+            if (an && box->isChecked() && andere->isChecked())
+                andere->click(); // through the box, so that the field is written like any click
+        });
+        QObject::connect(box, &QAbstractButton::toggled, warnung, pruefen);
+    }
+}
 
 DBNavigator *navigator(const char *name, DataSource *quelle) {
     auto *n = quelle ? new DBNavigator(quelle) : new DBNavigator;
@@ -538,10 +566,10 @@ QWidget *TForm4::bauTabFinanzen() {
     v->addLayout(linksZeile({navigator("DBNavigator4", fin)}));
 
     auto [kopf, rk] = s.gruppe(QStringLiteral("Kopfbereich"), 3);
-    s.edit(rk, court, QStringLiteral("NZS"), nurLesen(QStringLiteral("NZS:")));
+    s.edit(rk, court, QStringLiteral("NZS"), nurLesen(QStringLiteral("Geschäftszeichen:")));
     s.combo(rk, fin, QStringLiteral("KtoVerwaltung"),
             {QStringLiteral("Das Konto wird selbst verwaltet."), QStringLiteral("Der Betreuer verwaltet das Konto."),
-             QStringLiteral("Der Konto ist ein Sparkonto mit Speervermerk.")},
+             QStringLiteral("Das Konto ist ein Sparkonto mit Sperrvermerk.")},
             QStringLiteral("Kontoverwaltung"));
     rk.paar(nullptr, s.check(QStringLiteral("Mit Einwilligungsvorbehalt."), fin, QStringLiteral("EinwVorbehalt")));
     v->addWidget(kopf);
@@ -626,6 +654,7 @@ QWidget *TForm4::bauTabRechnungslegung() {
     EditEndbestand = new QLineEdit;
     EditEndbestand->setObjectName(QStringLiteral("EditEndbestand"));
     EditEndbestand->setReadOnly(true);
+    NurLesenDarstellen(EditEndbestand, true);
     EditEndbestand->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     EditEndbestand->setMinimumWidth(160);
     endLabel->setBuddy(EditEndbestand);
@@ -655,6 +684,8 @@ QWidget *TForm4::bauTabBuchungsprotokoll() {
     Raster rf(fg, 3);
     for (const char *feld : {"Datum", "Art", "BelegNr", "Einnahme", "Ausgabe"})
         s.edit(rf, bp, QLatin1String(feld));
+    // Counterparty and purpose of an imported booking, or what the guardian typed.
+    s.edit(rf, bp, QStringLiteral("Text"), {}, 3);
     v->addWidget(felder);
 
     DBGridBuchgProtok = gitter("DBGridBuchgProtok", bp,
@@ -662,7 +693,8 @@ QWidget *TForm4::bauTabBuchungsprotokoll() {
                                 {QStringLiteral("Art"), {}, 16, false},
                                 {QStringLiteral("BelegNr"), {}, 14, false},
                                 {QStringLiteral("Einnahme"), {}, 14, false},
-                                {QStringLiteral("Ausgabe"), {}, 14, false}});
+                                {QStringLiteral("Ausgabe"), {}, 14, false},
+                                {QStringLiteral("Text"), {}, 50, false}});
     v->addWidget(DBGridBuchgProtok, 1);
 
     auto *summen = new QHBoxLayout;
@@ -728,7 +760,10 @@ QWidget *TForm4::bauTabAufEinenBlick() {
     auto *v = new QVBoxLayout(inhalt);
     Button2 = knopf("Button2", QStringLiteral("Liste ausdrucken"));
     connect(Button2, &QPushButton::clicked, this, &TForm4::Button2Click);
-    v->addLayout(linksZeile({navigator("DBNavigator9", ueb), Button2}));
+    DBNavigator *nav = navigator("DBNavigator9", ueb);
+    // ↻ builds the overview anew from the case data (its own dataset has no file).
+    connect(nav->button(DBNavigator::Refresh), &QToolButton::clicked, this, &TForm4::UebersichtNeuAufbauen);
+    v->addLayout(linksZeile({nav, Button2}));
     DBGrid5 = gitter("DBGrid5", ueb, {});
     v->addWidget(DBGrid5, 1);
     return seitenRahmen("TabSheetAufEinenBlick", inhalt);
@@ -740,11 +775,13 @@ QWidget *TForm4::bauTabStichtage() {
     auto *inhalt = new QWidget;
     auto *v = new QVBoxLayout(inhalt);
     DBNavigatorStichtage = navigator("DBNavigatorStichtage", nullptr);
+    connect(DBNavigatorStichtage->button(DBNavigator::Refresh), &QToolButton::clicked, this,
+            &TForm4::UebersichtNeuAufbauen);
     v->addLayout(linksZeile({DBNavigatorStichtage}));
     DBGridStichtage = gitter("DBGridStichtage", nullptr, {});
     v->addWidget(DBGridStichtage, 1);
     // The statutory deadlines beside the court's key dates, in the same window of days.
-    auto *fristenTitel = new QLabel(QStringLiteral("Gesetzliche Fristen (heute - 7 Tage bis heute + 30 Tage):"));
+    auto *fristenTitel = new QLabel(QStringLiteral("Gesetzliche Fristen (bis heute + 30 Tage, Überfälliges bis es erledigt ist):"));
     fristenTitel->setObjectName(QStringLiteral("LabelFristen"));
     v->addWidget(fristenTitel);
     TableFristen = new FristenTabelle(inhalt);
@@ -823,6 +860,7 @@ QWidget *TForm4::bauTabPatientenverfuegung() {
                                 {"Seebestattung mit Angehörigen", "BestattungMitAngehoerigen"}}),
                      1);
     v->addLayout(mitte);
+    organspendeAusschliesslich(inhalt, v);
 
     auto [vertrauen, rv] = s.gruppe(QStringLiteral("Vertrauenspersonen"), 2);
     s.edit(rv, pv, QStringLiteral("ArztName"), mitLabel(QStringLiteral("Name Hausarzt")));

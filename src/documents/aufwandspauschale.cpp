@@ -232,7 +232,7 @@ QString AP_BriefKoerper(const AP_Werte &w, const QDate &datum, const QString &da
     leer();
     s += AP_GerichtAbsaetze(w);
     leer();
-    zeile(QStringLiteral("Geschäftsnummer bitte stets angeben:"));
+    zeile(QStringLiteral("Geschäftszeichen bitte stets angeben:"));
     fett(w.geschaeftsnummer);
     leer();
     s += AP_OdtAbsatz(QStringLiteral("Antrag auf Aufwandsentschädigung"), true, 14, QStringLiteral("center"));
@@ -244,18 +244,18 @@ QString AP_BriefKoerper(const AP_Werte &w, const QDate &datum, const QString &da
     if (!w.berichtVon.isEmpty() || !w.berichtBis.isEmpty())
         zeile(QStringLiteral("Berichtszeitraum: ") + w.berichtVon + QStringLiteral(" bis ") + w.berichtBis);
     leer();
-    zeile(QStringLiteral("Hiermit beantrage ich die Festsetzung und Anweisung meiner Aufwendungen gemäß §§ 1808 Abs. 2, "
-                         "1877, 1878 BGB wie folgt:"));
+    zeile(QStringLiteral("Hiermit beantrage ich die Festsetzung und Anweisung meiner Aufwendungen gemäß §§ 1877, 1878 BGB "
+                         "wie folgt:"));
     leer();
-    fett(QStringLiteral("[X] Ich wähle und beantrage die Aufwandspauschale nach §§ 1808 Abs. 2, 1878 BGB ohne Einzelnachweis."));
-    zeile(QStringLiteral("[ ] Ich wähle und beantrage Aufwendungsersatz nach §§ 1808 Abs. 2, 1877 BGB gemäß anliegender "
+    fett(QStringLiteral("[X] Ich wähle und beantrage die Aufwandspauschale nach § 1878 BGB ohne Einzelnachweis."));
+    zeile(QStringLiteral("[ ] Ich wähle und beantrage Aufwendungsersatz nach § 1877 BGB gemäß anliegender "
                          "Aufstellung und Begründung."));
     leer();
     zeile(QStringLiteral("[ ] Die betroffene Person ist im Sinne von § 1880 BGB mittellos. Ich beantrage daher die "
                          "Festsetzung aus der Staatskasse gemäß §§ 1879, 1880 Abs. 1 BGB."));
     zeile(QStringLiteral("[ ] Für den Fall, dass die betroffene Person zum maßgeblichen Zeitpunkt nicht mittellos sein "
                          "sollte, wird hilfsweise die Festsetzung aus dem Vermögen beantragt."));
-    zeile(QStringLiteral("[ ] Die betroffene Person ist nicht mittellos im Sinne von §§ 1808 Abs. 2, 1880 BGB. Ich "
+    zeile(QStringLiteral("[ ] Die betroffene Person ist nicht mittellos im Sinne von § 1880 BGB. Ich "
                          "beantrage daher die Festsetzung aus dem Vermögen."));
     leer();
     zeile(QStringLiteral("[X] Für den Fall der antragsgemäßen Festsetzung und Anweisung des Betrages verzichte ich auf "
@@ -336,7 +336,7 @@ void AufwandspauschaleErstellen() {
             return;
         }
         if (w.geschaeftsnummer.isEmpty()) {
-            messages().showMessage(QStringLiteral("Es fehlt das Geschäftszeichen / NZS aus cdsAmtsgericht."));
+            messages().showMessage(QStringLiteral("Es fehlt das Geschäftszeichen des Amtsgerichts."));
             return;
         }
 

@@ -17,6 +17,8 @@
 #include <QUrl>
 
 #include <csignal>
+#include <langinfo.h>
+#include <locale.h>
 #include <unistd.h>
 
 namespace {
@@ -33,6 +35,40 @@ QStringList einstellungsZeilen() {
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// True when the C library has the locale and it encodes text as UTF-8.
+bool utf8LocaleVorhanden(const QString &name) {
+    if (name.isEmpty())
+        return false;
+    const locale_t l = ::newlocale(LC_CTYPE_MASK, name.toLocal8Bit().constData(), locale_t(nullptr));
+    if (l == locale_t(nullptr))
+        return false;
+    const QByteArray zeichensatz = ::nl_langinfo_l(CODESET, l);
+    ::freelocale(l);
+    return zeichensatz == "UTF-8";
+}
+
+// Office reads file names in the encoding of its locale. Under a locale that is not
+// installed (LANG=de_AT.UTF-8 on a machine without it) it falls back to ASCII and
+// cannot open "Müller.odt"; then it runs under a UTF-8 locale this machine has.
+QProcessEnvironment officeUmgebung() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QString wirksam;
+    for (const char *name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        wirksam = env.value(QLatin1String(name));
+        if (!wirksam.isEmpty())
+            break;
+    }
+    if (utf8LocaleVorhanden(wirksam))
+        return env;
+    for (const char *ersatz : {"C.UTF-8", "C.utf8", "en_US.UTF-8", "de_DE.UTF-8"}) {
+        if (utf8LocaleVorhanden(QLatin1String(ersatz))) {
+            env.insert(QStringLiteral("LC_ALL"), QLatin1String(ersatz));
+            break;
+        }
+    }
+    return env;
 }
 
 // One conversion: its private working folders, the converter process and its time
@@ -85,6 +121,7 @@ public:
 
         m_prozess = new QProcess(this);
         m_prozess->setWorkingDirectory(m_arbeit.path());
+        m_prozess->setProcessEnvironment(officeUmgebung());
         m_prozess->setStandardOutputFile(QProcess::nullDevice());
         m_prozess->setStandardErrorFile(QProcess::nullDevice());
         // A group of its own: the launcher starts the real office process as its

@@ -178,7 +178,7 @@ QString BuildContentXml(const VA_Werte &w, const QString &tableRows, const QStri
     s += OdtP(normal, w.gerichtPlzOrt);
     s += OdtP(gap, {});
     s += OdtP(normal, QStringLiteral("Datum: ") + clockToday().toString(QStringLiteral("dd.MM.yyyy")));
-    s += OdtP(normal, QStringLiteral("Geschäftsnummer: ") + w.geschaeftsnummer);
+    s += OdtP(normal, QStringLiteral("Geschäftszeichen: ") + w.geschaeftsnummer);
     s += OdtP(gap, {});
     s += OdtP(QStringLiteral("PTitle"), QStringLiteral("Vermögensaufstellung"));
     s += OdtP(normal, QStringLiteral("in der Betreuungssache für ") + w.betreuteName);

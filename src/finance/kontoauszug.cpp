@@ -558,6 +558,8 @@ private:
                     u.referenz = d->endToEnd;
                 if (proDetail && u.referenz.isEmpty() && !e.acctSvcrRef.isEmpty())
                     u.referenz = e.acctSvcrRef + QLatin1Char('/') + QString::number(&*d - e.details.constData() + 1);
+                if (d->endToEnd != QLatin1String("NOTPROVIDED"))
+                    u.endeZuEnde = d->endToEnd;
             } else {
                 u.referenz = e.acctSvcrRef;
             }
@@ -908,6 +910,10 @@ Kontoauszug csvLesen(const char *anfang, const char *ende, const QString &name, 
     else
         a.format = QStringLiteral("CSV");
     const bool deutsch = true;
+    // The customer's reference of these exports is the payment's end-to-end reference.
+    const bool referenzEndeZuEnde =
+        spalten[SReferenz] >= 0 && (kopfNormal(kopf.value(spalten[SReferenz])).contains(QLatin1String("endtoend")) ||
+                                    kopfNormal(kopf.value(spalten[SReferenz])) == QLatin1String("kundenreferenz"));
     const auto feld = [&](const CsvZeile &z, int s) { return spalten[s] >= 0 ? z.felder.value(spalten[s]).trimmed() : QString(); };
     const auto fehler = [&](const CsvZeile &z, const QString &was) {
         return AppError(QStringLiteral("Die Datei „%1“ kann nicht gelesen werden (Zeile %2): %3")
@@ -993,6 +999,8 @@ Kontoauszug csvLesen(const char *anfang, const char *ende, const QString &name, 
         u.referenz = feld(z, SReferenz);
         if (u.referenz.compare(QLatin1String("NOTPROVIDED"), Qt::CaseInsensitive) == 0)
             u.referenz.clear();
+        if (referenzEndeZuEnde)
+            u.endeZuEnde = u.referenz;
         u.buchungscode = feld(z, SArt);
         u.storno = u.buchungscode.contains(QLatin1String("STORNO"), Qt::CaseInsensitive);
         u.art = artAusCode(u.buchungscode, u.betragCent, u.storno);

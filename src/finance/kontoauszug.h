@@ -22,6 +22,7 @@ struct Kontoumsatz {
     QString gegenIban;
     QString verwendungszweck;
     QString referenz;     // the bank's reference, else the end-to-end reference
+    QString endeZuEnde;   // the payment's end-to-end reference, when the file names it apart
     QString buchungscode; // bank transaction code as delivered ("PMNT/RCDT/ESCT", "NTRF+166", "LASTSCHRIFT")
     QString art;          // the kind of booking in German words ("Gutschrift", "Lastschrift", ...)
     bool gebucht = true;  // false: pending ("vorgemerkt"), never becomes a booking

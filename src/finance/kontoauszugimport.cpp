@@ -2,6 +2,7 @@
 
 #include "basis/apperror.h"
 #include "dataset/datapacket.h"
+#include "store/buchungsreferenzen.h"
 #include "store/cdshelfer.h"
 #include "store/datamodule.h"
 
@@ -45,6 +46,56 @@ QString textSchluessel(const QString &t) { return t.simplified().toCaseFolded();
 QString vergleichsSchluessel(const QDate &datum, qint64 cent, const QString &text) {
     return datum.toString(Qt::ISODate) + QLatin1Char('|') + QString::number(cent) + QLatin1Char('|') + textSchluessel(text);
 }
+
+QString referenzSchluessel(const QDate &datum, qint64 cent, const QString &referenz) {
+    return datum.toString(Qt::ISODate) + QLatin1Char('|') + QString::number(cent) + QLatin1Char('#') + referenz;
+}
+
+// The references an entry brings: the one that becomes the receipt number and the
+// end-to-end reference, each cut to the size they are kept in.
+QStringList referenzenVon(const KontoauszugPosten &p, int groesse) {
+    QStringList r;
+    for (const QString &ref : {p.belegNr, p.umsatz.endeZuEnde.trimmed().left(groesse)})
+        if (!ref.isEmpty() && !r.contains(ref))
+            r << ref;
+    return r;
+}
+
+// Bookings a statement entry may be the same as: those in the ward's protocol and
+// those of this import that carry a reference (statements that overlap). Each is
+// matched once, so that two equal bookings of one day count as two.
+class Vergleich {
+public:
+    void hinzufuegen(const QDate &datum, qint64 cent, const QStringList &referenzen, const QString *text) {
+        const int i = int(m_benutzt.size());
+        m_benutzt.append(false);
+        for (const QString &r : referenzen)
+            m_nachReferenz[referenzSchluessel(datum, cent, r)].append(i);
+        if (text)
+            m_nachText[vergleichsSchluessel(datum, cent, *text)].append(i);
+    }
+    // Same day and amount, and the same bank or end-to-end reference or else the same
+    // text: the booking is there already (and taken).
+    bool finden(const QDate &datum, qint64 cent, const QStringList &referenzen, const QString &text) {
+        for (const QString &r : referenzen)
+            if (nimm(m_nachReferenz.value(referenzSchluessel(datum, cent, r))))
+                return true;
+        return nimm(m_nachText.value(vergleichsSchluessel(datum, cent, text)));
+    }
+
+private:
+    bool nimm(const QList<int> &kandidaten) {
+        for (int i : kandidaten) {
+            if (!m_benutzt[i]) {
+                m_benutzt[i] = true;
+                return true;
+            }
+        }
+        return false;
+    }
+    QList<bool> m_benutzt;
+    QHash<QString, QList<int>> m_nachReferenz, m_nachText;
+};
 
 qint64 zuCent(const QVariant &v) { return v.isValid() ? qint64(std::llround(v.toDouble() * 100.0)) : 0; }
 
@@ -138,12 +189,13 @@ KontoauszugVorschau KontoauszugVorbereiten(TDataModule3 &m, QList<Kontoauszug> a
     const int belegGroesse = feldGroesse(bp, QStringLiteral("BelegNr"), 40);
     const int artGroesse = feldGroesse(bp, QStringLiteral("Art"), 20);
 
-    // What the ward's protocol holds already: references, and date+amount+text with
-    // their count, so that two equal bookings of one day are matched one by one.
-    QSet<QString> referenzen;
-    QHash<QString, int> schluessel;
+    // What the ward's protocol holds already, with the references kept for imported
+    // bookings beside the receipt number.
+    Vergleich vergleich;
     if (bp && bp->isActive()) {
+        const QHash<int, QStringList> gespeicherteReferenzen = BuchungsReferenzen(m);
         const DataPacket p = bp->toPacket();
+        const int cId = spalte(p, QStringLiteral("ID"));
         const int cWard = spalte(p, QStringLiteral("RechnungID"));
         const int cDatum = spalte(p, QStringLiteral("Datum"));
         const int cEin = spalte(p, QStringLiteral("Einnahme"));
@@ -154,13 +206,14 @@ KontoauszugVorschau KontoauszugVorbereiten(TDataModule3 &m, QList<Kontoauszug> a
             for (const auto &row : p.rows) {
                 if (row.value(cWard).toInt() != betreuteId)
                     continue;
+                QStringList refs = cId >= 0 ? gespeicherteReferenzen.value(row.value(cId).toInt()) : QStringList();
                 const QString beleg = cBeleg >= 0 ? row.value(cBeleg).toString().trimmed() : QString();
                 if (!beleg.isEmpty())
-                    referenzen.insert(beleg);
+                    refs << beleg;
                 const QDate datum = cDatum >= 0 ? row.value(cDatum).toDateTime().date() : QDate();
                 const qint64 cent = (cEin >= 0 ? zuCent(row.value(cEin)) : 0) - (cAus >= 0 ? zuCent(row.value(cAus)) : 0);
                 const QString text = cText >= 0 ? row.value(cText).toString() : QString();
-                ++schluessel[vergleichsSchluessel(datum, cent, text)];
+                vergleich.hinzufuegen(datum, cent, refs, &text);
             }
         }
     }
@@ -181,19 +234,12 @@ KontoauszugVorschau KontoauszugVorbereiten(TDataModule3 &m, QList<Kontoauszug> a
             p.belegNr = u.referenz.trimmed().left(belegGroesse);
             p.art = u.art.left(artGroesse);
             if (u.gebucht) {
-                if (!p.belegNr.isEmpty() && referenzen.contains(p.belegNr)) {
-                    p.vorhanden = true;
-                } else {
-                    int &anzahl = schluessel[vergleichsSchluessel(u.buchungstag, u.betragCent, p.text)];
-                    if (anzahl > 0) {
-                        p.vorhanden = true;
-                        --anzahl;
-                    }
-                }
-                // A reference seen once in this import (statements that overlap) is
-                // not booked a second time.
-                if (!p.belegNr.isEmpty())
-                    referenzen.insert(p.belegNr);
+                const QStringList refs = referenzenVon(p, belegGroesse);
+                p.vorhanden = vergleich.finden(u.buchungstag, u.betragCent, refs, p.text);
+                // A booking of this import with a reference (statements that overlap)
+                // is not booked a second time.
+                if (!p.vorhanden && !refs.isEmpty())
+                    vergleich.hinzufuegen(u.buchungstag, u.betragCent, refs, nullptr);
             }
             p.ausgewaehlt = u.gebucht && !p.vorhanden;
             v.posten.append(std::move(p));
@@ -243,6 +289,14 @@ KontoauszugErgebnis KontoauszugUebernehmen(TDataModule3 &m, const KontoauszugVor
     Field *fText = bp->fieldByName(QStringLiteral("Text"));
     Field *fBeleg = bp->fieldByName(QStringLiteral("BelegNr"));
     Field *fArt = bp->fieldByName(QStringLiteral("Art"));
+    Field *fId = bp->findField(QStringLiteral("ID"));
+
+    // Both references of each imported booking are kept beside it.
+    Dataset *refs = BuchungsReferenzDataset(m);
+    if (refs && !refs->isActive())
+        refs->createDataSet();
+    const int refGroesse = feldGroesse(refs, QStringLiteral("EndToEndReferenz"), 40);
+    QList<Bookmark> neueReferenzen;
 
     QList<Bookmark> neu;
     struct AlterSaldo {
@@ -264,20 +318,33 @@ KontoauszugErgebnis KontoauszugUebernehmen(TDataModule3 &m, const KontoauszugVor
                 fWard->setValue(v.betreuteId);
                 fDatum->setValue(naiveDateTime(p.umsatz.buchungstag));
                 const qint64 c = p.umsatz.betragCent;
-                fEin->setValue(c > 0 ? double(c) / 100.0 : 0.0);
-                fAus->setValue(c < 0 ? double(-c) / 100.0 : 0.0);
+                // The other side stays empty, as in a booking typed by hand.
+                fEin->setValue(c > 0 ? QVariant(double(c) / 100.0) : QVariant());
+                fAus->setValue(c < 0 ? QVariant(double(-c) / 100.0) : QVariant());
                 fText->setValue(p.text);
                 fBeleg->setValue(p.belegNr);
                 fArt->setValue(p.art);
                 bp->post();
                 neu.append(bp->getBookmark());
+                const QString endeZuEnde = p.umsatz.endeZuEnde.trimmed().left(refGroesse);
+                if (refs && fId && (!p.belegNr.isEmpty() || !endeZuEnde.isEmpty())) {
+                    refs->append();
+                    refs->fieldByName(QStringLiteral("BuchungID"))->setValue(fId->asInteger());
+                    refs->fieldByName(QStringLiteral("BankReferenz"))
+                        ->setValue(p.belegNr == endeZuEnde ? QString() : p.belegNr);
+                    refs->fieldByName(QStringLiteral("EndToEndReferenz"))->setValue(endeZuEnde);
+                    refs->post();
+                    neueReferenzen.append(refs->getBookmark());
+                }
                 if (fortschritt && neu.size() % 100 == 0)
                     fortschritt(neu.size(), erg.importiert);
             }
 
             // The ward's account of that IBAN takes the closing balance, unless it
-            // already shows a balance of a later day.
+            // already shows a balance of a later day, or the recorded balance and the
+            // bookings since do not give it: then the guardian sees the reconciliation.
             if (sichtKonten) {
+                Field *kId = konten->findField(QStringLiteral("KontoID"));
                 Field *kWard = konten->fieldByName(QStringLiteral("BetreuteID"));
                 Field *kIban = konten->fieldByName(QStringLiteral("IBAN"));
                 Field *kStand = konten->fieldByName(QStringLiteral("KontoStand"));
@@ -292,6 +359,26 @@ KontoauszugErgebnis KontoauszugUebernehmen(TDataModule3 &m, const KontoauszugVor
                     const QDate bisher = kTag->isNull() ? QDate() : kTag->asDate();
                     if (bisher.isValid() && bisher > it->datum)
                         continue;
+                    if (!kStand->isNull()) {
+                        KontoauszugAbgleich a;
+                        a.iban = iban;
+                        a.kontoId = kId ? kId->asInteger() : 0;
+                        a.bisher = akte::Geld::ausFliesskomma(kStand->asFloat()).value_or(akte::Geld());
+                        a.bisherDatum = bisher;
+                        for (const KontoauszugPosten &p : v.posten) {
+                            if (!p.ausgewaehlt || !p.importierbar() || v.auszuege.value(p.auszug).iban != iban ||
+                                (bisher.isValid() && p.umsatz.buchungstag <= bisher))
+                                continue;
+                            a.buchungen += akte::Geld::ausCent(p.umsatz.betragCent);
+                            ++a.buchungenAnzahl;
+                        }
+                        a.schluss = akte::Geld::ausCent(it->cent);
+                        a.schlussDatum = it->datum;
+                        if (!a.differenz().istNull()) {
+                            erg.abgleiche.append(a);
+                            continue;
+                        }
+                    }
                     geaendert.append({konten->getBookmark(), kStand->value(), kTag->value()});
                     konten->edit();
                     kStand->setValue(double(it->cent) / 100.0);
@@ -315,6 +402,14 @@ KontoauszugErgebnis KontoauszugUebernehmen(TDataModule3 &m, const KontoauszugVor
                         bp->remove();
                     }
                 }
+                if (refs && (refs->state() == DatasetState::Insert || refs->state() == DatasetState::Edit))
+                    refs->cancel();
+                for (qsizetype i = neueReferenzen.size() - 1; i >= 0; --i) {
+                    if (refs->bookmarkValid(neueReferenzen[i])) {
+                        refs->gotoBookmark(neueReferenzen[i]);
+                        refs->remove();
+                    }
+                }
                 if (konten && (konten->state() == DatasetState::Insert || konten->state() == DatasetState::Edit))
                     konten->cancel();
                 for (const AlterSaldo &a : geaendert) {
@@ -334,6 +429,47 @@ KontoauszugErgebnis KontoauszugUebernehmen(TDataModule3 &m, const KontoauszugVor
     return erg;
 }
 
+bool KontoauszugSaldoUebernehmen(TDataModule3 &m, const KontoauszugAbgleich &a, KontoauszugErgebnis &erg) {
+    Dataset *konten = m.cdsKonten;
+    if (!konten || !konten->isActive() || a.kontoId <= 0)
+        return false;
+    AlleSaetzeSichtbar sicht(konten);
+    if (!konten->locate(QStringLiteral("KontoID"), a.kontoId))
+        return false;
+    konten->edit();
+    try {
+        konten->fieldByName(QStringLiteral("KontoStand"))->setValue(a.schluss.alsFliesskomma());
+        konten->fieldByName(QStringLiteral("Stichtag"))->setValue(a.schlussDatum);
+        konten->post();
+    } catch (...) {
+        konten->cancel();
+        throw;
+    }
+    erg.saldoGesetzt = true;
+    erg.saldoCent = a.schluss.cent();
+    erg.saldoDatum = a.schlussDatum;
+    erg.iban = a.iban;
+    return true;
+}
+
+QString KontoauszugAbgleichText(const KontoauszugAbgleich &a) {
+    const auto tag = [](const QDate &d) { return d.toString(QStringLiteral("dd.MM.yyyy")); };
+    const auto vorzeichen = [](akte::Geld g) { return (g.cent() > 0 ? QStringLiteral("+") : QString()) + g.textMitEuro(); };
+    QString t = QStringLiteral("Der Schlusssaldo des Kontoauszugs ergibt sich nicht aus dem bisherigen Kontostand und "
+                               "den importierten Buchungen.\n\nKonto %1\n").arg(a.iban);
+    t += a.bisherDatum.isValid()
+             ? QStringLiteral("Bisheriger Kontostand am %1: %2\n").arg(tag(a.bisherDatum), a.bisher.textMitEuro())
+             : QStringLiteral("Bisheriger Kontostand: %1\n").arg(a.bisher.textMitEuro());
+    t += (a.buchungenAnzahl == 1 ? QStringLiteral("1 importierte Buchung: %2\n")
+                                 : QStringLiteral("%1 importierte Buchungen: %2\n").arg(a.buchungenAnzahl))
+             .arg(vorzeichen(a.buchungen));
+    t += QStringLiteral("Ergibt: %1\n").arg(a.erwartet().textMitEuro());
+    t += QStringLiteral("Schlusssaldo laut Kontoauszug am %1: %2\n").arg(tag(a.schlussDatum), a.schluss.textMitEuro());
+    t += QStringLiteral("Differenz: %1\n\n").arg(vorzeichen(a.differenz()));
+    t += QStringLiteral("Soll der Schlusssaldo trotzdem als neuer Kontostand übernommen werden?");
+    return t;
+}
+
 QString KontoauszugZusammenfassung(const KontoauszugErgebnis &e) {
     QString t = e.importiert == 1 ? QStringLiteral("1 Buchung wurde importiert.")
                                   : QStringLiteral("%1 Buchungen wurden importiert.").arg(e.importiert);
@@ -341,11 +477,17 @@ QString KontoauszugZusammenfassung(const KontoauszugErgebnis &e) {
         t += e.doppelt == 1 ? QStringLiteral("\n1 Buchung war bereits vorhanden und wurde übersprungen.")
                             : QStringLiteral("\n%1 Buchungen waren bereits vorhanden und wurden übersprungen.").arg(e.doppelt);
     if (e.abgewaehlt > 0)
-        t += QStringLiteral("\n%1 nicht ausgewählte Buchungen wurden nicht importiert.").arg(e.abgewaehlt);
+        t += e.abgewaehlt == 1 ? QStringLiteral("\n1 nicht ausgewählte Buchung wurde nicht importiert.")
+                               : QStringLiteral("\n%1 nicht ausgewählte Buchungen wurden nicht importiert.").arg(e.abgewaehlt);
     if (e.vorgemerkt > 0)
-        t += QStringLiteral("\n%1 vorgemerkte Umsätze wurden nicht importiert.").arg(e.vorgemerkt);
+        t += e.vorgemerkt == 1 ? QStringLiteral("\n1 vorgemerkter Umsatz wurde nicht importiert.")
+                               : QStringLiteral("\n%1 vorgemerkte Umsätze wurden nicht importiert.").arg(e.vorgemerkt);
     if (e.saldoGesetzt)
         t += QStringLiteral("\nNeuer Kontostand: %1 am %2.")
                  .arg(KontoauszugCentText(e.saldoCent), e.saldoDatum.toString(QStringLiteral("dd.MM.yyyy")));
+    for (const KontoauszugAbgleich &a : e.abgleiche)
+        t += QStringLiteral("\nDer Schlusssaldo %1 am %2 wurde nicht als Kontostand übernommen (Differenz %3).")
+                 .arg(a.schluss.textMitEuro(), a.schlussDatum.toString(QStringLiteral("dd.MM.yyyy")),
+                      a.differenz().textMitEuro());
     return t;
 }

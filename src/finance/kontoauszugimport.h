@@ -1,6 +1,7 @@
 #pragma once
 // Bank statements into the booking protocol of a ward: which entries are new, which
 // ward the statement's account belongs to, and the insertion itself, all or nothing.
+#include "akte/geld.h"
 #include "finance/kontoauszug.h"
 
 #include <QList>
@@ -41,6 +42,21 @@ struct KontoauszugVorschau {
     bool kontoOhneBetreuten() const;
 };
 
+// A closing balance that the recorded balance and the imported bookings do not give:
+// it is not set until the guardian has seen the reconciliation and agreed.
+struct KontoauszugAbgleich {
+    QString iban;
+    int kontoId = 0;
+    akte::Geld bisher;      // the account's recorded balance
+    QDate bisherDatum;      // its day; invalid when none is recorded
+    akte::Geld buchungen;   // the bookings of this import into the account after that day
+    int buchungenAnzahl = 0;
+    akte::Geld schluss;     // the statement's closing balance
+    QDate schlussDatum;
+    akte::Geld erwartet() const { return bisher + buchungen; }
+    akte::Geld differenz() const { return schluss - erwartet(); }
+};
+
 struct KontoauszugErgebnis {
     int importiert = 0;
     int doppelt = 0;     // skipped as already present
@@ -50,20 +66,31 @@ struct KontoauszugErgebnis {
     qint64 saldoCent = 0;
     QDate saldoDatum;
     QString iban;
+    QList<KontoauszugAbgleich> abgleiche; // closing balances not set, to be confirmed
 };
 
 // The preview for ward `betreuteId`: entries already in that ward's booking protocol
-// (same reference, or same date, amount and text) are marked and unticked, pending
-// ones unticked; all others ticked. Reads all records, whatever filter is in force.
+// (same day and amount, and the same bank reference, or the same end-to-end reference,
+// or the same text; the references of earlier imports are kept beside the protocol)
+// are marked and unticked, pending ones unticked; all others ticked. Reads all
+// records, whatever filter is in force.
 KontoauszugVorschau KontoauszugVorbereiten(TDataModule3 &modul, QList<Kontoauszug> auszuege, int betreuteId);
 
 // Adds the ticked entries to the booking protocol of vorschau.betreuteId and sets the
 // ward's matching account balance from the newest closing balance when it is newer
-// than the one recorded. All or nothing: on failure the protocol and the accounts are
-// as before and the AppError passes on.
+// than the one recorded and the recorded balance plus the bookings imported after its
+// day give it (or no balance was recorded); otherwise the reconciliation is returned in
+// `abgleiche` and the balance stays. All or nothing: on failure the protocol and the
+// accounts are as before and the AppError passes on.
 // `fortschritt` hears of every hundredth booking written.
 KontoauszugErgebnis KontoauszugUebernehmen(TDataModule3 &modul, const KontoauszugVorschau &vorschau,
                                            const KontoauszugFortschritt &fortschritt = {});
+
+// Sets the account's balance from a reconciliation the guardian agreed to and notes
+// it in `ergebnis`. False when the account is gone meanwhile.
+bool KontoauszugSaldoUebernehmen(TDataModule3 &modul, const KontoauszugAbgleich &abgleich, KontoauszugErgebnis &ergebnis);
+// The reconciliation in words, ending in the question whether to set the balance.
+QString KontoauszugAbgleichText(const KontoauszugAbgleich &abgleich);
 
 // "3 Buchungen importiert, 2 als bereits vorhanden übersprungen. ..." for the summary message.
 QString KontoauszugZusammenfassung(const KontoauszugErgebnis &ergebnis);

@@ -87,7 +87,7 @@ QString RechnungslegungInhalt(const RechnungslegungAngaben &a, const TRLZahlen &
     if (!a.Amtsgericht.isEmpty())
         b += absatz(QStringLiteral("Zuständiges Amtsgericht: ") + a.Amtsgericht, "BA_Normal");
     if (!a.Aktenzeichen.isEmpty())
-        b += absatz(QStringLiteral("Geschäftszeichen / NZS: ") + a.Aktenzeichen, "BA_Normal");
+        b += absatz(QStringLiteral("Geschäftszeichen: ") + a.Aktenzeichen, "BA_Normal");
     if (!a.Stichtag.isEmpty())
         b += absatz(QStringLiteral("Stichtag: ") + a.Stichtag, "BA_Normal");
 
@@ -212,6 +212,9 @@ void RechnungslegungErstellen() {
         a.Kreditinstitut = wert(finanzen, {"Kreditinstitut", "Bank", "Bankname"});
         a.Iban = wert(finanzen, {"IBAN"});
         a.Kontoverwaltung = wert(finanzen, {"KontoVerwaltung", "KtoVerwaltung", "Kontoverwaltung"});
+        // Records chosen from the old drop-down hold its misspelt wording; the court reads it mended.
+        if (a.Kontoverwaltung == QStringLiteral("Der Konto ist ein Sparkonto mit Speervermerk."))
+            a.Kontoverwaltung = QStringLiteral("Das Konto ist ein Sparkonto mit Sperrvermerk.");
         a.Einwilligungsvorbehalt = wert(finanzen, {"EinwilligungsVorbehalt", "EinwVorbehalt", "Einwilligungsvorbehalt"});
 
         TRLZahlen zahlen;

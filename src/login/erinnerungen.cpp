@@ -14,7 +14,6 @@ namespace {
 
 constexpr int kGeburtstagVorwarnTage = 3;
 constexpr int kStichtagVorwarnTage = 30;
-constexpr int kStichtagRueckblickTage = 7;
 
 const QStringList kGeburtstagNamen = {QStringLiteral("Geburtstag"), QStringLiteral("Geburtsdatum"),
                                       QStringLiteral("cdsBetreuteGeburtstag")};
@@ -46,7 +45,7 @@ void zeigeStichtagHinweise(QStringList zeilen) {
     }
     if (!zeilen.isEmpty())
         messages().showMessage(meldungsText(
-            QStringLiteral("Stichtag-Hinweise der naechsten 30 Tage und der letzten 7 Tage:\n\n"), zeilen));
+            QStringLiteral("Stichtag-Hinweise der nächsten 30 Tage und Überfälliges:\n\n"), zeilen));
 }
 
 // The last component of a stored file name, whichever separator it uses.
@@ -265,7 +264,7 @@ void PruefeGeburtstag() {
     }
 
     if (!zeilen.isEmpty())
-        messages().showMessage(meldungsText(QStringLiteral("Geburtstag-Hinweise der naechsten 3 Tage:\n\n"), zeilen));
+        messages().showMessage(meldungsText(QStringLiteral("Geburtstag-Hinweise der nächsten 3 Tage:\n\n"), zeilen));
 }
 
 void PruefeStichtag() {
@@ -328,7 +327,8 @@ void PruefeStichtag() {
             if (!FeldDatumAny(&gerichte, kStichtagNamen, stichtag))
                 continue;
             const int tage = TagesDifferenz(heute, stichtag);
-            if (tage < -kStichtagRueckblickTage || tage > kStichtagVorwarnTage)
+            // A key date that passed stays until the court record gets the next one.
+            if (tage > kStichtagVorwarnTage)
                 continue;
             const int id = FeldIntAny(&gerichte, kBetreuteIdNamen);
             const QString name =
@@ -336,9 +336,9 @@ void PruefeStichtag() {
             QString zeile = name + QStringLiteral(" - Stichtag ") + stichtag.toString(QStringLiteral("dd.MM.yyyy"));
             const QString az = FeldTextAny(&gerichte, kAktenzeichenNamen);
             if (!az.isEmpty())
-                zeile += QStringLiteral(" - AZ: ") + az;
+                zeile += QStringLiteral(" - Geschäftszeichen: ") + az;
             if (tage < 0)
-                zeile += QStringLiteral(" - seit ") + QString::number(-tage) + QStringLiteral(" Tag(en) ueberfaellig");
+                zeile += QStringLiteral(" - überfällig seit %1 Tag(en)").arg(-tage);
             else if (tage > 0)
                 zeile += QStringLiteral(" - in ") + QString::number(tage) + QStringLiteral(" Tag(en)");
             else

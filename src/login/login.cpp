@@ -249,6 +249,35 @@ void AktualisiereAktuellenLoginAufHash(const QString &password) {
     }
 }
 
+PasswortAenderung AenderePasswort(const QString &aktuell, const QString &neu, const QString &wiederholung) {
+    Dataset *ds = loginDataset();
+    Field *hash = ds && ds->isActive() && !ds->isEmpty() ? ds->findField(QStringLiteral("PasswortHash")) : nullptr;
+    if (!hash)
+        return PasswortAenderung::KeinLogin;
+    if (!PruefePasswortHash(hash->asString(), aktuell))
+        return PasswortAenderung::AktuellesFalsch;
+    if (neu.trimmed().isEmpty())
+        return PasswortAenderung::NeuesLeer;
+    if (neu.trimmed() != wiederholung.trimmed())
+        return PasswortAenderung::NichtGleich;
+    const QString neuerHash = HashPasswort(neu.trimmed());
+    const QVariant alt = hash->value();
+    if (!istEditiert(ds))
+        ds->edit();
+    hash->setAsString(neuerHash);
+    ds->post();
+    try {
+        SpeichereDatasetGeschuetzt(ds, HoleLoginDatei());
+    } catch (...) {
+        // The file still holds the old password: the record keeps it too.
+        ds->edit();
+        hash->setValue(alt);
+        ds->post();
+        throw;
+    }
+    return PasswortAenderung::Geaendert;
+}
+
 bool LoginReparaturMoeglich() {
     Dataset *ds = loginDataset();
     if (!ds)

@@ -42,6 +42,20 @@ QString ErzeugePasswortSalt();
 // writes the login file (protected). Failures are swallowed: the login goes on.
 void AktualisiereAktuellenLoginAufHash(const QString &password);
 
+// Outcome of a password change in the profile.
+enum class PasswortAenderung {
+    Geaendert,         // the new password's hash is stored and the login file written
+    KeinLogin,         // no login record to change
+    AktuellesFalsch,   // the current password does not match
+    NeuesLeer,         // the new password is empty (after trimming)
+    NichtGleich,       // the two entries of the new password differ
+};
+// Changes the password of cdsLogin's current record: the current password must match,
+// the new one is typed twice. The stored form is always the Argon2id hash; the login
+// file is written protected at once. AppError when the file cannot be written (the
+// record then keeps its old value).
+PasswortAenderung AenderePasswort(const QString &aktuell, const QString &neu, const QString &wiederholung);
+
 // True when no stored login can be used on this computer: cdsLogin is empty, or no
 // record has a user name and a password value that could be unprotected.
 bool LoginReparaturMoeglich();

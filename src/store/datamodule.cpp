@@ -2,6 +2,7 @@
 
 #include "berechnung.h"
 #include "betreutesync.h"
+#include "buchungsreferenzen.h"
 #include "datafiles.h"
 #include "fristendaten.h"
 #include "verguetungsdaten.h"
@@ -89,6 +90,7 @@ TDataModule3::TDataModule3(QObject *owner) : QObject(owner) {
     ErzeugeFristenDataset(*this);
     // After them the facts of the fees, in a file of their own as well.
     ErzeugeVerguetungDataset(*this);
+    ErzeugeBuchungsReferenzDataset(*this);
 
     try {
         if (cdsKonten) {

@@ -158,6 +158,12 @@ bool imZeitraum(const FristEintrag &e, const QDate &heute) {
     const qint64 tage = heute.daysTo(e.faellig);
     if (tage >= -kFristRueckblickTage && tage <= kFristVorschauTage)
         return true;
+    // A filing still owed stays until it is marked done or moved, however old: a report
+    // due two years ago is more urgent than one due next week. Claims have their own
+    // end (they lapse) and follow the rule below.
+    const bool anspruch = e.warnungAb.isValid() && e.ablauf.isValid();
+    if (tage < 0 && !e.erledigt.isValid() && !anspruch)
+        return true;
     // An open claim warns until a week after it lapsed, whatever its due date.
     return !e.erledigt.isValid() && e.warnungAb.isValid() && e.ablauf.isValid() && heute >= e.warnungAb &&
            heute <= e.ablauf.addDays(kFristRueckblickTage);

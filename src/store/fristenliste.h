@@ -36,8 +36,9 @@ constexpr int kFristVorschauTage = 30;
 QString FristEigeneBezeichnung();
 
 // Every entry of all wards and of the guardian that falls in the window (due date from
-// 7 days back to 30 days ahead; an open claim also while it warns or lapsed within
-// the last 7 days), sorted by due date, then name, then kind.
+// 7 days back to 30 days ahead), every overdue filing not marked done whatever its age,
+// and an open claim while it warns or lapsed within the last 7 days; sorted by due
+// date, then name, then kind.
 QList<FristEintrag> FristenImZeitraum(const QDate &heute);
 
 // Marks the entry done on `erledigt`; an invalid date takes the mark back (a row that

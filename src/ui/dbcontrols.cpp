@@ -10,6 +10,18 @@
 #include <QLocale>
 #include <QSignalBlocker>
 
+void NurLesenDarstellen(QWidget *control, bool nurLesen) {
+    if (!control)
+        return;
+    const QPalette standard = QApplication::palette(control);
+    QPalette p = control->palette();
+    const QBrush grund = standard.brush(nurLesen ? QPalette::Window : QPalette::Base);
+    if (p.brush(QPalette::Base) == grund)
+        return;
+    p.setBrush(QPalette::Base, grund);
+    control->setPalette(p);
+}
+
 // ---------------------------------------------------------------- pending edits
 
 namespace {
@@ -343,11 +355,13 @@ void DBEdit::showField(Field *f) {
     if (!f) {
         clear();
         QLineEdit::setReadOnly(true);
+        NurLesenDarstellen(this, true);
         setEnabled(false);
         return;
     }
     setEnabled(true);
     QLineEdit::setReadOnly(!m_link.canModify());
+    NurLesenDarstellen(this, isReadOnly());
     setMaxLength(isTextType(f->dataType()) && f->size() > 0 ? f->size() : 32767);
     setAlignment(f->alignment() | Qt::AlignVCenter);
     QString t = hasFocus() ? fieldEditText(*f) : f->displayText();
@@ -428,11 +442,13 @@ void DBMemo::showField(Field *f) {
     if (!f) {
         clear();
         QPlainTextEdit::setReadOnly(true);
+        NurLesenDarstellen(this, true);
         setEnabled(false);
         return;
     }
     setEnabled(true);
     QPlainTextEdit::setReadOnly(!m_link.canModify());
+    NurLesenDarstellen(this, isReadOnly());
     const QString t = memoDisplayText(f->asString());
     if (t != toPlainText())
         setPlainText(t);
@@ -583,11 +599,13 @@ void DBComboBox::showField(Field *f) {
         setCurrentIndex(-1);
         setEditText(QString());
         lineEdit()->setReadOnly(true);
+        NurLesenDarstellen(lineEdit(), true);
         setEnabled(false);
         return;
     }
     setEnabled(true);
     lineEdit()->setReadOnly(!m_link.canModify());
+    NurLesenDarstellen(lineEdit(), lineEdit()->isReadOnly());
     lineEdit()->setMaxLength(isTextType(f->dataType()) && f->size() > 0 ? f->size() : 32767);
     const QString t = fieldEditText(*f);
     setCurrentIndex(findText(t, Qt::MatchExactly));

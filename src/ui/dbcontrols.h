@@ -14,7 +14,7 @@
 // - A value the engine rejects is shown through messages().showError; the control
 //   keeps the typed text and the dataset stays in edit state.
 // - Read-only fields (read-only flag, auto-increment, calculated) and controls set
-//   read-only with setReadOnly() cannot be changed.
+//   read-only with setReadOnly() cannot be changed, and look so (NurLesenDarstellen).
 // - While the dataset's controls are disabled the data source sends nothing; the
 //   controls follow again with the one refresh of enableControls().
 #include "dataset/dataset.h"
@@ -120,6 +120,11 @@ private:
 };
 
 // The binding every data-aware control offers, kept in its FieldLink.
+// Gives a text control the background of the window while it cannot be changed, so
+// that a read-only field does not look like one to type into; the usual input
+// background comes back when it can be changed again.
+void NurLesenDarstellen(QWidget *control, bool nurLesen);
+
 template <class Widget>
 class DataAware : public Widget {
 public:

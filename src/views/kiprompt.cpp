@@ -152,7 +152,7 @@ QString CGPT_ErzeugePromptText() {
                      {"Strasse", {"Strasse", QStringLiteral("Straße"), "cdsAmtsgerichtStrasse"}},
                      {"PLZ", {"PLZ", "cdsAmtsgerichtPLZ"}},
                      {"Ort", {"Ort", "cdsAmtsgerichtOrt"}},
-                     {"Geschaeftszeichen / NZS",
+                     {"Geschäftszeichen",
                       {"NZS", "Geschaeftszeichen", QStringLiteral("Geschäftszeichen"), "cdsAmtsgerichtNZS"}},
                      {"Betreuung seit", {"BetreuungSEIT", "BetreuungSeit", "cdsAmtsgerichtBetreuungSEIT"}},
                      {"Bericht von", {"BerichtVon", "cdsAmtsgerichtBerichtVon"}},

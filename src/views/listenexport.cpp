@@ -190,7 +190,7 @@ void ListeAusdrucken(const ListenGrid *grid) {
     bool geoeffnet = false;
     try {
         pfad = NeuerListenPfad(clockNow());
-        ErstelleDBGridAlsODT(grid, pfad, QStringLiteral("Liste DBGrid5"));
+        ErstelleDBGridAlsODT(grid, pfad, QStringLiteral("Übersicht der Betreuten"));
         geoeffnet = AP_OpenOdtMitLibreOffice(pfad) || shell().openFile(pfad);
     } catch (const std::exception &e) {
         messages().showMessage(QStringLiteral("Fehler beim Erstellen der DBGrid5-ODT-Datei:\n\n") + failureText(e));

@@ -285,7 +285,8 @@ void StichtagListeNeuAufbauen() {
                 if (!frist.isValid())
                     continue;
                 const int tage = int(heute.daysTo(frist));
-                if (tage < -7 || tage > 30)
+                // A key date that passed stays until the court record gets the next one.
+                if (tage > 30)
                     continue;
                 const int id = ganzzahlAn(gerichte, row, gId);
                 const int b = id > 0 ? betreuteZeile.value(id, -1) : -1;
@@ -312,7 +313,7 @@ void StichtagListeNeuAufbauen() {
                                                    : QStringLiteral("vormerken"));
             }
             if (inhalt.zeilen() == 0)
-                hinweisZeile(QStringLiteral("Keine Stichtage im Zeitraum heute - 7 Tage bis heute + 30 Tage gefunden."));
+                hinweisZeile(QStringLiteral("Keine überfälligen und keine Stichtage in den nächsten 30 Tagen gefunden."));
         }
     }
     inhalt.uebernehmen();
@@ -320,7 +321,7 @@ void StichtagListeNeuAufbauen() {
 
 QList<StichtagGridSpalte> StichtagGridSpalten() {
     return {
-        {QStringLiteral("NZS"), QStringLiteral("NZS / Geschäftszeichen"), 155},
+        {QStringLiteral("NZS"), QStringLiteral("Geschäftszeichen"), 155},
         {QStringLiteral("Vorname"), QStringLiteral("Vorname"), 110},
         {QStringLiteral("Nachname"), QStringLiteral("Nachname"), 145},
         {QStringLiteral("Amtsgericht"), QStringLiteral("Amtsgericht"), 190},

@@ -267,7 +267,7 @@ QList<UebersichtGridSpalte> UebersichtGridSpalten(Dataset *uebersicht) {
         const char *name, *titel;
         int breite;
     } tabelle[] = {
-        {"NZS", "NZS / Geschäftszeichen", 160}, {"Vorname", "Vorname", 120},
+        {"NZS", "Geschäftszeichen", 160}, {"Vorname", "Vorname", 120},
         {"Nachname", "Nachname", 160},          {"Amtsgericht", "Amtsgericht", 220},
         {"Plz", "AG PLZ", 80},                  {"Ort", "AG Ort", 160},
         {"AgTelefon", "AG Telefon", 150},       {"Einrichtung", "Einrichtung", 220},

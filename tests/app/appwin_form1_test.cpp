@@ -62,7 +62,7 @@ TEST_F(Form1Test, ControlsCaptionsFocusOrderAndEmptyPasswordBox) {
     EXPECT_EQ(form1->windowTitle(), "Kuravio 2026");
     EXPECT_EQ(kind<QLabel>(form1, "Label1")->text(), "Kuravio 2026");
     EXPECT_TRUE(kind<QLabel>(form1, "Label1")->font().bold());
-    EXPECT_EQ(kind<QPushButton>(form1, "Button1")->text(), "Weiter....");
+    EXPECT_EQ(kind<QPushButton>(form1, "Button1")->text(), "Weiter...");
     EXPECT_EQ(kind<QPushButton>(form1, "Button2")->text(), "Programm beenden.");
     EXPECT_EQ(edit1->text(), "");
     // No design-time password that an untouched click would submit.
@@ -73,7 +73,7 @@ TEST_F(Form1Test, ControlsCaptionsFocusOrderAndEmptyPasswordBox) {
     EXPECT_EQ(version, HoleVersionsText());
     EXPECT_TRUE(version.startsWith("Version ")) << qPrintable(version);
 
-    // Focus order Button1, Button2, Edit1, Edit2; "Weiter...." has the focus at start.
+    // Focus order Button1, Button2, Edit1, Edit2; "Weiter..." has the focus at start.
     QWidget *b1 = kind(form1, "Button1");
     EXPECT_EQ(b1->nextInFocusChain(), kind(form1, "Button2"));
     EXPECT_EQ(kind(form1, "Button2")->nextInFocusChain(), edit1);
@@ -181,11 +181,16 @@ TEST_F(Form1Test, WrongPasswordSelectsThePasswordBoxAndOnlyALoginIsRemembered) {
 
     meldungen.answers.enqueue(true); // a repair would be accepted, but none is offered
     anmelden(form1, "Emil", "falsch");
-    EXPECT_TRUE(meldungen.log.isEmpty()) << qPrintable(meldungen.texts().join('|'));
+    // One message, the same for a wrong password and an unknown name; no question.
+    const QStringList falsch{"Benutzername oder Passwort ist falsch."};
+    EXPECT_EQ(meldungen.texts(), falsch);
+    EXPECT_EQ(meldungen.log.value(0).kind, RecordedMessage::Message);
     EXPECT_TRUE(form1->isVisible());
     EXPECT_EQ(form1->focusWidget(), edit2);
     EXPECT_EQ(edit2->selectedText(), "falsch");
+    meldungen.log.clear();
     anmelden(form1, "richtig", "richtig"); // the password typed into the name box
+    EXPECT_EQ(meldungen.texts(), falsch);
     EXPECT_TRUE(form1->Edit1Historie->isEmpty());
     EXPECT_FALSE(QFile::exists(historie));
 

@@ -7,11 +7,16 @@
 #include "ui/dbcontrols.h"
 #include "store/fristenliste.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QTest>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 
 #include <sys/stat.h>
@@ -46,7 +51,7 @@ TEST_F(Form2Test, LabelsReadAsWordsWithOneColon) {
     const QList<QPair<const char *, QString>> labels{
         {"LabelVorname", "Vorname:"},          {"LabelStrasse", "Strasse:"},       {"LabelEMail", "EMail:"},
         {"LabelMobil", "Mobil:"},              {"LabelKI_Url", "Genutzter AI Pfad:"},
-        {"LabelBenutzer", "Benutzername:"},    {"LabelPasswortHash", "Passwort:"},
+        {"LabelBenutzer", "Benutzername:"},
         {"LabelSteuerNR", "Steuernummer:"},    {"LabelSteuerID", "Steuer-ID:"},    {"LabelIBAN", "IBAN:"},
     };
     for (const auto &[name, text] : labels) {
@@ -76,12 +81,17 @@ TEST_F(Form2Test, BoundFieldsAndTheirSources) {
     auto *gruppe = kind<QGroupBox>(form2, "GroupBoxLogin");
     ASSERT_NE(gruppe, nullptr);
     EXPECT_EQ(gruppe->title(), "Login");
-    for (const char *f : {"Benutzer", "PasswortHash", "SteuerNR", "SteuerID", "Bank", "BIC", "IBAN"}) {
+    for (const char *f : {"Benutzer", "SteuerNR", "SteuerID", "Bank", "BIC", "IBAN"}) {
         auto *e = gruppe->findChild<DBEdit *>(QStringLiteral("DBEdit") + f);
         ASSERT_NE(e, nullptr) << f;
         EXPECT_EQ(e->dataSource(), quelle) << f;
-        EXPECT_EQ(e->echoMode(), QLineEdit::Normal) << f; // the stored password form is shown as it is
     }
+    // The stored password form is shown nowhere; the password has a button of its own.
+    for (DBEdit *e : form2->findChildren<DBEdit *>())
+        EXPECT_NE(e->dataField(), "PasswortHash") << e->objectName().toStdString();
+    auto *aendern = gruppe->findChild<QPushButton *>("ButtonPasswortAendern");
+    ASSERT_NE(aendern, nullptr);
+    EXPECT_EQ(aendern->text(), "Passwort ändern...");
 }
 
 TEST_F(Form2Test, EmptyProfileGetsOneRecordWhenShown) {
@@ -136,7 +146,6 @@ TEST_F(Form2Test, WeiterWritesProfileAndLoginProtected) {
     ASSERT_TRUE(LegeLokalenLoginNeuAn("Petra", "alt", info)) << qPrintable(info);
     form2->show();
     tippe(feld("DBEditIBAN"), "DE89370400440532013000");
-    tippe(feld("DBEditPasswortHash"), "neu-2026");
     tippe(feld("DBEditOrt"), "Köln");
     kind<QPushButton>(form2, "Button1")->click();
     EXPECT_TRUE(meldungen.log.isEmpty()) << qPrintable(meldungen.texts().join('|'));
@@ -146,20 +155,73 @@ TEST_F(Form2Test, WeiterWritesProfileAndLoginProtected) {
     EXPECT_TRUE(login.contains("ENC:v1:"));
     EXPECT_FALSE(login.contains("DE89370400440532013000"));
     EXPECT_FALSE(login.contains("Petra"));
-    EXPECT_FALSE(login.contains("neu-2026"));
     EXPECT_TRUE(testsupport::readAll(daten + "UserDat.xml").contains("K\xC3\xB6ln"));
     // In memory the values stay plain for the user to work with.
     EXPECT_EQ(modul->cdsLogin->fieldByName("IBAN")->asString(), "DE89370400440532013000");
 
-    // The next start reads the new login; the typed plain password logs in.
+    // The next start reads the new login.
     delete form2;
     form2 = nullptr;
     modul = std::make_unique<TDataModule3>();
     LoadAllData();
     EXPECT_TRUE(meldungen.log.isEmpty()) << qPrintable(meldungen.texts().join('|'));
     EXPECT_EQ(modul->cdsLogin->fieldByName("IBAN")->asString(), "DE89370400440532013000");
+    EXPECT_TRUE(PruefeLoginAusCdsLogin("petra", "alt"));
+}
+
+// "Passwort ändern...": the current password and the new one twice, each mistake
+// named; the change is written protected at once and the next start logs in with it.
+TEST_F(Form2Test, PasswordIsChangedThroughItsOwnDialog) {
+    starte();
+    QString info;
+    ASSERT_TRUE(LegeLokalenLoginNeuAn("Petra", "alt", info)) << qPrintable(info);
+    meldungen.log.clear();
+    form2->show();
+    struct Versuch {
+        const char *aktuell, *neu, *wiederholung, *meldung;
+        bool offen; // the dialog stays open
+    };
+    const Versuch versuche[] = {
+        {"falsch", "neu-2026", "neu-2026", "Das aktuelle Passwort ist falsch.", true},
+        {"alt", "  ", "", "Bitte ein neues Passwort eingeben.", true},
+        {"alt", "neu-2026", "neu-2062", "Die beiden Eingaben des neuen Passworts stimmen nicht überein.", true},
+        {"alt", "neu-2026", "neu-2026", "Das Passwort wurde geändert. Es gilt ab der nächsten Anmeldung.", false},
+    };
+    int schritt = 0;
+    std::function<void()> imDialog = [&] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->objectName(), "PasswortAendernDialog");
+        for (const Versuch &v : versuche) {
+            SCOPED_TRACE(v.meldung);
+            meldungen.log.clear();
+            for (auto [name, text] : {std::pair{"EditAktuellesPasswort", v.aktuell}, std::pair{"EditNeuesPasswort", v.neu},
+                                      std::pair{"EditNeuesPasswortWiederholung", v.wiederholung}}) {
+                auto *e = d->findChild<QLineEdit *>(name);
+                ASSERT_NE(e, nullptr) << name;
+                EXPECT_EQ(e->echoMode(), QLineEdit::Password);
+                e->setText(QString::fromUtf8(text));
+            }
+            d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+            EXPECT_EQ(meldungen.texts(), QStringList{QString::fromUtf8(v.meldung)});
+            EXPECT_EQ(d->isVisible(), v.offen);
+            ++schritt;
+        }
+    };
+    QTimer::singleShot(0, imDialog);
+    kind<QPushButton>(form2, "ButtonPasswortAendern")->click();
+    EXPECT_EQ(schritt, 4);
+
+    const QByteArray login = testsupport::readAll(daten + "Login.xml");
+    EXPECT_TRUE(login.contains("ENC:v1:"));
+    EXPECT_FALSE(login.contains("neu-2026"));
+    EXPECT_FALSE(login.contains(kArgon2idPrefix.toUtf8())) << "the hash is protected on disk too";
+    delete form2;
+    form2 = nullptr;
+    modul = std::make_unique<TDataModule3>();
+    LoadAllData();
+    EXPECT_FALSE(PruefeLoginAusCdsLogin("petra", "alt"));
     EXPECT_TRUE(PruefeLoginAusCdsLogin("petra", "neu-2026"));
-    EXPECT_TRUE(modul->cdsLogin->fieldByName("PasswortHash")->asString().startsWith(kArgon2idPrefix));
 }
 
 // The PDF setting: on by default, written to the data folder's owner-only settings

@@ -67,7 +67,12 @@ TEST_F(FristenTabTest, ListedBelowTheKeyDatesWithKindBasisAndState) {
     EXPECT_EQ(form->TabSheetStichtage->findChild<FristenTabelle *>("TableFristen"), tabelle);
     EXPECT_EQ(gCdsStichtage->recordCount(), 1); // the court's key date stays in its own list
     EXPECT_EQ(tabelle->horizontalHeaderItem(FristenTabelle::Rechtsgrundlage)->text(), "Rechtsgrundlage");
-    ASSERT_EQ(tabelle->rowCount(), 4);
+    // Berger's initial and yearly report are long overdue and stay until marked done.
+    ASSERT_EQ(tabelle->rowCount(), 6);
+    const int alt = zeileVon("Bernd Berger", FristArt::Anfangsbericht);
+    ASSERT_GE(alt, 0);
+    EXPECT_EQ(text(alt, FristenTabelle::Faellig), "01.03.2025");
+    EXPECT_EQ(text(alt, FristenTabelle::Status), QString::fromUtf8("überfällig seit 374 Tag(en)"));
     const int r = zeileVon("Anna Albers", FristArt::Anfangsbericht);
     ASSERT_GE(r, 0);
     EXPECT_EQ(text(r, FristenTabelle::Frist), QString::fromUtf8("Anfangsbericht mit Vermögensverzeichnis"));

@@ -83,7 +83,7 @@ TEST_F(StartTest, FirstStartRepairLoginWorkAndEndWithProtectedFiles) {
         auto *hinweis = kind<QLabel>(f.form1, "LabelErsterStart");
         ASSERT_NE(hinweis, nullptr);
         EXPECT_TRUE(hinweis->isVisible());
-        EXPECT_EQ(hinweis->text(), "Erster Start: Benutzername und Passwort wählen und „Weiter…“ klicken.");
+        EXPECT_EQ(hinweis->text(), "Erster Start: Benutzername und Passwort wählen und „Weiter...“ klicken.");
         EXPECT_FALSE(hinweis->wordWrap());
         EXPECT_LE(hinweis->sizeHint().width(), hinweis->width()); // one line, not cut off
 
@@ -127,8 +127,8 @@ TEST_F(StartTest, FirstStartRepairLoginWorkAndEndWithProtectedFiles) {
         for (QAction *a : bericht->actions())
             if (!a->isSeparator())
                 eintraege << a->text().remove('&');
-        EXPECT_EQ(eintraege, QStringList({"AI Promt erstellen", "AI Verbinden", "e-Porto", "Aufwandspauschale",
-                                          "Vergütung", "Konto Selbstverwaltung", "ChatGPT-Prompt erstellen"}));
+        EXPECT_EQ(eintraege, QStringList({"AI Prompt erstellen", "AI Verbinden", "e-Porto", "Aufwandspauschale",
+                                          "Vergütung", "Konto Selbstverwaltung"}));
 
         // Two wards, each with a court record, entered through the window.
         TDataModule3 *m = f.dataModule;
@@ -231,7 +231,7 @@ TEST_F(StartTest, HandOverRunsTheRemindersAndShowsTheirFailure) {
     EXPECT_TRUE(f.form4->isVisible());
     EXPECT_FALSE(f.form1->isVisible());
     ASSERT_EQ(meldungen.log.size(), 2) << qPrintable(meldungen.texts().join('|'));
-    EXPECT_EQ(meldungen.log[0].text, "Geburtstag-Hinweise der naechsten 3 Tage:\n\nIda Imhof - hat morgen Geburtstag\r\n");
+    EXPECT_EQ(meldungen.log[0].text, "Geburtstag-Hinweise der nächsten 3 Tage:\n\nIda Imhof - hat morgen Geburtstag\r\n");
     EXPECT_EQ(meldungen.log[1].kind, RecordedMessage::Error);
     EXPECT_FALSE(meldungen.log[1].text.isEmpty());
 }

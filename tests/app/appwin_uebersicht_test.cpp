@@ -6,6 +6,7 @@
 #include "app/kuravioapp.h"
 #include "datensaetze.h"
 #include "documents/office.h"
+#include "documents/zipfile.h"
 #include "platform/clock.h"
 #include "store/store.h"
 #include "testsupport.h"
@@ -15,6 +16,7 @@
 #include "app/uebersicht_gitter.h"
 #include "views/stichtagliste.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QHeaderView>
 #include <QPushButton>
@@ -79,7 +81,7 @@ TEST_F(UebersichtTabTest, ShowingTheWindowFillsBothTabsAndKeepsTheWard) {
 
     DBGrid *ueb = form->findChild<DBGrid *>("DBGrid5");
     ASSERT_NE(ueb, nullptr);
-    EXPECT_EQ(titel(ueb), (QStringList{"NZS / Geschäftszeichen", "Vorname", "Nachname", "Amtsgericht", "AG PLZ",
+    EXPECT_EQ(titel(ueb), (QStringList{"Geschäftszeichen", "Vorname", "Nachname", "Amtsgericht", "AG PLZ",
                                        "AG Ort", "AG Telefon", "Einrichtung", "Heim Telefon"}));
     EXPECT_EQ(ueb->model()->rowCount(), 2);
     EXPECT_EQ(ueb->model()->index(0, 0).data().toString(), "52 XVII 1/24");
@@ -90,7 +92,7 @@ TEST_F(UebersichtTabTest, ShowingTheWindowFillsBothTabsAndKeepsTheWard) {
     ASSERT_NE(fristen, nullptr);
     EXPECT_EQ(fristen->dataSource(), gDsStichtage);
     EXPECT_EQ(form->findChild<DBNavigator *>("DBNavigatorStichtage")->dataSource(), gDsStichtage);
-    EXPECT_EQ(titel(fristen), (QStringList{"NZS / Geschäftszeichen", "Vorname", "Nachname", "Amtsgericht", "Stichtag",
+    EXPECT_EQ(titel(fristen), (QStringList{"Geschäftszeichen", "Vorname", "Nachname", "Amtsgericht", "Stichtag",
                                            "Tage", "Status", "Einrichtung", "Hinweis"}));
     EXPECT_EQ(fristen->model()->rowCount(), 2);
     EXPECT_EQ(fristen->model()->index(1, 6).data().toString(), "heute fällig");
@@ -116,6 +118,8 @@ TEST_F(UebersichtTabTest, ButtonListeAusdruckenWritesAndOpensTheListOnce) {
     knopf->click();
     const QString pfad = programm + "/ODT/DBGrid5_Liste_20260310_093000.odt";
     EXPECT_TRUE(QFile::exists(pfad));
+    EXPECT_TRUE(QString::fromUtf8(ZipReader(pfad).read("content.xml"))
+                    .contains("text:outline-level=\"1\">Übersicht der Betreuten</text:h>"));
     ASSERT_EQ(meldungen.texts().size(), 1) << "the button runs the command once";
     // The PDF is on by default; without LibreOffice the list stands alone and says so.
     EXPECT_EQ(meldungen.texts()[0], "DBGrid5 wurde als LibreOffice-ODT im Querformat erstellt und geöffnet:\n\n" + pfad +
@@ -128,4 +132,45 @@ TEST_F(UebersichtTabTest, ButtonListeAusdruckenWritesAndOpensTheListOnce) {
     form->DBGrid5->setColumnHidden(0, true);
     const ListenGrid g = ListenGridVon(*form->DBGrid5);
     EXPECT_EQ(HoleDBGridSpalten(g).size(), 8);
+}
+
+// The overview and the deadline list follow the data: a ward or court record posted,
+// and the ↻ button after changes that came in another way.
+TEST_F(UebersichtTabTest, OverviewAndDeadlinesFollowPostsAndTheRefreshButton) {
+    form->FormShow();
+    DBGrid *ueb = form->findChild<DBGrid *>("DBGrid5");
+    DBGrid *fristen = form->findChild<DBGrid *>("DBGridStichtage");
+    ASSERT_TRUE(ueb && fristen);
+    ASSERT_EQ(ueb->model()->rowCount(), 2);
+    ASSERT_EQ(fristen->model()->rowCount(), 2);
+
+    // A new ward, posted as the navigator does.
+    auto *navBetreute = form->findChild<DBNavigator *>("DBNavigator1");
+    ASSERT_NE(navBetreute, nullptr);
+    navBetreute->trigger(DBNavigator::Insert);
+    modul->cdsBetreute->fieldByName("Vorname")->setValue("Nina");
+    modul->cdsBetreute->fieldByName("Nachname")->setValue("Neu");
+    navBetreute->trigger(DBNavigator::Post);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(ueb->model()->rowCount(), 3);
+    QStringList nachnamen;
+    for (int r = 0; r < 3; ++r)
+        nachnamen << ueb->model()->index(r, 2).data().toString();
+    EXPECT_TRUE(nachnamen.contains("Neu")) << nachnamen.join('|').toStdString();
+
+    // Her court record with a key date next week: the deadline list has it at once.
+    Dataset *gerichte = modul->cdsAmtsgericht;
+    gerichte->append();
+    gerichte->fieldByName("Name")->setValue("Amtsgericht Neuss");
+    gerichte->fieldByName("Stichtag")->setValue(clockToday().addDays(7));
+    gerichte->post();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fristen->model()->rowCount(), 3);
+
+    // Changed without a post (as a load does): ↻ builds both anew.
+    setzeSaetze(modul->cdsBetreute, {{{"BetreuteID", 17}, {"Vorname", "Zora"}, {"Nachname", "Zander"}}});
+    QCoreApplication::processEvents();
+    form->findChild<DBNavigator *>("DBNavigator9")->button(DBNavigator::Refresh)->click();
+    EXPECT_EQ(ueb->model()->rowCount(), 1);
+    EXPECT_TRUE(meldungen.log.isEmpty()) << meldungen.texts().join('|').toStdString();
 }

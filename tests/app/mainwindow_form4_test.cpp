@@ -115,20 +115,19 @@ TEST_F(MainWindowTest, WindowAndMenusCarryTheirNamesCaptionsAndOrder) {
     };
     const QList<Menue> menues{
         {"Program1",
-         "Program....",
+         "Programm",
          {{"Beenden1", "Beenden"},
           {"Profil1", "Profil"},
           {"BankdatenVerschluesseln1", "Bankdaten jetzt verschlüsseln"},
           {"Downloads1", "Downloads"}}},
         {"Bericht1",
          "Bericht",
-         {{"AIPromterstellen1", "AI Promt erstellen"},
+         {{"AIPromterstellen1", "AI Prompt erstellen"},
           {"AIVerbinden1", "AI Verbinden"},
           {"ePorto1", "e-Porto"},
           {"Aufwandspauschale1", "Aufwandspauschale"},
           {"Verguetung1", "Vergütung"},
-          {"KontoSelbstverwaltung1", "Konto Selbstverwaltung"},
-          {"ChatGPTPrompt1", "ChatGPT-Prompt erstellen"}}},
+          {"KontoSelbstverwaltung1", "Konto Selbstverwaltung"}}},
         {"Backup1",
          "Backup",
          {{"XMLBackup1", "XML-Backup erstellen"},
@@ -151,7 +150,7 @@ TEST_F(MainWindowTest, WindowAndMenusCarryTheirNamesCaptionsAndOrder) {
             EXPECT_EQ(eintraege[j]->text(), menues[i].eintraege[j].second);
         }
     }
-    EXPECT_EQ(form->Beenden1->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_Delete));
+    EXPECT_EQ(form->Beenden1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 
 // The dialog says where each thing is on the old computer, hides the password and
@@ -190,10 +189,13 @@ TEST_F(MainWindowTest, ShowingAgainAddsNoMenuEntry) {
     form->FormShow();
     form->hide();
     form->show();
-    ASSERT_EQ(form->Bericht1->actions().size(), 7);
-    EXPECT_EQ(form->Bericht1->actions().last()->text(), "ChatGPT-Prompt erstellen");
+          {"Verguetung1", "Vergütung"},
+    // One entry for the prompt, also after the setup sequence has run twice.
+    ASSERT_EQ(form->Bericht1->actions().size(), 5);
+    EXPECT_EQ(form->Bericht1->actions().first()->text(), "AI Prompt erstellen");
+    EXPECT_EQ(form->ChatGPTPrompt1, form->AIPromterstellen1);
     EXPECT_EQ(form->Program1->actions().size(), 4);
-    EXPECT_EQ(form->findChildren<QAction *>("ChatGPTPrompt1").size(), 1);
+    EXPECT_TRUE(form->findChildren<QAction *>("ChatGPTPrompt1").isEmpty());
 }
 
 TEST_F(MainWindowTest, BankdatenEntryGetsItsCaptionAndOneHandler) {
@@ -560,7 +562,7 @@ TEST_F(MainWindowTest, FormLabelsReadAsGermanWordsWithOneColon) {
         {"LabelAmtsgerichtNZS", "Geschäftszeichen:"},
         {"LabelAmtsgerichtBerichtVon", "Berichtszeitraum vom:"},
         {"LabelAmtsgerichtBerichtBis", "bis:"},
-        {"LabelFinanzenAmtsgerichtNZS", "NZS:"},
+        {"LabelFinanzenAmtsgerichtNZS", "Geschäftszeichen:"},
         {"LabelFinanzenBankName", "Name der Bank:"},
         {"LabelEinrichtungTyp", "Art der Einrichtung:"},
         {"LabelEinrichtungPLZ", "Plz:"},
@@ -587,7 +589,7 @@ TEST_F(MainWindowTest, GridColumnTitlesUseTheSameWords) {
         {"DBGridRechLegung",
          {"Jahr", "Anfangsbestand", "Einnahmen", "Ausgaben", "Konten", "Bargeld", "Grundstücke", "Wertpapiere",
           "Vermögensbestand", "Endbestand", "Differenz"}},
-        {"DBGridBuchgProtok", {"Datum", "Art", "Beleg-Nr.", "Einnahme", "Ausgabe"}}, // no column without a name
+        {"DBGridBuchgProtok", {"Datum", "Art", "Beleg-Nr.", "Einnahme", "Ausgabe", "Buchungstext"}}, // no column without a name
         {"DBGridVermoegen", {"Art", "Bezeichnung", "Betrag/Wert"}},
     };
     for (const auto &[name, titel] : grids) {
@@ -689,3 +691,55 @@ TEST_F(MainWindowTest, AfterPlusTheFirstFieldOfTheNewRecordHasTheFocus) {
 }
 
 } // namespace
+
+// "Keine Organspende" and "Ja, ..." exclude each other when ticked; a stored record
+// holding both is shown as it is, with the contradiction named beneath.
+TEST_F(MainWindowTest, OrganDonationBoxesExcludeEachOtherAndAStoredContradictionIsFlagged) {
+    fenster();
+    neuerBetreuter("Anna", "Meier");
+    form->show();
+    Dataset *pv = modul->cdsPAVerfuegung;
+    pv->append();
+    pv->post();
+    auto *nein = control<DBCheckBox>("DBCheckBoxPAVerfuegungKeineOrganspende");
+    auto *ja = control<DBCheckBox>("DBCheckBoxPAVerfuegungOrganspendeJa");
+    auto *warnung = control<QLabel>("LabelOrganspendeWiderspruch");
+    ASSERT_TRUE(nein && ja && warnung);
+
+    nein->click();
+    EXPECT_TRUE(nein->isChecked());
+    ja->click();
+    EXPECT_TRUE(ja->isChecked());
+    EXPECT_FALSE(nein->isChecked());
+    ASSERT_TRUE(commitPendingEdits());
+    PostIfNeeded(pv);
+    EXPECT_FALSE(pv->fieldByName("KeineOrganspende")->asBoolean());
+    EXPECT_TRUE(pv->fieldByName("OrganspendeJa")->asBoolean());
+    EXPECT_TRUE(warnung->isHidden());
+
+    pv->edit();
+    pv->fieldByName("KeineOrganspende")->setValue(true);
+    pv->post();
+    EXPECT_TRUE(nein->isChecked() && ja->isChecked()) << "shown as stored";
+    EXPECT_FALSE(warnung->isHidden());
+    EXPECT_TRUE(warnung->text().startsWith("Widersprüchliche Angabe"));
+}
+
+// A field that cannot be changed has the window's background, one that can the input background.
+TEST_F(MainWindowTest, ReadOnlyFieldsLookReadOnly) {
+    fenster();
+    neuerBetreuter("Anna", "Meier");
+    neuesGericht("Amtsgericht Köln");
+    modul->cdsFinanzen->append();
+    modul->cdsFinanzen->post();
+    form->show();
+    const auto nurLesenOptik = [](QWidget *w) { return w->palette().color(QPalette::Base) == w->palette().color(QPalette::Window); };
+    auto *nzs = control<DBEdit>("DBEditFinanzenAmtsgerichtNZS");
+    auto *bank = control<DBEdit>("DBEditFinanzenBankName");
+    ASSERT_TRUE(nzs && bank);
+    EXPECT_TRUE(nzs->isReadOnly());
+    EXPECT_TRUE(nurLesenOptik(nzs));
+    EXPECT_FALSE(bank->isReadOnly());
+    EXPECT_FALSE(nurLesenOptik(bank));
+    EXPECT_TRUE(nurLesenOptik(control<QLineEdit>("EditEndbestand")));
+}

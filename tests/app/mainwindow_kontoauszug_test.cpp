@@ -157,3 +157,56 @@ TEST_F(MainWindowKontoauszug, GrosseDateiEinesUnbekanntenKontos) {
 }
 
 } // namespace
+
+namespace {
+
+// The savings bank's CSV after the camt.053 file of the same account: nothing is offered
+// ticked. The camt file's closing balance does not follow from the recorded balance
+// and the bookings: the guardian sees the reconciliation and decides.
+TEST_F(MainWindowKontoauszug, ZweiExporteDesselbenKontosUndAbgleichDesSchlusssaldos) {
+    ASSERT_TRUE(modul->cdsBetreute->locate("BetreuteID", 3));
+    {
+        Dataset *k = modul->cdsKonten;
+        auto merker = FilterMerkenUndAusschalten(k);
+        ASSERT_TRUE(k->locate("KontoID", 1));
+        k->edit();
+        k->fieldByName("KontoStand")->setValue(1780.44);
+        k->fieldByName("Stichtag")->setValue(QDate(2026, 1, 31));
+        k->post();
+        FilterWiederherstellen(merker);
+    }
+    const QString daten = testsupport::testDataDir() + "/kontoauszug/";
+    dialogs.answers.enqueue(daten + "rente_camt053.xml");
+    beiVorschau([](KontoauszugDialog *d) {
+        EXPECT_EQ(d->LabelAuswahl->text(), "2 Umsätze ausgewählt");
+        d->ButtonImportieren->click();
+    });
+    msgs.answers.enqueue(false); // the balance is not taken over
+    form->ButtonKontoauszugImport->click();
+    ASSERT_EQ(msgs.log.size(), 2);
+    EXPECT_EQ(msgs.log[0].kind, RecordedMessage::Question);
+    EXPECT_TRUE(msgs.log[0].text.contains("Differenz: -2.026,06 €")) << msgs.log[0].text.toStdString();
+    EXPECT_TRUE(msgs.log[1].text.contains("wurde nicht als Kontostand übernommen")) << msgs.log[1].text.toStdString();
+    {
+        Dataset *k = modul->cdsKonten;
+        auto merker = FilterMerkenUndAusschalten(k);
+        ASSERT_TRUE(k->locate("KontoID", 1));
+        EXPECT_DOUBLE_EQ(k->fieldByName("KontoStand")->asFloat(), 1780.44);
+        FilterWiederherstellen(merker);
+    }
+
+    dialogs.answers.enqueue(daten + "rente_sparkasse.csv");
+    beiVorschau([](KontoauszugDialog *d) {
+        QAbstractItemModel *m = d->TabelleKontoauszug->model();
+        ASSERT_EQ(m->rowCount(), 2);
+        for (int r = 0; r < 2; ++r) {
+            EXPECT_EQ(m->data(m->index(r, 0), Qt::CheckStateRole).toInt(), Qt::Unchecked) << r;
+            EXPECT_EQ(m->data(m->index(r, 5)).toString(), "bereits vorhanden") << r;
+        }
+        d->ButtonAbbrechen->click();
+    });
+    form->ButtonKontoauszugImport->click();
+    EXPECT_EQ(modul->cdsBuchgProtok->recordCount(), 2);
+}
+
+} // namespace

@@ -91,7 +91,7 @@ TEST_F(Aufwandspauschale, WritesLetterAndDataFileOwnerOnlyAndOpensTheLetter) {
         "Steuernummer: 214/5678/9012", "Steuer-ID: 12 345 678 901", "", "Absender:", "Petra Sommer", "Hohe Straße 5",
         "50667 Köln", "", "Telefon: 0221 555123", "Telefax: 0221 555124", "Datum: 05.03.2026", "", "An das",
         "Amtsgericht Köln", "- Betreuungsgericht -", "Luxemburger Straße 101", "50939 Köln", "",
-        "Geschäftsnummer bitte stets angeben:", "52 XVII 123/24", "", "Antrag auf Aufwandsentschädigung", "",
+        "Geschäftszeichen bitte stets angeben:", "52 XVII 123/24", "", "Antrag auf Aufwandsentschädigung", "",
         "In der Betreuungssache", "für: Anna Müller", "geboren am: 14.03.1941",
         "Berichtszeitraum: 01.01.2025 bis 31.12.2025"};
     ASSERT_GE(absaetze.size(), 53);
@@ -101,6 +101,14 @@ TEST_F(Aufwandspauschale, WritesLetterAndDataFileOwnerOnlyAndOpensTheLetter) {
                                                  "BIC: COLSDE33XXX"}));
     EXPECT_EQ(absaetze.size(), 53);
     EXPECT_EQ(absaetze.last(), "XML-Datendatei: Aufwandspauschale_Müller_Anna_20260305_142501.xml");
+    // The law in force since 2023: expenses § 1877, the flat allowance § 1878, the
+    // state treasury § 1879, without means § 1880 BGB; § 1808 is the guardianship of minors.
+    EXPECT_TRUE(absaetze.contains("Hiermit beantrage ich die Festsetzung und Anweisung meiner Aufwendungen gemäß "
+                                  "§§ 1877, 1878 BGB wie folgt:"));
+    EXPECT_TRUE(absaetze.contains("[X] Ich wähle und beantrage die Aufwandspauschale nach § 1878 BGB ohne Einzelnachweis."));
+    EXPECT_TRUE(absaetze.contains("[ ] Ich wähle und beantrage Aufwendungsersatz nach § 1877 BGB gemäß anliegender "
+                                  "Aufstellung und Begründung."));
+    EXPECT_FALSE(content.contains("1808"));
     EXPECT_FALSE(content.contains("ENC:v1:"));
     EXPECT_FALSE(content.contains("SHA256$")) << "the login's password form never reaches the letter";
     EXPECT_FALSE(bytes.contains("SHA256$"));
@@ -140,7 +148,7 @@ TEST_F(Aufwandspauschale, ValuesMissingOneByOne) {
         {"IBAN", &TDataModule3::cdsLogin, {"IBAN"}, 0, {}, {"IBAN: "}, "IBAN", "", nullptr},
         {"BIC", &TDataModule3::cdsLogin, {"BIC"}, 0, {}, {"BIC: "}, "BIC", "", nullptr},
         {"Geschäftsnummer", &TDataModule3::cdsAmtsgericht, {"NZS"}, 0, {}, {}, nullptr, nullptr,
-         "Es fehlt das Geschäftszeichen / NZS aus cdsAmtsgericht."},
+         "Es fehlt das Geschäftszeichen des Amtsgerichts."},
         {"Name der betreuten Person", &TDataModule3::cdsBetreute, {"Vorname", "Nachname"}, 0, {}, {}, nullptr, nullptr,
          "Es fehlt der Name der betreuten Person aus cdsBetreute."},
     };

@@ -7,6 +7,7 @@
 #include "documents/verguetungsantrag.h"
 #include "documents/vermoegensaufstellung.h"
 #include "ui/services.h"
+#include "umgebung.h"
 
 #include <QProcess>
 
@@ -73,12 +74,27 @@ TEST_F(LibreOfficeAntrag, ExpenseAllowanceApplication) {
 
     const QString text = pdfText(brief);
     for (const char *t : {"Anna Müller", "52 XVII 123/24", "Steuernummer: 214/5678/9012", "Steuer-ID: 12 345 678 901",
-                          "Antrag auf Aufwandsentschädigung", "IBAN: DE12370501980012345678", "Amtsgericht Köln"})
+                          "Antrag auf Aufwandsentschädigung", "IBAN: DE12370501980012345678", "Amtsgericht Köln",
+                          "Aufwandspauschale nach § 1878 BGB"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
     EXPECT_EQ(dateienIn(programm + "/ANTRAEGE"),
               (QStringList{"Aufwandspauschale_Müller_Anna_20260305_142501.odt",
                            "Aufwandspauschale_Müller_Anna_20260305_142501.pdf",
                            "Aufwandspauschale_Müller_Anna_20260305_142501.xml"}));
+}
+
+// A locale named in LANG but not installed: the file name's umlauts still reach the
+// office program, and the PDF is made.
+TEST_F(LibreOfficeAntrag, UmlautNameUnderALocaleThatIsNotInstalled) {
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) ist nicht installiert: der Umwandlungstest entfällt.";
+    ASSERT_FALSE(pdftotext.isEmpty()) << "poppler-utils fehlt";
+    const testsupport::Umgebung env({{"LANG", "de_AT.UTF-8"}, {"LC_ALL", QByteArray()}, {"LC_CTYPE", QByteArray()}});
+    beispielDaten();
+    VermoegensaufstellungErstellen();
+    const QString ziel = basis + "/Dokumente/Kuravio/Vermoegensaufstellung_Müller_Anna_20260305_142501.odt";
+    ASSERT_TRUE(QFile::exists(ziel)) << meldungen.texts().join('|').toStdString();
+    EXPECT_TRUE(pdfText(ziel).contains("Anna Müller"));
 }
 
 TEST_F(LibreOfficeAntrag, AssetStatement) {
@@ -92,7 +108,7 @@ TEST_F(LibreOfficeAntrag, AssetStatement) {
 
     const QString text = pdfText(ziel);
     EXPECT_TRUE(meldungen.texts().value(0).startsWith("Vermögensaufstellung wurde erstellt:\n\n" + ziel + "\n\n"));
-    for (const char *t : {"Anna Müller", "Steuernummer: 214/5678/9012", "Geschäftsnummer: 52 XVII 123/24",
+    for (const char *t : {"Anna Müller", "Steuernummer: 214/5678/9012", "Geschäftszeichen: 52 XVII 123/24",
                           "Vermögensaufstellung", "Gesamtvermögen", "13.908,67 €", "7.500,00 €", "Haus Rheinblick"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
 }

@@ -4,8 +4,11 @@
 #include "antraegetest.h"
 
 #include "documents/vermoegensaufstellung.h"
+#include "umgebung.h"
 
 #include <QThread>
+
+#include <locale.h>
 
 namespace {
 
@@ -114,6 +117,33 @@ TEST_F(PdfBeilage, ConverterOutcomes) {
         EXPECT_EQ(a[9], "--outdir");
         EXPECT_TRUE(a[11].startsWith(QDir::tempPath() + "/Kuravio_pdf_"));
         EXPECT_TRUE(a[11].endsWith("/Vermoegensaufstellung_Müller_Anna_20260305_142501.odt"));
+    }
+}
+
+// The office program reads the umlauts of the file name only under a UTF-8 locale the
+// machine has: one that is named but not installed is replaced, one that exists is kept.
+TEST_F(PdfBeilage, ConverterRunsUnderAnInstalledUtf8Locale) {
+    struct Fall {
+        const char *lang;
+        const char *lcAll; // what the converter sees
+    };
+    const locale_t oesterreich = ::newlocale(LC_CTYPE_MASK, "de_AT.UTF-8", locale_t(nullptr));
+    if (oesterreich != locale_t(nullptr)) {
+        ::freelocale(oesterreich);
+        GTEST_SKIP() << "de_AT.UTF-8 ist hier installiert";
+    }
+    const Fall faelle[] = {{"de_AT.UTF-8", "C.UTF-8"}, {"C.UTF-8", ""}};
+    for (const Fall &f : faelle) {
+        SCOPED_TRACE(f.lang);
+        const testsupport::Umgebung env({{"LANG", f.lang}, {"LC_ALL", QByteArray()}, {"LC_CTYPE", QByteArray()}});
+        meldungen.log.clear();
+        QDir(ordner()).removeRecursively();
+        konverter("printf '%s' \"$LC_ALL\" > \"" + basis.toUtf8() + "/lc_all\"\nlocale charmap > \"" + basis.toUtf8()
+                  + "/zeichensatz\" 2>/dev/null\n" + kLiefertPdf);
+        erstelle();
+        EXPECT_EQ(testsupport::readAll(basis + "/lc_all"), QByteArray(f.lcAll));
+        EXPECT_EQ(testsupport::readAll(basis + "/zeichensatz").trimmed(), "UTF-8");
+        EXPECT_TRUE(QFile::exists(pdf())) << meldungen.texts().join('|').toStdString();
     }
 }
 

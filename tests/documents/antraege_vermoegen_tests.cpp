@@ -63,7 +63,7 @@ TEST_F(Vermoegen, WritesTheStatementOwnerOnlyAndOpensIt) {
         "Petra Sommer, Hohe Straße 5, 50667 Köln", "Telefon: 0221 555123    Mobil: 0171 5551234",
         "Steuernummer: 214/5678/9012", "",
         "Amtsgericht Köln", "- Betreuungsgericht -", "Luxemburger Straße 101", "50939 Köln", "",
-        "Datum: 05.03.2026", "Geschäftsnummer: 52 XVII 123/24", "", "Vermögensaufstellung",
+        "Datum: 05.03.2026", "Geschäftszeichen: 52 XVII 123/24", "", "Vermögensaufstellung",
         "in der Betreuungssache für Anna Müller", "Geburtsdatum: 14.03.1941", "", "Betreute Person",
         "Name: Anna Müller", "Geburtsdatum: 14.03.1941", "", "Einrichtung", "Name: Haus Rheinblick",
         "Typ: Alten- und Pflegeheim", "", "Vermögensübersicht",

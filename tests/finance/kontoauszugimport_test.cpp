@@ -9,6 +9,7 @@
 #include "datensaetze.h"
 #include "finance/kontoauszugimport.h"
 #include "finance/kontoauszugmodell.h"
+#include "store/buchungsreferenzen.h"
 #include "store/store.h"
 #include "testsupport.h"
 
@@ -29,7 +30,8 @@ protected:
         setzeSaetze(m().cdsBetreute, {{{"BetreuteID", 3}, {"Vorname", "Anton"}, {"Nachname", "Albers"}},
                                       {{"BetreuteID", 17}, {"Vorname", "Zora"}, {"Nachname", "Zander"}}});
         setzeSaetze(m().cdsKonten,
-                    {{{"KontoID", 1}, {"BetreuteID", 3}, {"IBAN", "DE89 3704 0044 0532 0130 00"}, {"KontoStand", 100.0},
+                    // 954,90 plus the March bookings give the statement's closing balance.
+                    {{{"KontoID", 1}, {"BetreuteID", 3}, {"IBAN", "DE89 3704 0044 0532 0130 00"}, {"KontoStand", 954.9},
                       {"Stichtag", QDate(2026, 2, 28)}},
                      {{"KontoID", 2}, {"BetreuteID", 17}, {"IBAN", "DE75512108001245126199"}, {"KontoStand", 7.0}}});
         // Ward 17 has a booking with the reference of the March credit: that is no
@@ -48,6 +50,7 @@ protected:
     }
 
     TDataModule3 &m() { return *modul; }
+    Dataset *referenzen() { return BuchungsReferenzDataset(*modul); }
 
     QList<QVariantList> zeilen(int ward) {
         QList<QVariantList> r;
@@ -76,7 +79,8 @@ TEST_F(KontoauszugImport, ErsterImportUndZweiterImportderselbenDatei) {
     const KontoauszugErgebnis e = KontoauszugUebernehmen(m(), v);
     EXPECT_EQ(e.importiert, 6);
     EXPECT_EQ(e.vorgemerkt, 1);
-    EXPECT_TRUE(e.saldoGesetzt);
+    EXPECT_TRUE(e.saldoGesetzt); // no reconciliation needed: the figures agree
+    EXPECT_TRUE(e.abgleiche.isEmpty());
 
     const QList<QVariantList> z = zeilen(3);
     ASSERT_EQ(z.size(), 6);
@@ -84,7 +88,7 @@ TEST_F(KontoauszugImport, ErsterImportUndZweiterImportderselbenDatei) {
     EXPECT_EQ(z[0][2].toDateTime(), naiveDateTime(QDate(2026, 3, 2)));
     EXPECT_EQ(z[0][3].toString(), "Gutschrift");
     EXPECT_DOUBLE_EQ(z[0][4].toDouble(), 1234.56);
-    EXPECT_DOUBLE_EQ(z[0][5].toDouble(), 0.0);
+    EXPECT_TRUE(z[0][5].isNull()); // the other side empty, as in a booking typed by hand
     EXPECT_EQ(z[0][6].toString(), "2026030200001");
     EXPECT_EQ(z[0][7].toString(), "Rentenkasse Nord: Rente 03/2026");
     EXPECT_DOUBLE_EQ(z[1][5].toDouble(), 45.10);
@@ -107,7 +111,7 @@ TEST_F(KontoauszugImport, ErsterImportUndZweiterImportderselbenDatei) {
 
     const QString text = KontoauszugZusammenfassung(e);
     EXPECT_TRUE(text.contains("6 Buchungen wurden importiert.")) << text.toStdString();
-    EXPECT_TRUE(text.contains("1 vorgemerkte Umsätze wurden nicht importiert.")) << text.toStdString();
+    EXPECT_TRUE(text.contains("1 vorgemerkter Umsatz wurde nicht importiert.")) << text.toStdString();
     EXPECT_TRUE(text.contains("Neuer Kontostand: 2.033,56 € am 31.03.2026.")) << text.toStdString();
 
     // The same file again: everything is there already, nothing is imported.
@@ -172,7 +176,7 @@ TEST_F(KontoauszugImport, FehlerLaesstDasProtokollWieEsWar) {
     Dataset *k = m().cdsKonten;
     auto merker = FilterMerkenUndAusschalten(k);
     ASSERT_TRUE(k->locate("KontoID", 1));
-    EXPECT_DOUBLE_EQ(k->fieldByName("KontoStand")->asFloat(), 100.0);
+    EXPECT_DOUBLE_EQ(k->fieldByName("KontoStand")->asFloat(), 954.9);
     FilterWiederherstellen(merker);
 }
 
@@ -206,7 +210,7 @@ TEST_F(KontoauszugImport, AeltererAuszugUeberschreibtKeinenNeuerenKontostand) {
     EXPECT_FALSE(e.saldoGesetzt);
     auto merker = FilterMerkenUndAusschalten(k);
     ASSERT_TRUE(k->locate("KontoID", 1));
-    EXPECT_DOUBLE_EQ(k->fieldByName("KontoStand")->asFloat(), 100.0);
+    EXPECT_DOUBLE_EQ(k->fieldByName("KontoStand")->asFloat(), 954.9);
     FilterWiederherstellen(merker);
 }
 
@@ -239,4 +243,97 @@ TEST_F(KontoauszugImport, VorschauModell) {
     KontoauszugModell nochmal(KontoauszugVorbereiten(m(), KontoauszugLesen(fixture("camt053_v02.xml")), 3));
     EXPECT_EQ(nochmal.data(nochmal.index(0, KontoauszugModell::SpalteHinweis)).toString(), "bereits vorhanden");
     EXPECT_EQ(nochmal.data(nochmal.index(0, KontoauszugModell::SpalteAuswahl), Qt::CheckStateRole).toInt(), Qt::Unchecked);
+}
+
+// The same account exported twice: as camt.053 (bank and end-to-end reference) and as
+// the savings bank's CSV (end-to-end reference only, other texts). Whichever comes
+// second offers nothing ticked; the references of the first are kept beside the
+// booking. (rente_camt053.xml and rente_sparkasse.csv are made up for these tests.)
+TEST_F(KontoauszugImport, DieselbenBuchungenAusCamtUndCsvInBeidenReihenfolgen) {
+    const QStringList reihenfolgen[] = {{"rente_camt053.xml", "rente_sparkasse.csv"},
+                                        {"rente_sparkasse.csv", "rente_camt053.xml"}};
+    for (const QStringList &dateien : reihenfolgen) {
+        SCOPED_TRACE(dateien.join(" dann ").toStdString());
+        setzeSaetze(m().cdsBuchgProtok, {});
+        setzeSaetze(referenzen(), {});
+        const KontoauszugVorschau erste = KontoauszugVorbereiten(m(), KontoauszugLesen(fixture(dateien[0])), 3);
+        ASSERT_EQ(erste.ausgewaehltAnzahl(), 2);
+        EXPECT_EQ(KontoauszugUebernehmen(m(), erste).importiert, 2);
+
+        const KontoauszugVorschau zweite = KontoauszugVorbereiten(m(), KontoauszugLesen(fixture(dateien[1])), 3);
+        ASSERT_EQ(zweite.posten.size(), 2);
+        EXPECT_EQ(zweite.vorhandenAnzahl(), 2);
+        EXPECT_EQ(zweite.ausgewaehltAnzahl(), 0);
+        EXPECT_EQ(KontoauszugUebernehmen(m(), zweite).importiert, 0);
+        EXPECT_EQ(zeilen(3).size(), 2);
+    }
+    // Kept beside the bookings: the bank's reference and the end-to-end reference; the
+    // CSV names only the latter.
+    QStringList gesehen;
+    for (const auto &row : referenzen()->toPacket().rows)
+        gesehen << row.value(2).toString() + "/" + row.value(3).toString();
+    EXPECT_EQ(gesehen, (QStringList{"/MIETE-2026-02", "/RENTE-2026-02"}));
+
+    setzeSaetze(m().cdsBuchgProtok, {});
+    setzeSaetze(referenzen(), {});
+    KontoauszugUebernehmen(m(), KontoauszugVorbereiten(m(), KontoauszugLesen(fixture("rente_camt053.xml")), 3));
+    gesehen.clear();
+    for (const auto &row : referenzen()->toPacket().rows)
+        gesehen << row.value(2).toString() + "/" + row.value(3).toString();
+    EXPECT_EQ(gesehen, (QStringList{"2026020200007/MIETE-2026-02", "2026022700042/RENTE-2026-02"}));
+
+    // The same day and amount with another reference and another text is a booking of its own.
+    Kontoauszug anders = KontoauszugLesen(fixture("rente_sparkasse.csv")).first();
+    anders.umsaetze[1].referenz = anders.umsaetze[1].endeZuEnde = "RENTE-2026-03";
+    anders.umsaetze[1].verwendungszweck = "Rente 04/2026";
+    const KontoauszugVorschau v = KontoauszugVorbereiten(m(), {anders}, 3);
+    EXPECT_TRUE(v.posten[0].vorhanden);
+    EXPECT_FALSE(v.posten[1].vorhanden);
+    EXPECT_TRUE(v.posten[1].ausgewaehlt);
+}
+
+// A closing balance the recorded balance and the imported bookings do not give is not
+// set silently: the import returns the reconciliation, and only an agreed one is set.
+TEST_F(KontoauszugImport, SchlusssaldoMitDifferenzWirdErstAbgeglichen) {
+    Dataset *k = m().cdsKonten;
+    {
+        auto merker = FilterMerkenUndAusschalten(k);
+        ASSERT_TRUE(k->locate("KontoID", 1));
+        k->edit();
+        k->fieldByName("KontoStand")->setValue(1780.44);
+        k->fieldByName("Stichtag")->setValue(QDate(2026, 1, 31));
+        k->post();
+        FilterWiederherstellen(merker);
+    }
+    const auto stand = [&] {
+        auto merker = FilterMerkenUndAusschalten(k);
+        EXPECT_TRUE(k->locate("KontoID", 1));
+        const std::pair<double, QDate> r{k->fieldByName("KontoStand")->asFloat(), k->fieldByName("Stichtag")->asDate()};
+        FilterWiederherstellen(merker);
+        return r;
+    };
+    KontoauszugErgebnis e =
+        KontoauszugUebernehmen(m(), KontoauszugVorbereiten(m(), KontoauszugLesen(fixture("rente_camt053.xml")), 3));
+    EXPECT_EQ(e.importiert, 2);
+    EXPECT_FALSE(e.saldoGesetzt);
+    ASSERT_EQ(e.abgleiche.size(), 1);
+    const KontoauszugAbgleich &a = e.abgleiche[0];
+    EXPECT_EQ(a.kontoId, 1);
+    EXPECT_EQ(a.erwartet(), akte::Geld::ausCent(193056)); // 1.780,44 - 300,00 + 450,12
+    EXPECT_EQ(a.schluss, akte::Geld::ausCent(-9550));
+    EXPECT_EQ(a.differenz(), akte::Geld::ausCent(-202606));
+    EXPECT_EQ(stand(), (std::pair<double, QDate>{1780.44, QDate(2026, 1, 31)})) << "not set before the guardian agrees";
+    EXPECT_EQ(KontoauszugAbgleichText(a),
+              "Der Schlusssaldo des Kontoauszugs ergibt sich nicht aus dem bisherigen Kontostand und den importierten "
+              "Buchungen.\n\nKonto DE89370400440532013000\nBisheriger Kontostand am 31.01.2026: 1.780,44 €\n"
+              "2 importierte Buchungen: +150,12 €\nErgibt: 1.930,56 €\n"
+              "Schlusssaldo laut Kontoauszug am 28.02.2026: -95,50 €\nDifferenz: -2.026,06 €\n\n"
+              "Soll der Schlusssaldo trotzdem als neuer Kontostand übernommen werden?");
+    EXPECT_TRUE(KontoauszugZusammenfassung(e).contains(
+        "Der Schlusssaldo -95,50 € am 28.02.2026 wurde nicht als Kontostand übernommen (Differenz -2.026,06 €)."));
+
+    ASSERT_TRUE(KontoauszugSaldoUebernehmen(m(), a, e));
+    EXPECT_EQ(stand(), (std::pair<double, QDate>{-95.5, QDate(2026, 2, 28)}));
+    e.abgleiche.clear();
+    EXPECT_TRUE(KontoauszugZusammenfassung(e).contains("Neuer Kontostand: -95,50 € am 28.02.2026."));
 }

@@ -121,7 +121,7 @@ TEST_F(Rechnungslegung, DocumentOfOneAccountingYear) {
         "BA_Normal|Betreute Person: Erika Mustermann",
         "BA_Normal|Anschrift: Domstraße 12, 50667 Köln",
         "BA_Normal|Zuständiges Amtsgericht: Amtsgericht Köln",
-        "BA_Normal|Geschäftszeichen / NZS: 52 XVII 123/24",
+        "BA_Normal|Geschäftszeichen: 52 XVII 123/24",
         "BA_Normal|Stichtag: 30.04.2025",
         "BA_Heading|Finanzielle Rahmendaten",
         "BA_Normal|Kreditinstitut: Sparkasse KölnBonn",
@@ -237,6 +237,19 @@ TEST_F(Rechnungslegung, NamelessWardWithoutPeriodOrYear) {
     EXPECT_FALSE(p.join('\n').contains("-0,00"));
     EXPECT_FALSE(p.join('\n').contains("Zuständiges Amtsgericht"));
     EXPECT_FALSE(p.join('\n').contains("Finanzielle Rahmendaten"));
+}
+
+// A record chosen from the old drop-down keeps its misspelt wording; the court reads it mended.
+TEST_F(Rechnungslegung, OldSperrvermerkWordingIsPrintedMended) {
+    const int id = betreuter("Erika", "Mustermann", {});
+    aufBetreuten(id);
+    satz(m().cdsFinanzen, {{"BetreuteID", id}, {"KtoVerwaltung", "Der Konto ist ein Sparkonto mit Speervermerk."}});
+    satz(m().cdsRechLegung, {{"BetreuteID", id}, {"Jahr", 2024}, {"Anfangsbestand", 100.0}});
+    dialoge.answers.enqueue(ausgabe + "/x.odt");
+    RechnungslegungErstellen();
+    const QStringList p = absaetze(ausgabe + "/x.odt");
+    EXPECT_TRUE(p.contains("BA_Normal|Kontoverwaltung: Das Konto ist ein Sparkonto mit Sperrvermerk.")) << p.join('\n').toStdString();
+    EXPECT_FALSE(p.join('\n').contains("Speervermerk"));
 }
 
 // Bank data lie protected in the files; the report prints the IBAN as it is in memory

@@ -10,8 +10,8 @@
 
 namespace {
 
-const QString kGeburtstagKopf = QStringLiteral("Geburtstag-Hinweise der naechsten 3 Tage:\n\n");
-const QString kStichtagKopf = QStringLiteral("Stichtag-Hinweise der naechsten 30 Tage und der letzten 7 Tage:\n\n");
+const QString kGeburtstagKopf = QStringLiteral("Geburtstag-Hinweise der nächsten 3 Tage:\n\n");
+const QString kStichtagKopf = QStringLiteral("Stichtag-Hinweise der nächsten 30 Tage und Überfälliges:\n\n");
 
 QString zeilen(const QStringList &z) {
     QString t;
@@ -119,10 +119,11 @@ TEST_F(Erinnerungen, KeyDateWindowFileReferenceAndNames) {
                    gericht(99, h.addDays(5), "AZ99"), gericht(0, h.addDays(1)), gericht(3, QDate())});
     PruefeStichtag();
     EXPECT_EQ(einzigeMeldung(),
-              kStichtagKopf + zeilen({"Anton Albers - Stichtag 03.03.2026 - AZ: XVII 12/24 - seit 7 Tag(en) ueberfaellig",
-                                      "Zora Zander - Stichtag 10.03.2026 - AZ: 17 XVII 5/26 - heute",
+              kStichtagKopf + zeilen({"Anton Albers - Stichtag 03.03.2026 - Geschäftszeichen: XVII 12/24 - überfällig seit 7 Tag(en)",
+                                      "Anton Albers - Stichtag 02.03.2026 - Geschäftszeichen: zu alt - überfällig seit 8 Tag(en)",
+                                      "Zora Zander - Stichtag 10.03.2026 - Geschäftszeichen: 17 XVII 5/26 - heute",
                                       "Zora Zander - Stichtag 09.04.2026 - in 30 Tag(en)",
-                                      "BetreuteID 99 - Stichtag 15.03.2026 - AZ: AZ99 - in 5 Tag(en)",
+                                      "BetreuteID 99 - Stichtag 15.03.2026 - Geschäftszeichen: AZ99 - in 5 Tag(en)",
                                       "Betreute Person - Stichtag 11.03.2026 - in 1 Tag(en)"}));
 }
 
@@ -302,11 +303,18 @@ TEST_F(Erinnerungen, StatutoryDeadlinesFollowTheKeyDatesOfThreeWards) {
     EXPECT_EQ(
         einzigeMeldung(),
         kStichtagKopf +
-            zeilen({"Clara Cordes - Stichtag 20.03.2026 - AZ: XVII 3/19 - in 10 Tag(en)", "", "Gesetzliche Fristen:",
+            zeilen({"Clara Cordes - Stichtag 20.03.2026 - Geschäftszeichen: XVII 3/19 - in 10 Tag(en)", "", "Gesetzliche Fristen:",
+                    // reports never marked done stay, however old
+                    "Clara Cordes - Anfangsbericht mit Vermögensverzeichnis 15.06.2019 - BGB § 1863 Abs. 1, § 1835 - "
+                    "überfällig seit 2460 Tag(en)",
+                    "Clara Cordes - Jahresbericht 15.03.2020 - BGB § 1863 Abs. 3 - überfällig seit 2186 Tag(en)",
                     "Clara Cordes - Vergütungsantrag 15.12.2024 (15.09.2024 bis 14.12.2024) - VBVG §§ 14, 15 - "
                     "Anspruch erlischt nach dem 15.03.2026",
+                    "Bernd Berger - Anfangsbericht mit Vermögensverzeichnis 01.03.2025 - BGB § 1863 Abs. 1, § 1835 - "
+                    "überfällig seit 374 Tag(en)",
                     "Bernd Berger - Vergütungsantrag 01.03.2025 (01.12.2024 bis 28.02.2025) - VBVG §§ 14, 15 - "
                     "Anspruch erlischt nach dem 01.06.2026",
+                    "Bernd Berger - Jahresbericht 01.12.2025 - BGB § 1863 Abs. 3 - überfällig seit 99 Tag(en)",
                     "Anna Albers - Vergütungsantrag 10.03.2026 (10.12.2025 bis 09.03.2026) - VBVG §§ 14, 15 - "
                     "heute fällig",
                     "Clara Cordes - Vergütungsantrag 15.03.2026 (15.12.2025 bis 14.03.2026) - VBVG §§ 14, 15 - "
@@ -322,4 +330,46 @@ TEST_F(Erinnerungen, StatutoryDeadlinesFollowTheKeyDatesOfThreeWards) {
     ASSERT_EQ(meldungen.log.size(), 2);
     EXPECT_EQ(meldungen.log[0].text, "Stichtag-Pruefung: cdsAmtsgericht.xml wurde im DATA-Ordner nicht gefunden.");
     EXPECT_TRUE(meldungen.log[1].text.startsWith(kStichtagKopf + "Gesetzliche Fristen:\r\nClara Cordes - "));
+}
+
+// Filings two years overdue stay in the reminder until they are marked done or moved;
+// a court key date that passed long ago stays until the court record gets a new one.
+TEST_F(Erinnerungen, DeadlinesTwoYearsOverdueStayUntilDoneOrMoved) {
+    heute(2026, 6, 20);
+    betreute({ward(1, "Anna", "Albers")});
+    gerichtsdatei({gericht(1, {2024, 6, 1}, "XVII 1/24")});
+    // Appointed 15.03.2024: initial report due 15.06.2024, yearly report 15.03.2025;
+    // the accounting year ended 14.03.2026, the accounting due 14.04.2026.
+    setzeSaetze(m().cdsAmtsgericht, {{{"BetreuteID", 1}, {"BetreuungSEIT", QDate(2024, 3, 15)},
+                                      {"BerichtBis", QDate(2026, 3, 14)}}});
+    m().cdsFristen->createDataSet();
+    SetzeFristenOhneVerguetung(true); // no fee quarters in the way
+
+    PruefeStichtag();
+    ASSERT_EQ(meldungen.log.size(), 1);
+    const QString text = meldungen.log[0].text;
+    for (const char *z : {"Anna Albers - Stichtag 01.06.2024 - Geschäftszeichen: XVII 1/24 - überfällig seit 749 Tag(en)",
+                          "Anna Albers - Anfangsbericht mit Vermögensverzeichnis 15.06.2024 - BGB § 1863 Abs. 1, § 1835 - "
+                          "überfällig seit 735 Tag(en)",
+                          "Anna Albers - Jahresbericht 15.03.2025 - BGB § 1863 Abs. 3 - überfällig seit 462 Tag(en)",
+                          "Anna Albers - Rechnungslegung 14.04.2026 - BGB § 1865 - überfällig seit 67 Tag(en)"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(z) + "\r\n")) << z << "\n" << text.toStdString();
+
+    // Done and moved entries leave the reminder; the moved one comes back when due.
+    const QList<FristEintrag> liste = FristenImZeitraum(QDate(2026, 6, 20));
+    const auto eintrag = [&](FristArt art) {
+        for (const FristEintrag &e : liste)
+            if (e.art == art)
+                return e;
+        ADD_FAILURE() << "fehlt: " << int(art);
+        return FristEintrag{};
+    };
+    ASSERT_TRUE(FristErledigt(eintrag(FristArt::Anfangsbericht), QDate(2026, 6, 19)));
+    ASSERT_TRUE(FristVerschieben(eintrag(FristArt::Rechnungslegung), QDate(2026, 9, 30)));
+    meldungen.log.clear();
+    PruefeStichtag();
+    ASSERT_EQ(meldungen.log.size(), 1);
+    EXPECT_FALSE(meldungen.log[0].text.contains("Anfangsbericht"));
+    EXPECT_FALSE(meldungen.log[0].text.contains("Rechnungslegung"));
+    EXPECT_TRUE(meldungen.log[0].text.contains("Jahresbericht 15.03.2025"));
 }

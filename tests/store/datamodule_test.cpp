@@ -13,7 +13,7 @@ TEST_F(DataModuleTest, ComponentsInCreationOrderAndGlobalInstance) {
         "dsUserDat",     "cdsUserDat",     "dsLogin",       "cdsLogin",       "dsBuchgProtok", "cdsBuchgProtok",
         "dsVermoegen",   "cdsVermoegen",   "dsKonten",      "cdsKonten",      "dsUebersicht", "cdsUebersicht",
         "dsPAVerfuegung", "cdsPAVerfuegung", "dsFristen",   "cdsFristen",
-        "dsVerguetung", "cdsVerguetung"};
+        "dsVerguetung", "cdsVerguetung", "dsBuchgReferenz", "cdsBuchgReferenz"};
     EXPECT_EQ(namen, erwartet);
     EXPECT_EQ(DataModule3, modul.get());
     modul.reset();

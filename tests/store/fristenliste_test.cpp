@@ -96,8 +96,13 @@ TEST_F(FristenListe, ThreeWardsAndTheGuardianSortedByDate) {
     dreiBetreute();
     const QList<FristEintrag> liste = FristenImZeitraum(kHeute);
     const QStringList erwartet = {
+        // reports never marked done stay, however old
+        "15.06.2019 | Clara Cordes | Anfangsbericht mit Vermögensverzeichnis | überfällig seit 2460 Tag(en)",
+        "15.03.2020 | Clara Cordes | Jahresbericht | überfällig seit 2186 Tag(en)",
         "15.12.2024 | Clara Cordes | Vergütungsantrag | Anspruch erlischt nach dem 15.03.2026",
+        "01.03.2025 | Bernd Berger | Anfangsbericht mit Vermögensverzeichnis | überfällig seit 374 Tag(en)",
         "01.03.2025 | Bernd Berger | Vergütungsantrag | Anspruch erlischt nach dem 01.06.2026",
+        "01.12.2025 | Bernd Berger | Jahresbericht | überfällig seit 99 Tag(en)",
         "05.03.2026 | Eigene Meldepflicht | Meldung der Betreuungen an die Stammbehörde | überfällig seit 5 Tag(en)",
         "10.03.2026 | Anna Albers | Anfangsbericht mit Vermögensverzeichnis | heute fällig",
         "10.03.2026 | Anna Albers | Vergütungsantrag | heute fällig",
@@ -116,9 +121,9 @@ TEST_F(FristenListe, ThreeWardsAndTheGuardianSortedByDate) {
     EXPECT_EQ(q->fristId, 0); // computed, not stored
     EXPECT_EQ(finde(liste, "Clara Cordes", FristArt::Ueberpruefung)->rechtsgrundlage, "FamFG §§ 286, 294, 295");
 
-    // The window bounds: 7 days back and 30 days ahead are in, one more day is out.
+    // The window bounds: 30 days ahead are in, one more day is out; what is overdue stays.
     EXPECT_EQ(FristenImZeitraum(d("12.03.2026")).size(), liste.size());
-    EXPECT_EQ(finde(FristenImZeitraum(d("13.03.2026")), "Eigene Meldepflicht", FristArt::Fallzahlmeldung), nullptr);
+    EXPECT_NE(finde(FristenImZeitraum(d("13.03.2027")), "Eigene Meldepflicht", FristArt::Fallzahlmeldung), nullptr);
     EXPECT_NE(finde(FristenImZeitraum(d("26.02.2026")), "Bernd Berger", FristArt::Rechnungslegung), nullptr);
     EXPECT_EQ(finde(FristenImZeitraum(d("25.02.2026")), "Bernd Berger", FristArt::Rechnungslegung), nullptr);
 }
@@ -126,13 +131,13 @@ TEST_F(FristenListe, ThreeWardsAndTheGuardianSortedByDate) {
 TEST_F(FristenListe, ReminderLinesNameKindDateBasisAndStateOfOpenEntries) {
     dreiBetreute();
     const QStringList z = FristHinweisZeilen(kHeute);
-    ASSERT_EQ(z.size(), 9);
-    EXPECT_EQ(z[3], "Anna Albers - Anfangsbericht mit Vermögensverzeichnis 10.03.2026 - BGB § 1863 Abs. 1, § 1835 - "
+    ASSERT_EQ(z.size(), 13);
+    EXPECT_EQ(z[7], "Anna Albers - Anfangsbericht mit Vermögensverzeichnis 10.03.2026 - BGB § 1863 Abs. 1, § 1835 - "
                     "heute fällig");
-    EXPECT_EQ(z[1], "Bernd Berger - Vergütungsantrag 01.03.2025 (01.12.2024 bis 28.02.2025) - VBVG §§ 14, 15 - "
+    EXPECT_EQ(z[4], "Bernd Berger - Vergütungsantrag 01.03.2025 (01.12.2024 bis 28.02.2025) - VBVG §§ 14, 15 - "
                     "Anspruch erlischt nach dem 01.06.2026");
     ASSERT_TRUE(FristErledigt(*finde(FristenImZeitraum(kHeute), "Anna Albers", FristArt::Anfangsbericht), kHeute));
-    EXPECT_EQ(FristHinweisZeilen(kHeute).size(), 8); // done: nothing left to remind of
+    EXPECT_EQ(FristHinweisZeilen(kHeute).size(), 12); // done: nothing left to remind of
 }
 
 TEST_F(FristenListe, DoneAndMovedSurviveARestart) {

@@ -149,7 +149,7 @@ TEST_F(KiPrompt, SectionsInOrderWithTheWardsData) {
     EXPECT_EQ(block(p, "BETREUTE PERSON"), (QStringList{"Vorname: Anna", "Nachname: Mü/ller",
                                                         "Geburtsdatum: 03.05.1940", "Hausarzt: Dr. Hausarzt"}));
     EXPECT_EQ(block(p, "AMTSGERICHT / BERICHTSZEITRAUM"),
-              (QStringList{"Amtsgericht: Amtsgericht Mitte", "Geschaeftszeichen / NZS: XVII 123/24",
+              (QStringList{"Amtsgericht: Amtsgericht Mitte", "Geschäftszeichen: XVII 123/24",
                            "Bericht von: 01.01.2025", "Bericht bis: 31.12.2025"}));
     EXPECT_EQ(block(p, "EINRICHTUNG / AUFENTHALT"), QStringList{"EinrichtungsID: 1; Name: Haus Sonnenschein; Email: info@sonnenschein.de"});
     EXPECT_EQ(block(p, "FINANZEN"), QStringList{"FinanzenID: 1; BankName: Beispielbank; Bemerkungen: Rente kommt zum Monatsende"});

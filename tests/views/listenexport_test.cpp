@@ -71,7 +71,7 @@ protected:
 
     QString export_(const ListenGrid &g) {
         const QString pfad = programm + "/liste.odt";
-        ErstelleDBGridAlsODT(&g, pfad, "Liste DBGrid5");
+        ErstelleDBGridAlsODT(&g, pfad, "Übersicht der Betreuten");
         return pfad;
     }
 };
@@ -135,10 +135,10 @@ TEST_F(Listenexport, PackageLayoutAndXmlParts) {
     const QString content = QString::fromUtf8(zip.read("content.xml"));
     EXPECT_TRUE(content.contains("<style:table-column-properties style:column-width=\"3.00cm\"/>"));
     EXPECT_EQ(content.count("<table:table-column table:style-name=\"Spalte\"/>"), 9);
-    EXPECT_TRUE(content.contains("<text:h text:style-name=\"Ueberschrift\" text:outline-level=\"1\">Liste DBGrid5</text:h>"));
+    EXPECT_TRUE(content.contains("<text:h text:style-name=\"Ueberschrift\" text:outline-level=\"1\">Übersicht der Betreuten</text:h>"));
     EXPECT_TRUE(content.contains("<text:p text:style-name=\"Info\">Erstellt am 10.03.2026 09:30</text:p>"));
     EXPECT_TRUE(content.contains("<table:table table:name=\"DBGrid5\" table:style-name=\"Tabelle1\">"));
-    EXPECT_EQ(kopfTitel(content), (QStringList{"NZS / Geschäftszeichen", "Vorname", "Nachname", "Amtsgericht", "AG PLZ",
+    EXPECT_EQ(kopfTitel(content), (QStringList{"Geschäftszeichen", "Vorname", "Nachname", "Amtsgericht", "AG PLZ",
                                                "AG Ort", "AG Telefon", "Einrichtung", "Heim Telefon"}));
     EXPECT_EQ(zellen(content).mid(0, 9), (QStringList{"52 XVII 1/24", "Zora", "Zander", "Amtsgericht Köln", "50939",
                                                       "Köln", "0221 4770", "Wohnpark Venusberg", "0228 999"}));
@@ -349,7 +349,7 @@ TEST_F(Listenexport, LibreOfficeConvertsTheList) {
     const QString pdf = dir + "/liste.pdf";
     ASSERT_TRUE(QFile::exists(pdf));
     const QString text = lauf(pdftotext, {"-enc", "UTF-8", "-layout", pdf, "-"});
-    for (const char *t : {"Liste DBGrid5", "Geschäftszeichen", "Heim Telefon", "Zander", "Amtsgericht Köln", "Amtsgericht Bonn",
+    for (const char *t : {"Übersicht der Betreuten", "Geschäftszeichen", "Heim Telefon", "Zander", "Amtsgericht Köln", "Amtsgericht Bonn",
                           "Haus Rheinblick"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
     const QString info = lauf(pdfinfo, {pdf});

@@ -99,8 +99,8 @@ TEST_F(Stichtagliste, BoundsStatesOrderAndMissingWard) {
         }
         p.rows.append(r);
     };
-    gericht(5, 8, heute.addDays(-8));  // too long ago
-    gericht(6, 8, heute.addDays(-7));  // just inside
+    gericht(5, 8, heute.addDays(-800)); // long overdue: stays until the court record moves on
+    gericht(6, 8, heute.addDays(-7));
     gericht(7, 8, heute.addDays(31));  // too far ahead
     gericht(8, 8, QVariant());         // no deadline
     g->loadFromPacket(p);
@@ -108,7 +108,7 @@ TEST_F(Stichtagliste, BoundsStatesOrderAndMissingWard) {
     StichtagListeNeuAufbauen();
     const QString d5 = heute.addDays(5).toString("dd.MM.yyyy"), dm2 = heute.addDays(-2).toString("dd.MM.yyyy"),
                   d0 = heute.toString("dd.MM.yyyy"), d30 = heute.addDays(30).toString("dd.MM.yyyy"),
-                  dm7 = heute.addDays(-7).toString("dd.MM.yyyy");
+                  dm7 = heute.addDays(-7).toString("dd.MM.yyyy"), dm800 = heute.addDays(-800).toString("dd.MM.yyyy");
     EXPECT_EQ(zeilen(),
               (QStringList{"1|17|52 XVII 1/24|Zora|Zander|Amtsgericht Köln|" + d5 +
                                "|5|fällig in 5 Tag(en)|Wohnpark Venusberg|vormerken",
@@ -118,14 +118,16 @@ TEST_F(Stichtagliste, BoundsStatesOrderAndMissingWard) {
                                "|0|heute fällig|Wohnpark Venusberg|heute erledigen",
                            "4|99|31 XVII 5/25||BetreuteID 99|Amtsgericht Siegburg|" + d30 +
                                "|30|fällig in 30 Tag(en)||vormerken",
-                           "5|8||Maria|Meier|Gericht 6|" + dm7 +
+                           "5|8||Maria|Meier|Gericht 5|" + dm800 +
+                               "|-800|überfällig seit 800 Tag(en)|Haus Rheinblick|bitte prüfen",
+                           "6|8||Maria|Meier|Gericht 6|" + dm7 +
                                "|-7|überfällig seit 7 Tag(en)|Haus Rheinblick|bitte prüfen"}));
 }
 
 TEST_F(Stichtagliste, HintRows) {
     StichtagListeNeuAufbauen();
     EXPECT_EQ(zeilen(),
-              QStringList{"1||||Hinweis||||Keine Stichtage im Zeitraum heute - 7 Tage bis heute + 30 Tage gefunden.||"});
+              QStringList{"1||||Hinweis||||Keine überfälligen und keine Stichtage in den nächsten 30 Tagen gefunden.||"});
 
     // A courts dataset without a deadline field.
     Dataset *g = m().cdsAmtsgericht;

@@ -85,7 +85,7 @@ TEST_F(Uebersicht, LargerSchemaForAnOverviewWithoutFieldsFillsEveryColumn) {
     QStringList spalten;
     for (const UebersichtGridSpalte &s : UebersichtGridSpalten(ueb))
         spalten << QStringLiteral("%1:%2:%3").arg(s.feldName, s.titel).arg(s.breitePx);
-    EXPECT_EQ(spalten, (QStringList{"NZS:NZS / Geschäftszeichen:160", "Vorname:Vorname:120", "Nachname:Nachname:160",
+    EXPECT_EQ(spalten, (QStringList{"NZS:Geschäftszeichen:160", "Vorname:Vorname:120", "Nachname:Nachname:160",
                                     "Amtsgericht:Amtsgericht:220", "Plz:AG PLZ:80", "Ort:AG Ort:160",
                                     "AgTelefon:AG Telefon:150", "Einrichtung:Einrichtung:220",
                                     "HeimTelefon:Heim Telefon:150"}));
@@ -106,7 +106,7 @@ TEST_F(Uebersicht, GridColumnsOnlyForFieldsThatExist) {
     namen.clear();
     for (const UebersichtGridSpalte &s : UebersichtGridSpalten(&schmal))
         namen << s.titel;
-    EXPECT_EQ(namen, (QStringList{"NZS / Geschäftszeichen", "Heim Telefon"}));
+    EXPECT_EQ(namen, (QStringList{"Geschäftszeichen", "Heim Telefon"}));
     schmal.close();
     EXPECT_TRUE(UebersichtGridSpalten(&schmal).isEmpty());
 }
