@@ -189,9 +189,8 @@ TEST_F(MainWindowTest, ShowingAgainAddsNoMenuEntry) {
     form->FormShow();
     form->hide();
     form->show();
-          {"Verguetung1", "Vergütung"},
     // One entry for the prompt, also after the setup sequence has run twice.
-    ASSERT_EQ(form->Bericht1->actions().size(), 5);
+    ASSERT_EQ(form->Bericht1->actions().size(), 6);
     EXPECT_EQ(form->Bericht1->actions().first()->text(), "AI Prompt erstellen");
     EXPECT_EQ(form->ChatGPTPrompt1, form->AIPromterstellen1);
     EXPECT_EQ(form->Program1->actions().size(), 4);
