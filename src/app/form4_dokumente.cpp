@@ -3,7 +3,11 @@
 
 #include "documents/aufwandspauschale.h"
 #include "documents/vermoegensaufstellung.h"
+#include "ui/services.h"
 
 void TForm4::Aufwandspauschale1Click() { AufwandspauschaleErstellen(); }
 
-void TForm4::Button1Click() { VermoegensaufstellungErstellen(); }
+void TForm4::Button1Click() {
+    if (const QString hindernis = VermoegensaufstellungErstellen(); !hindernis.isEmpty())
+        messages().showMessage(hindernis);
+}

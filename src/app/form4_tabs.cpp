@@ -4,6 +4,7 @@
 #include "fristentabelle.h"
 
 #include "beschriftungen.h"
+#include "store/aktenlesen.h"
 #include "store/datamodule.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
@@ -748,6 +749,35 @@ QWidget *TForm4::bauTabVermoegen() {
     connect(Button1, &QPushButton::clicked, this, &TForm4::Button1Click);
     auto *unten = linksZeile({Button1});
     summe(s, unten, verm, QStringLiteral("TotalBetrag"));
+    // The ward's whole assets as the asset statement counts them: the accounts and the
+    // residence's trust account too, an asset row that is an account once.
+    auto *gesamt = new QLabel(inhalt);
+    gesamt->setObjectName(QStringLiteral("LabelVermoegenGesamt"));
+    gesamt->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    unten->addWidget(gesamt);
+    const auto gesamtZeigen = [gesamt] {
+        const Field *schluessel = DataModule3 && DataModule3->cdsBetreute && DataModule3->cdsBetreute->isActive()
+                                          && !DataModule3->cdsBetreute->isEmpty()
+                                      ? DataModule3->cdsBetreute->findField(QStringLiteral("BetreuteID"))
+                                      : nullptr;
+        if (!schluessel || schluessel->isNull()) {
+            gesamt->clear();
+            return;
+        }
+        const akte::Vermoegen vermoegen = VermoegenFuerBetreute(schluessel->asInteger());
+        QString text = QStringLiteral("Gesamtvermögen mit Konten und Verwahrkonto: ") + vermoegen.summe.textMitEuro();
+        if (const QString alsKonto = vermoegen.alsKontoGezaehlt(); !alsKonto.isEmpty())
+            text += QStringLiteral(" (als Konto gezählt: ") + alsKonto + QLatin1Char(')');
+        gesamt->setText(text);
+    };
+    for (DataSource *ds : {verm, quelle(&TDataModule3::dsKonten), quelle(&TDataModule3::dsEinrichtung),
+                           quelle(&TDataModule3::dsBetreute)}) {
+        if (!ds)
+            continue;
+        connect(ds, &DataSource::dataChanged, gesamt, gesamtZeigen);
+        connect(ds, &DataSource::stateChanged, gesamt, gesamtZeigen);
+    }
+    gesamtZeigen();
     v->addLayout(unten);
     return seitenRahmen("TabSheetVermoegen", inhalt);
 }

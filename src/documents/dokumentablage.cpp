@@ -5,11 +5,13 @@
 #include "documents/office.h"
 #include "basis/dateischreiben.h"
 #include "protect/protect.h"
+#include "ui/filedialogs.h"
 #include "ui/services.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace {
 
@@ -53,3 +55,23 @@ bool DokumentOeffnen(const QString &path) {
 QString OhneGeschuetztenWert(const QString &value) { return IstVerschluesseltText(value) ? QString() : value; }
 
 QString OhneUnzulaessigeXmlZeichen(const QString &text) { return OdtXmlZeichenBereinigt(text); }
+
+QString DokumenteOrdner() { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
+
+QString MitOdtEndung(const QString &path) {
+    if (path.endsWith(QStringLiteral(".odt"), Qt::CaseInsensitive))
+        return path;
+    return path + QStringLiteral(".odt");
+}
+
+QString OdtZielErfragen(const QString &titel, const QString &dateiName, const QString &ordner) {
+    FileDialogRequest anfrage;
+    anfrage.title = titel;
+    anfrage.filter = QStringLiteral("LibreOffice Writer Dokument (*.odt)|*.odt");
+    anfrage.defaultExtension = QStringLiteral("odt");
+    anfrage.proposedName = dateiName;
+    anfrage.initialFolder = ordner.isEmpty() ? DokumenteOrdner() : ordner;
+    anfrage.confirmOverwrite = true;
+    const QString gewaehlt = fileDialogs().saveFileName(anfrage);
+    return gewaehlt.isEmpty() ? QString() : MitOdtEndung(gewaehlt);
+}

@@ -22,3 +22,13 @@ QString OhneGeschuetztenWert(const QString &value);
 // than tab and line ends, lone surrogates, U+FFFE, U+FFFF): one pasted into a field
 // would make the document unreadable for the office program.
 QString OhneUnzulaessigeXmlZeichen(const QString &text);
+
+// The documents folder as the desktop reports it.
+QString DokumenteOrdner();
+// `path` with ".odt" appended unless it already ends so (letter case ignored).
+QString MitOdtEndung(const QString &path);
+// Asks for the target file with the given title and proposed file name ("" when the
+// user cancels). The answer ends in ".odt" (letter case kept; appended when missing).
+// Replacing an existing file is asked for: a document may have been completed by hand.
+// The dialog starts in `ordner`, or in the documents folder when that is empty.
+QString OdtZielErfragen(const QString &titel, const QString &dateiName, const QString &ordner = {});

@@ -8,6 +8,7 @@
 #include "documents/odtpaket.h"
 #include "documents/pdfexport.h"
 #include "platform/clock.h"
+#include "akte/vermoegen.h"
 #include "store/aktenlesen.h"
 #include "store/betreutesync.h"
 #include "store/cdshelfer.h"
@@ -17,13 +18,12 @@
 
 #include <QDir>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace {
 
 bool offenMitSaetzen(const Dataset *ds) { return ds && ds->isActive() && !ds->isEmpty(); }
-
-bool istNull(double betrag) { return betrag >= -0.009 && betrag <= 0.009; }
 
 void anhaengenWennNeu(QStringList &liste, const QString &text) {
     if (!text.isEmpty() && !liste.contains(text, Qt::CaseInsensitive))
@@ -182,6 +182,8 @@ QString BuildContentXml(const VA_Werte &w, const QString &tableRows, const QStri
     s += OdtP(gap, {});
     s += OdtP(QStringLiteral("PTitle"), QStringLiteral("Vermögensaufstellung"));
     s += OdtP(normal, QStringLiteral("in der Betreuungssache für ") + w.betreuteName);
+    if (!w.stichtag.isEmpty())
+        s += OdtP(normal, QStringLiteral("Stichtag: ") + w.stichtag);
     const bool mitGeburt = !w.geburtsdatum.trimmed().isEmpty();
     if (mitGeburt)
         s += OdtP(normal, QStringLiteral("Geburtsdatum: ") + w.geburtsdatum);
@@ -205,6 +207,13 @@ QString BuildContentXml(const VA_Werte &w, const QString &tableRows, const QStri
     s += tableRows;
     s += OdtRow3(QStringLiteral("Gesamtvermögen"), {}, grandTotalText, true);
     s += QStringLiteral("</table:table>\n");
+    if (!w.alsKontoHinweis.isEmpty())
+        s += OdtP(normal, w.alsKontoHinweis);
+    if (!w.erlaeuterungen.isEmpty()) {
+        s += OdtP(gap, {});
+        s += OdtP(sub, QStringLiteral("Erläuterungen"));
+        s += OdtP(normal, w.erlaeuterungen);
+    }
 
     s += OdtP(gap, {});
     s += OdtP(sub, QStringLiteral("Abschließende Bewertung"));
@@ -237,6 +246,22 @@ QString BemerkungenAlsSatz(const QStringList &bemerkungen) {
 
 // ---------------------------------------------------------------- command
 
+QString GerichtOhneBetreuungsgericht(const QString &name) {
+    // "Amtsgericht Köln – Betreuungsgericht", "… - Betreuungsgericht -", "… (Betreuungsgericht)",
+    // "… / Betreuungsgericht": the separator before the word is required, so a court
+    // named only "Betreuungsgericht" keeps its name.
+    static const QRegularExpression zusatz(
+        QStringLiteral(R"([\s,]*[-–—/(]\s*Betreuungsgericht\s*[-–—)]?\s*$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    QString n = name;
+    n.remove(zusatz);
+    return n.trimmed();
+}
+
+const QString kVermoegenOhneProfil =
+    QStringLiteral("Bitte legen Sie zuerst Ihr Profil mit Namen und Anschrift an: Die Vermögensaufstellung braucht "
+                   "einen Absender und eine Unterschrift.");
+
 QString VA_ZielOrdner() {
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Kuravio");
 }
@@ -245,25 +270,41 @@ namespace {
 
 struct Tabelle {
     QString zeilen;
-    akte::Geld gesamt;
     int anzahl = 0;
     QStringList bemerkungen;
 };
 
-void vermoegenAufnehmen(Dataset *vermoegen, int betreuteId, Tabelle &t) {
-    if (!offenMitSaetzen(vermoegen))
-        return;
-    for (const akte::Vermoegenswert &v : VermoegenLesen(*DataModule3, betreuteId)) {
-        // Only the ward's own assets: one naming no ward is no one's.
-        if (v.betreuteId != betreuteId)
-            continue;
-        t.zeilen += OdtRow3(keineAngabeWennLeer(CleanText(v.art)), keineAngabeWennLeer(CleanText(v.bezeichnung)),
-                            v.betrag ? EuroText(v.betrag->alsFliesskomma()) : QStringLiteral("Keine Angabe"), false);
-        if (v.betrag)
-            t.gesamt += *v.betrag;
+// The rows of the table from the one computation of the ward's assets.
+void tabelleAufnehmen(const akte::Vermoegen &v, Tabelle &t) {
+    for (const akte::VermoegensPosten &p : v.posten) {
+        const akte::Vermoegenswert &w = p.wert;
+        QString betrag = w.betrag ? EuroText(w.betrag->alsFliesskomma()) : QStringLiteral("Keine Angabe");
+        // Shown, but its money is the account's below.
+        if (p.alsKonto)
+            betrag = QStringLiteral("als Konto gezählt (") + betrag + QLatin1Char(')');
+        t.zeilen += OdtRow3(keineAngabeWennLeer(CleanText(w.art)), keineAngabeWennLeer(CleanText(w.bezeichnung)), betrag,
+                            false);
         ++t.anzahl;
-        anhaengenWennNeu(t.bemerkungen, CleanText(v.beschreibung));
+        anhaengenWennNeu(t.bemerkungen, CleanText(w.beschreibung));
     }
+    if (!v.konten.summe.istNull()) {
+        t.zeilen += OdtRow3(QStringLiteral("Konten"), QStringLiteral("Summe der gespeicherten Finanzkonten"),
+                            EuroText(v.konten.summe.alsFliesskomma()), false);
+        ++t.anzahl;
+        // One remark per account, so that the accounts read as separate items.
+        for (const QString &zeile : v.konten.zeilen)
+            anhaengenWennNeu(t.bemerkungen, zeile);
+    }
+    if (v.verwahrkonto) {
+        const QString iban = OhneGeschuetztenWert(CleanText(v.verwahrIban));
+        t.zeilen += OdtRow3(QStringLiteral("Verwahrkonto"),
+                            JoinNonEmpty(QStringLiteral("Verwahrkonto der Einrichtung"),
+                                         iban.isEmpty() ? QString() : QStringLiteral("IBAN ") + iban, QStringLiteral(", ")),
+                            EuroText(v.verwahrkonto->alsFliesskomma()), false);
+        ++t.anzahl;
+    }
+    if (t.anzahl == 0)
+        t.zeilen += OdtRow3(kKeineGespeichertenAngaben, kKeineGespeichertenAngaben, kKeineGespeichertenAngaben, false);
 }
 
 void erstelle() {
@@ -294,7 +335,8 @@ void erstelle() {
         m.cdsEinrichtung, {QStringLiteral("Name"), QStringLiteral("EinrichtungName"), QStringLiteral("cdsEinrichtungName")}));
     w.einrichtungTyp = keineAngabeWennLeer(FieldTextAny(
         m.cdsEinrichtung, {QStringLiteral("Typ"), QStringLiteral("EinrichtungTyp"), QStringLiteral("cdsEinrichtungTyp")}));
-    w.gerichtName = FieldTextAny(m.cdsAmtsgericht, {QStringLiteral("Name"), QStringLiteral("cdsAmtsgerichtName")});
+    w.gerichtName = GerichtOhneBetreuungsgericht(
+        FieldTextAny(m.cdsAmtsgericht, {QStringLiteral("Name"), QStringLiteral("cdsAmtsgerichtName")}));
     if (w.gerichtName.isEmpty())
         w.gerichtName = QStringLiteral("Amtsgericht");
     w.geschaeftsnummer = FieldTextAny(m.cdsAmtsgericht, {QStringLiteral("NZS"), QStringLiteral("Geschaeftsnummer"),
@@ -305,44 +347,40 @@ void erstelle() {
                                    FieldTextAny(m.cdsAmtsgericht, {QStringLiteral("Ort"), QStringLiteral("cdsAmtsgerichtOrt")}),
                                    QStringLiteral(" "));
 
-    Tabelle t;
     // Detail records belong to a ward through its key: a ward without one has none, and
     // the statement must never list the assets or accounts of other wards.
-    if (mitSchluessel)
-        vermoegenAufnehmen(m.cdsVermoegen, betreuteId, t);
-    if (mitSchluessel && offenMitSaetzen(m.cdsKonten)) {
-        const akte::KontenSumme summe = KontenSummeFuerBetreute(betreuteId);
-        const double konten = summe.summe.alsFliesskomma();
-        if (!istNull(konten)) {
-            t.zeilen += OdtRow3(QStringLiteral("Konten"), QStringLiteral("Summe der gespeicherten Finanzkonten"),
-                                EuroText(konten), false);
-            t.gesamt += summe.summe;
-            ++t.anzahl;
-            // One remark per account, so that the accounts read as separate items.
-            for (const QString &zeile : summe.zeilen)
-                anhaengenWennNeu(t.bemerkungen, zeile);
-        }
-    }
-    if (t.anzahl == 0)
-        t.zeilen += OdtRow3(kKeineGespeichertenAngaben, kKeineGespeichertenAngaben, kKeineGespeichertenAngaben, false);
+    const akte::Bestand akte = mitSchluessel ? AkteLesen(m, betreuteId) : akte::Bestand();
+    const akte::Vermoegen vermoegen = akte::vermoegenBerechnen(akte.vermoegen, akte.konten, akte.wohnorte, betreuteId);
+    Tabelle t;
+    tabelleAufnehmen(vermoegen, t);
+    if (const QString alsKonto = CleanText(vermoegen.alsKontoGezaehlt()); !alsKonto.isEmpty())
+        w.alsKontoHinweis = QStringLiteral("Als Konto gezählt und nur einmal im Gesamtvermögen enthalten: ") + alsKonto
+                            + QLatin1Char('.');
+    w.erlaeuterungen = BemerkungenAlsSatz(t.bemerkungen);
+    w.stichtag = clockToday().toString(QStringLiteral("dd.MM.yyyy"));
 
+    // The guardian's own assessment of the finances, from the notes for the report.
     QString bewertung;
-    if (t.bemerkungen.isEmpty()) {
+    for (const akte::Berichtsnotiz &b : akte.berichte)
+        if (b.betreuteId == betreuteId && bewertung.isEmpty())
+            bewertung = CleanText(b.finanzen);
+    if (bewertung.isEmpty())
         bewertung = QStringLiteral("Die Vermögenswerte wurden anhand der vorliegenden gespeicherten Angaben "
                                    "zusammengestellt. Eine weitergehende Bewertung ist anhand der derzeit gespeicherten "
                                    "Angaben nicht möglich.");
-    } else {
-        bewertung = QStringLiteral("Nach den gespeicherten Angaben ergibt sich folgende Bewertung: ")
-                    + BemerkungenAlsSatz(t.bemerkungen);
-    }
 
-    const QString content = BuildContentXml(w, t.zeilen, EuroText(t.gesamt.alsFliesskomma()), bewertung);
+    const QString content = BuildContentXml(w, t.zeilen, EuroText(vermoegen.summe.alsFliesskomma()), bewertung);
+    // The dialog starts in the program's own folder of court documents (owner-only).
     const QString ordner = VA_ZielOrdner();
     DokumentOrdnerAnlegen(ordner);
     const QDateTime jetzt = clockNow();
-    const QString ziel = QDir(ordner).filePath(QStringLiteral("Vermoegensaufstellung_")
-                                               + SafeFilePart(nachname + QLatin1Char('_') + vorname) + QLatin1Char('_')
-                                               + jetzt.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".odt"));
+    const QString ziel = OdtZielErfragen(QStringLiteral("Vermögensaufstellung als ODT speichern"),
+                                         QStringLiteral("Vermoegensaufstellung_")
+                                             + SafeFilePart(nachname + QLatin1Char('_') + vorname) + QLatin1Char('_')
+                                             + jetzt.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".odt"),
+                                         ordner);
+    if (ziel.isEmpty())
+        return;
     OdtPaketSchreiben(ziel, QStringLiteral("Kuravio_odt_") + OdtStempelMitTrennern(jetzt),
                       {{QStringLiteral("content.xml"), content},
                        {QStringLiteral("styles.xml"), BuildStylesXml()},
@@ -363,22 +401,22 @@ void erstelle() {
 
 } // namespace
 
-void VermoegensaufstellungErstellen() {
-    if (!DataModule3) {
-        messages().showMessage(QStringLiteral("DataModule3 ist nicht verfügbar."));
-        return;
-    }
+QString VermoegensaufstellungErstellen() {
+    if (!DataModule3)
+        return QStringLiteral("DataModule3 ist nicht verfügbar.");
     Dataset *betreute = DataModule3->cdsBetreute;
-    if (!offenMitSaetzen(betreute)) {
-        messages().showMessage(QStringLiteral("Es ist kein aktueller Betreuter ausgewählt."));
-        return;
-    }
+    if (!offenMitSaetzen(betreute))
+        return QStringLiteral("Es ist kein aktueller Betreuter ausgewählt.");
     try {
         TDataModule3 &m = *DataModule3;
         const QList<Dataset *> datasets = {m.cdsUserDat, m.cdsBetreute,  m.cdsEinrichtung, m.cdsAmtsgericht,
                                            m.cdsFinanzen, m.cdsKonten,   m.cdsRechLegung,  m.cdsVermoegen};
         for (Dataset *ds : datasets)
             PostIfNeeded(ds);
+        // Without the guardian's name the statement would carry no sender and no signature.
+        if (FieldTextAny(m.cdsUserDat, {QStringLiteral("Vorname"), QStringLiteral("cdsUserDatVorname")}).isEmpty()
+            && FieldTextAny(m.cdsUserDat, {QStringLiteral("Nachname"), QStringLiteral("cdsUserDatNachname")}).isEmpty())
+            return kVermoegenOhneProfil;
         // Putting the details on the ward again moves them to their first record; the
         // row the user stands on in the grids is kept where it still belongs.
         QList<Bookmark> positionen;
@@ -392,4 +430,5 @@ void VermoegensaufstellungErstellen() {
     } catch (const std::exception &e) {
         messages().showMessage(QStringLiteral("Fehler beim Erstellen der Vermögensaufstellung:\n\n") + failureText(e));
     }
+    return {};
 }

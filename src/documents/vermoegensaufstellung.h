@@ -1,8 +1,9 @@
 #pragma once
 // The asset statement for the supervising court: sender and court address block, the
-// ward and the residence, a table of every recorded asset with the bank-account total
-// and the grand total, a closing assessment and the sender's name. Written into the
-// folder "Kuravio" of the user's documents folder and opened at once.
+// ward and the residence, the reference date, a table of every recorded asset with the
+// bank-account total, the residence's trust account and the grand total (the case
+// model's one computation, each money counted once), notes, the closing assessment and
+// the sender's name. Saved where the user chooses, as the other documents, and opened.
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +34,10 @@ struct VA_Werte {
     QString gerichtName, gerichtStrasse, gerichtPlzOrt, geschaeftsnummer;
     QString betreuteName, geburtsdatum;
     QString einrichtungName, einrichtungTyp;
+    // Each printed only when not empty.
+    QString stichtag;       // "dd.MM.yyyy", the day the figures stand for
+    QString alsKontoHinweis; // which asset rows were counted as accounts
+    QString erlaeuterungen; // the rows' descriptions and the account details
 };
 QString BuildContentXml(const VA_Werte &w, const QString &tableRows, const QString &grandTotalText,
                         const QString &assessment);
@@ -41,9 +46,18 @@ QString BuildContentXml(const VA_Werte &w, const QString &tableRows, const QStri
 // by "; " (by a blank after a remark that ends a sentence), with a full stop at the end.
 QString BemerkungenAlsSatz(const QStringList &bemerkungen);
 
+// The court's name without a trailing "- Betreuungsgericht -" (or "– Betreuungsgericht",
+// "(Betreuungsgericht)"): the statement prints that line below the name itself.
+QString GerichtOhneBetreuungsgericht(const QString &name);
+
 // The target folder: "Kuravio" in the user's documents folder.
 QString VA_ZielOrdner();
 
-// The command of the "Vermögen" tab; a PDF goes beside the document when the profile
-// asks for it, and the final message comes when that is done. Never raises.
-void VermoegensaufstellungErstellen();
+// The refusal when the guardian's profile holds no name: sender and signature would be empty.
+extern const QString kVermoegenOhneProfil;
+
+// The command of the "Vermögen" tab: asks for the target file; a PDF goes beside the
+// document when the profile asks for it, and the final message comes when that is
+// done. Returns what stops it before that (no data module, no ward, no profile), for
+// the window to show; empty when it went ahead or the user cancelled. Never raises.
+QString VermoegensaufstellungErstellen();

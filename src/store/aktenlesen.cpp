@@ -287,3 +287,8 @@ akte::KontenSumme KontenSummeFuerBetreute(int betreuteId) {
 akte::Bestand AkteLesen(int betreuteId) {
     return DataModule3 ? AkteLesen(*DataModule3, betreuteId) : akte::Bestand();
 }
+
+akte::Vermoegen VermoegenFuerBetreute(int betreuteId) {
+    const akte::Bestand b = AkteLesen(betreuteId);
+    return akte::vermoegenBerechnen(b.vermoegen, b.konten, b.wohnorte, betreuteId);
+}

@@ -4,6 +4,7 @@
 // record being edited counts as last posted.
 #include "akte/fall.h"
 #include "akte/konten.h"
+#include "akte/vermoegen.h"
 
 class TDataModule3;
 
@@ -22,3 +23,7 @@ QVector<akte::Vermoegenswert> VermoegenLesen(const TDataModule3 &modul, int betr
 // of all wards, whatever the filter in force; nothing while the accounts dataset of
 // the program's data module shows no record.
 akte::KontenSumme KontenSummeFuerBetreute(int betreuteId);
+
+// The assets of ward `betreuteId` (akte::vermoegenBerechnen) from the program's data
+// module, as the "Vermögen" tab, the asset statement and the AI prompt show them.
+akte::Vermoegen VermoegenFuerBetreute(int betreuteId);

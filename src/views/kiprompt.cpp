@@ -6,6 +6,7 @@
 #include "documents/dateiname.h"
 #include "platform/clock.h"
 #include "basis/dateischreiben.h"
+#include "store/aktenlesen.h"
 #include "store/betreutesync.h"
 #include "store/cdshelfer.h"
 #include "store/datafiles.h"
@@ -94,6 +95,31 @@ void CGPT_AddDatensaetze(QString &prompt, const QString &titel, Dataset *dataset
         blockAnhaengen(prompt, titel, zeilen);
 }
 
+namespace {
+
+// The ward's total as the "Vermögen" tab and the asset statement count it: an asset
+// row that is an account counts once.
+void gesamtvermoegenAnhaengen(QString &prompt, const Dataset *betreute) {
+    const Field *schluessel = betreute && betreute->isActive() && !betreute->isEmpty()
+                                  ? betreute->findField(QStringLiteral("BetreuteID"))
+                                  : nullptr;
+    if (!schluessel || schluessel->isNull())
+        return;
+    const akte::Vermoegen v = VermoegenFuerBetreute(schluessel->asInteger());
+    if (v.posten.isEmpty() && v.konten.anzahl == 0 && !v.verwahrkonto)
+        return;
+    QString text = QStringLiteral("Gesamtvermoegen (jeder Betrag einmal gezaehlt): ") + v.summe.textMitEuro() + kCrLf;
+    text += QStringLiteral("- Vermoegenswerte: ") + v.postenSumme.textMitEuro() + kCrLf;
+    text += QStringLiteral("- Konten: ") + v.konten.summe.textMitEuro() + kCrLf;
+    if (v.verwahrkonto)
+        text += QStringLiteral("- Verwahrkonto der Einrichtung: ") + v.verwahrkonto->textMitEuro() + kCrLf;
+    if (const QString alsKonto = v.alsKontoGezaehlt(); !alsKonto.isEmpty())
+        text += QStringLiteral("- Als Konto gezaehlt (nicht doppelt): ") + alsKonto + kCrLf;
+    blockAnhaengen(prompt, QStringLiteral("GESAMTVERMOEGEN"), text);
+}
+
+} // namespace
+
 QString CGPT_ErzeugePromptText() {
     BA_Vorbereiten();
     const auto cds = [](const char *name) { return BA_FindeCDS(QLatin1String(name)); };
@@ -165,6 +191,7 @@ QString CGPT_ErzeugePromptText() {
     CGPT_AddDatensatz(p, QStringLiteral("FINANZEN"), cds("cdsFinanzen"), 25);
     CGPT_AddDatensaetze(p, QStringLiteral("KONTEN"), cds("cdsKonten"), 20, 12);
     CGPT_AddDatensaetze(p, QStringLiteral("VERMOEGEN"), cds("cdsVermoegen"), 20, 12);
+    gesamtvermoegenAnhaengen(p, cds("cdsBetreute"));
     CGPT_AddDatensatz(p, QStringLiteral("RECHNUNGSLEGUNG"), cds("cdsRechLegung"), 25);
     CGPT_AddDatensaetze(p, QStringLiteral("BUCHUNGSPROTOKOLL"), cds("cdsBuchgProtok"), 25, 10);
 

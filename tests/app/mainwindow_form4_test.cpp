@@ -6,12 +6,16 @@
 #include "app/form4.h"
 #include "app/kuravioapp.h"
 #include "documents/office.h"
+#include "documents/pdfexport.h"
+#include "documents/vermoegensaufstellung.h"
+#include "documents/zipfile.h"
 #include "dataset/datapacket.h"
 #include "store/store.h"
 #include "testsupport.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
 #include "ui/dbnavigator.h"
+#include "fakefiledialogs.h"
 #include "fakeservices.h"
 #include "views/stichtagliste.h"
 
@@ -190,7 +194,7 @@ TEST_F(MainWindowTest, ShowingAgainAddsNoMenuEntry) {
     form->hide();
     form->show();
     // One entry for the prompt, also after the setup sequence has run twice.
-    ASSERT_EQ(form->Bericht1->actions().size(), 6);
+    ASSERT_EQ(form->Bericht1->actions().size(), 6); // with "Vergütung"
     EXPECT_EQ(form->Bericht1->actions().first()->text(), "AI Prompt erstellen");
     EXPECT_EQ(form->ChatGPTPrompt1, form->AIPromterstellen1);
     EXPECT_EQ(form->Program1->actions().size(), 4);
@@ -626,6 +630,55 @@ TEST_F(MainWindowTest, TotalsShowZeroWithoutRecordsAndFollowEveryPost) {
     verm->fieldByName("Betrag")->setValue(99.0);
     verm->post();
     EXPECT_EQ(control<DBEdit>("DBEditVermoegenTotalBetrag")->text(), "99,00 €");
+}
+
+// The "Vermögen" tab shows the whole assets as the asset statement counts them: the
+// giro account that is both an asset row and an account once, the trust account too.
+TEST_F(MainWindowTest, AssetTabTotalEqualsTheStatement) {
+    qputenv("XDG_CONFIG_HOME", (programm + "/config").toLocal8Bit());
+    QDir().mkpath(programm + "/config");
+    QDir().mkpath(programm + "/Dokumente");
+    testsupport::writeAll(programm + "/config/user-dirs.dirs",
+                          ("XDG_DOCUMENTS_DIR=\"" + programm + "/Dokumente\"\n").toUtf8());
+    SetzePdfMitspeichern(false);
+    RecordingShell shell;
+    RecordingFileDialogs dialoge;
+    fenster();
+    const int id = neuerBetreuter("Anna", "Meier");
+    form->show();
+    const auto satz = [](Dataset *ds, const QList<std::pair<const char *, QVariant>> &werte) {
+        ds->append();
+        for (const auto &[feld, wert] : werte)
+            ds->fieldByName(QLatin1String(feld))->setValue(wert);
+        ds->post();
+    };
+    satz(modul->cdsUserDat, {{"Vorname", "Petra"}, {"Nachname", "Sommer"}});
+    satz(modul->cdsVermoegen, {{"BetreuteID", id}, {"Art", "Girokonto"}, {"Betrag", 3046.34}});
+    satz(modul->cdsVermoegen, {{"BetreuteID", id}, {"Art", "Lebensversicherung"}, {"Betrag", 7500.0}});
+    satz(modul->cdsKonten, {{"BetreuteID", id}, {"KontoArt", "Girokonto"}, {"KontoStand", 3046.34}});
+    satz(modul->cdsKonten, {{"BetreuteID", id}, {"KontoArt", "Sparkonto"}, {"KontoStand", 4802.0}});
+    satz(modul->cdsEinrichtung, {{"BetreuteID", id}, {"VerwahrKntStand", 250.0}});
+    EXPECT_EQ(control<QLabel>("LabelVermoegenGesamt")->text(),
+              "Gesamtvermögen mit Konten und Verwahrkonto: 15.598,34 € (als Konto gezählt: Girokonto)");
+
+    const QString ziel = programm + "/Dokumente/Vermoegensaufstellung.odt";
+    dialoge.answers.enqueue(ziel);
+    control<QPushButton>("Button1")->click();
+    ASSERT_TRUE(QFileInfo::exists(ziel)) << msgs.texts().join('|').toStdString();
+    const QString content = QString::fromUtf8(ZipReader(ziel).read(QStringLiteral("content.xml")));
+    EXPECT_TRUE(content.contains("<text:p text:style-name=\"TableHead\">15.598,34 €</text:p>")) << content.toStdString();
+    qunsetenv("XDG_CONFIG_HOME");
+}
+
+// Without the guardian's profile the window asks for it first and writes nothing.
+TEST_F(MainWindowTest, AssetStatementAsksForTheProfileFirst) {
+    RecordingFileDialogs dialoge;
+    fenster();
+    neuerBetreuter("Anna", "Meier");
+    control<QPushButton>("Button1")->click();
+    ASSERT_EQ(msgs.log.size(), 1);
+    EXPECT_EQ(msgs.log[0].text, kVermoegenOhneProfil);
+    EXPECT_TRUE(dialoge.log.isEmpty());
 }
 
 TEST_F(MainWindowTest, CaptionsWithoutPlaceholdersOrTypos) {

@@ -113,6 +113,33 @@ TEST_F(LibreOfficeAntrag, AssetStatement) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
 }
 
+// The screenshot tool's sample ward: the giro account of 3.046,34 € is an asset row and
+// an account; the court reads it counted once.
+TEST_F(LibreOfficeAntrag, AssetStatementCountsAnAccountOnce) {
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) ist nicht installiert: der Umwandlungstest entfällt.";
+    ASSERT_FALSE(pdftotext.isEmpty()) << "poppler-utils fehlt";
+    beispielDaten();
+    setzeSaetze(m().cdsVermoegen, {{{"ID", 1}, {"BetreuteID", 7}, {"Art", "Girokonto"}, {"Bezeichnung", "Sparkasse KölnBonn"},
+                                    {"Betrag", 3046.34}},
+                                   {{"ID", 2}, {"BetreuteID", 7}, {"Art", "Lebensversicherung"},
+                                    {"Bezeichnung", "Allianz Police 4711"}, {"Betrag", 7500.0}}});
+    setzeSaetze(m().cdsKonten, {{{"KontoID", 3}, {"BetreuteID", 7}, {"KontoArt", "Girokonto"},
+                                 {"IBAN", "DE89370400440532013000"}, {"KontoStand", 3046.34}},
+                                {{"KontoID", 4}, {"BetreuteID", 7}, {"KontoArt", "Sparkonto"},
+                                 {"IBAN", "DE44500105175407324931"}, {"KontoStand", 4802.0}}});
+    EXPECT_EQ(VermoegensaufstellungErstellen(), "");
+    const QString ziel = basis + "/Dokumente/Kuravio/Vermoegensaufstellung_Müller_Anna_20260305_142501.odt";
+    ASSERT_TRUE(QFile::exists(ziel)) << meldungen.texts().join('|').toStdString();
+    const QString text = pdfText(ziel);
+    EXPECT_TRUE(text.contains("15.348,34 €")) << text.toStdString();
+    EXPECT_FALSE(text.contains("18.394,68")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Stichtag: 05.03.2026")) << text.toStdString();
+    EXPECT_TRUE(text.simplified().contains("Als Konto gezählt und nur einmal im Gesamtvermögen enthalten: Girokonto "
+                                           "(Sparkasse KölnBonn)."))
+        << text.toStdString();
+}
+
 TEST_F(LibreOfficeAntrag, FeeClaim) {
     if (soffice.isEmpty())
         GTEST_SKIP() << "LibreOffice (soffice) ist nicht installiert: der Umwandlungstest entfällt.";

@@ -36,6 +36,10 @@ protected:
         const qsizetype i = absaetze.indexOf("Abschließende Bewertung");
         return i >= 0 ? absaetze.value(i + 1) : QString();
     }
+    QString erlaeuterungen() const {
+        const qsizetype i = absaetze.indexOf("Erläuterungen");
+        return i >= 0 ? absaetze.value(i + 1) : QString();
+    }
 
     QStringList absaetze;
     QStringList tabelle; // body rows, three cells each
@@ -53,6 +57,11 @@ TEST_F(Vermoegen, WritesTheStatementOwnerOnlyAndOpensIt) {
     EXPECT_EQ(shellStarts.starts[0].arguments, QStringList{ziel()});
     EXPECT_EQ(dateiModus(ziel()), 0600);
     EXPECT_EQ(dateiModus(ordner()), 0700);
+    // Saved through the save dialog, as the other documents.
+    ASSERT_EQ(dateiDialoge.log.size(), 1);
+    EXPECT_EQ(dateiDialoge.log[0].title, "Vermögensaufstellung als ODT speichern");
+    EXPECT_EQ(dateiDialoge.log[0].initialFolder, ordner());
+    EXPECT_TRUE(dateiDialoge.log[0].confirmOverwrite);
 
     QStringList eintraege;
     for (const ZipEntryInfo &e : ZipReader(ziel()).entries())
@@ -64,7 +73,7 @@ TEST_F(Vermoegen, WritesTheStatementOwnerOnlyAndOpensIt) {
         "Steuernummer: 214/5678/9012", "",
         "Amtsgericht Köln", "- Betreuungsgericht -", "Luxemburger Straße 101", "50939 Köln", "",
         "Datum: 05.03.2026", "Geschäftszeichen: 52 XVII 123/24", "", "Vermögensaufstellung",
-        "in der Betreuungssache für Anna Müller", "Geburtsdatum: 14.03.1941", "", "Betreute Person",
+        "in der Betreuungssache für Anna Müller", "Stichtag: 05.03.2026", "Geburtsdatum: 14.03.1941", "", "Betreute Person",
         "Name: Anna Müller", "Geburtsdatum: 14.03.1941", "", "Einrichtung", "Name: Haus Rheinblick",
         "Typ: Alten- und Pflegeheim", "", "Vermögensübersicht",
         "Art", "Bezeichnung", "Betrag",
@@ -72,9 +81,10 @@ TEST_F(Vermoegen, WritesTheStatementOwnerOnlyAndOpensIt) {
         "Lebensversicherung", "Allianz Police 4711", "7.500,00 €",
         "Konten", "Summe der gespeicherten Finanzkonten", "6.323,17 €",
         "Gesamtvermögen", "", "13.908,67 €",
-        "", "Abschließende Bewertung",
-        "Nach den gespeicherten Angaben ergibt sich folgende Bewertung: Im Heim verwahrt; Konto Giro bei Sparkasse "
-        "KölnBonn, IBAN DE89370400440532013000, Stichtag 31.12.2025: 1.523,17 €; Konto Spar: 4.800,00 €.",
+        "", "Erläuterungen",
+        "Im Heim verwahrt; Konto Giro bei Sparkasse KölnBonn, IBAN DE89370400440532013000, Stichtag 31.12.2025: "
+        "1.523,17 €; Konto Spar: 4.800,00 €.",
+        "", "Abschließende Bewertung", kLeerBewertung,
         "", "Hochachtungsvoll", "", "Petra Sommer"};
     EXPECT_EQ(absaetze, erwartet);
 
@@ -96,7 +106,7 @@ TEST_F(Vermoegen, TableTotalsAndAssessment) {
         std::function<void(TDataModule3 &)> vorbereiten;
         QStringList zeilen;
         QString gesamt;
-        QString bewertung; // empty: not checked
+        QString erlaeuterung; // the notes below the table; the assessment is the notes field's
     };
     const Fall faelle[] = {
         {"nichts gespeichert",
@@ -104,34 +114,34 @@ TEST_F(Vermoegen, TableTotalsAndAssessment) {
              setzeSaetze(m.cdsVermoegen, {});
              setzeSaetze(m.cdsKonten, {});
          },
-         {kKeine, kKeine, kKeine}, "0,00 €", kLeerBewertung},
+         {kKeine, kKeine, kKeine}, "0,00 €", ""},
         {"Betrag fehlt",
          [](TDataModule3 &m) {
              setzeSaetze(m.cdsVermoegen, {{{"ID", 1}, {"BetreuteID", 7}, {"Art", "Schmuck"}}});
              setzeSaetze(m.cdsKonten, {});
          },
-         {"Schmuck", "Keine Angabe", "Keine Angabe"}, "0,00 €", kLeerBewertung},
+         {"Schmuck", "Keine Angabe", "Keine Angabe"}, "0,00 €", ""},
         // Balances count in whole cents, rounded half away from zero where they are read.
         {"Kontensumme unter einem halben Cent",
          [](TDataModule3 &m) {
              setzeSaetze(m.cdsVermoegen, {});
              setzeSaetze(m.cdsKonten, {{{"KontoID", 1}, {"BetreuteID", 7}, {"KontoStand", 0.0049}}});
          },
-         {kKeine, kKeine, kKeine}, "0,00 €", kLeerBewertung},
+         {kKeine, kKeine, kKeine}, "0,00 €", ""},
         {"Kontensumme von einem halben Cent",
          [](TDataModule3 &m) {
              setzeSaetze(m.cdsVermoegen, {});
              setzeSaetze(m.cdsKonten, {{{"KontoID", 1}, {"BetreuteID", 7}, {"KontoStand", 0.005}}});
          },
          {"Konten", "Summe der gespeicherten Finanzkonten", "0,01 €"}, "0,01 €",
-         "Nach den gespeicherten Angaben ergibt sich folgende Bewertung: Konto: 0,01 €."},
+         "Konto: 0,01 €."},
         {"Kontensumme minus ein Cent",
          [](TDataModule3 &m) {
              setzeSaetze(m.cdsVermoegen, {});
              setzeSaetze(m.cdsKonten, {{{"KontoID", 1}, {"BetreuteID", 7}, {"KontoStand", -0.01}}});
          },
          {"Konten", "Summe der gespeicherten Finanzkonten", "-0,01 €"}, "-0,01 €",
-         "Nach den gespeicherten Angaben ergibt sich folgende Bewertung: Konto: -0,01 €."},
+         "Konto: -0,01 €."},
         {"Bemerkungen ohne Doppel",
          [](TDataModule3 &m) {
              setzeSaetze(m.cdsVermoegen,
@@ -143,14 +153,37 @@ TEST_F(Vermoegen, TableTotalsAndAssessment) {
          },
          {"A", "Keine Angabe", "1,00 €", "B", "Keine Angabe", "2,00 €", "C", "Keine Angabe", "1.234.567,89 €"},
          "1.234.570,89 €",
-         "Nach den gespeicherten Angaben ergibt sich folgende Bewertung: Im Heim verwahrt; Zeile 1 Zeile 2 Ende."},
+         "Im Heim verwahrt; Zeile 1 Zeile 2 Ende."},
         {"Datensatz ohne Betreuten-Schlüssel gehört nicht dazu",
          [](TDataModule3 &m) {
              setzeSaetze(m.cdsVermoegen, {{{"ID", 1}, {"Art", "Ohne"}, {"Betrag", 5.0}},
                                           {{"ID", 2}, {"BetreuteID", 7}, {"Art", "Mit"}, {"Betrag", 6.0}}});
              setzeSaetze(m.cdsKonten, {});
          },
-         {"Mit", "Keine Angabe", "6,00 €"}, "6,00 €", kLeerBewertung},
+         {"Mit", "Keine Angabe", "6,00 €"}, "6,00 €", ""},
+        // The screenshot tool's sample ward: the giro account is an asset row and an
+        // account; it counts once, and the statement says so.
+        {"Girokonto als Vermögenswert und als Konto",
+         [](TDataModule3 &m) {
+             setzeSaetze(m.cdsVermoegen, {{{"ID", 1}, {"BetreuteID", 7}, {"Art", "Girokonto"},
+                                           {"Bezeichnung", "Sparkasse KölnBonn"}, {"Betrag", 3046.34}},
+                                          {{"ID", 2}, {"BetreuteID", 7}, {"Art", "Lebensversicherung"},
+                                           {"Bezeichnung", "Allianz Police 4711"}, {"Betrag", 7500.0}}});
+             setzeSaetze(m.cdsKonten, {{{"KontoID", 3}, {"BetreuteID", 7}, {"KontoArt", "Girokonto"}, {"KontoStand", 3046.34}},
+                                       {{"KontoID", 4}, {"BetreuteID", 7}, {"KontoArt", "Sparkonto"}, {"KontoStand", 4802.0}}});
+         },
+         {"Girokonto", "Sparkasse KölnBonn", "als Konto gezählt (3.046,34 €)", "Lebensversicherung", "Allianz Police 4711",
+          "7.500,00 €", "Konten", "Summe der gespeicherten Finanzkonten", "7.848,34 €"},
+         "15.348,34 €", "Konto Girokonto: 3.046,34 €; Konto Sparkonto: 4.802,00 €."},
+        // The residence's trust account is part of the assets.
+        {"Verwahrkonto der Einrichtung",
+         [](TDataModule3 &m) {
+             setzeSaetze(m.cdsVermoegen, {});
+             setzeSaetze(m.cdsKonten, {});
+             setzeSaetze(m.cdsEinrichtung, {{{"EinrichtungsID", 1}, {"BetreuteID", 7}, {"Name", "Haus Rheinblick"},
+                                             {"VerwahrIBAN", "DE02120300000000202051"}, {"VerwahrKntStand", 250.0}}});
+         },
+         {"Verwahrkonto", "Verwahrkonto der Einrichtung, IBAN DE02120300000000202051", "250,00 €"}, "250,00 €", ""},
     };
     for (const Fall &f : faelle) {
         SCOPED_TRACE(f.name);
@@ -163,9 +196,8 @@ TEST_F(Vermoegen, TableTotalsAndAssessment) {
         EXPECT_TRUE(meldungen.texts()[0].startsWith("Vermögensaufstellung wurde erstellt")) << meldungen.texts()[0].toStdString();
         EXPECT_EQ(tabelle, f.zeilen);
         EXPECT_EQ(gesamt(), f.gesamt);
-        if (!f.bewertung.isEmpty()) {
-            EXPECT_EQ(bewertung(), f.bewertung);
-        }
+        EXPECT_EQ(erlaeuterungen(), f.erlaeuterung);
+        EXPECT_EQ(bewertung(), kLeerBewertung);
     }
 }
 
@@ -184,7 +216,7 @@ TEST_F(Vermoegen, WithoutWardKeyNoOtherWardsRecordsAreListed) {
     ASSERT_EQ(meldungen.log.size(), 1) << meldungen.texts().join('|').toStdString();
     EXPECT_EQ(tabelle, (QStringList{kKeine, kKeine, kKeine}));
     EXPECT_EQ(gesamt(), "0,00 €");
-    EXPECT_EQ(bewertung(), kLeerBewertung);
+    EXPECT_EQ(erlaeuterungen(), "");
 }
 
 // The walk leaves the asset and account datasets as the user had them.
@@ -231,15 +263,67 @@ TEST_F(Vermoegen, FileNamesFromTheWardsName) {
     }
 }
 
-TEST_F(Vermoegen, MessagesWhenNothingCanBeDone) {
+TEST_F(Vermoegen, RefusesWhenNothingCanBeDone) {
     beispielDaten();
+    // Without the guardian's profile the letter would have no sender and no signature.
+    setzeSaetze(m().cdsUserDat, {{{"ID", 1}, {"Strasse", "Hohe Straße 5"}}});
+    EXPECT_EQ(VermoegensaufstellungErstellen(), kVermoegenOhneProfil);
+    EXPECT_TRUE(kVermoegenOhneProfil.contains("Profil"));
+    setzeSaetze(m().cdsUserDat, {});
+    EXPECT_EQ(VermoegensaufstellungErstellen(), kVermoegenOhneProfil);
     setzeSaetze(m().cdsBetreute, {});
-    VermoegensaufstellungErstellen();
+    EXPECT_EQ(VermoegensaufstellungErstellen(), "Es ist kein aktueller Betreuter ausgewählt.");
     modul.reset();
-    VermoegensaufstellungErstellen();
-    EXPECT_EQ(meldungen.texts(),
-              (QStringList{"Es ist kein aktueller Betreuter ausgewählt.", "DataModule3 ist nicht verfügbar."}));
+    EXPECT_EQ(VermoegensaufstellungErstellen(), "DataModule3 ist nicht verfügbar.");
+    EXPECT_TRUE(meldungen.texts().isEmpty());
+    EXPECT_TRUE(dateiDialoge.log.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(ordner()));
+}
+
+TEST_F(Vermoegen, CancelledDialogWritesNothing) {
+    beispielDaten();
+    dateiDialoge.abbrechen = true;
+    EXPECT_EQ(VermoegensaufstellungErstellen(), "");
+    EXPECT_EQ(dateiDialoge.log.size(), 1);
+    EXPECT_TRUE(dateienIn(ordner()).isEmpty());
+    EXPECT_TRUE(meldungen.texts().isEmpty());
+    EXPECT_TRUE(shellStarts.starts.isEmpty());
+}
+
+// The closing assessment is the guardian's own, from the finance notes of the report.
+TEST_F(Vermoegen, AssessmentFromTheFinanceNotes) {
+    beispielDaten();
+    setzeSaetze(m().cdsBericht, {{{"BetreuteID", 9}, {"Finanzen", "Fremde Einschätzung."}},
+                                 {{"BetreuteID", 7}, {"Finanzen", "Das Vermögen ist\r\ngesichert."}}});
+    erstelle();
+    EXPECT_EQ(bewertung(), "Das Vermögen ist gesichert.");
+    EXPECT_FALSE(absaetze.join('|').contains("Fremde"));
+}
+
+// The court's name is printed once, above the fixed "- Betreuungsgericht -" line.
+TEST_F(Vermoegen, CourtNameNotDoubled) {
+    beispielDaten();
+    setze(m().cdsAmtsgericht, "Name", "Amtsgericht Köln – Betreuungsgericht");
+    erstelle();
+    ASSERT_GE(absaetze.size(), 6);
+    EXPECT_EQ(absaetze[4], "Amtsgericht Köln");
+    EXPECT_EQ(absaetze[5], "- Betreuungsgericht -");
+    EXPECT_EQ(absaetze.join('|').count("Betreuungsgericht"), 1);
+}
+
+TEST(VermoegenTexte, CourtNameWithoutItsSuffix) {
+    const std::pair<QString, QString> faelle[] = {
+        {"Amtsgericht Köln", "Amtsgericht Köln"},
+        {"Amtsgericht Köln – Betreuungsgericht", "Amtsgericht Köln"},
+        {"Amtsgericht Köln - Betreuungsgericht -", "Amtsgericht Köln"},
+        {"Amtsgericht Köln -Betreuungsgericht-  ", "Amtsgericht Köln"},
+        {"Amtsgericht Köln (Betreuungsgericht)", "Amtsgericht Köln"},
+        {"Amtsgericht Köln / betreuungsgericht", "Amtsgericht Köln"},
+        {"Betreuungsgericht", "Betreuungsgericht"},
+        {"Amtsgericht Betreuungsgerichtshof", "Amtsgericht Betreuungsgerichtshof"},
+    };
+    for (const auto &[name, erwartet] : faelle)
+        EXPECT_EQ(GerichtOhneBetreuungsgericht(name), erwartet) << name.toStdString();
 }
 
 TEST_F(Vermoegen, NotOpenedTriesTheDesktopAndSaysSo) {
@@ -304,8 +388,8 @@ TEST_F(Vermoegen, ProtectedIbanStaysOut) {
     setze(m().cdsKonten, "IBAN", "ENC:v1:QUJDREVGR0g=");
     erstelle();
     EXPECT_FALSE(paketTeil(ziel(), "content.xml").contains("ENC:v1:"));
-    EXPECT_TRUE(bewertung().contains("Konto Giro bei Sparkasse KölnBonn, Stichtag 31.12.2025: 1.523,17 €"))
-        << bewertung().toStdString();
+    EXPECT_TRUE(erlaeuterungen().contains("Konto Giro bei Sparkasse KölnBonn, Stichtag 31.12.2025: 1.523,17 €"))
+        << erlaeuterungen().toStdString();
 }
 
 // The remarks read as one sentence of separate items.

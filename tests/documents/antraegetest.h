@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "store/store.h"
 #include "store/verguetungsdaten.h"
+#include "ui/filedialogs.h"
 #include "datensaetze.h"
 #include "testsupport.h"
 #include "fakeservices.h"
@@ -80,6 +81,20 @@ inline int dateiModus(const QString &path) {
     return int(st.st_mode & 07777);
 }
 
+// A save dialog that takes the proposed name in the folder it starts in, and logs.
+class VorschlagDateiDialoge final : public FileDialogService {
+public:
+    VorschlagDateiDialoge() { setFileDialogService(this); }
+    ~VorschlagDateiDialoge() override { setFileDialogService(nullptr); }
+    QString saveFileName(const FileDialogRequest &request) override {
+        log.append(request);
+        return abbrechen ? QString() : request.initialFolder + "/" + request.proposedName;
+    }
+    QString openFileName(const FileDialogRequest &) override { return {}; }
+    QList<FileDialogRequest> log;
+    bool abbrechen = false;
+};
+
 class AntragTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -103,6 +118,8 @@ protected:
         setClockForTesting(naiveDateTime(QDate(2026, 3, 5), QTime(14, 25, 1)));
         officeAttrappeEinrichten();
         meldungen.log.clear();
+        dateiDialoge.log.clear();
+        dateiDialoge.abbrechen = false;
         shellStarts.starts.clear();
         shellStarts.succeed = true;
         gLoadAllDataAttempted = false;
@@ -203,6 +220,7 @@ protected:
 
     RecordingMessages meldungen;
     RecordingShell shellStarts;
+    VorschlagDateiDialoge dateiDialoge;
     std::unique_ptr<TDataModule3> modul;
     QString basis, programm, office;
 };

@@ -208,6 +208,20 @@ TEST_F(KiPrompt, AccountsCutAtTwentyAndPositionKept) {
     EXPECT_EQ(leer, QString());
 }
 
+// The total the AI reads is the one of the "Vermögen" tab and the asset statement.
+TEST_F(KiPrompt, TotalAssetsCountEachMoneyOnce) {
+    setzeSaetze(modul->cdsKonten, {{{"KontoID", 1}, {"BetreuteID", 1}, {"KontoArt", "Girokonto"}, {"KontoStand", 3046.34}},
+                                   {{"KontoID", 2}, {"BetreuteID", 1}, {"KontoArt", "Sparkonto"}, {"KontoStand", 4802.0}}});
+    setzeSaetze(modul->cdsVermoegen, {{{"ID", 1}, {"BetreuteID", 1}, {"Art", "Girokonto"}, {"Betrag", 3046.34}},
+                                      {{"ID", 2}, {"BetreuteID", 1}, {"Art", "Lebensversicherung"}, {"Betrag", 7500.0}}});
+    setzeSaetze(modul->cdsEinrichtung, {{{"EinrichtungsID", 1}, {"BetreuteID", 1}, {"VerwahrKntStand", 250.0}}});
+    zuBetreute(1);
+    EXPECT_EQ(block(CGPT_ErzeugePromptText(), "GESAMTVERMOEGEN"),
+              (QStringList{"Gesamtvermoegen (jeder Betrag einmal gezaehlt): 15.598,34 €", "- Vermoegenswerte: 7.500,00 €",
+                           "- Konten: 7.848,34 €", "- Verwahrkonto der Einrichtung: 250,00 €",
+                           "- Als Konto gezaehlt (nicht doppelt): Girokonto"}));
+}
+
 TEST_F(KiPrompt, WardWithoutRecordsKeepsFixedHeadings) {
     zuBetreute(2);
     const QString p = CGPT_ErzeugePromptText();
