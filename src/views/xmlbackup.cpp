@@ -3,7 +3,7 @@
 #include "basis/apperror.h"
 #include "dataset/datapacket.h"
 #include "dataset/dataset.h"
-#include "documents/zipfile.h"
+#include "basis/zipfile.h"
 #include "platform/clock.h"
 #include "basis/dateischreiben.h"
 #include "protect/protect.h"

@@ -7,7 +7,7 @@
 #include "dataset/dataset.h"
 #include "documents/office.h"
 #include "documents/pdfexport.h"
-#include "documents/zipfile.h"
+#include "basis/zipfile.h"
 #include "platform/clock.h"
 #include "store/store.h"
 #include "store/verguetungsdaten.h"

@@ -5,7 +5,7 @@
 #include "../documents/qstringprint.h"
 
 #include "basis/apperror.h"
-#include "documents/zipfile.h"
+#include "basis/zipfile.h"
 #include "finance/kontoauszug.h"
 #include "testsupport.h"
 
