@@ -5,7 +5,7 @@
 #include "documents/office.h"
 #include "basis/dateischreiben.h"
 #include "protect/protect.h"
-#include "ui/services.h"
+#include "dienste/services.h"
 
 #include <QDir>
 #include <QFile>

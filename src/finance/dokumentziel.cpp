@@ -3,7 +3,7 @@
 #include "documents/berichtbauer.h"
 #include "documents/odtpaket.h"
 #include "store/betreutesync.h"
-#include "ui/filedialogs.h"
+#include "dienste/filedialogs.h"
 
 #include <QFile>
 #include <QStandardPaths>

@@ -9,7 +9,7 @@
 #include "store/betreutesync.h"
 #include "store/cdshelfer.h"
 #include "store/datafiles.h"
-#include "ui/services.h"
+#include "dienste/services.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "basis/zipfile.h"
 #include "platform/clock.h"
 #include "store/datafiles.h"
-#include "ui/services.h"
+#include "dienste/services.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,8 +9,8 @@
 #include "protect/protect.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"
-#include "ui/filedialogs.h"
-#include "ui/services.h"
+#include "dienste/filedialogs.h"
+#include "dienste/services.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,8 +7,8 @@
 #include "basis/apperror.h"
 #include "dataset/datapacket.h"
 #include "datensaetze.h"
-#include "finance/kontoauszugimport.h"
-#include "finance/kontoauszugmodell.h"
+#include "kontoauszug/kontoauszugimport.h"
+#include "kontoauszug/kontoauszugmodell.h"
 #include "store/store.h"
 #include "testsupport.h"
 

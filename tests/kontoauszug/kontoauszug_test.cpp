@@ -6,7 +6,7 @@
 
 #include "basis/apperror.h"
 #include "basis/zipfile.h"
-#include "finance/kontoauszug.h"
+#include "kontoauszug/kontoauszug.h"
 #include "testsupport.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 // Bank statements into the booking protocol of a ward: which entries are new, which
 // ward the statement's account belongs to, and the insertion itself, all or nothing.
-#include "finance/kontoauszug.h"
+#include "kontoauszug/kontoauszug.h"
 
 #include <QList>
 #include <QString>
