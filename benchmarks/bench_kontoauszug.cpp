@@ -2,9 +2,9 @@
 
 #include "basis/apperror.h"
 #include "datensaetze.h"
-#include "finance/kontoauszug.h"
-#include "finance/kontoauszugimport.h"
-#include "finance/kontoauszugmodell.h"
+#include "kontoauszug/kontoauszug.h"
+#include "kontoauszug/kontoauszugimport.h"
+#include "kontoauszug/kontoauszugmodell.h"
 #include "store/store.h"
 
 #include "benchsupport.h"

@@ -5,7 +5,7 @@
 
 #include "dataset/datapacket.h"
 #include "store/store.h"
-#include "ui/services.h"
+#include "dienste/services.h"
 
 #include "benchsupport.h"
 

@@ -1,7 +1,7 @@
 // Any bytes as a bank statement, read as CAMT and as CSV: refused with a message or
 // read, never a crash, and no amount read beyond the limit.
 #include "basis/apperror.h"
-#include "finance/kontoauszug.h"
+#include "kontoauszug/kontoauszug.h"
 
 #include <QByteArray>
 

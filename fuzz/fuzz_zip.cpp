@@ -2,7 +2,7 @@
 // the restore's archive check, then list the entries, read each, extract all into a fresh
 // folder. Refusals are messages.
 #include "basis/apperror.h"
-#include "documents/zipfile.h"
+#include "basis/zipfile.h"
 #include "views/xmlbackup.h"
 
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "login/erinnerungen.h"
 #include "login/login.h"
 #include "login/loginfenster_logik.h"
-#include "ui/services.h"
+#include "dienste/services.h"
 
 #include <QCoreApplication>
 #include <QFont>

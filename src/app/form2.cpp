@@ -12,7 +12,7 @@
 #include "store/datafiles.h"
 #include "store/datamodule.h"
 #include "ui/dbcontrols.h"
-#include "ui/services.h"
+#include "dienste/services.h"
 #include "store/fristenliste.h"
 
 #include <QCheckBox>

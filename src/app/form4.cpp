@@ -7,7 +7,7 @@
 #include "app/uebersicht_gitter.h"
 #include "store/store.h"
 #include "ui/dbcontrols.h"
-#include "ui/services.h"
+#include "dienste/services.h"
 #include "views/uebersicht.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "basis/apperror.h"
 #include "store/datafiles.h"
 #include "ui/dbcontrols.h"
-#include "ui/services.h"
+#include "dienste/services.h"
 #include "views/xmlbackup.h"
 
 void TForm4::XMLBackup1Click() {

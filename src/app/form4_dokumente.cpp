@@ -3,7 +3,7 @@
 
 #include "documents/aufwandspauschale.h"
 #include "documents/vermoegensaufstellung.h"
-#include "ui/services.h"
+#include "dienste/services.h"
 
 void TForm4::Aufwandspauschale1Click() { AufwandspauschaleErstellen(); }
 

@@ -6,7 +6,7 @@
 #include "finance/kontoselbstverwaltung.h"
 #include "finance/rechnungslegung.h"
 #include "ui/dbcontrols.h"
-#include "ui/services.h"
+#include "dienste/services.h"
 
 #include <QLineEdit>
 

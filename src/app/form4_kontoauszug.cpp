@@ -5,10 +5,10 @@
 #include "app/kontoauszugdialog.h"
 #include "basis/apperror.h"
 #include "dataset/datapacket.h"
-#include "finance/kontoauszugimport.h"
+#include "kontoauszug/kontoauszugimport.h"
 #include "store/store.h"
-#include "ui/filedialogs.h"
-#include "ui/services.h"
+#include "dienste/filedialogs.h"
+#include "dienste/services.h"
 
 #include <QFileInfo>
 #include <QProgressDialog>

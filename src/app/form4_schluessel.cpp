@@ -5,8 +5,8 @@
 #include "protect/protect.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"
-#include "ui/filedialogs.h"
-#include "ui/services.h"
+#include "dienste/filedialogs.h"
+#include "dienste/services.h"
 
 #include <QInputDialog>
 #include <QLineEdit>

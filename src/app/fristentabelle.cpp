@@ -2,7 +2,7 @@
 
 #include "dataset/fieldvalue.h"
 #include "platform/clock.h"
-#include "ui/services.h"
+#include "dienste/services.h"
 
 #include <QHeaderView>
 #include <QSignalBlocker>

@@ -5,7 +5,7 @@
 #include "store/datafiles.h"
 #include "store/datamodule.h"
 #include "store/geschuetztspeichern.h"
-#include "ui/services.h"
+#include "dienste/services.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #include "kontoauszugdialog.h"
 
-#include "finance/kontoauszugmodell.h"
+#include "kontoauszug/kontoauszugmodell.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -10,7 +10,7 @@
 #include "store/datamodule.h"
 #include "store/geschuetztspeichern.h"
 #include "ui/qtservices.h"
-#include "ui/services.h"
+#include "dienste/services.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "documents/verguetungsantrag.h"
 #include "platform/clock.h"
 #include "store/datamodule.h"
-#include "ui/services.h"
+#include "dienste/services.h"
 
 #include <QComboBox>
 #include <QDir>

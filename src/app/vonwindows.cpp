@@ -2,7 +2,7 @@
 
 #include "store/datafiles.h"
 #include "store/datamodule.h"
-#include "ui/services.h"
+#include "dienste/services.h"
 #include "windowsschutz/windowsschutz.h"
 
 #include <QDialog>

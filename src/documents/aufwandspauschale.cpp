@@ -12,7 +12,7 @@
 #include "platform/clock.h"
 #include "store/datafiles.h"
 #include "textrand.h"
-#include "ui/services.h"
+#include "dienste/services.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -5,8 +5,8 @@
 #include "documents/office.h"
 #include "basis/dateischreiben.h"
 #include "protect/protect.h"
-#include "ui/filedialogs.h"
-#include "ui/services.h"
+#include "dienste/filedialogs.h"
+#include "dienste/services.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,7 +6,7 @@
 //
 // Every failure is an AppError with a German text; the working folder or the
 // temporary files are gone before a failure leaves a writer.
-#include "zipfile.h"
+#include "basis/zipfile.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "office.h"
 
-#include "ui/services.h"
+#include "dienste/services.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 // Finding LibreOffice and handing a finished document to it. Every start goes through
-// the shell service (ui/services.h); the program never waits for the office program.
+// the shell service (dienste/services.h); the program never waits for the office program.
 #include <QString>
 #include <QStringList>
 

@@ -14,7 +14,7 @@
 #include "store/cdshelfer.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"
-#include "ui/services.h"
+#include "dienste/services.h"
 
 #include <QDir>
 #include <QLocale>

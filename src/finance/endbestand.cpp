@@ -7,7 +7,7 @@
 #include "store/cdshelfer.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"
-#include "ui/services.h"
+#include "dienste/services.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "protect/protect.h"
 #include "store/betreutesync.h"
 #include "store/datamodule.h"
-#include "ui/services.h"
+#include "dienste/services.h"
 
 namespace {
 

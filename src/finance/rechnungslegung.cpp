@@ -12,7 +12,7 @@
 #include "store/aktenlesen.h"
 #include "store/betreutesync.h"
 #include "store/datamodule.h"
-#include "ui/services.h"
+#include "dienste/services.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "store/datafiles.h"
 #include "store/datamodule.h"
 #include "store/fristenliste.h"
-#include "ui/services.h"
+#include "dienste/services.h"
 
 #include <QFileInfo>
 

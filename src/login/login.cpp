@@ -6,7 +6,7 @@
 #include "protect/protect.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"
-#include "ui/services.h"
+#include "dienste/services.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "dataset/dataset.h"
 #include "basis/dateischreiben.h"
 #include "protect/protect.h"
-#include "ui/services.h"
+#include "dienste/services.h"
 
 #include <QCoreApplication>
 #include <QDir>

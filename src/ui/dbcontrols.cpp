@@ -1,7 +1,7 @@
 #include "dbcontrols.h"
 
 #include "datumseingabe.h"
-#include "services.h"
+#include "dienste/services.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

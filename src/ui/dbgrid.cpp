@@ -3,7 +3,7 @@
 #include "dbcontrols.h"
 
 #include "datumseingabe.h"
-#include "services.h"
+#include "dienste/services.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

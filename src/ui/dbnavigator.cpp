@@ -2,7 +2,7 @@
 
 #include "dbcontrols.h"
 #include "dbgrid.h"
-#include "services.h"
+#include "dienste/services.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #pragma once
 // The Qt Widgets implementations of the message, shell and file-dialog seams.
-#include "filedialogs.h"
-#include "services.h"
+#include "dienste/filedialogs.h"
+#include "dienste/services.h"
 
 #include <memory>
 

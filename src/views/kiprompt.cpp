@@ -10,7 +10,7 @@
 #include "store/betreutesync.h"
 #include "store/cdshelfer.h"
 #include "store/datafiles.h"
-#include "ui/services.h"
+#include "dienste/services.h"
 
 namespace {
 

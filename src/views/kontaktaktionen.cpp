@@ -5,8 +5,8 @@
 #include "basis/dateischreiben.h"
 #include "store/cdshelfer.h"
 #include "store/datafiles.h"
-#include "ui/filedialogs.h"
-#include "ui/services.h"
+#include "dienste/filedialogs.h"
+#include "dienste/services.h"
 
 #include <QDir>
 #include <QFile>

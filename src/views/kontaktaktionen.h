@@ -1,7 +1,7 @@
 #pragma once
 // Contact and web commands of the main window: addresses, the downloads folder and
 // mail addresses from the records are handed to the programs of the desktop. Every
-// start goes through the shell seam (ui/services.h); nothing is waited for.
+// start goes through the shell seam (dienste/services.h); nothing is waited for.
 //
 // Only web addresses (http, https) and mail addresses (mailto) reach the desktop's
 // handler; the residence's address may also name an existing local folder or file,

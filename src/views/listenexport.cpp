@@ -4,10 +4,10 @@
 #include "documents/odtpaket.h"
 #include "documents/office.h"
 #include "documents/pdfexport.h"
-#include "documents/zipfile.h"
+#include "basis/zipfile.h"
 #include "platform/clock.h"
 #include "store/datafiles.h"
-#include "ui/services.h"
+#include "dienste/services.h"
 
 #include <QDir>
 #include <QFile>

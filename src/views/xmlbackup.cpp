@@ -3,14 +3,14 @@
 #include "basis/apperror.h"
 #include "dataset/datapacket.h"
 #include "dataset/dataset.h"
-#include "documents/zipfile.h"
+#include "basis/zipfile.h"
 #include "platform/clock.h"
 #include "basis/dateischreiben.h"
 #include "protect/protect.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"
-#include "ui/filedialogs.h"
-#include "ui/services.h"
+#include "dienste/filedialogs.h"
+#include "dienste/services.h"
 
 #include <QDir>
 #include <QFile>
@@ -269,44 +269,27 @@ QString XmlBackupMitZipEndung(const QString &path) {
     return path + QStringLiteral(".zip");
 }
 
-QString RestoreEintragUnzulaessigGrund(const ZipEntryInfo &entry) {
-    if (entry.isSymlink)
-        return QStringLiteral("Der Eintrag ist eine symbolische Verknüpfung.");
-    QString name = entry.name;
-    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (name.isEmpty())
-        return QStringLiteral("Der Eintrag hat keinen Namen.");
-    if (name.startsWith(QLatin1Char('/')))
-        return QStringLiteral("Der Pfad ist absolut.");
-    if (name.contains(QLatin1Char(':')))
-        return QStringLiteral("Der Pfad enthält eine Laufwerksangabe.");
-    if (name.split(QLatin1Char('/')).contains(QStringLiteral("..")))
-        return QStringLiteral("Der Pfad führt mit „..“ aus dem Ordner heraus.");
-    if (zipSafeRelativePath(entry.name).isEmpty())
-        return QStringLiteral("Der Pfad ist unzulässig.");
-    return {};
-}
-
 QStringList RestoreArchivPruefen(const QString &archivePath) {
     const ZipReader zip(archivePath);
-    if (zip.entryCount() > kRestoreMaxEintraege)
+    const ZipBreach verstoss = zip.untrustedBreach(kRestoreMaxEintraege, kRestoreMaxGesamtgroesse);
+    switch (verstoss.kind) {
+    case ZipBreach::Kind::None:
+        break;
+    case ZipBreach::Kind::TooManyEntries:
         throw AppError(QStringLiteral("Die ZIP-Datei enthält %1 Einträge; mehr als %2 werden nicht wiederhergestellt.")
-                           .arg(zip.entryCount())
+                           .arg(verstoss.entryCount)
                            .arg(kRestoreMaxEintraege));
-    const QList<ZipEntryInfo> eintraege = zip.entries();
-    qint64 gesamt = 0;
+    case ZipBreach::Kind::UnsafeEntry:
+        throw AppError(QStringLiteral("Die ZIP-Datei enthält den unzulässigen Eintrag „%1“. %2")
+                           .arg(verstoss.entry.name, verstoss.reason));
+    case ZipBreach::Kind::TooLarge:
+        throw AppError(QStringLiteral("Die ZIP-Datei würde entpackt mehr als 1 GiB belegen; sie wird nicht "
+                                      "wiederhergestellt."));
+    }
     QStringList xml;
-    for (const ZipEntryInfo &e : eintraege) {
-        const QString grund = RestoreEintragUnzulaessigGrund(e);
-        if (!grund.isEmpty())
-            throw AppError(QStringLiteral("Die ZIP-Datei enthält den unzulässigen Eintrag „%1“. %2").arg(e.name, grund));
-        if (e.size < 0 || e.size > kRestoreMaxGesamtgroesse - gesamt)
-            throw AppError(QStringLiteral("Die ZIP-Datei würde entpackt mehr als 1 GiB belegen; sie wird nicht "
-                                          "wiederhergestellt."));
-        gesamt += e.size;
+    for (const ZipEntryInfo &e : zip.entries())
         if (!e.isDirectory && istXmlName(e.name))
             xml.append(e.name);
-    }
     return xml;
 }
 

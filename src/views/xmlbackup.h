@@ -46,8 +46,6 @@ void XMLBackupWiederherstellen(const RestoreSchritte &schritte);
 QString XmlBackupVorschlagName();
 // The chosen name with ".zip" appended unless it already ends so (letter case ignored).
 QString XmlBackupMitZipEndung(const QString &path);
-// Why the restore refuses an entry (empty when it is acceptable).
-QString RestoreEintragUnzulaessigGrund(const ZipEntryInfo &entry);
 // Checks an archive as the restore does before extracting it; AppError naming the
 // first entry or limit that is not acceptable. Returns the names of the XML entries
 // in archive order (empty for an archive with no XML files).

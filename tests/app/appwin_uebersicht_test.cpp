@@ -6,7 +6,7 @@
 #include "app/kuravioapp.h"
 #include "datensaetze.h"
 #include "documents/office.h"
-#include "documents/zipfile.h"
+#include "basis/zipfile.h"
 #include "platform/clock.h"
 #include "store/store.h"
 #include "testsupport.h"

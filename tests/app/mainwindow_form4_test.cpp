@@ -8,7 +8,7 @@
 #include "documents/office.h"
 #include "documents/pdfexport.h"
 #include "documents/vermoegensaufstellung.h"
-#include "documents/zipfile.h"
+#include "basis/zipfile.h"
 #include "dataset/datapacket.h"
 #include "store/store.h"
 #include "testsupport.h"

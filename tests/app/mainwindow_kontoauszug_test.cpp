@@ -7,7 +7,7 @@
 #include "app/kontoauszugdialog.h"
 #include "app/kuravioapp.h"
 #include "datensaetze.h"
-#include "finance/kontoauszugimport.h"
+#include "kontoauszug/kontoauszugimport.h"
 #include "store/store.h"
 #include "testsupport.h"
 #include "fakefiledialogs.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Recording stand-in for the file dialogs, for tests. Installing it (constructor)
 // and removing it (destructor) is scoped.
-#include "ui/filedialogs.h"
+#include "dienste/filedialogs.h"
 
 #include <QList>
 #include <QQueue>

@@ -1,7 +1,7 @@
 #pragma once
 // Recording stand-ins for the message and shell services, for tests. Installing one
 // (constructor) and removing it (destructor) is scoped.
-#include "ui/services.h"
+#include "dienste/services.h"
 
 #include <QList>
 #include <QQueue>

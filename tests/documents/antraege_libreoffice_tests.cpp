@@ -6,7 +6,7 @@
 #include "documents/aufwandspauschale.h"
 #include "documents/verguetungsantrag.h"
 #include "documents/vermoegensaufstellung.h"
-#include "ui/services.h"
+#include "dienste/services.h"
 #include "umgebung.h"
 
 #include <QProcess>

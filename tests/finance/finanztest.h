@@ -7,7 +7,7 @@
 #include "datensaetze.h"
 #include "documents/office.h"
 #include "documents/pdfexport.h"
-#include "documents/zipfile.h"
+#include "basis/zipfile.h"
 #include "finance/rechlegung.h"
 #include "platform/clock.h"
 #include "store/store.h"

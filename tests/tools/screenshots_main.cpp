@@ -17,7 +17,7 @@
 #include "store/datamodule.h"
 #include "fakefiledialogs.h"
 #include "fakeservices.h"
-#include "ui/services.h"
+#include "dienste/services.h"
 
 #include <QApplication>
 #include <QDate>

@@ -5,7 +5,7 @@
 #include "documents/odtpaket.h"
 #include "documents/office.h"
 #include "documents/pdfexport.h"
-#include "documents/zipfile.h"
+#include "basis/zipfile.h"
 #include "views/listenexport.h"
 #include "views/uebersicht.h"
 

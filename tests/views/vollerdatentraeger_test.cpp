@@ -6,7 +6,7 @@
 #include "basis/apperror.h"
 #include "datensaetze.h"
 #include "documents/odtpaket.h"
-#include "documents/zipfile.h"
+#include "basis/zipfile.h"
 #include "platform/clock.h"
 #include "platform/protection.h"
 #include "protect/protect.h"

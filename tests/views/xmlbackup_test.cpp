@@ -5,7 +5,7 @@
 #include "basis/apperror.h"
 #include "dataset/datapacket.h"
 #include "datensaetze.h"
-#include "documents/zipfile.h"
+#include "basis/zipfile.h"
 #include "platform/clock.h"
 #include "platform/protection.h"
 #include "protect/protect.h"

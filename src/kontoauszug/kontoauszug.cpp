@@ -2,7 +2,7 @@
 
 #include "basis/apperror.h"
 #include "dataset/datapacket_codec.h"
-#include "documents/zipfile.h"
+#include "basis/zipfile.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -5,8 +5,8 @@
 #include "../documents/qstringprint.h"
 
 #include "basis/apperror.h"
-#include "documents/zipfile.h"
-#include "finance/kontoauszug.h"
+#include "basis/zipfile.h"
+#include "kontoauszug/kontoauszug.h"
 #include "testsupport.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 // Bank statements into the booking protocol of a ward: which entries are new, which
 // ward the statement's account belongs to, and the insertion itself, all or nothing.
 #include "akte/geld.h"
-#include "finance/kontoauszug.h"
+#include "kontoauszug/kontoauszug.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 // The entries of a statement preview as a table: a tick for what becomes a booking,
 // date, amount, counterparty, text and a note ("bereits vorhanden", "vorgemerkt").
-#include "finance/kontoauszugimport.h"
+#include "kontoauszug/kontoauszugimport.h"
 
 #include <QAbstractTableModel>
 

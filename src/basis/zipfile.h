@@ -74,6 +74,21 @@ struct ZipEntryInfo {
 // a ".." component, or empty.
 QString zipSafeRelativePath(const QString &entryName);
 
+// Why an entry is not acceptable in an archive from outside, in German (empty when it
+// is): a symbolic link, no name, an absolute path, a drive letter, a ".." component, or
+// any other name zipSafeRelativePath() refuses.
+QString zipUnsafeEntryReason(const ZipEntryInfo &entry);
+
+// The first breach of the rules for an archive from outside (see
+// ZipReader::untrustedBreach), for callers that word the refusal themselves.
+struct ZipBreach {
+    enum class Kind { None, TooManyEntries, UnsafeEntry, TooLarge };
+    Kind kind = Kind::None;
+    int entryCount = 0; // the archive's entries (TooManyEntries)
+    ZipEntryInfo entry; // the refused entry (UnsafeEntry)
+    QString reason;     // zipUnsafeEntryReason() of that entry (UnsafeEntry)
+};
+
 class ZipReader {
 public:
     explicit ZipReader(const QString &archivePath); // AppError when it is no readable archive
@@ -90,7 +105,10 @@ public:
     // The rules for an archive from outside (backups to restore, bank statements):
     // at most `maxEntries` entries, at most `maxTotalBytes` unpacked together (as
     // declared; read() refuses an entry longer than declared), every name a plain
-    // relative path, no symbolic links. AppError naming the first breach.
+    // relative path, no symbolic links. The first breach, in archive order after the
+    // entry count; Kind::None when the archive keeps them all.
+    ZipBreach untrustedBreach(int maxEntries, qint64 maxTotalBytes) const;
+    // The same rules; AppError naming the first breach.
     void checkUntrusted(int maxEntries, qint64 maxTotalBytes) const;
 
     // Writes every entry below `folder` (created if missing), sub-folders included;

@@ -1,9 +1,9 @@
-#include "documents/zipfile.h"
+#include "basis/zipfile.h"
 
 #include "basis/apperror.h"
 #include "testsupport.h"
 
-#include "qstringprint.h"
+#include "../documents/qstringprint.h"
 
 #include <gtest/gtest.h>
 

@@ -70,6 +70,24 @@ QString zipSafeRelativePath(const QString &entryName) {
     return n;
 }
 
+QString zipUnsafeEntryReason(const ZipEntryInfo &entry) {
+    if (entry.isSymlink)
+        return QStringLiteral("Der Eintrag ist eine symbolische Verknüpfung.");
+    QString name = entry.name;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (name.isEmpty())
+        return QStringLiteral("Der Eintrag hat keinen Namen.");
+    if (name.startsWith(QLatin1Char('/')))
+        return QStringLiteral("Der Pfad ist absolut.");
+    if (name.contains(QLatin1Char(':')))
+        return QStringLiteral("Der Pfad enthält eine Laufwerksangabe.");
+    if (name.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+        return QStringLiteral("Der Pfad führt mit „..“ aus dem Ordner heraus.");
+    if (zipSafeRelativePath(entry.name).isEmpty())
+        return QStringLiteral("Der Pfad ist unzulässig.");
+    return {};
+}
+
 // ---------------------------------------------------------------- writer
 
 struct ZipWriter::Impl {
@@ -300,22 +318,53 @@ QByteArray ZipReader::read(const QString &entryName) const {
     return read(int(index));
 }
 
+ZipBreach ZipReader::untrustedBreach(int maxEntries, qint64 maxTotalBytes) const {
+    ZipBreach breach;
+    const int count = entryCount();
+    if (count > maxEntries) {
+        breach.kind = ZipBreach::Kind::TooManyEntries;
+        breach.entryCount = count;
+        return breach;
+    }
+    qint64 total = 0;
+    for (const ZipEntryInfo &e : entries()) {
+        const QString reason = zipUnsafeEntryReason(e);
+        if (!reason.isEmpty()) {
+            breach.kind = ZipBreach::Kind::UnsafeEntry;
+            breach.entry = e;
+            breach.reason = reason;
+            return breach;
+        }
+        // Compared without adding first: a declared size near the top of the range
+        // must not wrap the sum.
+        if (e.size < 0 || e.size > maxTotalBytes - total) {
+            breach.kind = ZipBreach::Kind::TooLarge;
+            return breach;
+        }
+        total += e.size;
+    }
+    return breach;
+}
+
 void ZipReader::checkUntrusted(int maxEntries, qint64 maxTotalBytes) const {
     const QString archiv = QDir::toNativeSeparators(m_path);
-    if (entryCount() > maxEntries)
+    const ZipBreach breach = untrustedBreach(maxEntries, maxTotalBytes);
+    switch (breach.kind) {
+    case ZipBreach::Kind::None:
+        return;
+    case ZipBreach::Kind::TooManyEntries:
         throw AppError(QStringLiteral("Das ZIP-Archiv %1 hat mehr als %2 Einträge und wird nicht gelesen.")
                            .arg(archiv)
                            .arg(maxEntries));
-    qint64 total = 0;
-    for (const ZipEntryInfo &e : entries()) {
-        if (zipSafeRelativePath(e.name).isEmpty())
-            throw AppError(QStringLiteral("Das ZIP-Archiv %1 enthält einen unzulässigen Eintrag: %2").arg(archiv, e.name));
-        if (e.isSymlink)
-            throw AppError(QStringLiteral("Das ZIP-Archiv %1 enthält eine symbolische Verknüpfung: %2").arg(archiv, e.name));
-        total += std::max<qint64>(e.size, 0);
-        if (total > maxTotalBytes)
-            throw AppError(QStringLiteral("Das ZIP-Archiv %1 ist entpackt größer als erlaubt und wird nicht gelesen.")
-                               .arg(archiv));
+    case ZipBreach::Kind::UnsafeEntry:
+        if (zipSafeRelativePath(breach.entry.name).isEmpty() || !breach.entry.isSymlink)
+            throw AppError(QStringLiteral("Das ZIP-Archiv %1 enthält einen unzulässigen Eintrag: %2")
+                               .arg(archiv, breach.entry.name));
+        throw AppError(QStringLiteral("Das ZIP-Archiv %1 enthält eine symbolische Verknüpfung: %2")
+                           .arg(archiv, breach.entry.name));
+    case ZipBreach::Kind::TooLarge:
+        throw AppError(QStringLiteral("Das ZIP-Archiv %1 ist entpackt größer als erlaubt und wird nicht gelesen.")
+                           .arg(archiv));
     }
 }
 
