@@ -428,7 +428,10 @@ Speicher inKindprozessLesen(const QString &path) {
         }
         rusage r{};
         getrusage(RUSAGE_SELF, &r);
-        const QByteArray aus = QByteArray::number(qint64(r.ru_maxrss) * 1024 - vorher) + '\n' +
+        // The kernel updates the recorded peak lazily: a refusal that touched a few pages
+        // can leave it a little below the resident size now, which is no growth.
+        const qint64 spitze = std::max(qint64(r.ru_maxrss) * 1024, rssJetzt());
+        const QByteArray aus = QByteArray::number(std::max<qint64>(0, spitze - vorher)) + '\n' +
                                QByteArray::number(m.umsaetze) + '\n' + m.meldung.toUtf8();
         qsizetype geschrieben = 0;
         while (geschrieben < aus.size()) {
