@@ -477,14 +477,20 @@ int main(int argc, char **argv) {
         Form2->hide();
 
         // The two court letters of the ward shown first, as the court would get them.
-        setShellService(&konsolenShell);
-        Form4->Aufwandspauschale1Click();
-        Form4->Button1Click();
-        setShellService(nullptr);
+        // The asset statement asks where to save it, as the accounting report does.
+        const QString aufstellung = dokumente + QStringLiteral("/Kuravio/Vermoegensaufstellung.odt");
+        {
+            RecordingFileDialogs dialoge;
+            dialoge.answers.enqueue(aufstellung);
+            setShellService(&konsolenShell);
+            Form4->Aufwandspauschale1Click();
+            Form4->Button1Click();
+            setShellService(nullptr);
+        }
         const int nr = tabs->count() + 3;
         alleGespeichert &= dokumentAlsBilder(einzigesOdt(BasisOrdner() + QStringLiteral("/ANTRAEGE")), programm.path(),
                                              ausgabe + QStringLiteral("/%1_Aufwandspauschale").arg(nr, 2, 10, QLatin1Char('0')));
-        alleGespeichert &= dokumentAlsBilder(einzigesOdt(dokumente + QStringLiteral("/Kuravio")), programm.path(),
+        alleGespeichert &= dokumentAlsBilder(aufstellung, programm.path(),
                                              ausgabe + QStringLiteral("/%1_Vermoegensaufstellung").arg(nr + 1, 2, 10, QLatin1Char('0')));
         alleGespeichert &= finanzDokumente(ausgabe, nr + 2);
     } catch (const std::exception &e) {
