@@ -280,31 +280,16 @@ private:
             return Markup::Start;
         }
     }
-    // Skips the content of an element whose start tag has been read.
-    void skipContent(bool selfClosed) {
+    // Skips the content of an element whose start tag has been read. In the content of
+    // a ROW (`inRow`) a ROW would be a record the reading drops, so the file is refused.
+    void skipContent(bool selfClosed, bool inRow = false) {
         if (selfClosed)
             return;
         int depth = 1;
         Bytes name;
         while (depth > 0) {
             if (nextMarkup(name) == Markup::Start) {
-                if (!skipAttributes())
-                    ++depth;
-            } else {
-                --depth;
-            }
-        }
-    }
-    // The content of a ROW: a ROW in it would be a record the reading drops, so the
-    // file is refused instead.
-    void skipRowContent(bool selfClosed) {
-        if (selfClosed)
-            return;
-        int depth = 1;
-        Bytes name;
-        while (depth > 0) {
-            if (nextMarkup(name) == Markup::Start) {
-                if (name.is("ROW"))
+                if (inRow && name.is("ROW"))
                     broken(QStringLiteral("ROW innerhalb einer ROW in Zeile %1").arg(m_rowNo));
                 if (!skipAttributes())
                     ++depth;
@@ -1053,7 +1038,7 @@ void PacketReader::parseRow() {
             given.setBit(c);
         hint = c + 1;
     });
-    skipRowContent(selfClosed);
+    skipContent(selfClosed, true);
     if (m_release && (m_rowNo & 1023) == 0 && m_p - m_releasedUpTo > (256 << 10)) {
         const char *upTo = m_p - (64 << 10); // keep the neighbourhood of the current row
         m_release(m_releasedUpTo, upTo);
