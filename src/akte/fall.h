@@ -41,11 +41,16 @@ struct Wohnort {
     std::optional<Geld> verwahrKontostand;
 };
 
+// The account kind of the cash book the guardian keeps for the ward.
+inline const QString kKontoArtHandkasse = QStringLiteral("Handkasse");
+
 struct Konto {
     int id = 0, betreuteId = 0;
     QString art, kreditinstitut, iban;
     std::optional<Geld> stand;
     QDate stichtag;
+
+    bool istHandkasse() const { return art.trimmed().compare(kKontoArtHandkasse, Qt::CaseInsensitive) == 0; }
 };
 
 struct Buchung {
@@ -53,6 +58,17 @@ struct Buchung {
     QDateTime datum;
     QString art, belegNr, text;
     Geld einnahme, ausgabe; // nothing held: 0
+
+    // What the ledger keeps beside the booking (its own file): the ward's account it
+    // belongs to (the account record's ID, 0 when none is assigned), its category
+    // (empty: "ohne Kategorie"), whether it moves money between the ward's own
+    // accounts (counted neither as income nor as expense), the booking of the other
+    // side of such a transfer (0 when none), and how many receipt files it has.
+    int kontoId = 0;
+    QString kategorie;
+    bool umbuchung = false;
+    int gegenbuchungId = 0;
+    int belege = 0;
 };
 
 // One accounting year's figures as entered.

@@ -1,10 +1,13 @@
 #include "aktenlesen.h"
 
+#include "buchungszuordnung.h"
 #include "datamodule.h"
 
 #include "dataset/fieldtypes.h"
 #include "dataset/rowtable.h"
 #include "protect/protect.h"
+
+#include <QHash>
 
 #include <initializer_list>
 
@@ -86,6 +89,43 @@ void lesen(const Dataset *ds, int betreuteId, QVector<Wert> &ziel, Lesen &&satz)
         if (akte::gehoertZu(w.betreuteId, betreuteId))
             ziel.append(std::move(w));
     });
+}
+
+// What the ledger keeps beside the bookings (account, category, transfer, receipts),
+// joined to them by the booking's ID.
+void zuordnungLesen(const TDataModule3 &m, QVector<akte::Buchung> &buchungen) {
+    if (buchungen.isEmpty())
+        return;
+    QHash<int, qsizetype> nachId;
+    nachId.reserve(buchungen.size());
+    for (qsizetype i = 0; i < buchungen.size(); ++i)
+        if (buchungen[i].id > 0)
+            nachId.insert(buchungen[i].id, i);
+    using S = Spalten;
+    if (const Dataset *z = BuchungsZuordnungDataset(m)) {
+        const S s(z);
+        const int bu = s.spalte({"BuchungID"}), ko = s.spalte({"KontoID"}), ka = s.spalte({"Kategorie"}),
+                  um = s.spalte({"Umbuchung"}), ge = s.spalte({"GegenBuchungID"});
+        z->forEachStored([&](const RowTable &t, size_t r) {
+            const auto it = nachId.constFind(S::zahl(t, r, bu));
+            if (it == nachId.constEnd())
+                return;
+            akte::Buchung &w = buchungen[*it];
+            w.kontoId = S::zahl(t, r, ko);
+            w.kategorie = S::text(t, r, ka).trimmed();
+            w.umbuchung = S::wahr(t, r, um);
+            w.gegenbuchungId = S::zahl(t, r, ge);
+        });
+    }
+    if (const Dataset *b = BelegeDataset(m)) {
+        const S s(b);
+        const int bu = s.spalte({"BuchungID"});
+        b->forEachStored([&](const RowTable &t, size_t r) {
+            const auto it = nachId.constFind(S::zahl(t, r, bu));
+            if (it != nachId.constEnd())
+                ++buchungen[*it].belege;
+        });
+    }
 }
 
 } // namespace
@@ -189,6 +229,7 @@ akte::Bestand AkteLesen(const TDataModule3 &m, int betreuteId) {
             w.text = S::text(t, r, text);
             return w;
         });
+        zuordnungLesen(m, b.buchungen);
     }
 
     {

@@ -2,29 +2,19 @@
 
 #include "datafiles.h"
 #include "datamodule.h"
+#include "fristendaten.h"
 #include "dataset/datapacket.h"
 #include "dataset/dataset.h"
 
-namespace {
-
-void feldMitDefinition(Dataset *ds, const QString &name, FieldType type, int size = 0, bool readOnly = false) {
-    ds->addFieldDef(name, type, size);
-    ds->fieldDefs().last().readOnly = readOnly;
-    auto *f = new Field(ds, name, type, size, FieldKind::Data, ds->name() + name);
-    if (readOnly)
-        f->setReadOnly(true);
-}
-
-} // namespace
 
 void ErzeugeBuchungsReferenzDataset(TDataModule3 &modul) {
     auto *quelle = new DataSource(&modul, QStringLiteral("dsBuchgReferenz"));
     auto *ds = new Dataset(&modul, QStringLiteral("cdsBuchgReferenz"));
     ds->setFileName(QStringLiteral("DATA\\cdsBuchgReferenz.xml"));
-    feldMitDefinition(ds, QStringLiteral("ReferenzID"), FieldType::AutoInc, 0, true);
-    feldMitDefinition(ds, QStringLiteral("BuchungID"), FieldType::Integer);
-    feldMitDefinition(ds, QStringLiteral("BankReferenz"), FieldType::String, 40);
-    feldMitDefinition(ds, QStringLiteral("EndToEndReferenz"), FieldType::String, 40);
+    FeldMitDefinition(ds, QStringLiteral("ReferenzID"), FieldType::AutoInc, 0, true);
+    FeldMitDefinition(ds, QStringLiteral("BuchungID"), FieldType::Integer);
+    FeldMitDefinition(ds, QStringLiteral("BankReferenz"), FieldType::String, 40);
+    FeldMitDefinition(ds, QStringLiteral("EndToEndReferenz"), FieldType::String, 40);
     quelle->setDataSet(ds);
     try {
         SetPortableFileName(ds, QStringLiteral("cdsBuchgReferenz.xml"));

@@ -3,6 +3,7 @@
 #include "berechnung.h"
 #include "betreutesync.h"
 #include "buchungsreferenzen.h"
+#include "buchungszuordnung.h"
 #include "datafiles.h"
 #include "fristendaten.h"
 #include "verguetungsdaten.h"
@@ -91,6 +92,8 @@ TDataModule3::TDataModule3(QObject *owner) : QObject(owner) {
     // After them the facts of the fees, in a file of their own as well.
     ErzeugeVerguetungDataset(*this);
     ErzeugeBuchungsReferenzDataset(*this);
+    // What the ledger keeps beside each booking: account, category, transfer, receipts.
+    ErzeugeBuchungsZuordnungDatasets(*this);
 
     try {
         if (cdsKonten) {

@@ -3,6 +3,7 @@
 #include "storetest.h"
 
 #include "store/aktenlesen.h"
+#include "store/buchungszuordnung.h"
 
 namespace {
 
@@ -85,6 +86,35 @@ TEST_F(AktenLesenTest, ClosedDatasetsGiveNothing) {
     const akte::Bestand b = AkteLesen(m(), 17);
     EXPECT_TRUE(b.konten.isEmpty());
     EXPECT_EQ(b.gerichtsakten.size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// What the ledger keeps beside a booking comes with it, joined by the booking's ID;
+// a booking without such a row has no account, no category and no receipt.
+TEST_F(AktenLesenTest, BookingsCarryAccountCategoryTransferAndReceipts) {
+    setzeSaetze(m().cdsBuchgProtok, {{{"ID", 5}, {"RechnungID", 17}, {"Einnahme", 10.0}},
+                                     {{"ID", 6}, {"RechnungID", 17}, {"Ausgabe", 200.0}},
+                                     {{"ID", 7}, {"RechnungID", 17}, {"Ausgabe", 1.0}}});
+    setzeSaetze(BuchungsZuordnungDataset(m()),
+                {{{"ZuordnungID", 1}, {"BuchungID", 5}, {"KontoID", 1}, {"Kategorie", " Rente/Pension "}},
+                 {{"ZuordnungID", 2}, {"BuchungID", 6}, {"KontoID", 1}, {"Umbuchung", true}, {"GegenBuchungID", 7}},
+                 {{"ZuordnungID", 3}, {"BuchungID", 99}, {"KontoID", 4}}});
+    setzeSaetze(BelegeDataset(m()), {{{"BelegID", 1}, {"BuchungID", 6}, {"Datei", "Belege/2024/a.pdf"}},
+                                     {{"BelegID", 2}, {"BuchungID", 6}, {"Datei", "Belege/2024/b.pdf"}}});
+    const akte::Bestand b = AkteLesen(m(), 17);
+    ASSERT_EQ(ids(b.buchungen), (QList<int>{5, 6, 7}));
+    EXPECT_EQ(b.buchungen[0].kontoId, 1);
+    EXPECT_EQ(b.buchungen[0].kategorie, "Rente/Pension");
+    EXPECT_FALSE(b.buchungen[0].umbuchung);
+    EXPECT_EQ(b.buchungen[0].belege, 0);
+    EXPECT_TRUE(b.buchungen[1].umbuchung);
+    EXPECT_EQ(b.buchungen[1].gegenbuchungId, 7);
+    EXPECT_EQ(b.buchungen[1].belege, 2);
+    EXPECT_EQ(b.buchungen[2].kontoId, 0);
+    EXPECT_TRUE(b.buchungen[2].kategorie.isEmpty());
 }
 
 } // namespace

@@ -1,0 +1,58 @@
+#include "buchungszuordnung.h"
+
+#include "datafiles.h"
+#include "datamodule.h"
+#include "fristendaten.h"
+#include "dataset/dataset.h"
+
+namespace {
+
+Dataset *neuesDataset(TDataModule3 &modul, const QString &name) {
+    auto *quelle = new DataSource(&modul, QStringLiteral("ds") + name.mid(3));
+    auto *ds = new Dataset(&modul, name);
+    ds->setFileName(QStringLiteral("DATA\\") + name + QStringLiteral(".xml"));
+    quelle->setDataSet(ds);
+    return ds;
+}
+
+void dateiImDatenordner(Dataset *ds) {
+    try {
+        SetPortableFileName(ds, ds->name() + QStringLiteral(".xml"));
+    } catch (const std::exception &) {
+        // The dataset keeps the relative file name, like the others when the folder fails.
+    }
+}
+
+Dataset *finde(const TDataModule3 &modul, const char *name) {
+    return modul.findChild<Dataset *>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+}
+
+} // namespace
+
+void ErzeugeBuchungsZuordnungDatasets(TDataModule3 &modul) {
+    Dataset *z = neuesDataset(modul, QStringLiteral("cdsBuchgZuordnung"));
+    FeldMitDefinition(z, QStringLiteral("ZuordnungID"), FieldType::AutoInc, 0, true);
+    FeldMitDefinition(z, QStringLiteral("BuchungID"), FieldType::Integer);
+    FeldMitDefinition(z, QStringLiteral("KontoID"), FieldType::Integer);
+    FeldMitDefinition(z, QStringLiteral("Kategorie"), FieldType::String, 60);
+    FeldMitDefinition(z, QStringLiteral("Umbuchung"), FieldType::Boolean);
+    FeldMitDefinition(z, QStringLiteral("GegenBuchungID"), FieldType::Integer);
+    dateiImDatenordner(z);
+
+    Dataset *b = neuesDataset(modul, QStringLiteral("cdsBelege"));
+    FeldMitDefinition(b, QStringLiteral("BelegID"), FieldType::AutoInc, 0, true);
+    FeldMitDefinition(b, QStringLiteral("BuchungID"), FieldType::Integer);
+    FeldMitDefinition(b, QStringLiteral("Datei"), FieldType::String, 255);
+    FeldMitDefinition(b, QStringLiteral("Name"), FieldType::String, 255);
+    dateiImDatenordner(b);
+
+    Dataset *k = neuesDataset(modul, QStringLiteral("cdsKategorien"));
+    FeldMitDefinition(k, QStringLiteral("KategorieID"), FieldType::AutoInc, 0, true);
+    FeldMitDefinition(k, QStringLiteral("Name"), FieldType::String, 60);
+    FeldMitDefinition(k, QStringLiteral("Richtung"), FieldType::String, 10);
+    dateiImDatenordner(k);
+}
+
+Dataset *BuchungsZuordnungDataset(const TDataModule3 &modul) { return finde(modul, "cdsBuchgZuordnung"); }
+Dataset *BelegeDataset(const TDataModule3 &modul) { return finde(modul, "cdsBelege"); }
+Dataset *KategorienDataset(const TDataModule3 &modul) { return finde(modul, "cdsKategorien"); }
