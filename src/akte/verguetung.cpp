@@ -92,9 +92,19 @@ void nachStundenBerechnen(Verguetung &v, const VerguetungsFall &fall, QDate von,
     v.quartale = Abrechnungsquartale(fall, von, bis);
     std::vector<StundenEintrag> eintraege = fall.stunden;
     std::stable_sort(eintraege.begin(), eintraege.end(), [](const auto &x, const auto &y) { return x.tag < y.tag; });
+    // Time outside the office belongs to no claim: said, not dropped.
+    for (const StundenEintrag &e : eintraege)
+        if (e.tag.isValid() && e.tag >= von && e.tag <= bis &&
+            (e.tag < fall.eigeneBestellung || (fall.amtsende.isValid() && e.tag > fall.amtsende)))
+            v.fehler << QStringLiteral("Zeitaufwand am %1: der Tag liegt außerhalb des Amtes (Bestellung am %2%3).")
+                            .arg(datumText(e.tag), datumText(fall.eigeneBestellung),
+                                 fall.amtsende.isValid() ? QStringLiteral(", Ende am ") + datumText(fall.amtsende)
+                                                         : QString());
     for (Abrechnungsquartal &q : v.quartale) {
         for (const StundenEintrag &e : eintraege) {
-            if (!e.tag.isValid() || e.tag < q.von || e.tag > q.bis || e.tag < von || e.tag > bis)
+            // Time on the day of the appointment itself goes with the first quarter.
+            const QDate ab = q.nummer == 1 ? fall.eigeneBestellung : q.von;
+            if (!e.tag.isValid() || e.tag < ab || e.tag > q.bis || e.tag < von || e.tag > bis)
                 continue;
             const auto fehler = [&](const QString &was) {
                 v.fehler << QStringLiteral("Zeitaufwand am %1: ").arg(datumText(e.tag)) + was;

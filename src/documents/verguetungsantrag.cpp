@@ -178,7 +178,8 @@ void VerguetungsantragErstellen(TDataModule3 &modul, int quartal,
         const QDate bis = fall.eigeneBestellung.addMonths(3 * quartal);
         // The guardian's own tables when kept, as the overview uses them.
         const akte::VerguetungsTabellen tabellen = VerguetungsTabellenLaden();
-        const akte::Verguetung v = akte::VerguetungBerechnen(fall, von, bis, tabellen);
+        // The first quarter from the appointment's day: time spent on that day counts.
+        const akte::Verguetung v = akte::VerguetungBerechnen(fall, quartal == 1 ? fall.eigeneBestellung : von, bis, tabellen);
         if (!v.ok())
             return fertig(abgelehnt(v.fehler.join(QLatin1Char('\n'))));
         const auto q = std::find_if(v.quartale.begin(), v.quartale.end(),
@@ -208,9 +209,7 @@ void VerguetungsantragErstellen(TDataModule3 &modul, int quartal,
         for (const akte::Abrechnungsmonat &m : v.monate)
             if ((m.nummer - 1) / 3 + 1 == quartal)
                 a.monate.push_back(m);
-        for (const akte::StundenPosten &p : v.stunden)
-            if (p.tag >= q->von && p.tag <= q->bis)
-                a.stunden.push_back(p);
+        a.stunden = v.stunden; // computed for this quarter alone
         if (fall.nachStunden() && a.stunden.empty())
             return fertig(abgelehnt(QStringLiteral("Für den Zeitraum %1 bis %2 ist kein Zeitaufwand eingetragen (§ 11 VBVG).")
                                         .arg(datumText(q->von), datumText(q->bis))));

@@ -297,16 +297,16 @@ QString VerguetungsBundesland(const TDataModule3 &modul) {
 
 QString VerguetungsFormularHinweis(const akte::VerguetungsTabellen &tabellen, const QString &land, QDate tag) {
     if (land.trimmed().isEmpty()) {
-        QStringList laender;
+        // Without the state nothing can be ruled out: every known duty is named.
+        QStringList pflichten;
         for (const akte::Formularpflicht &f : tabellen.formularpflichten)
-            if (f.ab <= tag && !laender.contains(f.land))
-                laender << f.land;
-        if (laender.isEmpty())
+            pflichten << QStringLiteral("%1 ab %2").arg(f.land, akte::datumText(f.ab));
+        if (pflichten.isEmpty())
             return {};
-        return QStringLiteral("Hinweis: Im Profil ist kein Bundesland der Gerichte angegeben. In %1 gilt nur ein Antrag auf "
-                              "dem vorgeschriebenen Landesformular als gestellt (§ 292 Abs. 6 FamFG). Bitte prüfen Sie das "
-                              "und tragen Sie das Bundesland im Profil ein.")
-            .arg(laender.join(QStringLiteral(", ")));
+        return QStringLiteral("Hinweis: Im Profil ist kein Bundesland der Gerichte angegeben. Wo ein Land ein Formular "
+                              "vorschreibt, gilt nur ein Antrag auf diesem Formular als gestellt (§ 292 Abs. 6 FamFG; "
+                              "bekannt: %1). Bitte tragen Sie das Bundesland im Profil ein.")
+            .arg(pflichten.join(QStringLiteral(", ")));
     }
     const akte::Formularpflicht *f = tabellen.formularpflicht(land, tag);
     if (!f)
@@ -369,7 +369,7 @@ QList<VerguetungsQuartalZeile> VerguetungsUebersichtBerechnen(const std::map<int
             zeilen << z;
             continue;
         }
-        const akte::Verguetung v = akte::VerguetungBerechnen(fall, std::max(von, fall.eigeneBestellung.addDays(1)), heute, tabellen);
+        const akte::Verguetung v = akte::VerguetungBerechnen(fall, std::max(von, fall.eigeneBestellung), heute, tabellen);
         if (v.quartale.empty() && !v.ok()) {
             // Facts of the whole case missing (an appointment date): one row says what.
             VerguetungsQuartalZeile z;

@@ -105,8 +105,9 @@ TEST(FristRegeln, FeeClaimsPerQuarterCountedFromTheAppointment) {
     }
     const QList<FristTermin> q = FristenVerguetung(d("31.01.2026"), d("31.07.2026"));
     ASSERT_EQ(q.size(), 2);
-    EXPECT_EQ(q[0].zeitraum, "31.01.2026 bis 29.04.2026");
-    EXPECT_EQ(q[1].zeitraum, "30.04.2026 bis 30.07.2026");
+    // Billing months run from the day after the appointment (the fee computation's quarters).
+    EXPECT_EQ(q[0].zeitraum, "01.02.2026 bis 30.04.2026");
+    EXPECT_EQ(q[1].zeitraum, "01.05.2026 bis 31.07.2026");
     EXPECT_EQ(s(q[0].warnungAb), "30.04.2027");
     EXPECT_EQ(s(q[0].ablauf), "30.07.2027");
 }
