@@ -1,5 +1,7 @@
 #include "fristen.h"
 
+#include <algorithm>
+
 namespace {
 
 // Period in months from the base date to the due date.
@@ -87,6 +89,11 @@ QList<FristTermin> FristenVerguetung(const akte::VerguetungsFall &fall, const QD
     for (const akte::Abrechnungsquartal &q : akte::Abrechnungsquartale(fall, fall.eigeneBestellung.addDays(1), bis)) {
         if (q.entstehtMitAblauf > bis)
             break;
+        // Paid by the hour: a quarter without time spent gives no claim.
+        if (fall.nachStunden() && std::none_of(fall.stunden.begin(), fall.stunden.end(), [&](const akte::StundenEintrag &e) {
+                return e.tag >= (q.nummer == 1 ? fall.eigeneBestellung : q.von) && e.tag <= q.bis;
+            }))
+            continue;
         FristTermin t = termin(FristArt::Verguetung, q.entstehtMitAblauf);
         t.ablauf = q.entstehtMitAblauf.addMonths(kVerguetungErlischtMonate);
         t.warnungAb = q.entstehtMitAblauf.addMonths(kVerguetungWarnungMonate);

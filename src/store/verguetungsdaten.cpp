@@ -399,6 +399,8 @@ QList<VerguetungsQuartalZeile> VerguetungsUebersichtBerechnen(const std::map<int
                 z.status = QStringLiteral("beantragt");
             else if (!z.fehler.isEmpty())
                 z.status = QStringLiteral("Angaben fehlen");
+            else if (fall.nachStunden() && q.summe.istNull() && heute > q.bis)
+                z.status = QStringLiteral("kein Zeitaufwand");
             else if (heute <= q.bis)
                 z.status = QStringLiteral("läuft");
             else if (heute > q.erlischtMitAblauf)

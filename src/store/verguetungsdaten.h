@@ -91,8 +91,8 @@ QString VerguetungsBundesland(const TDataModule3 &modul);
 void VerguetungsBundeslandSetzen(TDataModule3 &modul, const QString &land);
 
 // The notice a claim made on `tag` must carry where the state of the courts prescribes
-// a form (with its source), or the request to name the state; empty where no form is
-// known to be prescribed.
+// a form (with its source); without a state entered, the request to enter it with every
+// known duty; empty where no form is known to be prescribed.
 QString VerguetungsFormularHinweis(const akte::VerguetungsTabellen &tabellen, const QString &land, QDate tag);
 
 // Payments that may settle a claim: the ward's bookings of the fee category whose
@@ -113,7 +113,8 @@ void EigeneVerguetungsTabellenSpeichern(const akte::VerguetungsTabellen &tabelle
 struct VerguetungsQuartalZeile {
     int betreuteId = 0;
     akte::Abrechnungsquartal quartal;
-    QString status;        // "läuft", "fällig", "erlischt bald", "erloschen", "beantragt", "bezahlt", "Angaben fehlen"
+    QString status;        // "läuft", "fällig", "erlischt bald", "erloschen", "beantragt", "bezahlt", "Angaben fehlen",
+                           // "kein Zeitaufwand" (paid by the hour, nothing to claim)
     QString antragNummer;  // when claimed
     int antragId = 0;
     akte::Geld antragBetrag; // the total claimed, as written (tables changed later leave it)
