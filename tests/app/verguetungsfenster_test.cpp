@@ -288,3 +288,35 @@ TEST_F(VerguetungsFensterTest, GeaenderterBetragNenntSeineQuelle) {
     EXPECT_TRUE(wieder.TabelleBetraege->item(stunde, 8)->text().startsWith("Eigene Änderung vom 20.05.2026: 45,00 € statt 44,00 €"));
     EXPECT_TRUE(wieder.TabelleBetraege->item(zeile + 1, 8)->text().startsWith("VBVG § 8")); // the unchanged row keeps its source
 }
+
+// A case paid by the hour: the guardian's rate and the time of a day are entered in the
+// window; what is no number of hours is refused with a reason.
+TEST_F(VerguetungsFensterTest, StundenUndStundensatzEingeben) {
+    VerguetungsFensterZeigen(*modul, form);
+    fenster = form->findChild<VerguetungsFenster *>();
+    ASSERT_NE(fenster, nullptr);
+    const int vorher = fenster->TabelleAngaben->rowCount();
+    fenster->ComboArt->setCurrentIndex(fenster->ComboArt->findText("Stundensatz (§ 11 VBVG)"));
+    ASSERT_GE(fenster->ComboWert->findData("3"), 0);
+    fenster->ComboWert->setCurrentIndex(fenster->ComboWert->findData("3"));
+    fenster->EditAb->setDate(QDate(2026, 1, 1));
+    fenster->ButtonHinzufuegen->click();
+
+    fenster->ComboArt->setCurrentIndex(fenster->ComboArt->findText("Zeitaufwand (Stunden)"));
+    ASSERT_TRUE(fenster->ComboWert->isEditable());
+    fenster->EditAb->setDate(QDate(2026, 2, 10));
+    fenster->ComboWert->setEditText("zwei");
+    fenster->ButtonHinzufuegen->click();
+    EXPECT_EQ(msgs.texts(), QStringList{"„zwei“ ist keine Stundenzahl (z. B. 2,5 oder 2:30)."});
+    fenster->ComboWert->setEditText("2,5");
+    fenster->ButtonHinzufuegen->click();
+    EXPECT_EQ(msgs.texts().size(), 1);
+    EXPECT_EQ(fenster->TabelleAngaben->rowCount(), vorher + 2);
+
+    const akte::VerguetungsFall f = VerguetungsFallLesen(*modul, modul->cdsBetreuteBetreuteID->asInteger());
+    ASSERT_EQ(f.stunden.size(), 1u);
+    EXPECT_EQ(f.stunden[0].tag, QDate(2026, 2, 10));
+    EXPECT_EQ(f.stunden[0].minuten, 150);
+    ASSERT_EQ(f.stundensatz.size(), 1u);
+    EXPECT_EQ(f.stundensatz[0].wert, "3");
+}
