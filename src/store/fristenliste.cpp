@@ -200,10 +200,11 @@ QList<FristEintrag> alleFristen(const QDate &heute) {
             liste << ausTermin(id, t);
     }
     // The fee claims come from the ward's own fee facts (the guardian's own appointment,
-    // the end of the office), one entry per billing quarter.
+    // the end of the office), one entry per billing quarter. The fees of an ended office
+    // are still owed up to its end; without an end entered, an ended ward owes nothing new.
     if (!ohneVerguetung && DataModule3)
         for (const auto &[id, fall] : VerguetungsFaelleLesen(*DataModule3))
-            if (!beendet.contains(id))
+            if (!beendet.contains(id) || fall.amtsende.isValid())
                 for (const FristTermin &t : FristenVerguetung(fall, bis))
                     liste << ausTermin(id, t);
     for (FristArt art : {FristArt::Fallzahlmeldung, FristArt::Nachweise}) {

@@ -300,6 +300,27 @@ TEST_F(VerguetungsDaten, FristenAusDenQuartalenJedesNurEinmal) {
     EXPECT_EQ(quartale("20.01.2026"), QStringList());
 }
 
+// An ended office still owes the fees up to its end; a ward marked ended without an end
+// of office entered owes nothing new.
+TEST_F(VerguetungsDaten, BeendetesAmtBehaeltDieLetztenQuartale) {
+    zweiFaelle();
+    Dataset *b = m().cdsBetreute;
+    ASSERT_TRUE(b->locate("BetreuteID", 17));
+    b->edit();
+    b->fieldByName("Aktiv")->setValue(false);
+    b->post();
+    const auto zander = [](const char *heute) {
+        QStringList r;
+        for (const FristEintrag &e : FristenImZeitraum(d(heute)))
+            if (e.betreuteId == 17 && e.art == FristArt::Verguetung)
+                r << akte::datumText(e.faellig) + " " + e.zeitraum;
+        return r;
+    };
+    EXPECT_EQ(zander("01.04.2026"), QStringList());
+    angabe(17, VerguetungsArt::Amtsende, "30.03.2026");
+    EXPECT_EQ(zander("01.04.2026"), QStringList{"30.03.2026 16.01.2026 bis 30.03.2026"});
+}
+
 // Changed tables serve new claims; a claim made keeps the total it was written with.
 TEST_F(VerguetungsDaten, EigeneTabelleFuerNeueAntraegeAlterAntragBleibt) {
     zweiFaelle();
