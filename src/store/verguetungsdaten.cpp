@@ -311,8 +311,7 @@ QString VerguetungsFormularHinweis(const akte::VerguetungsTabellen &tabellen, co
     const akte::Formularpflicht *f = tabellen.formularpflicht(land, tag);
     if (!f)
         return {};
-    return QStringLiteral("Achtung, Formularpflicht: ") + f->hinweis + QStringLiteral(" Die Beträge dieses Antrags sind "
-                                                                                      "dieselben.\nQuelle: ") + f->quelle;
+    return QStringLiteral("Achtung, Formularpflicht: ") + f->hinweis + QStringLiteral("\nQuelle: ") + f->quelle;
 }
 
 QList<akte::Buchung> VerguetungsZahlungen(const QVector<akte::Buchung> &buchungen, int betreuteId, akte::Geld betrag) {
