@@ -14,6 +14,10 @@
 #include "ui/dbcontrols.h"
 #include "dienste/services.h"
 #include "store/fristenliste.h"
+#include "store/verguetungsdaten.h"
+#include "verguetungsfenster.h"
+#include <QComboBox>
+#include <algorithm>
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -131,6 +135,24 @@ TForm2::TForm2(QWidget *parent) : QWidget(parent, Qt::Window) {
     CheckBoxOhneVerguetung->setObjectName(QStringLiteral("CheckBoxOhneVerguetung"));
     fristenLayout->addRow(CheckBoxOhneVerguetung);
 
+    auto *verguetung = new QGroupBox(QStringLiteral("Vergütung"), this);
+    verguetung->setObjectName(QStringLiteral("GroupBoxVerguetung"));
+    auto *verguetungLayout = new QFormLayout(verguetung);
+    verguetungLayout->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    ComboBundesland = new QComboBox(verguetung);
+    ComboBundesland->setObjectName(QStringLiteral("ComboBundesland"));
+    ComboBundesland->addItem(QStringLiteral("(nicht angegeben)"), QString());
+    for (const QString &land : akte::bundeslaender())
+        ComboBundesland->addItem(land, land);
+    verguetungLayout->addRow(QStringLiteral("Bundesland der Gerichte:"), ComboBundesland);
+    ButtonVerguetungstabellen = new QPushButton(QStringLiteral("Vergütungstabellen..."), verguetung);
+    ButtonVerguetungstabellen->setObjectName(QStringLiteral("ButtonVerguetungstabellen"));
+    connect(ButtonVerguetungstabellen, &QPushButton::clicked, this, [this] {
+        VerguetungsTabellenDialog dialog(this);
+        dialog.exec();
+    });
+    verguetungLayout->addRow(QStringLiteral("Beträge und Quellen:"), ButtonVerguetungstabellen);
+
     Button1 = new QPushButton(QStringLiteral("Weiter..."), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
@@ -146,6 +168,7 @@ TForm2::TForm2(QWidget *parent) : QWidget(parent, Qt::Window) {
     layout->setContentsMargins(16, 16, 16, 12);
     layout->addLayout(spalten);
     layout->addWidget(fristen);
+    layout->addWidget(verguetung);
     layout->addStretch(1);
     layout->addLayout(unten);
     resize(QSize(820, sizeHint().height()));
@@ -225,6 +248,8 @@ void TForm2::EigeneFristenAnzeigen() {
     EditLetzteMeldung->setText(LetzteEigeneFrist(FristArt::Fallzahlmeldung).toString(QStringLiteral("dd.MM.yyyy")));
     EditLetzteNachweise->setText(LetzteEigeneFrist(FristArt::Nachweise).toString(QStringLiteral("dd.MM.yyyy")));
     CheckBoxOhneVerguetung->setChecked(FristenOhneVerguetung());
+    const int land = DataModule3 ? ComboBundesland->findData(VerguetungsBundesland(*DataModule3)) : 0;
+    ComboBundesland->setCurrentIndex(std::max(0, land));
 }
 
 bool TForm2::EigeneFristenUebernehmen() {
@@ -251,6 +276,14 @@ bool TForm2::EigeneFristenUebernehmen() {
             SetzeLetzteEigeneFrist(eingaben[i].art, daten[i]);
     if (CheckBoxOhneVerguetung->isChecked() != FristenOhneVerguetung())
         SetzeFristenOhneVerguetung(CheckBoxOhneVerguetung->isChecked());
+    if (DataModule3) {
+        try {
+            VerguetungsBundeslandSetzen(*DataModule3, ComboBundesland->currentData().toString());
+        } catch (const std::exception &e) {
+            messages().showMessage(failureText(e));
+            return false;
+        }
+    }
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 class DataSource;
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 
@@ -43,6 +44,10 @@ public:
     // "PDF für die elektronische Einreichung mitspeichern"; kept in the data folder's
     // settings file, read on show and written with the profile.
     QCheckBox *CheckBoxPdf = nullptr;
+    // The fees: the state of the guardian's courts (for a state's mandatory claim form),
+    // kept with the fee facts; and the fee tables with the source of every amount.
+    QComboBox *ComboBundesland = nullptr;
+    QPushButton *ButtonVerguetungstabellen = nullptr;
 
 protected:
     // Writes the check box to the settings file when it differs from it.
