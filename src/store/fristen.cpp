@@ -99,6 +99,22 @@ QList<FristTermin> FristenVerguetung(const QDate &bestellt, const QDate &bis) {
     return liste;
 }
 
+QList<FristTermin> FristenVerguetungBisAmtsende(const QDate &bestellt, const QDate &amtsende) {
+    if (!bestellt.isValid() || !amtsende.isValid() || amtsende < bestellt)
+        return {};
+    const QDate entsteht = amtsende.addDays(1);
+    QList<FristTermin> liste = FristenVerguetung(bestellt, entsteht);
+    const QDate beginn = liste.isEmpty() ? bestellt : liste.constLast().faellig;
+    if (beginn < entsteht) {
+        FristTermin t = termin(FristArt::Verguetung, entsteht);
+        t.ablauf = entsteht.addMonths(kVerguetungErlischtMonate);
+        t.warnungAb = entsteht.addMonths(kVerguetungWarnungMonate);
+        t.zeitraum = datum(beginn) + QStringLiteral(" bis ") + datum(amtsende);
+        liste.append(t);
+    }
+    return liste;
+}
+
 QList<FristTermin> FristenAufwandspauschale(const QDate &bestellt, const QDate &bis) {
     QList<FristTermin> liste;
     if (!bestellt.isValid() || !bis.isValid())

@@ -52,6 +52,10 @@ FristTermin FristRechnungslegung(const QDate &berichtBis);
 // for every quarter that has ended by `bis`. Warning twelve months after a claim
 // arose, lapse fifteen months after it arose.
 QList<FristTermin> FristenVerguetung(const QDate &bestellt, const QDate &bis);
+// The fee claims of an office that ended on `amtsende` (its last day): the quarters
+// ended by then and, when the office ended within a quarter, the part up to that day,
+// which arises the day after.
+QList<FristTermin> FristenVerguetungBisAmtsende(const QDate &bestellt, const QDate &amtsende);
 // Flat expense allowance of a guardian without a fee: one year after the appointment
 // and yearly after (up to `bis`); to be claimed by 30 June of the following year.
 QList<FristTermin> FristenAufwandspauschale(const QDate &bestellt, const QDate &bis);

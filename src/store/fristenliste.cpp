@@ -180,23 +180,35 @@ QList<FristEintrag> alleFristen(const QDate &heute) {
 
     const QMap<int, Betreuung> alle = betreuungen();
     const QSet<int> beendet = beendeteBetreuungen();
+    const QHash<int, QDate> enden = BetreuungsEnden();
     for (auto it = alle.cbegin(); it != alle.cend(); ++it) {
         const int id = it.key();
-        if (beendet.contains(id))
-            continue; // an ended guardianship owes nothing new; what was stored still shows
+        // An ended guardianship owes nothing after its end; without a known end date,
+        // nothing new at all. What was stored still shows.
+        const QDate ende = enden.value(id);
+        if (beendet.contains(id) && !ende.isValid())
+            continue;
         const QDate seit = it.value().seit;
         QList<FristTermin> termine;
         if (seit.isValid()) {
             termine << FristAnfangsbericht(seit)
                     << FristJahresbericht(seit, letzteErledigung(gespeichert, id, FristArt::Jahresbericht));
-            termine << (ohneVerguetung ? FristenAufwandspauschale(seit, bis) : FristenVerguetung(seit, bis));
+            if (ohneVerguetung)
+                termine << FristenAufwandspauschale(seit, bis);
+            else
+                termine << (beendet.contains(id) ? FristenVerguetungBisAmtsende(seit, ende) : FristenVerguetung(seit, bis));
             const QDate anordnung = letzteErledigung(gespeichert, id, FristArt::Ueberpruefung);
             termine << FristUeberpruefung(anordnung.isValid() ? anordnung : seit, QDate());
         }
         if (it.value().berichtBis.isValid())
             termine << FristRechnungslegung(it.value().berichtBis);
-        for (const FristTermin &t : termine)
+        for (const FristTermin &t : termine) {
+            // The claim for the last part of the office arises the day after it ended.
+            const QDate letzter = t.art == FristArt::Verguetung ? ende.addDays(1) : ende;
+            if (beendet.contains(id) && t.faellig > letzter)
+                continue;
             liste << ausTermin(id, t);
+        }
     }
     for (FristArt art : {FristArt::Fallzahlmeldung, FristArt::Nachweise}) {
         const QDate letzte = letzteErledigung(gespeichert, 0, art);
@@ -290,6 +302,21 @@ void speichernOderEntfernen(Dataset *ds) {
 } // namespace
 
 QString FristEigeneBezeichnung() { return QStringLiteral("Eigene Meldepflicht"); }
+
+QHash<int, QDate> BetreuungsEnden() {
+    QHash<int, QDate> enden;
+    if (!DataModule3)
+        return enden;
+    for (const VerguetungsAngabe &a : VerguetungsAngabenLesen(*DataModule3))
+        if (a.art == VerguetungsArt::Amtsende && a.betreuteId > 0 && a.ab.isValid() &&
+            (!enden.contains(a.betreuteId) || a.ab > enden.value(a.betreuteId)))
+            enden.insert(a.betreuteId, a.ab);
+    return enden;
+}
+
+QSet<int> BeendeteBetreuungen() { return beendeteBetreuungen(); }
+
+QList<FristEintrag> AlleFristen(const QDate &heute) { return alleFristen(heute); }
 
 QList<FristEintrag> FristenImZeitraum(const QDate &heute) {
     QList<FristEintrag> liste;
