@@ -14,6 +14,8 @@
 #include "ui/dbcontrols.h"
 #include "dienste/services.h"
 #include "store/fristenliste.h"
+#include "store/fristenkalender.h"
+#include "dienste/filedialogs.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -130,6 +132,20 @@ TForm2::TForm2(QWidget *parent) : QWidget(parent, Qt::Window) {
         new QCheckBox(QStringLiteral("Ehrenamtlich tätig (Aufwandspauschale statt Vergütung)"), fristen);
     CheckBoxOhneVerguetung->setObjectName(QStringLiteral("CheckBoxOhneVerguetung"));
     fristenLayout->addRow(CheckBoxOhneVerguetung);
+    auto *kalenderZeile = new QHBoxLayout;
+    EditKalenderDatei = new QLineEdit(fristen);
+    EditKalenderDatei->setObjectName(QStringLiteral("EditKalenderDatei"));
+    EditKalenderDatei->setPlaceholderText(QStringLiteral("kein Kalender"));
+    ButtonKalenderDatei = new QPushButton(QStringLiteral("Wählen..."), fristen);
+    ButtonKalenderDatei->setObjectName(QStringLiteral("ButtonKalenderDatei"));
+    connect(ButtonKalenderDatei, &QPushButton::clicked, this, &TForm2::KalenderDateiWaehlen);
+    kalenderZeile->addWidget(EditKalenderDatei, 1);
+    kalenderZeile->addWidget(ButtonKalenderDatei);
+    fristenLayout->addRow(QStringLiteral("Fristen als Kalenderdatei (iCalendar):"), kalenderZeile);
+    CheckBoxKalenderNamen =
+        new QCheckBox(QStringLiteral("Namen der Betreuten im Kalender zeigen (sonst Initialen und Aktenzeichen)"), fristen);
+    CheckBoxKalenderNamen->setObjectName(QStringLiteral("CheckBoxKalenderNamen"));
+    fristenLayout->addRow(CheckBoxKalenderNamen);
 
     Button1 = new QPushButton(QStringLiteral("Weiter..."), this);
     Button1->setObjectName(QStringLiteral("Button1"));
@@ -174,7 +190,7 @@ void TForm2::showEvent(QShowEvent *event) {
 
 void TForm2::closeEvent(QCloseEvent *event) {
     // A date that is no date keeps the window open, so that nothing typed is lost.
-    if (!EigeneFristenUebernehmen()) {
+    if (!EigeneFristenUebernehmen() || !KalenderUebernehmen()) {
         event->ignore();
         return;
     }
@@ -225,6 +241,32 @@ void TForm2::EigeneFristenAnzeigen() {
     EditLetzteMeldung->setText(LetzteEigeneFrist(FristArt::Fallzahlmeldung).toString(QStringLiteral("dd.MM.yyyy")));
     EditLetzteNachweise->setText(LetzteEigeneFrist(FristArt::Nachweise).toString(QStringLiteral("dd.MM.yyyy")));
     CheckBoxOhneVerguetung->setChecked(FristenOhneVerguetung());
+    const KalenderEinstellung kalender = KalenderEinstellungLesen();
+    EditKalenderDatei->setText(kalender.datei);
+    CheckBoxKalenderNamen->setChecked(kalender.mitNamen);
+}
+
+void TForm2::KalenderDateiWaehlen() {
+    FileDialogRequest r;
+    r.title = QStringLiteral("Fristenkalender speichern unter");
+    r.filter = QStringLiteral("iCalendar-Datei (*.ics);;Alle Dateien (*)");
+    r.defaultExtension = QStringLiteral("ics");
+    r.proposedName = EditKalenderDatei->text().trimmed().isEmpty() ? QStringLiteral("Fristen.ics")
+                                                                   : EditKalenderDatei->text().trimmed();
+    const QString datei = fileDialogs().saveFileName(r);
+    if (!datei.isEmpty())
+        EditKalenderDatei->setText(datei);
+}
+
+bool TForm2::KalenderUebernehmen() {
+    try {
+        KalenderEinstellungSpeichern({EditKalenderDatei->text().trimmed(), CheckBoxKalenderNamen->isChecked()});
+    } catch (const std::exception &e) {
+        messages().showMessage(failureText(e));
+        EditKalenderDatei->setFocus();
+        return false;
+    }
+    return true;
 }
 
 bool TForm2::EigeneFristenUebernehmen() {
@@ -323,7 +365,7 @@ void TForm2::ButtonPasswortAendernClick() {
 }
 
 void TForm2::Button1Click() {
-    if (!EigeneFristenUebernehmen())
+    if (!EigeneFristenUebernehmen() || !KalenderUebernehmen())
         return;
     try {
         TDataModule3 *m = DataModule3;
