@@ -23,7 +23,9 @@ BetreuungBeendenDialog::BetreuungBeendenDialog(const QString &name, QWidget *par
     setObjectName(QStringLiteral("BetreuungBeendenDialog"));
     setWindowTitle(QStringLiteral("Betreuung beenden"));
     auto *layout = new QFormLayout(this);
-    layout->addRow(new QLabel(QStringLiteral("Betreuung von %1 beenden.").arg(name), this));
+    auto *frage = new QLabel(QStringLiteral("Betreuung von %1 beenden.").arg(name), this);
+    frage->setTextFormat(Qt::PlainText); // a name is never markup
+    layout->addRow(frage);
     ComboBoxGrund = new QComboBox(this);
     ComboBoxGrund->setObjectName(QStringLiteral("ComboBoxGrund"));
     for (AmtsendeGrund g : AmtsendeGruende())
