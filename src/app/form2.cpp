@@ -18,6 +18,8 @@
 #include "verguetungsfenster.h"
 #include <QComboBox>
 #include <algorithm>
+#include "store/fristenkalender.h"
+#include "dienste/filedialogs.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -134,6 +136,20 @@ TForm2::TForm2(QWidget *parent) : QWidget(parent, Qt::Window) {
         new QCheckBox(QStringLiteral("Ehrenamtlich tätig (Aufwandspauschale statt Vergütung)"), fristen);
     CheckBoxOhneVerguetung->setObjectName(QStringLiteral("CheckBoxOhneVerguetung"));
     fristenLayout->addRow(CheckBoxOhneVerguetung);
+    auto *kalenderZeile = new QHBoxLayout;
+    EditKalenderDatei = new QLineEdit(fristen);
+    EditKalenderDatei->setObjectName(QStringLiteral("EditKalenderDatei"));
+    EditKalenderDatei->setPlaceholderText(QStringLiteral("kein Kalender"));
+    ButtonKalenderDatei = new QPushButton(QStringLiteral("Wählen..."), fristen);
+    ButtonKalenderDatei->setObjectName(QStringLiteral("ButtonKalenderDatei"));
+    connect(ButtonKalenderDatei, &QPushButton::clicked, this, &TForm2::KalenderDateiWaehlen);
+    kalenderZeile->addWidget(EditKalenderDatei, 1);
+    kalenderZeile->addWidget(ButtonKalenderDatei);
+    fristenLayout->addRow(QStringLiteral("Fristen als Kalenderdatei (iCalendar):"), kalenderZeile);
+    CheckBoxKalenderNamen =
+        new QCheckBox(QStringLiteral("Namen der Betreuten im Kalender zeigen (sonst Initialen und Aktenzeichen)"), fristen);
+    CheckBoxKalenderNamen->setObjectName(QStringLiteral("CheckBoxKalenderNamen"));
+    fristenLayout->addRow(CheckBoxKalenderNamen);
 
     auto *verguetung = new QGroupBox(QStringLiteral("Vergütung"), this);
     verguetung->setObjectName(QStringLiteral("GroupBoxVerguetung"));
@@ -197,7 +213,7 @@ void TForm2::showEvent(QShowEvent *event) {
 
 void TForm2::closeEvent(QCloseEvent *event) {
     // A date that is no date keeps the window open, so that nothing typed is lost.
-    if (!EigeneFristenUebernehmen()) {
+    if (!EigeneFristenUebernehmen() || !KalenderUebernehmen()) {
         event->ignore();
         return;
     }
@@ -250,6 +266,32 @@ void TForm2::EigeneFristenAnzeigen() {
     CheckBoxOhneVerguetung->setChecked(FristenOhneVerguetung());
     const int land = DataModule3 ? ComboBundesland->findData(VerguetungsBundesland(*DataModule3)) : 0;
     ComboBundesland->setCurrentIndex(std::max(0, land));
+    const KalenderEinstellung kalender = KalenderEinstellungLesen();
+    EditKalenderDatei->setText(kalender.datei);
+    CheckBoxKalenderNamen->setChecked(kalender.mitNamen);
+}
+
+void TForm2::KalenderDateiWaehlen() {
+    FileDialogRequest r;
+    r.title = QStringLiteral("Fristenkalender speichern unter");
+    r.filter = QStringLiteral("iCalendar-Datei (*.ics);;Alle Dateien (*)");
+    r.defaultExtension = QStringLiteral("ics");
+    r.proposedName = EditKalenderDatei->text().trimmed().isEmpty() ? QStringLiteral("Fristen.ics")
+                                                                   : EditKalenderDatei->text().trimmed();
+    const QString datei = fileDialogs().saveFileName(r);
+    if (!datei.isEmpty())
+        EditKalenderDatei->setText(datei);
+}
+
+bool TForm2::KalenderUebernehmen() {
+    try {
+        KalenderEinstellungSpeichern({EditKalenderDatei->text().trimmed(), CheckBoxKalenderNamen->isChecked()});
+    } catch (const std::exception &e) {
+        messages().showMessage(failureText(e));
+        EditKalenderDatei->setFocus();
+        return false;
+    }
+    return true;
 }
 
 bool TForm2::EigeneFristenUebernehmen() {
@@ -356,7 +398,7 @@ void TForm2::ButtonPasswortAendernClick() {
 }
 
 void TForm2::Button1Click() {
-    if (!EigeneFristenUebernehmen())
+    if (!EigeneFristenUebernehmen() || !KalenderUebernehmen())
         return;
     try {
         TDataModule3 *m = DataModule3;

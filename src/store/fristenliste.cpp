@@ -180,10 +180,14 @@ QList<FristEintrag> alleFristen(const QDate &heute) {
 
     const QMap<int, Betreuung> alle = betreuungen();
     const QSet<int> beendet = beendeteBetreuungen();
+    const QHash<int, QDate> enden = BetreuungsEnden();
     for (auto it = alle.cbegin(); it != alle.cend(); ++it) {
         const int id = it.key();
-        if (beendet.contains(id))
-            continue; // an ended guardianship owes nothing new; what was stored still shows
+        // An ended guardianship owes nothing after its end; without a known end date,
+        // nothing new at all. What was stored still shows.
+        const QDate ende = enden.value(id);
+        if (beendet.contains(id) && !ende.isValid())
+            continue;
         const QDate seit = it.value().seit;
         QList<FristTermin> termine;
         if (seit.isValid()) {
@@ -196,8 +200,13 @@ QList<FristEintrag> alleFristen(const QDate &heute) {
         }
         if (it.value().berichtBis.isValid())
             termine << FristRechnungslegung(it.value().berichtBis);
-        for (const FristTermin &t : termine)
+        for (const FristTermin &t : termine) {
+            // The claim for the last part of the office arises the day after it ended.
+            const QDate letzter = t.art == FristArt::Verguetung ? ende.addDays(1) : ende;
+            if (beendet.contains(id) && t.faellig > letzter)
+                continue;
             liste << ausTermin(id, t);
+        }
     }
     // The fee claims come from the ward's own fee facts (the guardian's own appointment,
     // the end of the office), one entry per billing quarter. The fees of an ended office
@@ -308,6 +317,21 @@ void speichernOderEntfernen(Dataset *ds) {
 } // namespace
 
 QString FristEigeneBezeichnung() { return QStringLiteral("Eigene Meldepflicht"); }
+
+QHash<int, QDate> BetreuungsEnden() {
+    QHash<int, QDate> enden;
+    if (!DataModule3)
+        return enden;
+    for (const VerguetungsAngabe &a : VerguetungsAngabenLesen(*DataModule3))
+        if (a.art == VerguetungsArt::Amtsende && a.betreuteId > 0 && a.ab.isValid() &&
+            (!enden.contains(a.betreuteId) || a.ab > enden.value(a.betreuteId)))
+            enden.insert(a.betreuteId, a.ab);
+    return enden;
+}
+
+QSet<int> BeendeteBetreuungen() { return beendeteBetreuungen(); }
+
+QList<FristEintrag> AlleFristen(const QDate &heute) { return alleFristen(heute); }
 
 QList<FristEintrag> FristenImZeitraum(const QDate &heute) {
     QList<FristEintrag> liste;

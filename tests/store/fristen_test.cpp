@@ -112,6 +112,35 @@ TEST(FristRegeln, FeeClaimsPerQuarterCountedFromTheAppointment) {
     EXPECT_EQ(s(q[0].ablauf), "30.07.2027");
 }
 
+TEST(FristRegeln, FeeClaimsOfAnEndedOfficeRunToItsLastDay) {
+    struct Fall {
+        const char *bestellt;
+        const char *amtsende;
+        QStringList termine; // "due: period"
+    };
+    const Fall faelle[] = {
+        // Within the second quarter: the part up to the end, arising the day after.
+        {"31.01.2026", "15.06.2026", {"30.04.2026: 31.01.2026 bis 29.04.2026", "16.06.2026: 30.04.2026 bis 15.06.2026"}},
+        // On the quarter's last day: no extra part.
+        {"31.01.2026", "29.04.2026", {"30.04.2026: 31.01.2026 bis 29.04.2026"}},
+        // On the day of the appointment: that one day.
+        {"31.01.2026", "31.01.2026", {"01.02.2026: 31.01.2026 bis 31.01.2026"}},
+        {"31.01.2026", "30.01.2026", {}},
+        {"", "30.01.2026", {}},
+    };
+    for (const Fall &f : faelle) {
+        QStringList termine;
+        akte::VerguetungsFall fall;
+        fall.eigeneBestellung = d(f.bestellt);
+        fall.amtsende = d(f.amtsende);
+        for (const FristTermin &t : FristenVerguetung(fall, d("31.12.2027"))) {
+            termine << t.faellig.toString("dd.MM.yyyy") + ": " + t.zeitraum;
+            EXPECT_EQ(t.ablauf, t.faellig.addMonths(15));
+        }
+        EXPECT_EQ(termine, f.termine) << f.bestellt << " " << f.amtsende;
+    }
+}
+
 TEST(FristRegeln, FeeClaimWarnsAfterTwelveAndLapsesAfterFifteenMonths) {
     const FristTermin t = FristenVerguetung(d("30.11.2023"), d("29.02.2024")).value(0);
     ASSERT_EQ(s(t.faellig), "29.02.2024");
