@@ -141,7 +141,7 @@ TEST(Abrechnung, YearWithTwoAccountsAndCashBookToTheCent) {
     EXPECT_EQ(a.ohneKategorie[0].buchungId, 15);
     ASSERT_EQ(a.ohneBeleg.size(), 1); // transfers need none
     EXPECT_EQ(a.ohneBeleg[0].buchungId, 16);
-    EXPECT_EQ(giro.buchungen[1].kategorie, akte::kUmbuchung);
+    EXPECT_EQ(giro.buchungen[2].kategorie, akte::kUmbuchung);
 
     const QString text = akte::abrechnungZusammenfassung(a);
     EXPECT_TRUE(text.contains("Girokonto „Rentenkonto“")) << text.toStdString();
