@@ -7,7 +7,6 @@
 #include "store/cdshelfer.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"
-#include "dienste/services.h"
 
 namespace {
 
@@ -169,12 +168,12 @@ EndbestandErgebnis RechLegungBerechnen(Dataset *rechLegung, int betreuteId, int 
     return e;
 }
 
-void BerechneRechLegung(const std::function<void(const QString &)> &endbestandZeigen) {
+std::optional<EndbestandErgebnis> BerechneRechLegung() {
     if (!DataModule3)
-        return;
+        return std::nullopt;
     Dataset *rechLegung = DataModule3->cdsRechLegung;
     if (!rechLegung || !rechLegung->isActive())
-        return;
+        return std::nullopt;
     Dataset *betreute = DataModule3->cdsBetreute;
     int betreuteId = 0;
     if (betreute && betreute->isActive() && !betreute->isEmpty()) {
@@ -182,17 +181,14 @@ void BerechneRechLegung(const std::function<void(const QString &)> &endbestandZe
         if (id && !id->isNull())
             betreuteId = id->asInteger();
     }
-    const EndbestandErgebnis e =
-        RechLegungBerechnen(rechLegung, betreuteId, RL_Berichtsjahr(DataModule3->cdsAmtsgericht));
-    if (endbestandZeigen)
-        endbestandZeigen(RL_Geld(e.Endbestand));
-    messages().showMessage(e.Zusammenfassung);
+    return RechLegungBerechnen(rechLegung, betreuteId, RL_Berichtsjahr(DataModule3->cdsAmtsgericht));
 }
 
-void EndbestandBerechnenUndSpeichern(const std::function<void(const QString &)> &endbestandZeigen) {
-    BerechneRechLegung(endbestandZeigen);
+std::optional<EndbestandErgebnis> EndbestandBerechnenUndSpeichern() {
+    std::optional<EndbestandErgebnis> e = BerechneRechLegung();
     try {
         SaveAllData(); // reports its own failures per dataset
     } catch (...) {
     }
+    return e;
 }

@@ -1,9 +1,9 @@
 #pragma once
 // "Endbestand berechnen": the current ward's accounting figures, the end balance
-// written back, and a short summary for the user.
+// written back, and a short summary; the window shows it.
 #include <QString>
 
-#include <functional>
+#include <optional>
 
 class Dataset;
 
@@ -32,10 +32,10 @@ struct EndbestandErgebnis {
 EndbestandErgebnis RechLegungBerechnen(Dataset *rechLegung, int betreuteId, int berichtsjahr);
 
 // The command on the data module's cdsRechLegung for the current ward: nothing without
-// an open accounting dataset; otherwise the end balance as money text goes to
-// `endbestandZeigen` and the summary to a message. Failures pass on.
-void BerechneRechLegung(const std::function<void(const QString &)> &endbestandZeigen = {});
+// an open accounting dataset; otherwise the result, whose end balance and summary the
+// window shows. Failures pass on.
+std::optional<EndbestandErgebnis> BerechneRechLegung();
 
-// The button: BerechneRechLegung, then every dataset is saved (a failure of the save
-// itself is not reported again).
-void EndbestandBerechnenUndSpeichern(const std::function<void(const QString &)> &endbestandZeigen = {});
+// The button: BerechneRechLegung, then every dataset is saved (the save reports its
+// own failures).
+std::optional<EndbestandErgebnis> EndbestandBerechnenUndSpeichern();
