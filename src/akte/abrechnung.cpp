@@ -204,6 +204,8 @@ Abrechnung abrechnungBerechnen(const Bestand &bestand, int betreuteId, const QDa
             continue;
         }
         ++a.buchungenImZeitraum;
+        if (b->kontoId > 0)
+            ++a.zugeordnetImZeitraum;
         AbrechnungsBuchung e = eintrag(*b);
         e.kontoId = k.kontoId;
         e.saldo = stand[i];

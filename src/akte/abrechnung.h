@@ -87,6 +87,7 @@ struct Abrechnung {
     QVector<AbrechnungsBuchung> ohneBeleg;
     QVector<AbrechnungsBuchung> barbetrag;     // pocket money paid out, listed apart
     int buchungenImZeitraum = 0;
+    int zugeordnetImZeitraum = 0;  // of those, the ones the guardian put on an account
 
     // Nothing may be filled in while a booking cannot be counted.
     bool vollstaendig() const { return ohneKonto.isEmpty() && ohneDatum.isEmpty(); }

@@ -422,15 +422,16 @@ void RechnungslegungErstellen() {
                              RechnungslegungKontenzeilen(KontenLesen(*DataModule3, betreuteId), betreuteId, bis)
                                  .join(QLatin1Char('\n')));
 
-        // The ledger is the source when it covers the court's period completely.
+        // The ledger is the source once the guardian keeps it (bookings put on accounts)
+        // and it covers the court's period completely; older data keep their typed figures.
         std::optional<akte::Abrechnung> buchungen;
         QString hinweise;
         if (von.isValid() && bis.isValid() && von <= bis) {
             akte::Abrechnung ab = AbrechnungAusBuchungen(*DataModule3, betreuteId, von, bis);
-            if (ab.buchungenImZeitraum > 0 && ab.vollstaendig()) {
+            if (ab.zugeordnetImZeitraum > 0 && ab.vollstaendig()) {
                 RechnungslegungAusBuchungen(zahlen, ab);
                 buchungen = std::move(ab);
-            } else if (ab.buchungenImZeitraum > 0 || !ab.vollstaendig()) {
+            } else if (ab.zugeordnetImZeitraum > 0 || !ab.ohneKonto.isEmpty()) {
                 hinweise += QStringLiteral("\n\nDie Buchungen wurden nicht verwendet, weil nicht jede Buchung des "
                                            "Zeitraums einem Konto zugeordnet ist und ein gültiges Datum hat; "
                                            "die Rechnungslegung zeigt die eingetragenen Zahlen.");

@@ -175,6 +175,21 @@ TEST_F(Rechnungslegung, DocumentOfOneAccountingYear) {
     EXPECT_TRUE(inhalt(datei).contains("Erika Mustermann<text:s text:c=\"4\"/>Zeitraum: ")) << "the blanks stay";
 }
 
+TEST_F(Rechnungslegung, BookingsWithoutLedgerFilesKeepTheTypedFigures) {
+    // Data of an older version: bookings in the period, but no account, category or
+    // receipt file beside them. The report shows the typed figures, as before.
+    const int id = erika();
+    setzeSaetze(m().cdsBuchgProtok,
+                {{{"ID", 1}, {"RechnungID", id}, {"Datum", QDateTime(QDate(2024, 5, 1), {})}, {"Einnahme", 99.0}}});
+    const QString datei = ausgabe + "/alt.odt";
+    dialoge.answers.enqueue(datei);
+    RechnungslegungErstellen();
+    const QStringList p = absaetze(datei);
+    EXPECT_TRUE(p.contains("BA_Positive|Einnahmen: 14.850,35 €")) << p.join('\n').toStdString();
+    EXPECT_TRUE(p.contains("BA_Sum|Eingetragener Endbestand: 6.060,25 €"));
+    EXPECT_TRUE(p.filter("Anlage").isEmpty());
+}
+
 TEST_F(Rechnungslegung, Preconditions) {
     dialoge.answers.enqueue(ausgabe + "/x.odt");
     RechnungslegungErstellen();
