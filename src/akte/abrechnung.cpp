@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <vector>
 
 namespace akte {
 
@@ -58,11 +59,11 @@ void ordnen(Kategoriensummen &k, const QHash<QString, int> &rang) {
                      [&](const KategorieSumme &a, const KategorieSumme &b) { return schluessel(a) < schluessel(b); });
 }
 
-AbrechnungsBuchung eintrag(const Buchung &b) {
+AbrechnungsBuchung eintrag(const Buchung &b, const QDate &tag = {}) {
     AbrechnungsBuchung e;
     e.buchungId = b.id;
     e.kontoId = b.kontoId;
-    e.datum = b.datum.date();
+    e.datum = tag.isValid() ? tag : b.datum.date();
     e.belegNr = einzeilig(b.belegNr);
     e.text = einzeilig(b.text);
     e.einnahme = b.einnahme;
@@ -164,29 +165,36 @@ Abrechnung abrechnungBerechnen(const Bestand &bestand, int betreuteId, const QDa
         if (!richtungen.contains(k.name))
             richtungen.insert(k.name, k.richtung);
 
-    QVector<const Buchung *> geordnet;
-    geordnet.reserve(bestand.buchungen.size());
+    // The day of each booking is taken once: a date-time's day costs a time-zone lookup.
+    struct Eintrag {
+        qint64 tag;
+        int id;
+        const Buchung *b;
+    };
+    std::vector<Eintrag> geordnet;
+    geordnet.reserve(size_t(bestand.buchungen.size()));
     for (const Buchung &b : bestand.buchungen) {
         if (!gehoertZu(b.betreuteId, betreuteId))
             continue;
         if (!b.datum.isValid())
             a.ohneDatum.append(eintrag(b));
         else
-            geordnet.append(&b);
+            geordnet.push_back({b.datum.date().toJulianDay(), b.id, &b});
     }
-    std::stable_sort(geordnet.begin(), geordnet.end(), [](const Buchung *x, const Buchung *y) {
-        return x->datum.date() != y->datum.date() ? x->datum.date() < y->datum.date() : x->id < y->id;
+    std::stable_sort(geordnet.begin(), geordnet.end(), [](const Eintrag &x, const Eintrag &y) {
+        return x.tag != y.tag ? x.tag < y.tag : x.id < y.id;
     });
 
     QVector<Geld> stand(a.konten.size());
-    for (const Buchung *b : geordnet) {
-        const QDate d = b->datum.date();
+    for (const Eintrag &g : geordnet) {
+        const Buchung *b = g.b;
+        const QDate d = QDate::fromJulianDay(g.tag);
         const bool imZeitraum = d >= von && d <= bis;
         int i = b->kontoId > 0 ? kontoIndex.value(b->kontoId, -1) : -1;
         if (i < 0) {
             if (giro < 0) {
                 if (imZeitraum)
-                    a.ohneKonto.append(eintrag(*b));
+                    a.ohneKonto.append(eintrag(*b, d));
                 continue;
             }
             i = giro;
@@ -206,7 +214,7 @@ Abrechnung abrechnungBerechnen(const Bestand &bestand, int betreuteId, const QDa
         ++a.buchungenImZeitraum;
         if (b->kontoId > 0)
             ++a.zugeordnetImZeitraum;
-        AbrechnungsBuchung e = eintrag(*b);
+        AbrechnungsBuchung e = eintrag(*b, d);
         e.kontoId = k.kontoId;
         e.saldo = stand[i];
         if (b->umbuchung) {

@@ -42,9 +42,32 @@ QDate datumAus(Dataset *ds, const char *name) {
 
 QString tag(const QDate &d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
 
+// A table cell with one small paragraph. Thousands of cells per appendix: a text
+// without characters to escape, runs of blanks or blanks at its ends goes in directly.
+void zelleAnhaengen(QString &b, const QString &text) {
+    static const QString anfang =
+        QStringLiteral("<table:table-cell office:value-type=\"string\"><text:p text:style-name=\"BA_Small\">");
+    static const QString ende = QStringLiteral("</text:p></table:table-cell>");
+    bool direkt = text.isEmpty() || (text.front() != QLatin1Char(' ') && text.back() != QLatin1Char(' '));
+    for (qsizetype i = 0; direkt && i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        direkt = !(u == '&' || u == '<' || u == '>' || u == '"' || u == '\'' || u < 0x20
+                   || (u == ' ' && i + 1 < text.size() && text.at(i + 1) == QLatin1Char(' ')));
+    }
+    if (!direkt) {
+        b += QStringLiteral("<table:table-cell office:value-type=\"string\">")
+             + BA_OdtAbsatz(text, QStringLiteral("BA_Small")) + QStringLiteral("</table:table-cell>");
+        return;
+    }
+    b += anfang;
+    b += text;
+    b += ende;
+}
+
 QString zelle(const QString &text) {
-    return QStringLiteral("<table:table-cell office:value-type=\"string\">")
-           + BA_OdtAbsatz(text, QStringLiteral("BA_Small")) + QStringLiteral("</table:table-cell>");
+    QString b;
+    zelleAnhaengen(b, text);
+    return b;
 }
 
 QString betragOderLeer(akte::Geld g) { return g.istNull() ? QString() : g.textMitEuro(); }
@@ -294,9 +317,11 @@ QString RechnungslegungAnhang(const akte::Abrechnung &a) {
                 QString beleg = e.belegNr;
                 if (e.ohneBeleg)
                     beleg += beleg.isEmpty() ? QStringLiteral("ohne Beleg") : QStringLiteral(" (ohne Beleg)");
-                b += QStringLiteral("<table:table-row>") + zelle(tag(e.datum)) + zelle(beleg) + zelle(e.text)
-                     + zelle(e.kategorie) + zelle(betragOderLeer(e.einnahme)) + zelle(betragOderLeer(e.ausgabe))
-                     + zelle(e.saldo.textMitEuro()) + QStringLiteral("</table:table-row>\n");
+                b += QStringLiteral("<table:table-row>");
+                for (const QString &t : {tag(e.datum), beleg, e.text, e.kategorie, betragOderLeer(e.einnahme),
+                                         betragOderLeer(e.ausgabe), e.saldo.textMitEuro()})
+                    zelleAnhaengen(b, t);
+                b += QStringLiteral("</table:table-row>\n");
             }
             b += QStringLiteral("<table:table-row>") + zelle(QStringLiteral("Summe")) + zelle({}) + zelle({})
                  + zelle({}) + zelle(summeEin.textMitEuro()) + zelle(summeAus.textMitEuro()) + zelle({})
