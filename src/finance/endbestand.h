@@ -1,6 +1,8 @@
 #pragma once
 // "Endbestand berechnen": the current ward's accounting figures, the end balance
 // written back, and a short summary; the window shows it.
+#include "rechlegung.h"
+
 #include <QString>
 
 #include <optional>
@@ -21,6 +23,18 @@ struct EndbestandErgebnis {
     QString DifferenzText = QStringLiteral("Differenz: "); // the label of the difference line
     QString Zusammenfassung;  // the text of the message
 };
+
+// The sums of the row layout by category word.
+struct EndbestandZeilen {
+    double anfang = 0, einnahmen = 0, ausgaben = 0, ende = 0, vermoegen = 0;
+    bool endeGesehen = false, kontoGesehen = false;
+};
+
+// The plain computations, with the summary text: from the accounting year's figures
+// of the program's layout, or from the row sums; `kontenSumme` is the ward's stored
+// accounts' total.
+EndbestandErgebnis EndbestandAusJahr(TRLZahlen zahlen, double kontenSumme);
+EndbestandErgebnis EndbestandAusZeilen(EndbestandZeilen summen, double kontenSumme);
 
 // The computation on `rechLegung` (the records it shows). A dataset with the row
 // fields Status and Betrag (and Bereich) is added up by its category words; any other,

@@ -169,6 +169,26 @@ TEST_F(Endbestand, ProgramLayoutUsesTheAccountingYear) {
     EXPECT_TRUE(meldungen.log[0].text.endsWith("Gesamtwert des Vermögens: 1.100,00 €"));
 }
 
+TEST(EndbestandRechnen, PlainValuesWithoutDatasetOrMessage) {
+    EndbestandZeilen s;
+    s.anfang = 1000;
+    s.einnahmen = 500;
+    s.ausgaben = 200;
+    const EndbestandErgebnis e = EndbestandAusZeilen(s, 50);
+    EXPECT_EQ(RL_Geld(e.Endbestand), "1.300,00 €");
+    EXPECT_EQ(RL_Geld(e.Vermoegen), "50,00 €");
+    EXPECT_TRUE(e.Zusammenfassung.contains("Endbestand wurde automatisch aus Anfangsbestand + Einnahmen - Ausgaben"));
+    TRLZahlen z;
+    z.Spaltenform = true;
+    z.Anfangsbestand = 100;
+    z.RechnerischerEndbestand = z.EingetragenerEndbestand = 100;
+    z.HatEndbestand = true;
+    z.Rechnungsjahr = "2024";
+    const EndbestandErgebnis j = EndbestandAusJahr(z, 70);
+    EXPECT_EQ(RL_Geld(j.Vermoegen), "70,00 €");
+    EXPECT_TRUE(j.Zusammenfassung.startsWith("Abrechnung:\nRechnungsjahr: 2024\n"));
+}
+
 TEST_F(Endbestand, NoWardMeansEveryAccount) {
     setzeSaetze(m().cdsKonten, {{{"BetreuteID", 3}, {"KontoStand", 1.0}}, {{"BetreuteID", 17}, {"KontoStand", 2.0}}});
     QString edit = "unverändert";
