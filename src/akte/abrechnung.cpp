@@ -258,7 +258,8 @@ Abrechnung abrechnungBerechnen(const Bestand &bestand, int betreuteId, const QDa
 
 QString abrechnungZusammenfassung(const Abrechnung &a) {
     QString t = QStringLiteral("Abrechnung aus den Buchungen vom ") + tag(a.von) + QStringLiteral(" bis ") + tag(a.bis)
-                + QStringLiteral(" (") + QString::number(a.buchungenImZeitraum) + QStringLiteral(" Buchungen)\n\n");
+                + QStringLiteral(" (") + QString::number(a.buchungenImZeitraum)
+                + (a.buchungenImZeitraum == 1 ? QStringLiteral(" Buchung)\n\n") : QStringLiteral(" Buchungen)\n\n"));
     t += QStringLiteral("Anfangsbestand zu Beginn des ") + tag(a.von) + QStringLiteral(": ")
          + a.anfangsbestand.textMitEuro() + QLatin1Char('\n');
     t += QStringLiteral("Einnahmen: ") + a.einnahmen.textMitEuro() + QLatin1Char('\n');

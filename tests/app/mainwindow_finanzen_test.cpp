@@ -12,6 +12,11 @@
 #include "fakeservices.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDateEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -130,6 +135,28 @@ TEST_F(FinanzenFenster, AusBuchungenShowsFirstAndNamesTypedFigures) {
     EXPECT_EQ(msgs.log[0].kind, RecordedMessage::Message);
     EXPECT_TRUE(msgs.log[0].text.contains("Buchungen ohne Konto (erst zuordnen"));
     EXPECT_TRUE(msgs.log[0].text.contains("Es wurde nichts übernommen"));
+}
+
+TEST_F(FinanzenFenster, AusBuchungenAsksForAMissingPeriod) {
+    // The court record names no start of the period: the dates are asked for.
+    setzeSaetze(modul->cdsKonten, {{{"KontoID", 1}, {"BetreuteID", id}, {"KontoArt", "Girokonto"}}});
+    setzeSaetze(modul->cdsBuchgProtok,
+                {{{"ID", 1}, {"RechnungID", id}, {"Datum", QDateTime(QDate(2024, 6, 1), {})}, {"Einnahme", 10.0}}});
+    QString gefragt;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        gefragt = d->objectName();
+        d->findChild<QDateEdit *>("DateVon")->setDate(QDate(2024, 1, 1));
+        d->findChild<QDateEdit *>("DateBis")->setDate(QDate(2024, 12, 31));
+        d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    form->findChild<QPushButton *>("ButtonAusBuchungen")->click();
+    EXPECT_EQ(gefragt, "ZeitraumDialog");
+    ASSERT_EQ(msgs.log.size(), 1);
+    EXPECT_TRUE(msgs.log[0].text.startsWith("Abrechnung aus den Buchungen vom 01.01.2024 bis 31.12.2024 (1 Buchung)"))
+        << msgs.log[0].text.toStdString();
 }
 
 TEST_F(FinanzenFenster, ReportButtonAndDeclarationEntryWriteTheirDocuments) {
