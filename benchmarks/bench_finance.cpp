@@ -158,7 +158,7 @@ void finanzBenchmark(int runs) {
         const Zeit sSammlung = medianOf(runs, [&] {
             TRLZahlen z;
             RL_SammleRechLegung(modul.cdsRechLegung, kWard, z, 2025);
-            jahresZeilen = int(z.Einzeltext.count(QStringLiteral("<text:p")));
+            jahresZeilen = int(z.Einzelzeilen.size());
         });
         if (saetze != 10001 || jahresZeilen != 20)
             std::printf("WARNUNG: %d Buchungen und %d Jahre gelesen\n", saetze, jahresZeilen);

@@ -142,6 +142,8 @@ Peak measurePeak(const QString &file, const char *mode) {
 
 // The accounting rows (bench_finance.cpp).
 void finanzBenchmark(int runs);
+// The accounting from the ledger (bench_abrechnung.cpp).
+void benchAbrechnung(int runs);
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
@@ -344,6 +346,7 @@ int main(int argc, char **argv) {
         finanzBenchmark(runs);
         benchUebersichtUndStichtage(runs);
         benchVerguetung(runs);
+        benchAbrechnung(runs);
         const KontoauszugMessung k = messeKontoauszug(auszugEintraege, runs, dir.path());
         std::printf("\nKontoauszug-Import: %d Umsätze, davon %d schon im Buchungsprotokoll des Betreuten\n\n",
                     k.eintraege, k.buchungen);

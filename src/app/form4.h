@@ -100,6 +100,7 @@ public:
     void Button5Click(); // mail to the residence
     void Button7Click(); // accounting report
     void ButtonRechLegungBerechnenClick();
+    void ButtonAusBuchungenClick(); // the accounting year's figures from the booking ledger
     void ButtonKontoauszugImportClick(); // bank statement into the booking protocol
 
     QTabWidget *PageControl1 = nullptr;
@@ -159,6 +160,7 @@ public:
     QPushButton *Button6 = nullptr;
     QPushButton *Button7 = nullptr;
     QPushButton *ButtonRechLegungBerechnen = nullptr;
+    QPushButton *ButtonAusBuchungen = nullptr;
     QPushButton *ButtonKontoauszugImport = nullptr;
 
 protected:

@@ -5,6 +5,12 @@
 #include "finance/endbestand.h"
 #include "finance/kontoselbstverwaltung.h"
 #include "finance/rechnungslegung.h"
+#include "finance/rechlegung.h"
+#include "store/abrechnungsdaten.h"
+#include "store/betreutesync.h"
+#include "store/datafiles.h"
+#include "store/datamodule.h"
+#include "zeitraumabfrage.h"
 #include "ui/dbcontrols.h"
 #include "dienste/services.h"
 
@@ -21,10 +27,68 @@ void TForm4::ButtonRechLegungBerechnenClick() {
     if (!commitPendingEdits())
         return;
     try {
-        EndbestandBerechnenUndSpeichern([this](const QString &endbestand) {
+        if (const std::optional<EndbestandErgebnis> e = EndbestandBerechnenUndSpeichern()) {
             if (EditEndbestand)
-                EditEndbestand->setText(endbestand);
-        });
+                EditEndbestand->setText(RL_Geld(e->Endbestand));
+            messages().showMessage(e->Zusammenfassung);
+        }
+    } catch (const std::exception &e) {
+        messages().showError(failureText(e));
+    }
+}
+
+namespace {
+
+QDate datumAus(Dataset *ds, const char *feld) {
+    const Field *f = ds && ds->isActive() && !ds->isEmpty() ? ds->findField(QLatin1String(feld)) : nullptr;
+    return f && !f->isNull() ? f->asDate() : QDate();
+}
+
+} // namespace
+
+void TForm4::ButtonAusBuchungenClick() {
+    static const QString titel = QStringLiteral("Aus Buchungen übernehmen");
+    if (!commitPendingEdits() || !DataModule3)
+        return;
+    try {
+        SyncAllDetailsToCurrentBetreute();
+        Dataset *betreute = DataModule3->cdsBetreute;
+        const Field *idFeld = betreute && betreute->isActive() && !betreute->isEmpty()
+                                  ? betreute->findField(QStringLiteral("BetreuteID"))
+                                  : nullptr;
+        if (!idFeld || idFeld->isNull()) {
+            messages().showMessage(QStringLiteral("Bitte zuerst eine betreute Person auswählen."));
+            return;
+        }
+        const int betreuteId = idFeld->asInteger();
+        // The court's accounting period of the current court record; without it, asked for.
+        QDate von = datumAus(DataModule3->cdsAmtsgericht, "BerichtVon");
+        QDate bis = datumAus(DataModule3->cdsAmtsgericht, "BerichtBis");
+        if (!von.isValid() || !bis.isValid() || bis < von) {
+            if (!ZeitraumErfragen(this, titel, von, bis))
+                return;
+        }
+        const akte::Abrechnung a = AbrechnungAusBuchungen(*DataModule3, betreuteId, von, bis);
+        QString text = akte::abrechnungZusammenfassung(a);
+        if (!a.vollstaendig()) {
+            messages().showMessage(text + QStringLiteral("\nEs wurde nichts übernommen: Bitte zuerst jeder Buchung "
+                                                         "ein Konto und ein gültiges Datum geben."));
+            return;
+        }
+        const Uebernahme u = UebernahmePlanen(*DataModule3, betreuteId, a);
+        text += QStringLiteral("\nÜbernehmen in die Rechnungslegung ") + QString::number(u.jahr)
+                + (u.neuerSatz ? QStringLiteral(" (neuer Datensatz)") : QString())
+                + QStringLiteral(": Anfangsbestand, Einnahmen, Ausgaben, Konten und Bargeld.");
+        if (!a.umbuchungenSaldo.istNull())
+            text += QStringLiteral("\nAchtung: Umbuchungen ohne Gegenbuchung (") + a.umbuchungenSaldo.textMitEuro()
+                    + QStringLiteral(") sind im Endbestand der Rechnungslegung nicht enthalten.");
+        if (const QStringList ersetzt = u.ersetzteAngaben(); !ersetzt.isEmpty())
+            text += QStringLiteral("\n\nDiese bereits eingetragenen Werte werden ersetzt:\n")
+                    + ersetzt.join(QLatin1Char('\n'));
+        if (!messages().askYesNo(titel, text))
+            return;
+        UebernahmeAusfuehren(*DataModule3, betreuteId, u);
+        SaveAllData(); // reports its own failures per dataset
     } catch (const std::exception &e) {
         messages().showError(failureText(e));
     }

@@ -1,10 +1,13 @@
 // The main window's surface: the ward selector above the tabs and the ten tab pages
 // with their groups, bound fields, grids and buttons.
 #include "form4.h"
+
+#include "store/berechnung.h"
 #include "fristentabelle.h"
 
 #include "beschriftungen.h"
 #include "store/aktenlesen.h"
+#include "store/berechnung.h"
 #include "store/datamodule.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
@@ -661,9 +664,22 @@ QWidget *TForm4::bauTabRechnungslegung() {
     endLabel->setBuddy(EditEndbestand);
     ButtonRechLegungBerechnen = knopf("ButtonRechLegungBerechnen", QStringLiteral("Endbestand berechnen"));
     Button7 = knopf("Button7", QStringLiteral("Rechnungslegung erstellen"));
+    ButtonAusBuchungen = knopf("ButtonAusBuchungen", QStringLiteral("Aus Buchungen übernehmen"));
     connect(ButtonRechLegungBerechnen, &QPushButton::clicked, this, &TForm4::ButtonRechLegungBerechnenClick);
+    connect(ButtonAusBuchungen, &QPushButton::clicked, this, &TForm4::ButtonAusBuchungenClick);
     connect(Button7, &QPushButton::clicked, this, &TForm4::Button7Click);
-    v->addLayout(linksZeile({endLabel, EditEndbestand, ButtonRechLegungBerechnen, Button7}));
+    v->addLayout(linksZeile({endLabel, EditEndbestand, ButtonRechLegungBerechnen, ButtonAusBuchungen, Button7}));
+    // The box shows the end balance of the year the grid stands on, as the row does.
+    if (rl) {
+        const auto zeigen = [this, rl] {
+            Dataset *ds = rl->dataSet();
+            const Field *f = ds && ds->isActive() && !ds->isEmpty() ? ds->findField(QStringLiteral("EndBestand")) : nullptr;
+            EditEndbestand->setText(f ? FeldAlsGeld(ds, QStringLiteral("EndBestand")).textMitEuro() : QString());
+        };
+        connect(rl, &DataSource::dataChanged, EditEndbestand, zeigen);
+        connect(rl, &DataSource::recordChanged, EditEndbestand, zeigen);
+        zeigen();
+    }
     return seitenRahmen("TabSheetRechnungslegung", inhalt);
 }
 

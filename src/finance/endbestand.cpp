@@ -7,7 +7,6 @@
 #include "store/cdshelfer.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"
-#include "dienste/services.h"
 
 namespace {
 
@@ -39,14 +38,9 @@ void jederSatz(Dataset *ds, F &&schritt) {
         schritt();
 }
 
-struct Zeilensummen {
-    double anfang = 0, einnahmen = 0, ausgaben = 0, ende = 0, vermoegen = 0;
-    bool endeGesehen = false, kontoGesehen = false;
-};
-
 QString textVon(const Field *f) { return f && !f->isNull() ? f->asString().trimmed() : QString(); }
 
-void zeileAnwenden(Zeilensummen &s, const Field *bereich, const Field *status, const Field *betrag) {
+void zeileAnwenden(EndbestandZeilen &s, const Field *bereich, const Field *status, const Field *betrag) {
     if (!betrag || betrag->isNull())
         return;
     const double wert = betrag->asFloat();
@@ -129,52 +123,65 @@ EndbestandErgebnis RechLegungBerechnen(Dataset *rechLegung, int betreuteId, int 
         // The program's own layout: the figures of the accounting year, as in the report.
         TRLZahlen z;
         RL_SammleRechLegung(rechLegung, betreuteId, z, berichtsjahr);
-        RL_KontenUebernehmen(z, konten, {});
-        e.Anfangsbestand = z.Anfangsbestand;
-        e.Einnahmen = z.Einnahmen;
-        e.Ausgaben = z.Ausgaben;
-        e.RechnerischerEndbestand = z.RechnerischerEndbestand;
-        e.HatEndbestand = z.HatEndbestand;
-        e.EingetragenerEndbestand = z.HatEndbestand ? z.EingetragenerEndbestand : 0;
-        e.Differenz = z.HatEndbestand ? z.Differenz : 0;
-        e.Vermoegen = z.Vermoegensbestand;
-        e.Endbestand = z.EingetragenerEndbestand;
-        e.Rechnungsjahr = z.Rechnungsjahr;
-        e.DifferenzText = RL_DifferenzBeschriftung(z);
+        e = EndbestandAusJahr(std::move(z), konten);
         Field *jahr = RL_Feld(rechLegung, RL_JahrNamen());
-        const QString rechnungsjahr = z.Rechnungsjahr;
+        const QString rechnungsjahr = e.Rechnungsjahr;
         endbestandSchreiben(rechLegung, e.Endbestand, [&] {
             return RL_PasstZuBetreute(rechLegung, betreuteId)
                    && (rechnungsjahr.isEmpty() || (jahr && jahr->asString().trimmed() == rechnungsjahr));
         });
     } else {
-        Zeilensummen s;
+        EndbestandZeilen s;
         if (!rechLegung->isEmpty())
             jederSatz(rechLegung, [&] { zeileAnwenden(s, bereich, status, betrag); });
-        // An account row of the accounting takes precedence over the stored accounts.
-        if (!s.kontoGesehen && RL_Abweichend(konten))
-            s.vermoegen += konten;
-        e.Anfangsbestand = s.anfang;
-        e.Einnahmen = s.einnahmen;
-        e.Ausgaben = s.ausgaben;
-        e.RechnerischerEndbestand = (s.anfang + s.einnahmen) - s.ausgaben;
-        e.HatEndbestand = s.endeGesehen;
-        e.EingetragenerEndbestand = s.ende;
-        e.Differenz = s.endeGesehen ? s.ende - e.RechnerischerEndbestand : 0;
-        e.Vermoegen = s.vermoegen;
-        e.Endbestand = s.endeGesehen ? s.ende : e.RechnerischerEndbestand;
+        e = EndbestandAusZeilen(s, konten);
         endbestandSchreiben(rechLegung, e.Endbestand, [] { return true; });
     }
+    return e;
+}
+
+EndbestandErgebnis EndbestandAusJahr(TRLZahlen z, double kontenSumme) {
+    EndbestandErgebnis e;
+    RL_KontenUebernehmen(z, kontenSumme, {});
+    e.Anfangsbestand = z.Anfangsbestand;
+    e.Einnahmen = z.Einnahmen;
+    e.Ausgaben = z.Ausgaben;
+    e.RechnerischerEndbestand = z.RechnerischerEndbestand;
+    e.HatEndbestand = z.HatEndbestand;
+    e.EingetragenerEndbestand = z.HatEndbestand ? z.EingetragenerEndbestand : 0;
+    e.Differenz = z.HatEndbestand ? z.Differenz : 0;
+    e.Vermoegen = z.Vermoegensbestand;
+    e.Endbestand = z.EingetragenerEndbestand;
+    e.Rechnungsjahr = z.Rechnungsjahr;
+    e.DifferenzText = RL_DifferenzBeschriftung(z);
     e.Zusammenfassung = zusammenfassung(e);
     return e;
 }
 
-void BerechneRechLegung(const std::function<void(const QString &)> &endbestandZeigen) {
+EndbestandErgebnis EndbestandAusZeilen(EndbestandZeilen s, double kontenSumme) {
+    EndbestandErgebnis e;
+    // An account row of the accounting takes precedence over the stored accounts.
+    if (!s.kontoGesehen && RL_Abweichend(kontenSumme))
+        s.vermoegen += kontenSumme;
+    e.Anfangsbestand = s.anfang;
+    e.Einnahmen = s.einnahmen;
+    e.Ausgaben = s.ausgaben;
+    e.RechnerischerEndbestand = (s.anfang + s.einnahmen) - s.ausgaben;
+    e.HatEndbestand = s.endeGesehen;
+    e.EingetragenerEndbestand = s.ende;
+    e.Differenz = s.endeGesehen ? s.ende - e.RechnerischerEndbestand : 0;
+    e.Vermoegen = s.vermoegen;
+    e.Endbestand = s.endeGesehen ? s.ende : e.RechnerischerEndbestand;
+    e.Zusammenfassung = zusammenfassung(e);
+    return e;
+}
+
+std::optional<EndbestandErgebnis> BerechneRechLegung() {
     if (!DataModule3)
-        return;
+        return std::nullopt;
     Dataset *rechLegung = DataModule3->cdsRechLegung;
     if (!rechLegung || !rechLegung->isActive())
-        return;
+        return std::nullopt;
     Dataset *betreute = DataModule3->cdsBetreute;
     int betreuteId = 0;
     if (betreute && betreute->isActive() && !betreute->isEmpty()) {
@@ -182,17 +189,14 @@ void BerechneRechLegung(const std::function<void(const QString &)> &endbestandZe
         if (id && !id->isNull())
             betreuteId = id->asInteger();
     }
-    const EndbestandErgebnis e =
-        RechLegungBerechnen(rechLegung, betreuteId, RL_Berichtsjahr(DataModule3->cdsAmtsgericht));
-    if (endbestandZeigen)
-        endbestandZeigen(RL_Geld(e.Endbestand));
-    messages().showMessage(e.Zusammenfassung);
+    return RechLegungBerechnen(rechLegung, betreuteId, RL_Berichtsjahr(DataModule3->cdsAmtsgericht));
 }
 
-void EndbestandBerechnenUndSpeichern(const std::function<void(const QString &)> &endbestandZeigen) {
-    BerechneRechLegung(endbestandZeigen);
+std::optional<EndbestandErgebnis> EndbestandBerechnenUndSpeichern() {
+    std::optional<EndbestandErgebnis> e = BerechneRechLegung();
     try {
         SaveAllData(); // reports its own failures per dataset
     } catch (...) {
     }
+    return e;
 }

@@ -1,9 +1,11 @@
 #pragma once
 // "Endbestand berechnen": the current ward's accounting figures, the end balance
-// written back, and a short summary for the user.
+// written back, and a short summary; the window shows it.
+#include "rechlegung.h"
+
 #include <QString>
 
-#include <functional>
+#include <optional>
 
 class Dataset;
 
@@ -22,6 +24,18 @@ struct EndbestandErgebnis {
     QString Zusammenfassung;  // the text of the message
 };
 
+// The sums of the row layout by category word.
+struct EndbestandZeilen {
+    double anfang = 0, einnahmen = 0, ausgaben = 0, ende = 0, vermoegen = 0;
+    bool endeGesehen = false, kontoGesehen = false;
+};
+
+// The plain computations, with the summary text: from the accounting year's figures
+// of the program's layout, or from the row sums; `kontenSumme` is the ward's stored
+// accounts' total.
+EndbestandErgebnis EndbestandAusJahr(TRLZahlen zahlen, double kontenSumme);
+EndbestandErgebnis EndbestandAusZeilen(EndbestandZeilen summen, double kontenSumme);
+
 // The computation on `rechLegung` (the records it shows). A dataset with the row
 // fields Status and Betrag (and Bereich) is added up by its category words; any other,
 // such as the program's own column layout, is read as the accounting report reads it,
@@ -32,10 +46,10 @@ struct EndbestandErgebnis {
 EndbestandErgebnis RechLegungBerechnen(Dataset *rechLegung, int betreuteId, int berichtsjahr);
 
 // The command on the data module's cdsRechLegung for the current ward: nothing without
-// an open accounting dataset; otherwise the end balance as money text goes to
-// `endbestandZeigen` and the summary to a message. Failures pass on.
-void BerechneRechLegung(const std::function<void(const QString &)> &endbestandZeigen = {});
+// an open accounting dataset; otherwise the result, whose end balance and summary the
+// window shows. Failures pass on.
+std::optional<EndbestandErgebnis> BerechneRechLegung();
 
-// The button: BerechneRechLegung, then every dataset is saved (a failure of the save
-// itself is not reported again).
-void EndbestandBerechnenUndSpeichern(const std::function<void(const QString &)> &endbestandZeigen = {});
+// The button: BerechneRechLegung, then every dataset is saved (the save reports its
+// own failures).
+std::optional<EndbestandErgebnis> EndbestandBerechnenUndSpeichern();

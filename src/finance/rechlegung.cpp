@@ -2,7 +2,6 @@
 #include "rechlegung.h"
 
 #include "dataset/dataset.h"
-#include "documents/berichtbauer.h"
 #include "documents/textrand.h"
 #include "store/cdshelfer.h"
 
@@ -62,19 +61,6 @@ const QStringList &kategorieNamen() {
 const QStringList &textNamen() {
     static const QStringList n = namen({"Bezeichnung", "Text", "Bemerkung", "Zweck"});
     return n;
-}
-
-// The paragraph as BA_OdtAbsatz makes it; a text without characters to escape and
-// without line breaks is put in directly (thousands of single records per report).
-QString absatz(const QString &text) {
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == '&' || u == '<' || u == '>' || u == '"' || u == '\'' || u == '\r' || u == '\n')
-            return BA_OdtAbsatz(text, QStringLiteral("BA_Normal"));
-    }
-    static const QString anfang = QStringLiteral("<text:p text:style-name=\"BA_Normal\">");
-    static const QString ende = QStringLiteral("</text:p>\n");
-    return anfang + text + ende;
 }
 
 // A field's value as a number: numbers as they are, texts in the user's notation
@@ -147,9 +133,9 @@ QString feldText(const Field *f) {
     const FieldType typ = f->dataType();
     const bool ganzzahl = typ == FieldType::Integer || typ == FieldType::SmallInt || typ == FieldType::Word
                           || typ == FieldType::AutoInc || typ == FieldType::LargeInt;
-    if (!isTextType(typ) && !ganzzahl)
-        return BA_FeldTextDirekt(f);
     try {
+        if (!isTextType(typ) && !ganzzahl)
+            return f->isNull() ? QString() : f->asString().trimmed();
         const QVariant v = f->value();
         if (v.isNull())
             return {};
@@ -223,7 +209,7 @@ void breitLesen(const Felder &f, TRLZahlen &z, bool &gefunden) {
                           + QStringLiteral(", Wertpapiere ") + RL_Geld(z.Wertpapiere)
                           + QStringLiteral(", Vermögensbestand ") + RL_Geld(z.Vermoegensbestand)
                           + QStringLiteral(", Endbestand ") + RL_Geld(z.EingetragenerEndbestand) + QLatin1Char('.');
-    z.Einzeltext += BA_OdtAbsatz(zeile, QStringLiteral("BA_Normal"));
+    z.Einzelzeilen.append(zeile);
 }
 
 // Where an amount of the row layout goes, by its lower-case category and area; the
@@ -295,7 +281,7 @@ void zeileLesen(const Felder &f, TRLZahlen &z, bool &gefunden) {
     if (!text.isEmpty())
         zeile += text + QStringLiteral(", ");
     zeile += RL_Geld(betrag) + QLatin1Char('.');
-    z.Einzeltext += absatz(zeile);
+    z.Einzelzeilen.append(zeile);
 }
 
 // One year's record of the column layout, read on its own.
@@ -353,7 +339,7 @@ bool RL_PasstZuBetreute(Dataset *dataSet, int betreuteId) {
     return passtZu(RL_Feld(dataSet, wardNamen()), betreuteId);
 }
 
-QString RL_Text(Dataset *dataSet, const QStringList &names) { return BA_FeldTextDirekt(RL_Feld(dataSet, names)); }
+QString RL_Text(Dataset *dataSet, const QStringList &names) { return feldText(RL_Feld(dataSet, names)); }
 
 bool RL_Zahl(Dataset *dataSet, const QStringList &names, double &wert) {
     return zahlAusFeld(RL_Feld(dataSet, names), wert);
@@ -439,7 +425,7 @@ void RL_SammleRechLegung(Dataset *dataSet, int betreuteId, TRLZahlen &zahlen, in
     const bool breit = RL_Feld(dataSet, RL_SpaltenTest()) != nullptr;
     zahlen.Spaltenform = breit;
     if (!breit)
-        zahlen.Einzeltext.reserve(zahlen.Einzeltext.size() + qsizetype(dataSet->recordCount()) * 110);
+        zahlen.Einzelzeilen.reserve(zahlen.Einzelzeilen.size() + qsizetype(dataSet->recordCount()));
     std::vector<JahresSatz> jahre;
 
     {
@@ -469,12 +455,12 @@ void RL_SammleRechLegung(Dataset *dataSet, int betreuteId, TRLZahlen &zahlen, in
                 // Each year is read on its own, so that its line shows its own figures.
                 JahresSatz s;
                 breitLesen(felder, s.zahlen, s.gefunden);
-                s.jahrText = BA_FeldTextDirekt(felder.jahr);
+                s.jahrText = feldText(felder.jahr);
                 bool ok = false;
                 s.jahr = s.jahrText.toInt(&ok);
                 if (!ok)
                     s.jahr = 0;
-                zahlen.Einzeltext += s.zahlen.Einzeltext;
+                zahlen.Einzelzeilen += s.zahlen.Einzelzeilen;
                 jahre.push_back(std::move(s));
             } else {
                 bool gefunden = false;
@@ -539,14 +525,11 @@ bool RL_KontenUebernehmen(TRLZahlen &zahlen, double summe, const QString &detail
         zahlen.Vermoegensbestand += summe - vorher; // the total of rows counts the accounts
     }
     zahlen.HatDaten = true;
-    zahlen.Einzeltext +=
-        BA_OdtAbsatz(QStringLiteral("Konten wurden automatisch aus den gespeicherten Finanz-Konten übernommen: ")
-                         + RL_Geld(summe),
-                     QStringLiteral("BA_Normal"));
-    // One paragraph per account: a manual line break in a justified paragraph would
+    zahlen.Kontenzeilen.append(QStringLiteral("Konten wurden automatisch aus den gespeicherten Finanz-Konten übernommen: ")
+                               + RL_Geld(summe));
+    // One line per account: a manual line break in a justified paragraph would
     // stretch the line before it across the page.
-    for (const QString &zeile : details.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        zahlen.Einzeltext += BA_OdtAbsatz(zeile, QStringLiteral("BA_Normal"));
+    zahlen.Kontenzeilen += details.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     return true;
 }
 

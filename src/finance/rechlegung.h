@@ -29,7 +29,8 @@ struct TRLZahlen {
     bool HatDaten = false;
     int AnzahlSaetze = 0;
     QString Jahre;      // the years whose figures were collected, joined by ", "
-    QString Einzeltext; // one "BA_Normal" paragraph per record, already document markup
+    QStringList Einzelzeilen; // one plain line per record read (the document makes paragraphs of them)
+    QStringList Kontenzeilen; // the stored accounts taken over: the explanation, then one line per account
 
     bool Spaltenform = false;       // read in the column layout
     QString Rechnungsjahr;          // column layout: the year of the figures ("" = every record)
@@ -80,7 +81,7 @@ void RL_SammleRechLegung(Dataset *dataSet, int betreuteId, TRLZahlen &zahlen, in
 // The ward's stored accounts complete the figures (`summe` their total, `details` one
 // line per account). Rows: taken over only when the rows name no account figure.
 // Columns: the accounts replace the year's stored account figure, as the calculated
-// asset total of the year does. Appends the explanation to Einzeltext. True when taken over.
+// asset total of the year does. Puts the explanation and the lines into Kontenzeilen. True when taken over.
 bool RL_KontenUebernehmen(TRLZahlen &zahlen, double summe, const QString &details);
 
 // The year of the reporting period's end of the court record ("BerichtBis"), 0 when none.

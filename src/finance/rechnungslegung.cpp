@@ -9,6 +9,7 @@
 #include "documents/pdfexport.h"
 #include "platform/clock.h"
 #include "protect/protect.h"
+#include "store/abrechnungsdaten.h"
 #include "store/aktenlesen.h"
 #include "store/betreutesync.h"
 #include "store/datamodule.h"
@@ -30,6 +31,67 @@ QString wert(const Dataset *ds, std::initializer_list<const char *> kandidaten) 
 
 bool leerOderZu(const Dataset *ds) { return !ds || !ds->isActive() || ds->isEmpty(); }
 
+QDate datumAus(Dataset *ds, const char *name) {
+    try {
+        const Field *f = RL_Feld(ds, {QString::fromUtf8(name)});
+        return f && !f->isNull() ? f->asDate() : QDate();
+    } catch (...) {
+        return {};
+    }
+}
+
+QString tag(const QDate &d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
+
+// A table cell with one small paragraph. Thousands of cells per appendix: a text
+// without characters to escape, runs of blanks or blanks at its ends goes in directly.
+void zelleAnhaengen(QString &b, const QString &text) {
+    static const QString anfang =
+        QStringLiteral("<table:table-cell office:value-type=\"string\"><text:p text:style-name=\"BA_Small\">");
+    static const QString ende = QStringLiteral("</text:p></table:table-cell>");
+    bool direkt = text.isEmpty() || (text.front() != QLatin1Char(' ') && text.back() != QLatin1Char(' '));
+    for (qsizetype i = 0; direkt && i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        direkt = !(u == '&' || u == '<' || u == '>' || u == '"' || u == '\'' || u < 0x20
+                   || (u == ' ' && i + 1 < text.size() && text.at(i + 1) == QLatin1Char(' ')));
+    }
+    if (!direkt) {
+        b += QStringLiteral("<table:table-cell office:value-type=\"string\">")
+             + BA_OdtAbsatz(text, QStringLiteral("BA_Small")) + QStringLiteral("</table:table-cell>");
+        return;
+    }
+    b += anfang;
+    b += text;
+    b += ende;
+}
+
+QString zelle(const QString &text) {
+    QString b;
+    zelleAnhaengen(b, text);
+    return b;
+}
+
+QString betragOderLeer(akte::Geld g) { return g.istNull() ? QString() : g.textMitEuro(); }
+
+// Category totals as paragraphs, income first.
+QString kategorienAbsaetze(const akte::Kategoriensummen &k) {
+    QString b;
+    for (const akte::KategorieSumme &z : k.zeilen)
+        b += absatz((z.richtung == akte::Richtung::Einnahme ? QStringLiteral("Einnahmen ") : QStringLiteral("Ausgaben "))
+                        + z.name + QStringLiteral(": ") + z.betrag.textMitEuro(),
+                    "BA_Normal");
+    return b;
+}
+
+QString buchungsListe(const QVector<akte::AbrechnungsBuchung> &liste) {
+    QString b;
+    for (const akte::AbrechnungsBuchung &e : liste)
+        b += absatz(tag(e.datum) + (e.belegNr.isEmpty() ? QString() : QStringLiteral(", Beleg ") + e.belegNr)
+                        + (e.text.isEmpty() ? QString() : QStringLiteral(", ") + e.text) + QStringLiteral(": ")
+                        + (e.einnahme - e.ausgabe).textMitEuro(),
+                    "BA_Normal");
+    return b;
+}
+
 } // namespace
 
 QString RechnungslegungZeitraum(const QString &von, const QString &bis, const QString &jahre, const QDate &heute) {
@@ -43,34 +105,34 @@ QString RechnungslegungZeitraum(const QString &von, const QString &bis, const QS
 Bewertung RechnungslegungBewertung(const TRLZahlen &z) {
     if (!z.HatDaten)
         return {QStringLiteral("Eine abschließende Bewertung ist nur eingeschränkt möglich, weil keine verwertbaren "
-                               "Zahlen vorliegen. Vor Einreichung beim Amtsgericht sollten die Buchungsdaten geprüft "
-                               "und ergänzt werden."),
-                QStringLiteral("BA_Warn")};
+                               "Zahlen vorliegen."),
+                QStringLiteral("BA_Warn"),
+                QStringLiteral("Vor Einreichung beim Amtsgericht sollten die Buchungsdaten geprüft und ergänzt werden.")};
     if (z.EingetragenerEndbestand < -0.009)
-        return {QStringLiteral("Der ausgewiesene Endbestand ist negativ. Dies ist vor der Vorlage beim Amtsgericht "
-                               "besonders zu prüfen und gegebenenfalls nachvollziehbar zu erläutern."),
-                QStringLiteral("BA_Danger")};
+        return {QStringLiteral("Der ausgewiesene Endbestand ist negativ."), QStringLiteral("BA_Danger"),
+                QStringLiteral("Der negative Endbestand ist vor der Vorlage beim Amtsgericht besonders zu prüfen und "
+                               "gegebenenfalls nachvollziehbar zu erläutern.")};
     if (RL_Abweichend(z.Differenz))
-        return {(RL_DifferenzZumVermoegen(z)
-                     ? QStringLiteral("Zwischen dem Vermögensbestand und dem Endbestand besteht eine Abweichung. ")
-                     : QStringLiteral("Zwischen dem rechnerischen Endbestand und dem eingetragenen Endbestand besteht "
-                                      "eine Abweichung. "))
-                    + QStringLiteral("Die Rechnungslegung sollte vor dem Ausdruck noch einmal mit den Kontoauszügen "
-                                     "abgeglichen werden."),
-                QStringLiteral("BA_Warn")};
+        return {RL_DifferenzZumVermoegen(z)
+                    ? QStringLiteral("Zwischen dem Vermögensbestand und dem Endbestand besteht eine Abweichung.")
+                    : QStringLiteral("Zwischen dem rechnerischen Endbestand und dem eingetragenen Endbestand besteht "
+                                     "eine Abweichung."),
+                QStringLiteral("BA_Warn"),
+                QStringLiteral("Die Rechnungslegung sollte vor dem Ausdruck noch einmal mit den Kontoauszügen "
+                               "abgeglichen werden.")};
     if (z.Ausgaben > z.Einnahmen && z.Anfangsbestand > z.EingetragenerEndbestand)
         return {QStringLiteral("Die Ausgaben übersteigen die Einnahmen; der Vermögensbestand hat sich vermindert. "
                                "Soweit dies auf laufende Lebenshaltung, Heimkosten, Pflege, Gesundheit oder notwendige "
                                "Anschaffungen zurückzuführen ist, erscheint dies dem Grunde nach nachvollziehbar."),
-                QStringLiteral("BA_Warn")};
+                QStringLiteral("BA_Warn"), {}};
     return {QStringLiteral("Die Rechnungslegung ist rechnerisch schlüssig. Einnahmen, Ausgaben und Endbestand stehen "
                            "nach der vorliegenden Auswertung in einem nachvollziehbaren Verhältnis. Ein unmittelbarer "
                            "Hinweis auf eine ungeklärte Vermögensminderung ergibt sich aus den erfassten Zahlen nicht."),
-            QStringLiteral("BA_Positive")};
+            QStringLiteral("BA_Positive"), {}};
 }
 
 QString RechnungslegungInhalt(const RechnungslegungAngaben &a, const TRLZahlen &z, const QString &zeitraum,
-                              const QDate &heute) {
+                              const QDate &heute, const akte::Abrechnung *buchungen) {
     const QString datum = heute.toString(QStringLiteral("dd.MM.yyyy"));
     const char *diffStil = RL_Abweichend(z.Differenz) ? "BA_Warn" : "BA_Positive";
     QString b;
@@ -104,15 +166,33 @@ QString RechnungslegungInhalt(const RechnungslegungAngaben &a, const TRLZahlen &
             b += absatz(QStringLiteral("Einwilligungsvorbehalt: ") + a.Einwilligungsvorbehalt, "BA_Normal");
     }
 
-    b += absatz(QStringLiteral("Rechnerische Zusammenfassung"), "BA_Heading");
-    b += absatz(QStringLiteral("Anfangsbestand: ") + RL_Geld(z.Anfangsbestand), "BA_Sum");
-    b += absatz(QStringLiteral("Einnahmen: ") + RL_Geld(z.Einnahmen), "BA_Positive");
-    b += absatz(QStringLiteral("Ausgaben: ") + RL_Geld(z.Ausgaben), "BA_Danger");
-    b += absatz(QStringLiteral("Rechnerischer Endbestand: ") + RL_Geld(z.RechnerischerEndbestand), "BA_Sum");
-    b += absatz(QStringLiteral("Eingetragener Endbestand: ") + RL_Geld(z.EingetragenerEndbestand), "BA_Sum");
-    b += absatz(RL_DifferenzBeschriftung(z) + RL_Geld(z.Differenz), diffStil);
-
-    b += absatz(QStringLiteral("Vermögensübersicht"), "BA_Heading");
+    if (buchungen) {
+        // One computation: the ledger's, with the days its balances are of.
+        const QString von = tag(buchungen->von), bis = tag(buchungen->bis);
+        b += absatz(QStringLiteral("Rechnerische Zusammenfassung (aus den Buchungen, Einzelheiten in der Anlage)"),
+                    "BA_Heading");
+        b += absatz(QStringLiteral("Anfangsbestand zu Beginn des ") + von + QStringLiteral(": ")
+                        + RL_Geld(z.Anfangsbestand),
+                    "BA_Sum");
+        b += absatz(QStringLiteral("Einnahmen: ") + RL_Geld(z.Einnahmen), "BA_Positive");
+        b += absatz(QStringLiteral("Ausgaben: ") + RL_Geld(z.Ausgaben), "BA_Danger");
+        if (!buchungen->umbuchungenSaldo.istNull())
+            b += absatz(QStringLiteral("Umbuchungen ohne Gegenbuchung (Saldo): ")
+                            + buchungen->umbuchungenSaldo.textMitEuro(),
+                        "BA_Warn");
+        b += absatz(QStringLiteral("Endbestand am ") + bis + QStringLiteral(": ") + RL_Geld(z.EingetragenerEndbestand),
+                    "BA_Sum");
+        b += absatz(QStringLiteral("Vermögensübersicht am ") + bis, "BA_Heading");
+    } else {
+        b += absatz(QStringLiteral("Rechnerische Zusammenfassung"), "BA_Heading");
+        b += absatz(QStringLiteral("Anfangsbestand: ") + RL_Geld(z.Anfangsbestand), "BA_Sum");
+        b += absatz(QStringLiteral("Einnahmen: ") + RL_Geld(z.Einnahmen), "BA_Positive");
+        b += absatz(QStringLiteral("Ausgaben: ") + RL_Geld(z.Ausgaben), "BA_Danger");
+        b += absatz(QStringLiteral("Rechnerischer Endbestand: ") + RL_Geld(z.RechnerischerEndbestand), "BA_Sum");
+        b += absatz(QStringLiteral("Eingetragener Endbestand: ") + RL_Geld(z.EingetragenerEndbestand), "BA_Sum");
+        b += absatz(RL_DifferenzBeschriftung(z) + RL_Geld(z.Differenz), diffStil);
+        b += absatz(QStringLiteral("Vermögensübersicht"), "BA_Heading");
+    }
     b += absatz(QStringLiteral("Konten: ") + RL_Geld(z.Konten), "BA_Normal");
     b += absatz(QStringLiteral("Bargeld: ") + RL_Geld(z.Bargeld), "BA_Normal");
     b += absatz(QStringLiteral("Grundstücke: ") + RL_Geld(z.Grundstuecke), "BA_Normal");
@@ -120,7 +200,14 @@ QString RechnungslegungInhalt(const RechnungslegungAngaben &a, const TRLZahlen &
     b += absatz(QStringLiteral("Gesamter Vermögensbestand: ") + RL_Geld(z.Vermoegensbestand), "BA_Sum");
 
     b += absatz(QStringLiteral("Analyse"), "BA_Heading");
-    if (!z.HatDaten) {
+    if (buchungen) {
+        b += absatz(QStringLiteral("Aus den Buchungen ergibt sich für den Zeitraum ein Anfangsbestand von ")
+                        + RL_Geld(z.Anfangsbestand) + QStringLiteral(". Dem stehen Einnahmen in Höhe von ")
+                        + RL_Geld(z.Einnahmen) + QStringLiteral(" und Ausgaben in Höhe von ") + RL_Geld(z.Ausgaben)
+                        + QStringLiteral(" gegenüber. Daraus ergibt sich ein Endbestand von ")
+                        + RL_Geld(z.EingetragenerEndbestand) + QStringLiteral("."),
+                    "BA_Normal");
+    } else if (!z.HatDaten) {
         b += absatz(QStringLiteral("Für die aktuell ausgewählte betreute Person wurden keine verwertbaren Werte in der "
                                    "Rechnungslegung gefunden."),
                     "BA_Warn");
@@ -149,11 +236,18 @@ QString RechnungslegungInhalt(const RechnungslegungAngaben &a, const TRLZahlen &
     const Bewertung bewertung = RechnungslegungBewertung(z);
     b += BA_OdtAbsatz(bewertung.Text, bewertung.Stil);
 
-    b += absatz(QStringLiteral("Einzelangaben aus der Rechnungslegung"), "BA_Heading");
-    if (z.Einzeltext.isEmpty())
-        b += absatz(QStringLiteral("Keine Einzelangaben vorhanden."), "BA_Warn");
-    else
-        b += z.Einzeltext;
+    if (buchungen) {
+        b += RechnungslegungAnhang(*buchungen);
+    } else {
+        // The records of the row layout are the single items; a year's record of the
+        // column layout is the summary above and is not repeated with other figures.
+        b += absatz(QStringLiteral("Einzelangaben aus der Rechnungslegung"), "BA_Heading");
+        const QStringList zeilen = (z.Spaltenform ? QStringList() : z.Einzelzeilen) + z.Kontenzeilen;
+        if (zeilen.isEmpty())
+            b += absatz(QStringLiteral("Keine Einzelangaben vorhanden."), "BA_Warn");
+        for (const QString &zeile : zeilen)
+            b += absatz(zeile, "BA_Normal");
+    }
 
     b += absatz(QStringLiteral("Abschließende Erklärung"), "BA_Heading");
     b += absatz(QStringLiteral("Diese Rechnungslegung wurde auf Grundlage der in der Anwendung gespeicherten "
@@ -163,8 +257,129 @@ QString RechnungslegungInhalt(const RechnungslegungAngaben &a, const TRLZahlen &
                 "BA_Normal");
     b += absatz({}, "BA_Normal");
     b += absatz(QStringLiteral("Ort, Datum: ") + QString(46, QLatin1Char('_')), "BA_Normal");
-    b += absatz(QStringLiteral("Unterschrift Betreuer: ") + QString(36, QLatin1Char('_')), "BA_Normal");
+    b += absatz({}, "BA_Normal");
+    b += absatz(QStringLiteral("Unterschrift: ") + QString(46, QLatin1Char('_')), "BA_Normal");
+    b += absatz(QStringLiteral("Betreuerin / Betreuer: ") + RL_WertOderStrich(a.BetreuerName), "BA_Normal");
+    if (const QString anschrift = (a.BetreuerStrasse + QStringLiteral(", ") + a.BetreuerPlzOrt).trimmed();
+        anschrift != QStringLiteral(","))
+        b += absatz(QStringLiteral("Anschrift: ") + (a.BetreuerStrasse.isEmpty() || a.BetreuerPlzOrt.isEmpty()
+                                                        ? a.BetreuerStrasse + a.BetreuerPlzOrt
+                                                        : anschrift),
+                    "BA_Normal");
     return b;
+}
+
+void RechnungslegungAusBuchungen(TRLZahlen &z, const akte::Abrechnung &a) {
+    z.Anfangsbestand = a.anfangsbestand.alsFliesskomma();
+    z.Einnahmen = a.einnahmen.alsFliesskomma();
+    z.Ausgaben = a.ausgaben.alsFliesskomma();
+    z.RechnerischerEndbestand = a.endbestand.alsFliesskomma();
+    z.EingetragenerEndbestand = z.RechnerischerEndbestand;
+    z.HatEndbestand = true;
+    z.Konten = a.kontenEnde.alsFliesskomma();
+    z.Bargeld = a.bargeldEnde.alsFliesskomma();
+    const akte::Geld rest = akte::Geld::ausFliesskomma(z.Grundstuecke).value_or(akte::Geld())
+                            + akte::Geld::ausFliesskomma(z.Wertpapiere).value_or(akte::Geld());
+    const akte::Geld vermoegen = a.kontenEnde + a.bargeldEnde + rest;
+    z.Vermoegensbestand = vermoegen.alsFliesskomma();
+    z.Differenz = (vermoegen - a.endbestand).alsFliesskomma();
+    z.HatDifferenz = true;
+    z.Spaltenform = true;
+    z.HatDaten = true;
+    z.Kontenzeilen.clear();
+}
+
+QString RechnungslegungAnhang(const akte::Abrechnung &a) {
+    QString b;
+    b.reserve(1024 + a.buchungenImZeitraum * 900);
+    const QString von = tag(a.von), bis = tag(a.bis);
+    b += absatz(QStringLiteral("Anlage: Buchungen vom ") + von + QStringLiteral(" bis ") + bis, "BA_Heading");
+    static const QString kopf = QStringLiteral("<table:table-row>") + zelle(QStringLiteral("Datum"))
+                                + zelle(QStringLiteral("Beleg")) + zelle(QStringLiteral("Text"))
+                                + zelle(QStringLiteral("Kategorie")) + zelle(QStringLiteral("Einnahme"))
+                                + zelle(QStringLiteral("Ausgabe")) + zelle(QStringLiteral("Saldo"))
+                                + QStringLiteral("</table:table-row>\n");
+    int tabelle = 0;
+    for (const akte::KontoAbrechnung &k : a.konten) {
+        b += absatz(k.anzeigename(), "BA_Heading");
+        b += absatz(QStringLiteral("Anfangsbestand zu Beginn des ") + von + QStringLiteral(": ")
+                        + k.anfangsbestand.textMitEuro(),
+                    "BA_Sum");
+        if (!k.buchungen.isEmpty()) {
+            b += QStringLiteral("<table:table table:name=\"Buchungen%1\">"
+                                "<table:table-column table:number-columns-repeated=\"7\"/>\n")
+                     .arg(++tabelle);
+            b += kopf;
+            akte::Geld summeEin, summeAus;
+            for (const akte::AbrechnungsBuchung &e : k.buchungen) {
+                summeEin += e.einnahme;
+                summeAus += e.ausgabe;
+                QString beleg = e.belegNr;
+                if (e.ohneBeleg)
+                    beleg += beleg.isEmpty() ? QStringLiteral("ohne Beleg") : QStringLiteral(" (ohne Beleg)");
+                b += QStringLiteral("<table:table-row>");
+                for (const QString &t : {tag(e.datum), beleg, e.text, e.kategorie, betragOderLeer(e.einnahme),
+                                         betragOderLeer(e.ausgabe), e.saldo.textMitEuro()})
+                    zelleAnhaengen(b, t);
+                b += QStringLiteral("</table:table-row>\n");
+            }
+            b += QStringLiteral("<table:table-row>") + zelle(QStringLiteral("Summe")) + zelle({}) + zelle({})
+                 + zelle({}) + zelle(summeEin.textMitEuro()) + zelle(summeAus.textMitEuro()) + zelle({})
+                 + QStringLiteral("</table:table-row>\n</table:table>\n");
+        }
+        b += kategorienAbsaetze(k.kategorien);
+        if (!k.umbuchungenEin.istNull() || !k.umbuchungenAus.istNull())
+            b += absatz(akte::kUmbuchung + QStringLiteral(": eingegangen ") + k.umbuchungenEin.textMitEuro()
+                            + QStringLiteral(", abgegangen ") + k.umbuchungenAus.textMitEuro(),
+                        "BA_Normal");
+        b += absatz(QStringLiteral("Endbestand am ") + bis + QStringLiteral(": ") + k.endbestand.textMitEuro(), "BA_Sum");
+        if (const auto diff = k.differenz())
+            b += absatz(QStringLiteral("Abgleich: Kontostand laut Bank am ") + tag(k.bankstandVom) + QStringLiteral(" ")
+                            + k.bankstand->textMitEuro() + QStringLiteral(", laut Buchungen ")
+                            + k.buchstandAmBanktag.textMitEuro() + QStringLiteral(", Differenz ") + diff->textMitEuro(),
+                        diff->istNull() ? "BA_Normal" : "BA_Warn");
+        else
+            b += absatz(QStringLiteral("Abgleich: kein Kontostand mit Datum erfasst."), "BA_Normal");
+    }
+    b += absatz(QStringLiteral("Summen nach Kategorien (alle Konten)"), "BA_Heading");
+    b += kategorienAbsaetze(a.kategorien);
+    b += absatz(QStringLiteral("Einnahmen gesamt: ") + a.einnahmen.textMitEuro() + QStringLiteral(", Ausgaben gesamt: ")
+                    + a.ausgaben.textMitEuro(),
+                "BA_Sum");
+    if (!a.barbetrag.isEmpty()) {
+        b += absatz(QStringLiteral("Vom Betreuten selbst verwaltete Beträge (") + akte::kKategorieBarbetrag
+                        + QStringLiteral("): ") + a.barbetragSumme.textMitEuro(),
+                    "BA_Heading");
+        b += buchungsListe(a.barbetrag);
+    }
+    if (!a.ohneBeleg.isEmpty()) {
+        b += absatz(QStringLiteral("Buchungen über ") + a.belegGrenze.textMitEuro() + QStringLiteral(" ohne Beleg: ")
+                        + QString::number(a.ohneBeleg.size()),
+                    "BA_Heading");
+        b += buchungsListe(a.ohneBeleg);
+    }
+    return b;
+}
+
+QStringList RechnungslegungKontenzeilen(const QVector<akte::Konto> &konten, int betreuteId, const QDate &bis) {
+    QStringList zeilen;
+    for (const akte::Konto &k : konten) {
+        if (!k.stand || !akte::gehoertZu(k.betreuteId, betreuteId))
+            continue;
+        akte::KontoAbrechnung name;
+        name.art = k.art.simplified();
+        name.bezeichnung = k.kreditinstitut.simplified();
+        name.iban = k.iban.simplified();
+        name.handkasse = k.istHandkasse();
+        QString zeile = name.anzeigename() + QStringLiteral(": ") + k.stand->textMitEuro();
+        if (k.stichtag.isValid())
+            zeile += QStringLiteral(" (Kontostand vom ") + tag(k.stichtag)
+                     + (bis.isValid() && k.stichtag > bis ? QStringLiteral(", nach dem Ende des Zeitraums")
+                                                          : QString())
+                     + QLatin1Char(')');
+        zeilen << zeile;
+    }
+    return zeilen;
 }
 
 QString RechnungslegungDateiName(const QString &name, const QString &zeitraum) {
@@ -216,15 +431,49 @@ void RechnungslegungErstellen() {
         if (a.Kontoverwaltung == QStringLiteral("Der Konto ist ein Sparkonto mit Speervermerk."))
             a.Kontoverwaltung = QStringLiteral("Das Konto ist ein Sparkonto mit Sperrvermerk.");
         a.Einwilligungsvorbehalt = wert(finanzen, {"EinwilligungsVorbehalt", "EinwVorbehalt", "Einwilligungsvorbehalt"});
+        Dataset *betreuer = BA_FindeCDS(QStringLiteral("cdsUserDat"));
+        if (!leerOderZu(betreuer)) {
+            a.BetreuerName = BA_NameZusammen(wert(betreuer, {"Vorname"}), wert(betreuer, {"Nachname"}), {});
+            a.BetreuerStrasse = wert(betreuer, {"Strasse", "Straße"}).trimmed();
+            a.BetreuerPlzOrt = BA_ZeilePLZOrt(wert(betreuer, {"PLZ"}), wert(betreuer, {"Ort"}));
+        }
 
         TRLZahlen zahlen;
         RL_SammleRechLegung(rechLegung, betreuteId, zahlen, leerOderZu(gericht) ? 0 : RL_Berichtsjahr(gericht));
         const akte::KontenSumme konten = KontenSummeFuerBetreute(betreuteId);
-        RL_KontenUebernehmen(zahlen, konten.summe.alsFliesskomma(), konten.zeilen.join(QLatin1Char('\n')));
+        const QDate von = leerOderZu(gericht) ? QDate() : datumAus(gericht, "BerichtVon");
+        const QDate bis = leerOderZu(gericht) ? QDate() : datumAus(gericht, "BerichtBis");
+        RL_KontenUebernehmen(zahlen, konten.summe.alsFliesskomma(),
+                             RechnungslegungKontenzeilen(KontenLesen(*DataModule3, betreuteId), betreuteId, bis)
+                                 .join(QLatin1Char('\n')));
+
+        // The ledger is the source once the guardian keeps it (bookings put on accounts)
+        // and it covers the court's period completely; older data keep their typed figures.
+        std::optional<akte::Abrechnung> buchungen;
+        QString hinweise;
+        if (von.isValid() && bis.isValid() && von <= bis) {
+            akte::Abrechnung ab = AbrechnungAusBuchungen(*DataModule3, betreuteId, von, bis);
+            if (ab.zugeordnetImZeitraum > 0 && ab.vollstaendig()) {
+                RechnungslegungAusBuchungen(zahlen, ab);
+                buchungen = std::move(ab);
+            } else if (ab.zugeordnetImZeitraum > 0 || !ab.ohneKonto.isEmpty()) {
+                hinweise += QStringLiteral("\n\nDie Buchungen wurden nicht verwendet, weil nicht jede Buchung des "
+                                           "Zeitraums einem Konto zugeordnet ist und ein gültiges Datum hat; "
+                                           "die Rechnungslegung zeigt die eingetragenen Zahlen.");
+            }
+        }
 
         const QDate heute = clockToday();
         const QString zeitraum = RechnungslegungZeitraum(a.BerichtVon, a.BerichtBis, zahlen.Jahre, heute);
-        const QString body = RechnungslegungInhalt(a, zahlen, zeitraum, heute);
+        const QString body = RechnungslegungInhalt(a, zahlen, zeitraum, heute, buchungen ? &*buchungen : nullptr);
+        if (const QString hinweis = RechnungslegungBewertung(zahlen).Hinweis; !hinweis.isEmpty())
+            hinweise += QStringLiteral("\n\nHinweis: ") + hinweis;
+        if (buchungen)
+            for (const akte::KontoAbrechnung &k : buchungen->konten)
+                if (const auto d = k.differenz(); d && !d->istNull())
+                    hinweise += QStringLiteral("\n\nHinweis: Der Abgleich für ") + k.anzeigename()
+                                + QStringLiteral(" weist eine Differenz von ") + d->textMitEuro()
+                                + QStringLiteral(" aus.");
 
         const QString pfad = OdtZielErfragen(QStringLiteral("Rechnungslegung als ODT speichern"),
                                              RechnungslegungDateiName(a.Name, zeitraum));
@@ -233,7 +482,7 @@ void RechnungslegungErstellen() {
         OdtDokumentSchreiben(pfad, body);
         BA_OpenOdt(pfad);
         // The final message waits for the PDF; the window stays usable meanwhile.
-        const QString text = QStringLiteral("Die Rechnungslegung wurde erstellt:\n") + pfad;
+        const QString text = QStringLiteral("Die Rechnungslegung wurde erstellt:\n") + pfad + hinweise;
         PdfBeilegen(pfad, [text](const QString &zusatz) { messages().showMessage(text + zusatz); });
     } catch (const std::exception &e) {
         messages().showMessage(QStringLiteral("Fehler beim Erstellen der Rechnungslegung:\n") + failureText(e));

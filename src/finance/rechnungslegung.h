@@ -3,6 +3,8 @@
 // the guardianship court, as an OpenDocument text.
 #include "rechlegung.h"
 
+#include "akte/abrechnung.h"
+
 #include <QDate>
 #include <QString>
 
@@ -20,6 +22,10 @@ struct RechnungslegungAngaben {
     QString Iban;
     QString Kontoverwaltung;
     QString Einwilligungsvorbehalt;
+    // The guardian, who signs: name and address close the document.
+    QString BetreuerName;
+    QString BetreuerStrasse;
+    QString BetreuerPlzOrt;
 };
 
 // "01.01.2024 bis 31.12.2024" (an empty side as an em dash); without period the
@@ -27,15 +33,33 @@ struct RechnungslegungAngaben {
 QString RechnungslegungZeitraum(const QString &von, const QString &bis, const QString &jahre, const QDate &heute);
 
 struct Bewertung {
-    QString Text;
+    QString Text;    // printed: what the figures show
     QString Stil;
+    QString Hinweis; // shown to the guardian on screen, never printed
 };
 // The one closing assessment that applies first.
 Bewertung RechnungslegungBewertung(const TRLZahlen &zahlen);
 
-// The document body (paragraphs in the report builder's styles).
+// The document body (paragraphs in the report builder's styles). With `buchungen`, the
+// figures are those of the ledger's accounting (see RechnungslegungAusBuchungen) and
+// its appendix comes before the closing declaration.
 QString RechnungslegungInhalt(const RechnungslegungAngaben &angaben, const TRLZahlen &zahlen,
-                              const QString &zeitraum, const QDate &heute);
+                              const QString &zeitraum, const QDate &heute,
+                              const akte::Abrechnung *buchungen = nullptr);
+
+// The figures of the summary from the ledger's accounting: opening balance, income,
+// expenses, end balance, accounts and cash at the period's end; securities and real
+// estate stay as typed for the year.
+void RechnungslegungAusBuchungen(TRLZahlen &zahlen, const akte::Abrechnung &buchungen);
+
+// The appendix: per account the bookings of the period in date order with running
+// balance, the totals, the reconciliation; then the categories, pocket money and the
+// bookings without receipt.
+QString RechnungslegungAnhang(const akte::Abrechnung &buchungen);
+
+// One line per stored account for the document: its kind, its own name, IBAN and the
+// balance with the day it is from (said when that day lies after the period's end `bis`).
+QStringList RechnungslegungKontenzeilen(const QVector<akte::Konto> &konten, int betreuteId, const QDate &bis);
 
 // The default file name: "Rechnungslegung_" + name + "_" + period, made safe, ".odt".
 QString RechnungslegungDateiName(const QString &name, const QString &zeitraum);

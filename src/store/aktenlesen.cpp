@@ -211,26 +211,7 @@ akte::Bestand AkteLesen(const TDataModule3 &m, int betreuteId) {
 
     b.konten = KontenLesen(m, betreuteId);
 
-    {
-        // The booking protocol carries the ward's key in RechnungID.
-        const S s(m.cdsBuchgProtok);
-        const int id = s.spalte({"ID"}), bid = s.spalte({"RechnungID", "BetreuteID"}),
-                  dat = s.spalte({"Datum", "Buchungsdatum"}), art = s.spalte({"Art"}), ein = s.spalte({"Einnahme"}),
-                  aus = s.spalte({"Ausgabe"}), beleg = s.spalte({"BelegNr"}), text = s.spalte({"Text"});
-        lesen(m.cdsBuchgProtok, betreuteId, b.buchungen, [&](const RowTable &t, size_t r) {
-            akte::Buchung w;
-            w.id = S::zahl(t, r, id);
-            w.betreuteId = S::zahl(t, r, bid);
-            w.datum = S::zeitpunkt(t, r, dat);
-            w.art = S::text(t, r, art);
-            w.einnahme = S::geld(t, r, ein).value_or(akte::Geld());
-            w.ausgabe = S::geld(t, r, aus).value_or(akte::Geld());
-            w.belegNr = S::text(t, r, beleg);
-            w.text = S::text(t, r, text);
-            return w;
-        });
-        zuordnungLesen(m, b.buchungen);
-    }
+    b.buchungen = BuchungenLesen(m, betreuteId);
 
     {
         const S s(m.cdsRechLegung);
@@ -297,6 +278,36 @@ QVector<akte::Konto> KontenLesen(const TDataModule3 &m, int betreuteId) {
         return w;
     });
     return konten;
+}
+
+QVector<akte::Buchung> BuchungenLesen(const TDataModule3 &m, int betreuteId) {
+    using S = Spalten;
+    QVector<akte::Buchung> buchungen;
+    if (!m.cdsBuchgProtok)
+        return buchungen;
+    // The booking protocol carries the ward's key in RechnungID. The key is looked at
+    // first: a ward's bookings are a small part of all.
+    const S s(m.cdsBuchgProtok);
+    const int id = s.spalte({"ID"}), bid = s.spalte({"RechnungID", "BetreuteID"}),
+              dat = s.spalte({"Datum", "Buchungsdatum"}), art = s.spalte({"Art"}), ein = s.spalte({"Einnahme"}),
+              aus = s.spalte({"Ausgabe"}), beleg = s.spalte({"BelegNr"}), text = s.spalte({"Text"});
+    m.cdsBuchgProtok->forEachStored([&](const RowTable &t, size_t r) {
+        const int ward = S::zahl(t, r, bid);
+        if (!akte::gehoertZu(ward, betreuteId))
+            return;
+        akte::Buchung w;
+        w.id = S::zahl(t, r, id);
+        w.betreuteId = ward;
+        w.datum = S::zeitpunkt(t, r, dat);
+        w.art = S::text(t, r, art);
+        w.einnahme = S::geld(t, r, ein).value_or(akte::Geld());
+        w.ausgabe = S::geld(t, r, aus).value_or(akte::Geld());
+        w.belegNr = S::text(t, r, beleg);
+        w.text = S::text(t, r, text);
+        buchungen.append(std::move(w));
+    });
+    zuordnungLesen(m, buchungen);
+    return buchungen;
 }
 
 QVector<akte::Vermoegenswert> VermoegenLesen(const TDataModule3 &m, int betreuteId) {

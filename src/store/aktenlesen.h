@@ -18,6 +18,8 @@ akte::Bestand AkteLesen(int betreuteId);
 // The accounts or the assets alone, as AkteLesen reads them.
 QVector<akte::Konto> KontenLesen(const TDataModule3 &modul, int betreuteId);
 QVector<akte::Vermoegenswert> VermoegenLesen(const TDataModule3 &modul, int betreuteId);
+// The bookings with what the ledger keeps beside them (account, category, receipts).
+QVector<akte::Buchung> BuchungenLesen(const TDataModule3 &modul, int betreuteId);
 
 // The account total of ward `betreuteId` (akte::kontenSumme) over the stored accounts
 // of all wards, whatever the filter in force; nothing while the accounts dataset of

@@ -5,46 +5,38 @@
 #include "cdshelfer.h"
 #include "datamodule.h"
 
-double FeldAlsGeld(Dataset *dataSet, const QString &fieldName) {
-    if (!dataSet)
-        return 0;
+std::optional<akte::Geld> GeldAusFeld(const Field *feld) {
     try {
-        const Field *f = dataSet->findField(fieldName);
-        if (!f || f->isNull())
-            return 0;
-        return f->asFloat();
+        if (!feld || feld->isNull())
+            return std::nullopt;
+        return akte::Geld::ausFliesskomma(feld->asFloat());
     } catch (const std::exception &) {
-        return 0;
+        return std::nullopt;
     }
 }
 
-bool SetzeGeldfeld(Dataset *dataSet, const QString &fieldName, double value) {
+akte::Geld FeldAlsGeld(Dataset *dataSet, const QString &fieldName) {
+    if (!dataSet)
+        return {};
+    return GeldAusFeld(dataSet->findField(fieldName)).value_or(akte::Geld());
+}
+
+bool SetzeGeldfeld(Dataset *dataSet, const QString &fieldName, akte::Geld value) {
     if (!dataSet)
         return false;
     Field *f = dataSet->findField(fieldName);
     if (!f)
         return false;
-    f->setValue(value);
+    f->setValue(value.alsFliesskomma());
     return true;
 }
 
-double SummeKontenAusCdsKonten() {
+akte::Geld SummeKontenAusCdsKonten() {
     Dataset *konten = DataModule3 ? DataModule3->cdsKonten : nullptr;
     if (!konten || !konten->isActive())
-        return 0;
-    try {
-        konten->setAggregatesActive(true);
-        Field *total = konten->findField(QStringLiteral("TotalKontoStand"));
-        if (total && total->kind() == FieldKind::Aggregate) {
-            total->setActive(true);
-            if (!total->isNull())
-                return total->asFloat();
-        }
-    } catch (const std::exception &) {
-        // falls back to adding up by hand
-    }
-
-    double summe = 0;
+        return {};
+    // Added up record by record in cents: the float aggregate is for display only.
+    akte::Geld summe;
     Bookmark position;
     if (!konten->isEmpty()) {
         try {
@@ -64,8 +56,7 @@ double SummeKontenAusCdsKonten() {
     try {
         if (const Field *stand = konten->findField(QStringLiteral("KontoStand"))) {
             for (konten->first(); !konten->eof(); konten->next())
-                if (!stand->isNull())
-                    summe += stand->asFloat();
+                summe += GeldAusFeld(stand).value_or(akte::Geld());
         }
     } catch (...) {
         zurueck();
@@ -94,10 +85,10 @@ void BuchgProtokAggregateUndFilterEinschalten() {
         buchungen->first();
 }
 
-double SummeKontenDesBetreuten(int betreuteId) {
+akte::Geld SummeKontenDesBetreuten(int betreuteId) {
     Dataset *konten = DataModule3 ? DataModule3->cdsKonten : nullptr;
     if (!konten || !konten->isActive())
-        return 0;
+        return {};
     // The accounts on screen are this ward's: the live total, pending edits included.
     if (konten->isFiltered() && !konten->masterSource() &&
         konten->filter() == QStringLiteral("BetreuteID = ") + QString::number(betreuteId))
@@ -105,12 +96,12 @@ double SummeKontenDesBetreuten(int betreuteId) {
     const QVector<QVariant> ids = konten->storedColumn(konten->findFieldDef(QStringLiteral("BetreuteID")));
     const QVector<QVariant> staende = konten->storedColumn(konten->findFieldDef(QStringLiteral("KontoStand")));
     if (ids.isEmpty() || staende.size() != ids.size())
-        return 0;
-    double summe = 0;
+        return {};
+    akte::Geld summe;
     for (qsizetype i = 0; i < ids.size(); ++i) {
         bool ok = false;
         if (ids.at(i).toInt(&ok) == betreuteId && ok && !staende.at(i).isNull())
-            summe += staende.at(i).toDouble();
+            summe += akte::Geld::ausFliesskomma(staende.at(i).toDouble()).value_or(akte::Geld());
     }
     return summe;
 }

@@ -1,19 +1,28 @@
 #pragma once
 // Derived values: the money helpers of the calculated fields, the account total of
 // the current ward and the booking protocol's period filter with its totals.
+// Money is read and written in whole cents (akte::Geld); the float fields are
+// converted at this boundary only.
+#include "akte/geld.h"
+
 #include <QString>
 
-class Dataset;
+#include <optional>
 
-// The named field's value as a number; 0 for a null dataset, a missing field or null.
-double FeldAlsGeld(Dataset *dataSet, const QString &fieldName);
+class Dataset;
+class Field;
+
+// A money field's value in cents; no value for a missing field or null.
+std::optional<akte::Geld> GeldAusFeld(const Field *feld);
+// The named field's value in cents; 0 for a null dataset, a missing field or null.
+akte::Geld FeldAlsGeld(Dataset *dataSet, const QString &fieldName);
 // Writes the value into the named field; false (nothing written) without such a field.
-bool SetzeGeldfeld(Dataset *dataSet, const QString &fieldName, double value);
-// The total balance of the accounts cdsKonten shows (the current ward's): the
-// aggregate when it has a value, otherwise added up record by record.
-double SummeKontenAusCdsKonten();
+bool SetzeGeldfeld(Dataset *dataSet, const QString &fieldName, akte::Geld value);
+// The total balance of the accounts cdsKonten shows (the current ward's), added up
+// record by record in cents.
+akte::Geld SummeKontenAusCdsKonten();
 // The total balance of one ward's accounts, whatever cdsKonten shows at the moment.
-double SummeKontenDesBetreuten(int betreuteId);
+akte::Geld SummeKontenDesBetreuten(int betreuteId);
 // Whether the current record of the accounting dataset is its ward's most recent
 // accounting year (true when no year tells the records apart).
 bool IstJuengstesRechnungsjahr(Dataset *rechLegung, int betreuteId);

@@ -673,33 +673,33 @@ void TDataModule3::cdsBetreuteCalcFields(Dataset &dataSet) {
 
 void TDataModule3::cdsRechLegungCalcFields(Dataset &dataSet) {
     Dataset *ds = &dataSet;
-    const double anfang = FeldAlsGeld(ds, QStringLiteral("Anfangsbestand"));
-    const double einnahmen = FeldAlsGeld(ds, QStringLiteral("Einnahmen"));
-    const double ausgaben = FeldAlsGeld(ds, QStringLiteral("Ausgaben"));
-    double konten = FeldAlsGeld(ds, QStringLiteral("Konten"));
+    const akte::Geld anfang = FeldAlsGeld(ds, QStringLiteral("Anfangsbestand"));
+    const akte::Geld einnahmen = FeldAlsGeld(ds, QStringLiteral("Einnahmen"));
+    const akte::Geld ausgaben = FeldAlsGeld(ds, QStringLiteral("Ausgaben"));
+    akte::Geld konten = FeldAlsGeld(ds, QStringLiteral("Konten"));
     // The accounts as they stand now replace the stored figure of the ward's most
     // recent year, unless they add up to nothing; older years keep what was stored.
     // Each record is calculated with its own ward's accounts, also when the save
     // shows every ward's records.
     const Field *ward = ds->findField(QStringLiteral("BetreuteID"));
     if (!ward) {
-        const double summeKonten = SummeKontenAusCdsKonten();
-        if (summeKonten < -0.009 || summeKonten > 0.009)
+        const akte::Geld summeKonten = SummeKontenAusCdsKonten();
+        if (!summeKonten.istNull())
             konten = summeKonten;
     } else if (!ward->isNull()) {
         const int betreuteId = ward->asInteger();
-        const double summeKonten = SummeKontenDesBetreuten(betreuteId);
-        if ((summeKonten < -0.009 || summeKonten > 0.009) && IstJuengstesRechnungsjahr(ds, betreuteId))
+        const akte::Geld summeKonten = SummeKontenDesBetreuten(betreuteId);
+        if (!summeKonten.istNull() && IstJuengstesRechnungsjahr(ds, betreuteId))
             konten = summeKonten;
     }
-    const double bargeld = FeldAlsGeld(ds, QStringLiteral("Bargeld"));
-    const double wertpapiere = FeldAlsGeld(ds, QStringLiteral("Wertpapiere"));
-    double grundstuecke = FeldAlsGeld(ds, QStringLiteral("Grundstücke"));
-    if (grundstuecke == 0)
+    const akte::Geld bargeld = FeldAlsGeld(ds, QStringLiteral("Bargeld"));
+    const akte::Geld wertpapiere = FeldAlsGeld(ds, QStringLiteral("Wertpapiere"));
+    akte::Geld grundstuecke = FeldAlsGeld(ds, QStringLiteral("Grundstücke"));
+    if (grundstuecke.istNull())
         grundstuecke = FeldAlsGeld(ds, QStringLiteral("Grundstuecke"));
 
-    const double endBestand = anfang + einnahmen - ausgaben;
-    const double vermoegen = konten + bargeld + wertpapiere + grundstuecke;
+    const akte::Geld endBestand = anfang + einnahmen - ausgaben;
+    const akte::Geld vermoegen = konten + bargeld + wertpapiere + grundstuecke;
     SetzeGeldfeld(ds, QStringLiteral("EndBestand"), endBestand);
     SetzeGeldfeld(ds, QStringLiteral("Vermoegensbestand"), vermoegen);
     SetzeGeldfeld(ds, QStringLiteral("Differenz"), vermoegen - endBestand);

@@ -4,12 +4,19 @@
 #include "app/form4.h"
 #include "app/kuravioapp.h"
 #include "documents/office.h"
+#include "store/buchungszuordnung.h"
 #include "store/store.h"
+#include "datensaetze.h"
 #include "testsupport.h"
 #include "fakefiledialogs.h"
 #include "fakeservices.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDateEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -71,6 +78,85 @@ TEST_F(FinanzenFenster, EndbestandButtonShowsTheYearAndSaves) {
     EXPECT_TRUE(msgs.log[0].text.startsWith("Abrechnung:\nRechnungsjahr: 2024\nAnfangsbestand: 1.000,00 €\n"))
         << msgs.log[0].text.toStdString();
     EXPECT_TRUE(QFile::exists(DataDir() + "cdsRechLegung.xml"));
+}
+
+TEST_F(FinanzenFenster, AusBuchungenShowsFirstAndNamesTypedFigures) {
+    modul->cdsAmtsgericht->edit();
+    modul->cdsAmtsgericht->fieldByName("BerichtVon")->setValue(QDate(2024, 1, 1));
+    modul->cdsAmtsgericht->post();
+    setzeSaetze(modul->cdsKonten, {{{"KontoID", 1}, {"BetreuteID", id}, {"KontoArt", "Girokonto"},
+                                    {"Kreditinstitut", "Rentenkonto"}, {"KontoStand", 350.0},
+                                    {"Stichtag", QDate(2024, 12, 31)}}});
+    setzeSaetze(modul->cdsBuchgProtok,
+                {{{"ID", 1}, {"RechnungID", id}, {"Datum", QDateTime(QDate(2024, 2, 1), {})}, {"Einnahme", 600.0}},
+                 {{"ID", 2}, {"RechnungID", id}, {"Datum", QDateTime(QDate(2024, 3, 1), {})}, {"Ausgabe", 250.0}}});
+    setzeSaetze(BuchungsZuordnungDataset(*modul),
+                {{{"ZuordnungID", 1}, {"BuchungID", 1}, {"KontoID", 1}, {"Kategorie", "Rente/Pension"}}});
+    auto *knopf = form->findChild<QPushButton *>("ButtonAusBuchungen");
+    ASSERT_TRUE(knopf);
+
+    // Declined: the computation was shown, nothing changed.
+    knopf->click();
+    ASSERT_EQ(msgs.log.size(), 1) << msgs.texts().join('\n').toStdString();
+    const QString vorschau = msgs.log[0].text;
+    EXPECT_EQ(msgs.log[0].kind, RecordedMessage::Question);
+    EXPECT_TRUE(vorschau.contains("Einnahmen: 600,00 €\n  Rente/Pension: 600,00 €")) << vorschau.toStdString();
+    EXPECT_TRUE(vorschau.contains("Abgleich: Kontostand vom 31.12.2024 350,00 €, nach den Buchungen 350,00 €, "
+                                  "Differenz 0,00 €"));
+    EXPECT_TRUE(vorschau.contains("Buchungen ohne Kategorie (1)"));
+    EXPECT_TRUE(vorschau.contains("Diese bereits eingetragenen Werte werden ersetzt:\n"
+                                  "Anfangsbestand: 1.000,00 € → 0,00 €\nEinnahmen: 500,00 € → 600,00 €\n"
+                                  "Ausgaben: 200,00 € → 250,00 €"));
+    ASSERT_TRUE(modul->cdsRechLegung->locate("Jahr", 2024));
+    EXPECT_EQ(modul->cdsRechLegung->fieldByName("Einnahmen")->asFloat(), 500.0);
+
+    // Confirmed: the year's record holds the ledger's figures, and the box below the grid
+    // shows the same end balance as the row.
+    msgs.log.clear();
+    msgs.answers.enqueue(true);
+    knopf->click();
+    ASSERT_TRUE(modul->cdsRechLegung->locate("Jahr", 2024));
+    EXPECT_EQ(modul->cdsRechLegung->fieldByName("Einnahmen")->asFloat(), 600.0);
+    EXPECT_EQ(modul->cdsRechLegung->fieldByName("Ausgaben")->asFloat(), 250.0);
+    EXPECT_EQ(modul->cdsRechLegung->fieldByName("Anfangsbestand")->asFloat(), 0.0);
+    EXPECT_EQ(modul->cdsRechLegung->fieldByName("Konten")->asFloat(), 350.0);
+    EXPECT_EQ(modul->cdsRechLegung->fieldByName("EndBestand")->asFloat(), 350.0);
+    EXPECT_EQ(form->findChild<QLineEdit *>("EditEndbestand")->text(), "350,00 €");
+    ASSERT_TRUE(modul->cdsRechLegung->locate("Jahr", 2023));
+    EXPECT_EQ(form->findChild<QLineEdit *>("EditEndbestand")->text(), "301,00 €");
+
+    // A booking without account among two giro accounts: listed, nothing filled.
+    setzeSaetze(modul->cdsKonten, {{{"KontoID", 1}, {"BetreuteID", id}, {"KontoArt", "Girokonto"}},
+                                   {{"KontoID", 3}, {"BetreuteID", id}, {"KontoArt", "Girokonto"}}});
+    msgs.log.clear();
+    msgs.answers.enqueue(true);
+    knopf->click();
+    ASSERT_EQ(msgs.log.size(), 1);
+    EXPECT_EQ(msgs.log[0].kind, RecordedMessage::Message);
+    EXPECT_TRUE(msgs.log[0].text.contains("Buchungen ohne Konto (erst zuordnen"));
+    EXPECT_TRUE(msgs.log[0].text.contains("Es wurde nichts übernommen"));
+}
+
+TEST_F(FinanzenFenster, AusBuchungenAsksForAMissingPeriod) {
+    // The court record names no start of the period: the dates are asked for.
+    setzeSaetze(modul->cdsKonten, {{{"KontoID", 1}, {"BetreuteID", id}, {"KontoArt", "Girokonto"}}});
+    setzeSaetze(modul->cdsBuchgProtok,
+                {{{"ID", 1}, {"RechnungID", id}, {"Datum", QDateTime(QDate(2024, 6, 1), {})}, {"Einnahme", 10.0}}});
+    QString gefragt;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        gefragt = d->objectName();
+        d->findChild<QDateEdit *>("DateVon")->setDate(QDate(2024, 1, 1));
+        d->findChild<QDateEdit *>("DateBis")->setDate(QDate(2024, 12, 31));
+        d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    form->findChild<QPushButton *>("ButtonAusBuchungen")->click();
+    EXPECT_EQ(gefragt, "ZeitraumDialog");
+    ASSERT_EQ(msgs.log.size(), 1);
+    EXPECT_TRUE(msgs.log[0].text.startsWith("Abrechnung aus den Buchungen vom 01.01.2024 bis 31.12.2024 (1 Buchung)"))
+        << msgs.log[0].text.toStdString();
 }
 
 TEST_F(FinanzenFenster, ReportButtonAndDeclarationEntryWriteTheirDocuments) {

@@ -6,9 +6,19 @@
 
 #include <QFile>
 
+#include "dienste/services.h"
+
 namespace {
 
 class Endbestand : public FinanzTest {};
+
+// What the window does with a result: the end balance into its box, the summary as a message.
+void zeigen(const std::optional<EndbestandErgebnis> &e, QString &edit) {
+    if (!e)
+        return;
+    edit = RL_Geld(e->Endbestand);
+    messages().showMessage(e->Zusammenfassung);
+}
 
 TEST_F(Endbestand, CategoryWords) {
     struct Fall {
@@ -127,7 +137,7 @@ TEST_F(Endbestand, ProgramLayoutUsesTheAccountingYear) {
     m().cdsRechLegung->last();
 
     QString edit;
-    EndbestandBerechnenUndSpeichern([&](const QString &t) { edit = t; });
+    zeigen(EndbestandBerechnenUndSpeichern(), edit);
     EXPECT_EQ(edit, "1.300,00 €");
     ASSERT_EQ(meldungen.log.size(), 1);
     EXPECT_EQ(meldungen.log[0].text, "Abrechnung:\nRechnungsjahr: 2023\nAnfangsbestand: 1.000,00 €\n"
@@ -150,7 +160,7 @@ TEST_F(Endbestand, ProgramLayoutUsesTheAccountingYear) {
     konto(id, 1100.0);
     meldungen.log.clear();
     m().cdsRechLegung->first();
-    BerechneRechLegung([&](const QString &t) { edit = t; });
+    zeigen(BerechneRechLegung(), edit);
     EXPECT_EQ(m().cdsRechLegung->fieldByName("Jahr")->asInteger(), 2023) << "position kept";
     EXPECT_EQ(edit, "1.500,00 €");
     ASSERT_EQ(meldungen.log.size(), 1);
@@ -159,10 +169,30 @@ TEST_F(Endbestand, ProgramLayoutUsesTheAccountingYear) {
     EXPECT_TRUE(meldungen.log[0].text.endsWith("Gesamtwert des Vermögens: 1.100,00 €"));
 }
 
+TEST(EndbestandRechnen, PlainValuesWithoutDatasetOrMessage) {
+    EndbestandZeilen s;
+    s.anfang = 1000;
+    s.einnahmen = 500;
+    s.ausgaben = 200;
+    const EndbestandErgebnis e = EndbestandAusZeilen(s, 50);
+    EXPECT_EQ(RL_Geld(e.Endbestand), "1.300,00 €");
+    EXPECT_EQ(RL_Geld(e.Vermoegen), "50,00 €");
+    EXPECT_TRUE(e.Zusammenfassung.contains("Endbestand wurde automatisch aus Anfangsbestand + Einnahmen - Ausgaben"));
+    TRLZahlen z;
+    z.Spaltenform = true;
+    z.Anfangsbestand = 100;
+    z.RechnerischerEndbestand = z.EingetragenerEndbestand = 100;
+    z.HatEndbestand = true;
+    z.Rechnungsjahr = "2024";
+    const EndbestandErgebnis j = EndbestandAusJahr(z, 70);
+    EXPECT_EQ(RL_Geld(j.Vermoegen), "70,00 €");
+    EXPECT_TRUE(j.Zusammenfassung.startsWith("Abrechnung:\nRechnungsjahr: 2024\n"));
+}
+
 TEST_F(Endbestand, NoWardMeansEveryAccount) {
     setzeSaetze(m().cdsKonten, {{{"BetreuteID", 3}, {"KontoStand", 1.0}}, {{"BetreuteID", 17}, {"KontoStand", 2.0}}});
     QString edit = "unverändert";
-    BerechneRechLegung([&](const QString &t) { edit = t; });
+    zeigen(BerechneRechLegung(), edit);
     EXPECT_EQ(edit, "0,00 €");
     ASSERT_EQ(meldungen.log.size(), 1);
     EXPECT_TRUE(meldungen.log[0].text.endsWith("Gesamtwert des Vermögens: 3,00 €"));
@@ -171,7 +201,7 @@ TEST_F(Endbestand, NoWardMeansEveryAccount) {
 TEST_F(Endbestand, ClosedAccountingDoesNothing) {
     m().cdsRechLegung->close();
     QString edit = "unverändert";
-    BerechneRechLegung([&](const QString &t) { edit = t; });
+    zeigen(BerechneRechLegung(), edit);
     EXPECT_EQ(edit, "unverändert");
     EXPECT_TRUE(meldungen.log.isEmpty());
 }

@@ -4,6 +4,7 @@
 
 #include "finance/kontoselbstverwaltung.h"
 #include "finance/rechnungslegung.h"
+#include "store/buchungszuordnung.h"
 
 #include <QFile>
 #include <QProcess>
@@ -79,6 +80,83 @@ TEST_F(FinanzLibreOffice, BothDocumentsConvertAndCarryTheirFigures) {
     for (const char *t : {"Eigenerklärung zur Selbstverwaltung des Kontos", "Erika Mustermann, geb. am 14.03.1941",
                           "Geschäftszeichen: 52 XVII 123/24", "im Berichtszeitraum vom 01.01.2024 bis 31.12.2024"})
         EXPECT_TRUE(erklaerungText.contains(QString::fromUtf8(t))) << t << "\n" << erklaerungText.toStdString();
+}
+
+TEST_F(FinanzLibreOffice, AppendixFromTheLedgerAgreesWithTheSummaryInThePdf) {
+    setOfficeSuchorteForTesting(std::nullopt);
+    const QString office = BA_FindLibreOfficeExe();
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    if (office.isEmpty() || pdftotext.isEmpty())
+        GTEST_SKIP() << "LibreOffice oder pdftotext fehlt: der Umwandlungstest entfällt.";
+
+    const int id = betreuter("Erika", "Mustermann");
+    aufBetreuten(id);
+    gericht(id, {{"NZS", "52 XVII 123/24"}, {"BerichtVon", QDate(2025, 3, 15)}, {"BerichtBis", QDate(2026, 3, 14)}});
+    jahr(id, 2026, 1.0, 2.0, 3.0); // typed figures the ledger's replace
+    setzeSaetze(m().cdsKonten, {{{"KontoID", 1}, {"BetreuteID", id}, {"KontoArt", "Girokonto"},
+                                 {"Kreditinstitut", "Rentenkonto Commerzbank"}, {"KontoStand", 912.33},
+                                 {"Stichtag", QDate(2026, 3, 14)}},
+                                {{"KontoID", 2}, {"BetreuteID", id}, {"KontoArt", "Sparkonto"}},
+                                {{"KontoID", 3}, {"BetreuteID", id}, {"KontoArt", "Handkasse"}}});
+    struct B {
+        int id, konto;
+        QDate tag;
+        double ein, aus;
+        const char *kategorie;
+        bool umbuchung, beleg;
+    };
+    const B buchungen[] = {
+        {1, 1, QDate(2025, 3, 1), 900, 0, "Sonstige Einnahmen", false, true}, // before the period
+        {2, 1, QDate(2025, 3, 15), 1234.56, 0, "Rente/Pension", false, true},
+        {3, 1, QDate(2025, 4, 1), 0, 800, "Heim- und Unterkunftskosten", false, true},
+        {4, 1, QDate(2025, 4, 2), 0, 300, "", true, false},
+        {5, 2, QDate(2025, 4, 2), 300, 0, "", true, false},
+        {6, 1, QDate(2025, 5, 10), 0, 100, "", true, false},
+        {7, 3, QDate(2025, 5, 10), 100, 0, "", true, false},
+        {8, 3, QDate(2025, 5, 12), 0, 60, "Barbetrag/Taschengeld an den Betreuten", false, true},
+        {9, 1, QDate(2025, 8, 1), 0, 25, "Krankheit und Pflege", false, false},
+    };
+    QList<QVariantMap> protokoll, zuordnung, belege;
+    for (const B &b : buchungen) {
+        protokoll.append({{"ID", b.id}, {"RechnungID", id}, {"Datum", QDateTime(b.tag, {})}, {"Text", "Vorgang"},
+                          {"Einnahme", b.ein ? QVariant(b.ein) : QVariant()}, {"Ausgabe", b.aus ? QVariant(b.aus) : QVariant()}});
+        zuordnung.append({{"ZuordnungID", b.id}, {"BuchungID", b.id}, {"KontoID", b.konto},
+                          {"Kategorie", QString::fromUtf8(b.kategorie)}, {"Umbuchung", b.umbuchung}});
+        if (b.beleg)
+            belege.append({{"BelegID", b.id}, {"BuchungID", b.id}, {"Datei", "Belege/2025/x.pdf"}});
+    }
+    setzeSaetze(m().cdsBuchgProtok, protokoll);
+    setzeSaetze(BuchungsZuordnungDataset(m()), zuordnung);
+    setzeSaetze(BelegeDataset(m()), belege);
+
+    shell.succeed = true;
+    SetzePdfMitspeichern(true);
+    dialoge.answers.enqueue(ausgabe + "/Rechnungslegung.odt");
+    RechnungslegungErstellen();
+    ASSERT_TRUE(WarteAufPdfUmwandlungen(300000));
+    const QString text = einfach(starte(pdftotext, {"-enc", "UTF-8", ausgabe + "/Rechnungslegung.pdf", "-"}));
+
+    // By hand: giro 900,00 + 1.234,56 − 800,00 − 25,00 − 300,00 − 100,00 = 909,56; savings 300,00;
+    // cash 100,00 − 60,00 = 40,00; together 1.249,56 = 900,00 + 1.234,56 − 885,00.
+    for (const char *t : {
+             "Anfangsbestand zu Beginn des 15.03.2025: 900,00 €", "Einnahmen: 1.234,56 €", "Ausgaben: 885,00 €",
+             "Endbestand am 14.03.2026: 1.249,56 €", "Vermögensübersicht am 14.03.2026", "Konten: 1.209,56 €",
+             "Bargeld: 40,00 €", "Anlage: Buchungen vom 15.03.2025 bis 14.03.2026",
+             "Girokonto „Rentenkonto Commerzbank“", "Endbestand am 14.03.2026: 909,56 €",
+             "Endbestand am 14.03.2026: 300,00 €", "Endbestand am 14.03.2026: 40,00 €",
+             "1.225,00 €", // the giro account's expense column, transfers included
+             "Umbuchung: eingegangen 0,00 €, abgegangen 400,00 €",
+             "Abgleich: Kontostand laut Bank am 14.03.2026 912,33 €, laut Buchungen 909,56 €, Differenz 2,77 €",
+             "Abgleich: kein Kontostand mit Datum erfasst.", "ohne Beleg",
+             "Einnahmen Rente/Pension: 1.234,56 €", "Ausgaben Heim- und Unterkunftskosten: 800,00 €",
+             "Einnahmen gesamt: 1.234,56 €, Ausgaben gesamt: 885,00 €",
+             "Vom Betreuten selbst verwaltete Beträge (Barbetrag/Taschengeld an den Betreuten): 60,00 €",
+             "Buchungen über 0,00 € ohne Beleg: 1", "01.08.2025, Vorgang: -25,00 €", "Unterschrift:"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
+    for (const char *t : {"sollte vor dem Ausdruck", " bei Rentenkonto", "Eingetragener Endbestand", "-0,00"})
+        EXPECT_FALSE(text.contains(QString::fromUtf8(t))) << t;
+    // The guardian read the differing reconciliation on screen.
+    EXPECT_TRUE(meldungen.texts().join('\n').contains("weist eine Differenz von 2,77 € aus"));
 }
 
 } // namespace

@@ -5,14 +5,7 @@
 
 namespace {
 
-QStringList zeilenTexte(const QString &einzeltext) {
-    QStringList r;
-    for (QString p : einzeltext.split('\n', Qt::SkipEmptyParts)) {
-        p.remove("<text:p text:style-name=\"BA_Normal\">").remove("</text:p>");
-        r << p;
-    }
-    return r;
-}
+QStringList zeilenTexte(const TRLZahlen &z) { return z.Einzelzeilen + z.Kontenzeilen; }
 
 TEST(RechLegungTexte, MoneyAndDash) {
     const QPair<double, QString> faelle[] = {
@@ -79,7 +72,7 @@ TEST_F(RechLegungSammeln, ColumnLayoutTakesOneYearAndGivesEveryYearItsOwnLine) {
         EXPECT_DOUBLE_EQ(z.Differenz, z.Vermoegensbestand - f.ende);
         EXPECT_EQ(z.AnzahlSaetze, 1);
         EXPECT_TRUE(z.HatDaten);
-        EXPECT_EQ(zeilenTexte(z.Einzeltext),
+        EXPECT_EQ(zeilenTexte(z),
                   QStringList({"Jahr 2023: Anfangsbestand 1.000,00 €, Einnahmen 500,00 €, Ausgaben 200,00 €, "
                                "Konten 1.250,00 €, Bargeld 50,00 €, Wertpapiere 0,00 €, Vermögensbestand 1.300,00 €, "
                                "Endbestand 1.300,00 €.",
@@ -107,8 +100,8 @@ TEST_F(RechLegungSammeln, EmptyYearRecordGetsALineButNoCount) {
     RL_SammleRechLegung(ds.get(), id, z);
     EXPECT_EQ(z.AnzahlSaetze, 0);
     EXPECT_FALSE(z.HatDaten);
-    EXPECT_EQ(zeilenTexte(z.Einzeltext).size(), 1);
-    EXPECT_TRUE(z.Einzeltext.contains("Jahr 2024: Anfangsbestand 0,00 €"));
+    EXPECT_EQ(zeilenTexte(z).size(), 1);
+    EXPECT_TRUE(zeilenTexte(z).join('\n').contains("Jahr 2024: Anfangsbestand 0,00 €"));
 }
 
 TEST_F(RechLegungSammeln, RowLayoutCategories) {
@@ -159,7 +152,7 @@ TEST_F(RechLegungSammeln, RowLayoutCategories) {
         EXPECT_DOUBLE_EQ(z.Differenz, z.EingetragenerEndbestand - z.RechnerischerEndbestand);
         EXPECT_EQ(z.AnzahlSaetze, f.anzahl);
         EXPECT_EQ(z.HatDaten, f.anzahl > 0);
-        EXPECT_EQ(zeilenTexte(z.Einzeltext).value(f.anzahl - 1), f.letzteZeile);
+        EXPECT_EQ(zeilenTexte(z).value(f.anzahl - 1), f.letzteZeile);
     }
 }
 
@@ -203,7 +196,7 @@ TEST_F(RechLegungSammeln, EmptyOrClosedDatasetGivesDefaults) {
     RL_SammleRechLegung(ds.get(), 3, z);
     RL_SammleRechLegung(nullptr, 3, z);
     EXPECT_FALSE(z.HatDaten);
-    EXPECT_TRUE(z.Einzeltext.isEmpty());
+    EXPECT_TRUE(zeilenTexte(z).isEmpty());
     EXPECT_EQ(z.Vermoegensbestand, 0.0);
 }
 
@@ -240,7 +233,7 @@ TEST_F(RechLegungSammeln, AccountTakeover) {
         EXPECT_NEAR(z.Vermoegensbestand, f.vermoegenDanach, 1e-9);
         EXPECT_EQ(z.HatDaten, f.uebernommen);
         if (f.uebernommen) {
-            EXPECT_EQ(zeilenTexte(z.Einzeltext),
+            EXPECT_EQ(zeilenTexte(z),
                       QStringList({"Konten wurden automatisch aus den gespeicherten Finanz-Konten übernommen: "
                                    + RL_Geld(f.summe),
                                    "Konto: 250,00 €"}));

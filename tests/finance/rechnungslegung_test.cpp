@@ -49,8 +49,9 @@ TEST(RechnungslegungBewertung, FirstRuleThatAppliesAtItsBounds) {
     z.HatDaten = z.Spaltenform = z.HatDifferenz = true;
     z.EingetragenerEndbestand = 100;
     z.Differenz = 0.01;
-    EXPECT_TRUE(RechnungslegungBewertung(z).Text.startsWith("Zwischen dem Vermögensbestand und dem Endbestand besteht "
-                                                            "eine Abweichung. Die Rechnungslegung sollte"));
+    // What the court reads states the fact; the advice is for the guardian's screen.
+    EXPECT_EQ(RechnungslegungBewertung(z).Text, "Zwischen dem Vermögensbestand und dem Endbestand besteht eine Abweichung.");
+    EXPECT_TRUE(RechnungslegungBewertung(z).Hinweis.startsWith("Die Rechnungslegung sollte vor dem Ausdruck"));
     EXPECT_EQ(RL_DifferenzBeschriftung(z), "Differenz (Vermögensbestand − Endbestand): ");
     z.Spaltenform = false;
     EXPECT_EQ(RL_DifferenzBeschriftung(z), "Differenz: ");
@@ -89,8 +90,13 @@ protected:
     }
 };
 
+const QString kAbgleichHinweis = "\n\nHinweis: Die Rechnungslegung sollte vor dem Ausdruck noch einmal mit den "
+                                 "Kontoauszügen abgeglichen werden.";
+
 TEST_F(Rechnungslegung, DocumentOfOneAccountingYear) {
     erika();
+    setzeSaetze(m().cdsUserDat, {{{"ID", 1}, {"Vorname", "Bernd"}, {"Nachname", "Berater"}, {"Strasse", "Ringstraße 1"},
+                                  {"PLZ", "50667"}, {"Ort", "Köln"}}});
     const QString ziel = ausgabe + "/Bericht";
     dialoge.answers.enqueue(ziel);
     RechnungslegungErstellen();
@@ -106,7 +112,7 @@ TEST_F(Rechnungslegung, DocumentOfOneAccountingYear) {
     EXPECT_TRUE(r.confirmOverwrite);
 
     const QString datei = ziel + ".odt";
-    EXPECT_EQ(meldungen.texts(), QStringList("Die Rechnungslegung wurde erstellt:\n" + datei));
+    EXPECT_EQ(meldungen.texts(), QStringList("Die Rechnungslegung wurde erstellt:\n" + datei + kAbgleichHinweis));
     ASSERT_EQ(shell.starts.size(), 1);
     EXPECT_EQ(shell.starts[0].kind, RecordedStart::File);
     EXPECT_EQ(shell.starts[0].target, datei);
@@ -147,28 +153,41 @@ TEST_F(Rechnungslegung, DocumentOfOneAccountingYear) {
         "BA_Warn|Der im Datensatz eingetragene Endbestand beträgt 6.060,25 €. Die Differenz zwischen "
         "Vermögensbestand und Endbestand beträgt 349,42 €.",
         "BA_Heading|Bewertung",
-        "BA_Warn|Zwischen dem Vermögensbestand und dem Endbestand besteht eine Abweichung. Die Rechnungslegung "
-        "sollte vor dem Ausdruck noch einmal mit den Kontoauszügen abgeglichen werden.",
+        "BA_Warn|Zwischen dem Vermögensbestand und dem Endbestand besteht eine Abweichung.",
         "BA_Heading|Einzelangaben aus der Rechnungslegung",
-        // An earlier year keeps its own stored accounts; today's balances belong to the latest year only.
-        "BA_Normal|Jahr 2023: Anfangsbestand 4.000,00 €, Einnahmen 14.000,00 €, Ausgaben 12.800,00 €, Konten 5.000,00 €, "
-        "Bargeld 0,00 €, Wertpapiere 0,00 €, Vermögensbestand 5.000,00 €, Endbestand 5.200,00 €.",
-        "BA_Normal|Jahr 2024: Anfangsbestand 5.200,00 €, Einnahmen 14.850,35 €, Ausgaben 13.990,10 €, Konten 6.000,00 €, "
-        "Bargeld 85,50 €, Wertpapiere 0,00 €, Vermögensbestand 6.409,67 €, Endbestand 6.060,25 €.",
+        // The year's own figures are the summary above: no second line with other account figures.
         "BA_Normal|Konten wurden automatisch aus den gespeicherten Finanz-Konten übernommen: 6.324,17 €",
-        "BA_Normal|Konto Girokonto bei Sparkasse KölnBonn, IBAN DE89370400440532013000, Stichtag 31.12.2024: 1.523,17 €",
-        "BA_Normal|Konto Sparkonto bei Volksbank: 4.801,00 €",
+        "BA_Normal|Girokonto „Sparkasse KölnBonn“, IBAN DE89370400440532013000: 1.523,17 € (Kontostand vom 31.12.2024)",
+        "BA_Normal|Sparkonto „Volksbank“: 4.801,00 €",
         "BA_Heading|Abschließende Erklärung",
         "BA_Normal|Diese Rechnungslegung wurde auf Grundlage der in der Anwendung gespeicherten Datensätze erstellt. "
         "Nicht vorhandene oder leere Felder wurden nicht ergänzt. Die rechnerische Darstellung dient der geordneten "
         "Vorlage beim Amtsgericht und ersetzt nicht die Prüfung anhand der Originalbelege.",
         "BA_Normal|",
         "BA_Normal|Ort, Datum: " + strich,
-        "BA_Normal|Unterschrift Betreuer: " + QString(36, '_'),
+        "BA_Normal|",
+        "BA_Normal|Unterschrift: " + strich,
+        "BA_Normal|Betreuerin / Betreuer: Bernd Berater",
+        "BA_Normal|Anschrift: Ringstraße 1, 50667 Köln",
     };
     EXPECT_EQ(absaetze(datei), erwartet);
     EXPECT_FALSE(inhalt(datei).contains("ENC:v1:"));
     EXPECT_TRUE(inhalt(datei).contains("Erika Mustermann<text:s text:c=\"4\"/>Zeitraum: ")) << "the blanks stay";
+}
+
+TEST_F(Rechnungslegung, BookingsWithoutLedgerFilesKeepTheTypedFigures) {
+    // Data of an older version: bookings in the period, but no account, category or
+    // receipt file beside them. The report shows the typed figures, as before.
+    const int id = erika();
+    setzeSaetze(m().cdsBuchgProtok,
+                {{{"ID", 1}, {"RechnungID", id}, {"Datum", QDateTime(QDate(2024, 5, 1), {})}, {"Einnahme", 99.0}}});
+    const QString datei = ausgabe + "/alt.odt";
+    dialoge.answers.enqueue(datei);
+    RechnungslegungErstellen();
+    const QStringList p = absaetze(datei);
+    EXPECT_TRUE(p.contains("BA_Positive|Einnahmen: 14.850,35 €")) << p.join('\n').toStdString();
+    EXPECT_TRUE(p.contains("BA_Sum|Eingetragener Endbestand: 6.060,25 €"));
+    EXPECT_TRUE(p.filter("Anlage").isEmpty());
 }
 
 TEST_F(Rechnungslegung, Preconditions) {
@@ -207,7 +226,7 @@ TEST_F(Rechnungslegung, ChosenFileNames) {
             EXPECT_TRUE(shell.starts.isEmpty());
             continue;
         }
-        EXPECT_EQ(meldungen.texts(), QStringList("Die Rechnungslegung wurde erstellt:\n" + f.datei));
+        EXPECT_EQ(meldungen.texts(), QStringList("Die Rechnungslegung wurde erstellt:\n" + f.datei + kAbgleichHinweis));
         EXPECT_TRUE(QFile::exists(f.datei));
     }
     EXPECT_EQ(QDir(ausgabe).entryList(QDir::Files).size(), 2);
@@ -283,10 +302,10 @@ TEST_F(Rechnungslegung, ProtectedAccountFromTheFiles) {
         EXPECT_FALSE(text.contains("ENC:v1:"));
         EXPECT_FALSE(inhalt(datei).contains("ENC:"));
         if (andererBenutzer)
-            EXPECT_TRUE(text.contains("Konto Girokonto bei Sparkasse KölnBonn, Stichtag 31.12.2024: 1.523,17 €"));
+            EXPECT_TRUE(text.contains("Girokonto „Sparkasse KölnBonn“: 1.523,17 € (Kontostand vom 31.12.2024)"));
         else
-            EXPECT_TRUE(text.contains("Konto Girokonto bei Sparkasse KölnBonn, IBAN DE89370400440532013000, "
-                                      "Stichtag 31.12.2024: 1.523,17 €"));
+            EXPECT_TRUE(text.contains("Girokonto „Sparkasse KölnBonn“, IBAN DE89370400440532013000: 1.523,17 € "
+                                      "(Kontostand vom 31.12.2024)"));
     }
     qputenv("XDG_DATA_HOME", konto);
     qputenv("XDG_CONFIG_HOME", einstellungen);

@@ -57,8 +57,10 @@ TEST_F(BerechnungTest, AccountTotalReplacesStoredAccountsFromOneCent) {
     const Fall faelle[] = {
         {"0.01 ersetzt", {0.01}, 0.01 + 20 + 100},
         {"-0.01 ersetzt", {-0.01}, -0.01 + 20 + 100},
-        {"0.009 nicht", {0.009}, 800 + 20 + 100},
-        {"-0.009 nicht", {-0.009}, 800 + 20 + 100},
+        // Balances are whole cents: less than half a cent is nothing.
+        {"0.004 nicht", {0.004}, 800 + 20 + 100},
+        {"-0.004 nicht", {-0.004}, 800 + 20 + 100},
+        {"0.005 ist ein Cent", {0.005}, 0.01 + 20 + 100},
         {"keine Konten", {}, 800 + 20 + 100},
         {"zwei Konten", {1500.0, 250.5}, 1750.5 + 20 + 100},
     };
@@ -120,12 +122,34 @@ TEST_F(BerechnungTest, RealEstateUnderItsOtherSpellingAndEndBalanceInAnyCase) {
 }
 
 TEST_F(BerechnungTest, MoneyHelpers) {
-    EXPECT_EQ(FeldAlsGeld(nullptr, "Konten"), 0.0);
-    EXPECT_EQ(FeldAlsGeld(m().cdsRechLegung, "GibtEsNicht"), 0.0);
-    EXPECT_FALSE(SetzeGeldfeld(nullptr, "Konten", 1.0));
-    EXPECT_FALSE(SetzeGeldfeld(m().cdsRechLegung, "GibtEsNicht", 1.0));
+    EXPECT_EQ(FeldAlsGeld(nullptr, "Konten"), akte::Geld());
+    EXPECT_EQ(FeldAlsGeld(m().cdsRechLegung, "GibtEsNicht"), akte::Geld());
+    EXPECT_FALSE(SetzeGeldfeld(nullptr, "Konten", akte::Geld::ausCent(100)));
+    EXPECT_FALSE(SetzeGeldfeld(m().cdsRechLegung, "GibtEsNicht", akte::Geld::ausCent(100)));
+
+    // Sums in cents: 0,10 + 0,20 − 0,30 is nothing, and ten accounts of 0,10 € are 1,00 €.
+    QList<QVariantMap> zehn;
+    for (int i = 1; i <= 10; ++i)
+        zehn.append({{"KontoID", i}, {"BetreuteID", 3}, {"KontoStand", 0.1}});
+    setzeSaetze(m().cdsKonten, zehn);
+    EXPECT_EQ(SummeKontenAusCdsKonten(), akte::Geld::ausCent(100));
+    EXPECT_EQ(SummeKontenDesBetreuten(3), akte::Geld::ausCent(100));
+    Dataset rech(nullptr, "cdsRech");
+    for (const char *n : {"Anfangsbestand", "Einnahmen", "Ausgaben", "EndBestand", "Vermoegensbestand", "Differenz"})
+        new Field(&rech, n, FieldType::Currency);
+    rech.createDataSet();
+    rech.append();
+    rech.findField("Anfangsbestand")->setValue(0.1);
+    rech.findField("Einnahmen")->setValue(0.2);
+    rech.findField("Ausgaben")->setValue(0.3);
+    m().cdsKonten->setFilter("BetreuteID = 999");
+    m().cdsKonten->setFiltered(true);
+    m().cdsRechLegungCalcFields(rech);
+    EXPECT_EQ(rech.findField("EndBestand")->asFloat(), 0.0);
+    EXPECT_EQ(FeldAlsGeld(&rech, "EndBestand"), akte::Geld());
+
     m().cdsKonten->close();
-    EXPECT_EQ(SummeKontenAusCdsKonten(), 0.0);
+    EXPECT_EQ(SummeKontenAusCdsKonten(), akte::Geld());
 }
 
 TEST_F(BerechnungTest, BookingFilterShowsTheReportingPeriodOfTheCurrentCourtRecord) {

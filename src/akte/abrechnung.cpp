@@ -1,0 +1,314 @@
+#include "abrechnung.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <vector>
+
+namespace akte {
+
+namespace {
+
+QString tag(const QDate &d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
+
+QString einzeilig(const QString &s) { return s.simplified(); }
+
+bool istGiro(const Konto &k) {
+    return !k.istHandkasse() && k.art.contains(QLatin1String("giro"), Qt::CaseInsensitive);
+}
+
+// Adds a booking's amounts to the category rows: a category of known direction takes
+// the net amount in its direction (a reversal lowers it); one of unknown direction
+// ("ohne Kategorie", one no list names) takes income and expense apart.
+void hinzu(Kategoriensummen &k, const QString &name, const std::optional<Richtung> &richtung, Geld einnahme,
+           Geld ausgabe) {
+    const auto zeile = [&](Richtung r) -> KategorieSumme & {
+        for (KategorieSumme &z : k.zeilen)
+            if (z.richtung == r && z.name == name)
+                return z;
+        k.zeilen.append({name, r, Geld(), 0});
+        return k.zeilen.last();
+    };
+    if (richtung) {
+        KategorieSumme &z = zeile(*richtung);
+        z.betrag += *richtung == Richtung::Einnahme ? einnahme - ausgabe : ausgabe - einnahme;
+        ++z.anzahl;
+        return;
+    }
+    if (!einnahme.istNull() || ausgabe.istNull()) {
+        KategorieSumme &z = zeile(Richtung::Einnahme);
+        z.betrag += einnahme;
+        ++z.anzahl;
+    }
+    if (!ausgabe.istNull()) {
+        KategorieSumme &z = zeile(Richtung::Ausgabe);
+        z.betrag += ausgabe;
+        ++z.anzahl;
+    }
+}
+
+void ordnen(Kategoriensummen &k, const QHash<QString, int> &rang) {
+    QHash<QString, int> zuerst;
+    for (const KategorieSumme &z : k.zeilen)
+        if (!zuerst.contains(z.name))
+            zuerst.insert(z.name, int(zuerst.size()));
+    const auto schluessel = [&](const KategorieSumme &z) {
+        return std::make_tuple(z.richtung == Richtung::Ausgabe, rang.value(z.name, 1000 + zuerst.value(z.name)));
+    };
+    std::stable_sort(k.zeilen.begin(), k.zeilen.end(),
+                     [&](const KategorieSumme &a, const KategorieSumme &b) { return schluessel(a) < schluessel(b); });
+}
+
+AbrechnungsBuchung eintrag(const Buchung &b, const QDate &tag = {}) {
+    AbrechnungsBuchung e;
+    e.buchungId = b.id;
+    e.kontoId = b.kontoId;
+    e.datum = tag.isValid() ? tag : b.datum.date();
+    e.belegNr = einzeilig(b.belegNr);
+    e.text = einzeilig(b.text);
+    e.einnahme = b.einnahme;
+    e.ausgabe = b.ausgabe;
+    e.umbuchung = b.umbuchung;
+    e.kategorie = b.umbuchung ? kUmbuchung : b.kategorie.isEmpty() ? kOhneKategorie : b.kategorie;
+    return e;
+}
+
+QString buchungsZeile(const AbrechnungsBuchung &b) {
+    QString z = QStringLiteral("  ") + (b.datum.isValid() ? tag(b.datum) : QStringLiteral("ohne Datum"));
+    if (!b.belegNr.isEmpty())
+        z += QStringLiteral(" Beleg ") + b.belegNr;
+    if (!b.text.isEmpty())
+        z += QLatin1Char(' ') + b.text;
+    return z + QStringLiteral(": ") + (b.einnahme - b.ausgabe).textMitEuro();
+}
+
+void liste(QString &t, const QString &titel, const QVector<AbrechnungsBuchung> &buchungen) {
+    if (buchungen.isEmpty())
+        return;
+    t += titel + QStringLiteral(" (") + QString::number(buchungen.size()) + QStringLiteral("):\n");
+    constexpr int kHoechstens = 15;
+    for (int i = 0; i < buchungen.size() && i < kHoechstens; ++i)
+        t += buchungsZeile(buchungen[i]) + QLatin1Char('\n');
+    if (buchungen.size() > kHoechstens)
+        t += QStringLiteral("  … und ") + QString::number(buchungen.size() - kHoechstens) + QStringLiteral(" weitere\n");
+}
+
+} // namespace
+
+Geld Kategoriensummen::einnahmen() const {
+    Geld s;
+    for (const KategorieSumme &z : zeilen)
+        if (z.richtung == Richtung::Einnahme)
+            s += z.betrag;
+    return s;
+}
+
+Geld Kategoriensummen::ausgaben() const {
+    Geld s;
+    for (const KategorieSumme &z : zeilen)
+        if (z.richtung == Richtung::Ausgabe)
+            s += z.betrag;
+    return s;
+}
+
+QString KontoAbrechnung::anzeigename() const {
+    QString n = einzeilig(art);
+    if (n.isEmpty())
+        n = handkasse ? kKontoArtHandkasse : QStringLiteral("Konto");
+    if (const QString b = einzeilig(bezeichnung); !b.isEmpty())
+        n += QStringLiteral(" „") + b + QStringLiteral("“");
+    if (const QString i = einzeilig(iban); !i.isEmpty())
+        n += QStringLiteral(", IBAN ") + i;
+    return n;
+}
+
+Abrechnung abrechnungBerechnen(const Bestand &bestand, int betreuteId, const QDate &von, const QDate &bis,
+                               const AbrechnungsOptionen &optionen) {
+    Abrechnung a;
+    a.betreuteId = betreuteId;
+    a.von = von;
+    a.bis = bis;
+    a.belegGrenze = optionen.belegGrenze;
+
+    QHash<int, int> kontoIndex;
+    int giroKonten = 0, giro = -1;
+    for (const Konto &k : bestand.konten) {
+        if (!gehoertZu(k.betreuteId, betreuteId))
+            continue;
+        KontoAbrechnung ka;
+        ka.kontoId = k.id;
+        ka.art = einzeilig(k.art);
+        ka.bezeichnung = einzeilig(k.kreditinstitut);
+        ka.iban = einzeilig(k.iban);
+        ka.handkasse = k.istHandkasse();
+        if (k.stand && k.stichtag.isValid()) {
+            ka.bankstand = k.stand;
+            ka.bankstandVom = k.stichtag;
+        }
+        if (istGiro(k)) {
+            ++giroKonten;
+            giro = int(a.konten.size());
+        }
+        kontoIndex.insert(k.id, int(a.konten.size()));
+        a.konten.append(ka);
+    }
+    if (giroKonten != 1)
+        giro = -1;
+
+    QHash<QString, Richtung> richtungen;
+    QHash<QString, int> rang;
+    for (const Kategorie &k : standardKategorien()) {
+        richtungen.insert(k.name, k.richtung);
+        rang.insert(k.name, int(rang.size()));
+    }
+    for (const Kategorie &k : optionen.eigeneKategorien)
+        if (!richtungen.contains(k.name))
+            richtungen.insert(k.name, k.richtung);
+
+    // The day of each booking is taken once: a date-time's day costs a time-zone lookup.
+    struct Eintrag {
+        qint64 tag;
+        int id;
+        const Buchung *b;
+    };
+    std::vector<Eintrag> geordnet;
+    geordnet.reserve(size_t(bestand.buchungen.size()));
+    for (const Buchung &b : bestand.buchungen) {
+        if (!gehoertZu(b.betreuteId, betreuteId))
+            continue;
+        if (!b.datum.isValid())
+            a.ohneDatum.append(eintrag(b));
+        else
+            geordnet.push_back({b.datum.date().toJulianDay(), b.id, &b});
+    }
+    std::stable_sort(geordnet.begin(), geordnet.end(), [](const Eintrag &x, const Eintrag &y) {
+        return x.tag != y.tag ? x.tag < y.tag : x.id < y.id;
+    });
+
+    QVector<Geld> stand(a.konten.size());
+    for (const Eintrag &g : geordnet) {
+        const Buchung *b = g.b;
+        const QDate d = QDate::fromJulianDay(g.tag);
+        const bool imZeitraum = d >= von && d <= bis;
+        int i = b->kontoId > 0 ? kontoIndex.value(b->kontoId, -1) : -1;
+        if (i < 0) {
+            if (giro < 0) {
+                if (imZeitraum)
+                    a.ohneKonto.append(eintrag(*b, d));
+                continue;
+            }
+            i = giro;
+            ++a.konten[i].ohneKontoZugerechnet;
+        }
+        KontoAbrechnung &k = a.konten[i];
+        const Geld netto = b->einnahme - b->ausgabe;
+        if (k.bankstand && d <= k.bankstandVom)
+            k.buchstandAmBanktag += netto;
+        if (d > bis)
+            continue;
+        stand[i] += netto;
+        if (d < von) {
+            k.anfangsbestand = stand[i];
+            continue;
+        }
+        ++a.buchungenImZeitraum;
+        if (b->kontoId > 0)
+            ++a.zugeordnetImZeitraum;
+        AbrechnungsBuchung e = eintrag(*b, d);
+        e.kontoId = k.kontoId;
+        e.saldo = stand[i];
+        if (b->umbuchung) {
+            k.umbuchungenEin += b->einnahme;
+            k.umbuchungenAus += b->ausgabe;
+        } else {
+            const QString &name = e.kategorie;
+            const auto r = richtungen.constFind(name);
+            const std::optional<Richtung> richtung =
+                r == richtungen.constEnd() ? std::nullopt : std::optional<Richtung>(*r);
+            hinzu(k.kategorien, name, richtung, b->einnahme, b->ausgabe);
+            hinzu(a.kategorien, name, richtung, b->einnahme, b->ausgabe);
+            e.ohneBeleg = b->belege <= 0 && netto.betrag() > optionen.belegGrenze;
+            if (b->kategorie.isEmpty())
+                a.ohneKategorie.append(e);
+            if (e.ohneBeleg)
+                a.ohneBeleg.append(e);
+            if (name == kKategorieBarbetrag) {
+                a.barbetrag.append(e);
+                a.barbetragSumme += b->ausgabe - b->einnahme;
+            }
+        }
+        k.buchungen.append(e);
+    }
+
+    ordnen(a.kategorien, rang);
+    for (KontoAbrechnung &k : a.konten) {
+        ordnen(k.kategorien, rang);
+        k.einnahmen = k.kategorien.einnahmen();
+        k.ausgaben = k.kategorien.ausgaben();
+        k.endbestand = k.anfangsbestand + k.einnahmen - k.ausgaben + k.umbuchungenEin - k.umbuchungenAus;
+        a.anfangsbestand += k.anfangsbestand;
+        a.endbestand += k.endbestand;
+        a.umbuchungenSaldo += k.umbuchungenEin - k.umbuchungenAus;
+        (k.handkasse ? a.bargeldEnde : a.kontenEnde) += k.endbestand;
+    }
+    a.einnahmen = a.kategorien.einnahmen();
+    a.ausgaben = a.kategorien.ausgaben();
+    return a;
+}
+
+QString abrechnungZusammenfassung(const Abrechnung &a) {
+    QString t = QStringLiteral("Abrechnung aus den Buchungen vom ") + tag(a.von) + QStringLiteral(" bis ") + tag(a.bis)
+                + QStringLiteral(" (") + QString::number(a.buchungenImZeitraum)
+                + (a.buchungenImZeitraum == 1 ? QStringLiteral(" Buchung)\n\n") : QStringLiteral(" Buchungen)\n\n"));
+    t += QStringLiteral("Anfangsbestand zu Beginn des ") + tag(a.von) + QStringLiteral(": ")
+         + a.anfangsbestand.textMitEuro() + QLatin1Char('\n');
+    t += QStringLiteral("Einnahmen: ") + a.einnahmen.textMitEuro() + QLatin1Char('\n');
+    for (const KategorieSumme &z : a.kategorien.zeilen)
+        if (z.richtung == Richtung::Einnahme)
+            t += QStringLiteral("  ") + z.name + QStringLiteral(": ") + z.betrag.textMitEuro() + QLatin1Char('\n');
+    t += QStringLiteral("Ausgaben: ") + a.ausgaben.textMitEuro() + QLatin1Char('\n');
+    for (const KategorieSumme &z : a.kategorien.zeilen)
+        if (z.richtung == Richtung::Ausgabe)
+            t += QStringLiteral("  ") + z.name + QStringLiteral(": ") + z.betrag.textMitEuro() + QLatin1Char('\n');
+    if (!a.umbuchungenSaldo.istNull())
+        t += QStringLiteral("Umbuchungen ohne Gegenbuchung (Saldo): ") + a.umbuchungenSaldo.textMitEuro()
+             + QLatin1Char('\n');
+    t += QStringLiteral("Endbestand am ") + tag(a.bis) + QStringLiteral(": ") + a.endbestand.textMitEuro()
+         + QStringLiteral(" (Konten ") + a.kontenEnde.textMitEuro() + QStringLiteral(", Bargeld ")
+         + a.bargeldEnde.textMitEuro() + QStringLiteral(")\n");
+    if (!a.barbetrag.isEmpty())
+        t += QStringLiteral("Davon vom Betreuten selbst verwaltet (") + kKategorieBarbetrag + QStringLiteral("): ")
+             + a.barbetragSumme.textMitEuro() + QLatin1Char('\n');
+
+    for (const KontoAbrechnung &k : a.konten) {
+        t += QLatin1Char('\n') + k.anzeigename() + QStringLiteral(":\n");
+        t += QStringLiteral("  Anfangsbestand ") + k.anfangsbestand.textMitEuro() + QStringLiteral(", Einnahmen ")
+             + k.einnahmen.textMitEuro() + QStringLiteral(", Ausgaben ") + k.ausgaben.textMitEuro();
+        if (!k.umbuchungenEin.istNull() || !k.umbuchungenAus.istNull())
+            t += QStringLiteral(", Umbuchungen +") + k.umbuchungenEin.textMitEuro() + QStringLiteral(" / −")
+                 + k.umbuchungenAus.textMitEuro();
+        t += QStringLiteral(", Endbestand am ") + tag(a.bis) + QStringLiteral(": ") + k.endbestand.textMitEuro()
+             + QLatin1Char('\n');
+        if (k.ohneKontoZugerechnet > 0)
+            t += QStringLiteral("  ") + QString::number(k.ohneKontoZugerechnet)
+                 + QStringLiteral(" Buchungen ohne Konto wurden diesem einzigen Girokonto zugerechnet.\n");
+        if (const auto diff = k.differenz())
+            t += QStringLiteral("  Abgleich: Kontostand vom ") + tag(k.bankstandVom) + QStringLiteral(" ")
+                 + k.bankstand->textMitEuro() + QStringLiteral(", nach den Buchungen ")
+                 + k.buchstandAmBanktag.textMitEuro() + QStringLiteral(", Differenz ") + diff->textMitEuro()
+                 + QLatin1Char('\n');
+        else
+            t += QStringLiteral("  Abgleich: kein Kontostand mit Datum erfasst.\n");
+    }
+
+    if (!a.ohneKonto.isEmpty() || !a.ohneDatum.isEmpty() || !a.ohneKategorie.isEmpty() || !a.ohneBeleg.isEmpty())
+        t += QLatin1Char('\n');
+    liste(t, QStringLiteral("Buchungen ohne Konto (erst zuordnen, bis dahin wird nichts übernommen)"), a.ohneKonto);
+    liste(t, QStringLiteral("Buchungen ohne gültiges Datum (bis zur Korrektur wird nichts übernommen)"), a.ohneDatum);
+    liste(t, QStringLiteral("Buchungen ohne Kategorie"), a.ohneKategorie);
+    liste(t, QStringLiteral("Buchungen über ") + a.belegGrenze.textMitEuro() + QStringLiteral(" ohne Beleg"),
+          a.ohneBeleg);
+    return t;
+}
+
+} // namespace akte

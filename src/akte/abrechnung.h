@@ -1,0 +1,110 @@
+#pragma once
+// The accounting of a period computed from the ward's booking ledger: per account the
+// opening balance, income and expenses by category, transfers, the closing balance
+// and the reconciliation with the bank's balance of a named day. Whole cents only.
+//
+// An account's balance on a day is the sum of its bookings up to that day; the
+// opening balance is the balance before the period's first day. A transfer between
+// the ward's own accounts changes the balances but is neither income nor expense.
+#include "fall.h"
+#include "kategorien.h"
+
+#include <QDate>
+#include <QString>
+#include <QVector>
+
+#include <optional>
+
+namespace akte {
+
+// The name the accounting shows for a transfer between the ward's own accounts.
+inline const QString kUmbuchung = QStringLiteral("Umbuchung");
+
+// One booking as the accounting lists it.
+struct AbrechnungsBuchung {
+    int buchungId = 0;
+    int kontoId = 0;
+    QDate datum;
+    QString belegNr, text;
+    QString kategorie;  // as shown: the category, kOhneKategorie or kUmbuchung
+    Geld einnahme, ausgabe;
+    Geld saldo;         // the account's balance after this booking
+    bool umbuchung = false;
+    bool ohneBeleg = false; // above the receipt limit and without receipt
+};
+
+struct KategorieSumme {
+    QString name;
+    Richtung richtung = Richtung::Ausgabe;
+    Geld betrag;
+    int anzahl = 0;
+};
+
+// Income and expenses by category: standard categories in their order, then the
+// guardian's own ones and "ohne Kategorie" in the order first met.
+struct Kategoriensummen {
+    QVector<KategorieSumme> zeilen;
+    Geld einnahmen() const;
+    Geld ausgaben() const;
+};
+
+struct KontoAbrechnung {
+    int kontoId = 0;
+    QString art, bezeichnung, iban; // bezeichnung: the account's own name (stored in Kreditinstitut)
+    bool handkasse = false;
+    Geld anfangsbestand, einnahmen, ausgaben, umbuchungenEin, umbuchungenAus, endbestand;
+    Kategoriensummen kategorien;
+    QVector<AbrechnungsBuchung> buchungen; // the period's, in date order, with running balance
+    int ohneKontoZugerechnet = 0;          // bookings without account taken for this (only) giro account
+
+    // The reconciliation: the account's recorded balance (the bank's, or the cash
+    // counted) with its day, against the ledger's balance of that same day.
+    std::optional<Geld> bankstand;
+    QDate bankstandVom;
+    Geld buchstandAmBanktag;
+    std::optional<Geld> differenz() const {
+        if (!bankstand)
+            return std::nullopt;
+        return *bankstand - buchstandAmBanktag;
+    }
+    // "Girokonto „Rentenkonto“, IBAN …": kind, own name, IBAN where known.
+    QString anzeigename() const;
+};
+
+struct Abrechnung {
+    int betreuteId = 0;
+    QDate von, bis;
+    Geld belegGrenze;
+    QVector<KontoAbrechnung> konten; // in stored order of the accounts
+    Kategoriensummen kategorien;     // of the whole ward
+    Geld anfangsbestand, einnahmen, ausgaben, endbestand;
+    Geld umbuchungenSaldo;           // transfers in minus out: not 0 when a transfer's other side is missing
+    Geld kontenEnde, bargeldEnde;    // closing balances of the bank accounts and of the cash books
+    Geld barbetragSumme;
+    QVector<AbrechnungsBuchung> ohneKonto;     // the period's bookings that cannot be put on an account
+    QVector<AbrechnungsBuchung> ohneDatum;     // bookings of the ward without a valid date
+    QVector<AbrechnungsBuchung> ohneKategorie; // the period's bookings without category (transfers aside)
+    QVector<AbrechnungsBuchung> ohneBeleg;
+    QVector<AbrechnungsBuchung> barbetrag;     // pocket money paid out, listed apart
+    int buchungenImZeitraum = 0;
+    int zugeordnetImZeitraum = 0;  // of those, the ones the guardian put on an account
+
+    // Nothing may be filled in while a booking cannot be counted.
+    bool vollstaendig() const { return ohneKonto.isEmpty() && ohneDatum.isEmpty(); }
+};
+
+struct AbrechnungsOptionen {
+    Geld belegGrenze;                       // bookings above this amount want a receipt
+    QVector<Kategorie> eigeneKategorien;    // the guardian's own, with their direction
+};
+
+// The accounting of ward `betreuteId` for the days `von` to `bis` (both included) from
+// the accounts and bookings of `bestand` (records of other wards are left aside).
+Abrechnung abrechnungBerechnen(const Bestand &bestand, int betreuteId, const QDate &von, const QDate &bis,
+                               const AbrechnungsOptionen &optionen = {});
+
+// A short German text of the computation for the guardian's screen: totals, accounts
+// with reconciliation, and what is missing.
+QString abrechnungZusammenfassung(const Abrechnung &a);
+
+} // namespace akte

@@ -1,0 +1,43 @@
+#pragma once
+// The accounting of a period from the ledger as the data module holds it, and its
+// takeover into the accounting year's record (cdsRechLegung).
+#include "akte/abrechnung.h"
+
+#include <QDate>
+#include <QStringList>
+#include <QVector>
+
+#include <optional>
+
+class TDataModule3;
+
+// The accounting of ward `betreuteId` for `von`..`bis` from the stored accounts,
+// bookings and the guardian's own categories; bookings above `belegGrenze` without
+// receipt are marked. No dataset's cursor, filter or display changes.
+akte::Abrechnung AbrechnungAusBuchungen(const TDataModule3 &modul, int betreuteId, const QDate &von, const QDate &bis,
+                                        akte::Geld belegGrenze = {});
+
+// One figure of the year's record as the takeover would set it.
+struct UebernahmeFeld {
+    QString feld;                      // the field of cdsRechLegung
+    std::optional<akte::Geld> bisher;  // what the record holds now (nothing: empty)
+    akte::Geld neu;
+    // A figure that is there and differs was typed by hand (or taken over before):
+    // it is only replaced after it was named to the guardian.
+    bool ersetztEingetragenes() const { return bisher && *bisher != neu; }
+};
+
+struct Uebernahme {
+    int jahr = 0;            // the accounting year: the year of the period's end
+    bool neuerSatz = true;   // no record of that year yet
+    QVector<UebernahmeFeld> felder;
+    // "Einnahmen: 1.000,00 € → 14.919,24 €", one per figure typed before that changes.
+    QStringList ersetzteAngaben() const;
+};
+
+// What taking `abrechnung` over would do to the ward's accounting record of its year.
+Uebernahme UebernahmePlanen(const TDataModule3 &modul, int betreuteId, const akte::Abrechnung &abrechnung);
+
+// Writes the planned figures into the year's record of cdsRechLegung (appends one when
+// there is none); the record must be among those the dataset shows. Failures pass on.
+void UebernahmeAusfuehren(TDataModule3 &modul, int betreuteId, const Uebernahme &uebernahme);
