@@ -52,8 +52,8 @@ Dataset *zuordnungen(TDataModule3 &m) {
 
 bool aufZeile(Dataset *z, int buchungId) { return z->locate(QStringLiteral("BuchungID"), buchungId); }
 
-void zeileSchreiben(Dataset *z, int buchungId, const Zuordnung &w) {
-    if (aufZeile(z, buchungId)) {
+void zeileSchreiben(Dataset *z, int buchungId, const Zuordnung &w, bool neu = false) {
+    if (!neu && aufZeile(z, buchungId)) {
         z->edit();
     } else {
         z->append();
@@ -154,6 +154,26 @@ BuchungsErgebnis ZuordnungSetzen(TDataModule3 &m, int buchungId, const Zuordnung
         return BuchungsErgebnis::Fehler(failureText(e));
     }
     return {};
+}
+
+void NeueBuchungZuordnen(TDataModule3 &m, int buchungId, const Zuordnung &w) {
+    zeileSchreiben(zuordnungen(m), buchungId, w, true);
+}
+
+QHash<int, QString> GegenIbanDerBuchungen(const TDataModule3 &m) {
+    QHash<int, QString> r;
+    const Dataset *z = BuchungsZuordnungDataset(m);
+    if (!z)
+        return r;
+    const int bu = z->findFieldDef(QStringLiteral("BuchungID")), gi = z->findFieldDef(QStringLiteral("GegenIBAN"));
+    if (gi < 0)
+        return r;
+    z->forEachStored([&](const RowTable &t, size_t row) {
+        const QString iban = textIn(t, row, gi).trimmed();
+        if (!iban.isEmpty())
+            r.insert(zahlIn(t, row, bu), iban);
+    });
+    return r;
 }
 
 void ZuordnungEntfernen(TDataModule3 &m, int buchungId) {

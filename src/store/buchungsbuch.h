@@ -8,6 +8,7 @@
 #include "akte/fall.h"
 #include "akte/kategorien.h"
 
+#include <QHash>
 #include <QString>
 #include <QVector>
 
@@ -43,6 +44,11 @@ Zuordnung ZuordnungLesen(const TDataModule3 &modul, int buchungId);
 // standard nor an own one, a transfer to the booking itself, and an assignment to the
 // cash book that would make its balance fall below zero on some day.
 BuchungsErgebnis ZuordnungSetzen(TDataModule3 &modul, int buchungId, const Zuordnung &zuordnung);
+// The ledger's row of a booking just added (that has none yet), without the checks of
+// ZuordnungSetzen: for the import, which places its bookings itself.
+void NeueBuchungZuordnen(TDataModule3 &modul, int buchungId, const Zuordnung &zuordnung);
+// The counterparty IBANs the ledger keeps, by booking ID.
+QHash<int, QString> GegenIbanDerBuchungen(const TDataModule3 &modul);
 // Removes the ledger's row of the booking (when the booking is deleted); the other
 // side of a transfer forgets its link.
 void ZuordnungEntfernen(TDataModule3 &modul, int buchungId);
