@@ -17,6 +17,7 @@ class DBEdit;
 class DBGrid;
 class DBLookupComboBox;
 class DBNavigator;
+class BuchungsZuordnungLeiste;
 class FristenTabelle;
 class QTabWidget;
 class QTimer;
@@ -160,6 +161,7 @@ public:
     QPushButton *Button7 = nullptr;
     QPushButton *ButtonRechLegungBerechnen = nullptr;
     QPushButton *ButtonKontoauszugImport = nullptr;
+    BuchungsZuordnungLeiste *LeisteBuchungZuordnung = nullptr; // account, category, receipts of a booking
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -165,14 +165,14 @@ QString BelegPfad(const QString &datenOrdner, const BelegEintrag &beleg) {
     return QDir::cleanPath(QDir(datenOrdner).filePath(rel));
 }
 
-bool BelegEntfernen(TDataModule3 &m, const QString &datenOrdner, int belegId, QString *fehler) {
+bool BelegEntfernen(TDataModule3 &m, const QString &datenOrdner, int belegId, QString *fehler, bool dateiLoeschen) {
     Dataset *belege = BelegeDataset(m);
     if (!belege || !belege->isActive() || !belege->locate(QStringLiteral("BelegID"), belegId))
         return true;
     BelegEintrag e;
     e.datei = belege->fieldByName(QStringLiteral("Datei"))->asString();
     const QString pfad = BelegPfad(datenOrdner, e);
-    if (!pfad.isEmpty() && (QFileInfo::exists(pfad) || QFileInfo(pfad).isSymLink())) {
+    if (dateiLoeschen && !pfad.isEmpty() && (QFileInfo::exists(pfad) || QFileInfo(pfad).isSymLink())) {
         QFile f(pfad);
         if (!f.remove()) {
             if (fehler)

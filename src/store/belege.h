@@ -40,5 +40,7 @@ BelegErgebnis BelegHinzufuegen(TDataModule3 &modul, const QString &datenOrdner, 
 QVector<BelegEintrag> BelegeDerBuchung(const TDataModule3 &modul, int buchungId);
 // The receipt's file in the data folder; empty when its recorded path leads outside it.
 QString BelegPfad(const QString &datenOrdner, const BelegEintrag &beleg);
-// Removes the receipt's record and its file. False with `fehler` when the file stays.
-bool BelegEntfernen(TDataModule3 &modul, const QString &datenOrdner, int belegId, QString *fehler = nullptr);
+// Removes the receipt's record and (unless `dateiLoeschen` is false) its file. False
+// with `fehler` when the file cannot be deleted: then the record stays as well.
+bool BelegEntfernen(TDataModule3 &modul, const QString &datenOrdner, int belegId, QString *fehler = nullptr,
+                    bool dateiLoeschen = true);
