@@ -397,26 +397,24 @@ KontoauszugErgebnis KontoauszugUebernehmen(TDataModule3 &m, const KontoauszugVor
             // already shows a balance of a later day, or the recorded balance and the
             // bookings since do not give it: then the guardian sees the reconciliation.
             if (sichtKonten) {
-                Field *kId = konten->findField(QStringLiteral("KontoID"));
-                Field *kWard = konten->fieldByName(QStringLiteral("BetreuteID"));
-                Field *kIban = konten->fieldByName(QStringLiteral("IBAN"));
                 Field *kStand = konten->fieldByName(QStringLiteral("KontoStand"));
                 Field *kTag = konten->fieldByName(QStringLiteral("Stichtag"));
-                for (konten->first(); !konten->eof(); konten->next()) {
-                    if (kWard->asInteger() != v.betreuteId)
+                // Decided on the stored accounts; the cursor goes only to those that change.
+                for (const akte::Konto &k : KontenLesen(m, v.betreuteId)) {
+                    if (k.betreuteId != v.betreuteId)
                         continue;
-                    const QString iban = KontoauszugIbanNormal(kIban->asString());
+                    const QString iban = KontoauszugIbanNormal(k.iban);
                     const auto it = salden.constFind(iban);
                     if (it == salden.constEnd())
                         continue;
-                    const QDate bisher = kTag->isNull() ? QDate() : kTag->asDate();
+                    const QDate bisher = k.stichtag;
                     if (bisher.isValid() && bisher > it->datum)
                         continue;
-                    if (!kStand->isNull()) {
+                    if (k.stand) {
                         KontoauszugAbgleich a;
                         a.iban = iban;
-                        a.kontoId = kId ? kId->asInteger() : 0;
-                        a.bisher = akte::Geld::ausFliesskomma(kStand->asFloat()).value_or(akte::Geld());
+                        a.kontoId = k.id;
+                        a.bisher = *k.stand;
                         a.bisherDatum = bisher;
                         for (const KontoauszugPosten &p : v.posten) {
                             if (!p.ausgewaehlt || !p.importierbar() || v.auszuege.value(p.auszug).iban != iban ||
@@ -432,6 +430,8 @@ KontoauszugErgebnis KontoauszugUebernehmen(TDataModule3 &m, const KontoauszugVor
                             continue;
                         }
                     }
+                    if (!konten->locate(QStringLiteral("KontoID"), k.id))
+                        continue;
                     geaendert.append({konten->getBookmark(), kStand->value(), kTag->value()});
                     konten->edit();
                     kStand->setValue(double(it->cent) / 100.0);
