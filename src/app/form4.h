@@ -17,6 +17,7 @@ class DBEdit;
 class DBGrid;
 class DBLookupComboBox;
 class DBNavigator;
+class BuchungsZuordnungLeiste;
 class FristenTabelle;
 class QTabWidget;
 class QTimer;
@@ -162,6 +163,7 @@ public:
     QPushButton *ButtonRechLegungBerechnen = nullptr;
     QPushButton *ButtonAusBuchungen = nullptr;
     QPushButton *ButtonKontoauszugImport = nullptr;
+    BuchungsZuordnungLeiste *LeisteBuchungZuordnung = nullptr; // account, category, receipts of a booking
 
 protected:
     void showEvent(QShowEvent *event) override;

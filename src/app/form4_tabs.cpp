@@ -1,6 +1,7 @@
 // The main window's surface: the ward selector above the tabs and the ten tab pages
 // with their groups, bound fields, grids and buttons.
 #include "form4.h"
+#include "buchungszuordnungleiste.h"
 
 #include "store/berechnung.h"
 #include "fristentabelle.h"
@@ -704,6 +705,8 @@ QWidget *TForm4::bauTabBuchungsprotokoll() {
     // Counterparty and purpose of an imported booking, or what the guardian typed.
     s.edit(rf, bp, QStringLiteral("Text"), {}, 3);
     v->addWidget(felder);
+    // Account, category, transfer and receipts of the booking, kept beside the protocol.
+    v->addWidget(LeisteBuchungZuordnung = new BuchungsZuordnungLeiste(DataModule3, inhalt));
 
     DBGridBuchgProtok = gitter("DBGridBuchgProtok", bp,
                                {{QStringLiteral("Datum"), {}, 18, false},

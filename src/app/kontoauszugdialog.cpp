@@ -87,7 +87,7 @@ KontoauszugDialog::KontoauszugDialog(KontoauszugVorschau vorschau, const QString
     // Fixed widths: measuring thousands of rows would make a large statement slow to open.
     TabelleKontoauszug->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     TabelleKontoauszug->horizontalHeader()->setStretchLastSection(false);
-    const int breiten[] = {60, 90, 110, 220, 360, 130};
+    const int breiten[] = {60, 90, 110, 220, 360, 130, 200};
     for (int i = 0; i < KontoauszugModell::SpaltenAnzahl; ++i)
         TabelleKontoauszug->setColumnWidth(i, breiten[i]);
     TabelleKontoauszug->horizontalHeader()->setSectionResizeMode(KontoauszugModell::SpalteText, QHeaderView::Stretch);

@@ -306,6 +306,11 @@ public:
     // edit was finished); throwing refuses the new record.
     std::function<void(Dataset &)> beforeInsert;
     std::function<void(Dataset &)> onNewRecord;
+    // Runs in post() before anything is checked or stored, the values typed still in
+    // the record; throwing refuses the post and the record stays in edit.
+    std::function<void(Dataset &)> beforePost;
+    // Runs in remove() on a stored record before it goes; throwing keeps it.
+    std::function<void(Dataset &)> beforeDelete;
     std::function<void(Dataset &)> afterScroll;
     std::function<void(Dataset &)> onCalcFields;
     std::function<void(Dataset &, bool &accept)> onFilterRecord;

@@ -472,6 +472,8 @@ void Dataset::post() {
     d->checkActive();
     if (!d->editing())
         return;
+    if (beforePost)
+        beforePost(*this); // throwing refuses the post; the record stays in edit
     for (Field *f : std::as_const(m_fields)) {
         if (f->m_kind != FieldKind::Data || f->m_column < 0 || f->m_type == FieldType::AutoInc || !f->m_required)
             continue;
@@ -644,6 +646,8 @@ void Dataset::remove() {
     }
     if (d->cur < 0)
         d->fail(QStringLiteral("Die Datenmenge ist leer; es gibt keinen Datensatz zum Löschen."));
+    if (beforeDelete)
+        beforeDelete(*this); // throwing keeps the record
     const bool wasEdit = m_state == DatasetState::Edit;
     d->buf = QVector<QVariant>();
     m_state = DatasetState::Browse;

@@ -2,6 +2,8 @@
 
 #include "basis/apperror.h"
 #include "dataset/datapacket.h"
+#include "store/aktenlesen.h"
+#include "store/buchungsbuch.h"
 #include "store/buchungsreferenzen.h"
 #include "store/cdshelfer.h"
 #include "store/datamodule.h"
@@ -10,7 +12,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 
 namespace {
@@ -97,8 +98,6 @@ private:
     QHash<QString, QList<int>> m_nachReferenz, m_nachText;
 };
 
-qint64 zuCent(const QVariant &v) { return v.isValid() ? qint64(std::llround(v.toDouble() * 100.0)) : 0; }
-
 QString buchungsText(const Kontoumsatz &u) {
     const QString name = u.gegenName.simplified();
     const QString zweck = u.verwendungszweck.simplified();
@@ -148,7 +147,52 @@ QHash<QString, QList<int>> betreuteNachIban(TDataModule3 &m) {
     return result;
 }
 
+// The counterparty of an earlier booking: the name an imported booking's text begins
+// with ("Name: purpose"), else the whole text.
+QString gegenseiteAusText(const QString &text) {
+    const qsizetype doppelpunkt = text.indexOf(QStringLiteral(": "));
+    return textSchluessel(doppelpunkt > 0 ? text.left(doppelpunkt) : text);
+}
+
+QString richtungsSchluessel(bool einnahme, const QString &schluessel) {
+    return (einnahme ? QStringLiteral("E|") : QStringLiteral("A|")) + schluessel;
+}
+
 } // namespace
+
+KategorieVorschlaege::KategorieVorschlaege(const QVector<akte::Buchung> &frueher, const QHash<int, QString> &gegenIban) {
+    QVector<const akte::Buchung *> lernen;
+    for (const akte::Buchung &b : frueher)
+        if (!b.kategorie.trimmed().isEmpty() && !b.umbuchung && b.einnahme != b.ausgabe)
+            lernen.append(&b);
+    // The latest booking speaks last.
+    std::stable_sort(lernen.begin(), lernen.end(),
+                     [](const akte::Buchung *a, const akte::Buchung *b) { return a->datum < b->datum; });
+    for (const akte::Buchung *b : std::as_const(lernen)) {
+        const bool einnahme = b->einnahme > b->ausgabe;
+        const QString iban = KontoauszugIbanNormal(gegenIban.value(b->id));
+        if (!iban.isEmpty())
+            m_nachIban.insert(richtungsSchluessel(einnahme, iban), b->kategorie.trimmed());
+        const QString name = gegenseiteAusText(b->text);
+        if (!name.isEmpty())
+            m_nachName.insert(richtungsSchluessel(einnahme, name), b->kategorie.trimmed());
+    }
+}
+
+QString KategorieVorschlaege::vorschlag(const Kontoumsatz &u) const {
+    if (u.betragCent == 0)
+        return {};
+    const bool einnahme = u.betragCent > 0;
+    const QString iban = KontoauszugIbanNormal(u.gegenIban);
+    if (!iban.isEmpty())
+        if (const auto it = m_nachIban.constFind(richtungsSchluessel(einnahme, iban)); it != m_nachIban.constEnd())
+            return *it;
+    const QString name = textSchluessel(u.gegenName);
+    if (!name.isEmpty())
+        if (const auto it = m_nachName.constFind(richtungsSchluessel(einnahme, name)); it != m_nachName.constEnd())
+            return *it;
+    return {};
+}
 
 int KontoauszugVorschau::vorhandenAnzahl() const {
     return int(std::count_if(posten.begin(), posten.end(), [](const KontoauszugPosten &p) { return p.vorhanden; }));
@@ -190,33 +234,30 @@ KontoauszugVorschau KontoauszugVorbereiten(TDataModule3 &m, QList<Kontoauszug> a
     const int artGroesse = feldGroesse(bp, QStringLiteral("Art"), 20);
 
     // What the ward's protocol holds already, with the references kept for imported
-    // bookings beside the receipt number.
+    // bookings beside the receipt number; amounts in whole cents.
     Vergleich vergleich;
+    QVector<akte::Buchung> frueher;
+    QHash<QString, int> kontoNachIban;
     if (bp && bp->isActive()) {
         const QHash<int, QStringList> gespeicherteReferenzen = BuchungsReferenzen(m);
-        const DataPacket p = bp->toPacket();
-        const int cId = spalte(p, QStringLiteral("ID"));
-        const int cWard = spalte(p, QStringLiteral("RechnungID"));
-        const int cDatum = spalte(p, QStringLiteral("Datum"));
-        const int cEin = spalte(p, QStringLiteral("Einnahme"));
-        const int cAus = spalte(p, QStringLiteral("Ausgabe"));
-        const int cBeleg = spalte(p, QStringLiteral("BelegNr"));
-        const int cText = spalte(p, QStringLiteral("Text"));
-        if (cWard >= 0) {
-            for (const auto &row : p.rows) {
-                if (row.value(cWard).toInt() != betreuteId)
-                    continue;
-                QStringList refs = cId >= 0 ? gespeicherteReferenzen.value(row.value(cId).toInt()) : QStringList();
-                const QString beleg = cBeleg >= 0 ? row.value(cBeleg).toString().trimmed() : QString();
-                if (!beleg.isEmpty())
-                    refs << beleg;
-                const QDate datum = cDatum >= 0 ? row.value(cDatum).toDateTime().date() : QDate();
-                const qint64 cent = (cEin >= 0 ? zuCent(row.value(cEin)) : 0) - (cAus >= 0 ? zuCent(row.value(cAus)) : 0);
-                const QString text = cText >= 0 ? row.value(cText).toString() : QString();
-                vergleich.hinzufuegen(datum, cent, refs, &text);
-            }
+        akte::Bestand bestand = AkteLesen(m, betreuteId);
+        for (akte::Buchung &b : bestand.buchungen) {
+            if (b.betreuteId != betreuteId)
+                continue;
+            QStringList refs = gespeicherteReferenzen.value(b.id);
+            const QString beleg = b.belegNr.trimmed();
+            if (!beleg.isEmpty())
+                refs << beleg;
+            vergleich.hinzufuegen(b.datum.date(), (b.einnahme - b.ausgabe).cent(), refs, &b.text);
+            frueher.append(std::move(b));
+        }
+        for (const akte::Konto &k : std::as_const(bestand.konten)) {
+            const QString iban = KontoauszugIbanNormal(k.iban);
+            if (k.betreuteId == betreuteId && !iban.isEmpty() && !kontoNachIban.contains(iban))
+                kontoNachIban.insert(iban, k.id);
         }
     }
+    const KategorieVorschlaege vorschlaege(frueher, GegenIbanDerBuchungen(m));
 
     const QHash<QString, QList<int>> wards = betreuteNachIban(m);
     QSet<QString> ibans;
@@ -233,6 +274,8 @@ KontoauszugVorschau KontoauszugVorbereiten(TDataModule3 &m, QList<Kontoauszug> a
             p.text = buchungsText(u).left(textGroesse);
             p.belegNr = u.referenz.trimmed().left(belegGroesse);
             p.art = u.art.left(artGroesse);
+            p.kontoId = kontoNachIban.value(auszug.iban);
+            p.kategorie = vorschlaege.vorschlag(u);
             if (u.gebucht) {
                 const QStringList refs = referenzenVon(p, belegGroesse);
                 p.vorhanden = vergleich.finden(u.buchungstag, u.betragCent, refs, p.text);
@@ -297,6 +340,7 @@ KontoauszugErgebnis KontoauszugUebernehmen(TDataModule3 &m, const KontoauszugVor
         refs->createDataSet();
     const int refGroesse = feldGroesse(refs, QStringLiteral("EndToEndReferenz"), 40);
     QList<Bookmark> neueReferenzen;
+    QList<int> neueZuordnungen;
 
     QList<Bookmark> neu;
     struct AlterSaldo {
@@ -326,6 +370,15 @@ KontoauszugErgebnis KontoauszugUebernehmen(TDataModule3 &m, const KontoauszugVor
                 fArt->setValue(p.art);
                 bp->post();
                 neu.append(bp->getBookmark());
+                const int neueId = fId ? fId->asInteger() : 0;
+                Zuordnung zuordnung;
+                zuordnung.kontoId = p.kontoId;
+                zuordnung.kategorie = p.kategorie;
+                zuordnung.gegenIban = KontoauszugIbanNormal(p.umsatz.gegenIban).left(34);
+                if (neueId > 0 && (zuordnung.kontoId > 0 || !zuordnung.kategorie.isEmpty() || !zuordnung.gegenIban.isEmpty())) {
+                    NeueBuchungZuordnen(m, neueId, zuordnung);
+                    neueZuordnungen.append(neueId);
+                }
                 const QString endeZuEnde = p.umsatz.endeZuEnde.trimmed().left(refGroesse);
                 if (refs && fId && (!p.belegNr.isEmpty() || !endeZuEnde.isEmpty())) {
                     refs->append();
@@ -344,26 +397,24 @@ KontoauszugErgebnis KontoauszugUebernehmen(TDataModule3 &m, const KontoauszugVor
             // already shows a balance of a later day, or the recorded balance and the
             // bookings since do not give it: then the guardian sees the reconciliation.
             if (sichtKonten) {
-                Field *kId = konten->findField(QStringLiteral("KontoID"));
-                Field *kWard = konten->fieldByName(QStringLiteral("BetreuteID"));
-                Field *kIban = konten->fieldByName(QStringLiteral("IBAN"));
                 Field *kStand = konten->fieldByName(QStringLiteral("KontoStand"));
                 Field *kTag = konten->fieldByName(QStringLiteral("Stichtag"));
-                for (konten->first(); !konten->eof(); konten->next()) {
-                    if (kWard->asInteger() != v.betreuteId)
+                // Decided on the stored accounts; the cursor goes only to those that change.
+                for (const akte::Konto &k : KontenLesen(m, v.betreuteId)) {
+                    if (k.betreuteId != v.betreuteId)
                         continue;
-                    const QString iban = KontoauszugIbanNormal(kIban->asString());
+                    const QString iban = KontoauszugIbanNormal(k.iban);
                     const auto it = salden.constFind(iban);
                     if (it == salden.constEnd())
                         continue;
-                    const QDate bisher = kTag->isNull() ? QDate() : kTag->asDate();
+                    const QDate bisher = k.stichtag;
                     if (bisher.isValid() && bisher > it->datum)
                         continue;
-                    if (!kStand->isNull()) {
+                    if (k.stand) {
                         KontoauszugAbgleich a;
                         a.iban = iban;
-                        a.kontoId = kId ? kId->asInteger() : 0;
-                        a.bisher = akte::Geld::ausFliesskomma(kStand->asFloat()).value_or(akte::Geld());
+                        a.kontoId = k.id;
+                        a.bisher = *k.stand;
                         a.bisherDatum = bisher;
                         for (const KontoauszugPosten &p : v.posten) {
                             if (!p.ausgewaehlt || !p.importierbar() || v.auszuege.value(p.auszug).iban != iban ||
@@ -379,6 +430,8 @@ KontoauszugErgebnis KontoauszugUebernehmen(TDataModule3 &m, const KontoauszugVor
                             continue;
                         }
                     }
+                    if (!konten->locate(QStringLiteral("KontoID"), k.id))
+                        continue;
                     geaendert.append({konten->getBookmark(), kStand->value(), kTag->value()});
                     konten->edit();
                     kStand->setValue(double(it->cent) / 100.0);
@@ -396,6 +449,8 @@ KontoauszugErgebnis KontoauszugUebernehmen(TDataModule3 &m, const KontoauszugVor
             try {
                 if (bp->state() == DatasetState::Insert || bp->state() == DatasetState::Edit)
                     bp->cancel();
+                for (int id : std::as_const(neueZuordnungen))
+                    ZuordnungEntfernen(m, id);
                 for (qsizetype i = neu.size() - 1; i >= 0; --i) {
                     if (bp->bookmarkValid(neu[i])) {
                         bp->gotoBookmark(neu[i]);

@@ -1,9 +1,11 @@
 #pragma once
 // Bank statements into the booking protocol of a ward: which entries are new, which
 // ward the statement's account belongs to, and the insertion itself, all or nothing.
+#include "akte/fall.h"
 #include "akte/geld.h"
 #include "kontoauszug/kontoauszug.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -17,6 +19,8 @@ struct KontoauszugPosten {
     QString belegNr; // from the reference, cut to the field size
     QString art;     // cut to the field size
     bool vorhanden = false;   // already in the ward's booking protocol
+    int kontoId = 0;          // the ward's account of the statement's IBAN; 0: none
+    QString kategorie;        // suggested from earlier bookings; empty: none
     bool ausgewaehlt = false; // ticked: becomes a booking on confirmation
     bool importierbar() const { return umsatz.gebucht; }
 };
@@ -69,14 +73,32 @@ struct KontoauszugErgebnis {
     QList<KontoauszugAbgleich> abgleiche; // closing balances not set, to be confirmed
 };
 
+// The category an entry gets from the ward's earlier bookings: that of the latest
+// earlier booking in the same direction (income or expense) with the same counterparty
+// IBAN, else with the same counterparty (the name that begins an imported booking's
+// text), letter case and blanks ignored. Transfers and bookings without category teach
+// nothing; where nothing matches, nothing is suggested.
+class KategorieVorschlaege {
+public:
+    // `gegenIban`: the counterparty IBAN of earlier bookings by their ID.
+    KategorieVorschlaege(const QVector<akte::Buchung> &frueher, const QHash<int, QString> &gegenIban);
+    QString vorschlag(const Kontoumsatz &umsatz) const;
+
+private:
+    QHash<QString, QString> m_nachIban, m_nachName;
+};
+
 // The preview for ward `betreuteId`: entries already in that ward's booking protocol
 // (same day and amount, and the same bank reference, or the same end-to-end reference,
 // or the same text; the references of earlier imports are kept beside the protocol)
-// are marked and unticked, pending ones unticked; all others ticked. Reads all
-// records, whatever filter is in force.
+// are marked and unticked, pending ones unticked; all others ticked. Each entry names
+// the ward's account of the statement's IBAN and the category suggested for it. Reads
+// the stored records, whatever filter is in force, without moving any cursor.
 KontoauszugVorschau KontoauszugVorbereiten(TDataModule3 &modul, QList<Kontoauszug> auszuege, int betreuteId);
 
-// Adds the ticked entries to the booking protocol of vorschau.betreuteId and sets the
+// Adds the ticked entries to the booking protocol of vorschau.betreuteId, each placed
+// on its account with the suggested category and its counterparty IBAN kept beside
+// it, and sets the
 // ward's matching account balance from the newest closing balance when it is newer
 // than the one recorded and the recorded balance plus the bookings imported after its
 // day give it (or no balance was recorded); otherwise the reconciliation is returned in

@@ -38,6 +38,8 @@ QVariant KontoauszugModell::data(const QModelIndex &index, int role) const {
         return u.gegenName;
     case SpalteText:
         return u.verwendungszweck.isEmpty() ? p.art : u.verwendungszweck;
+    case SpalteKategorie:
+        return p.kategorie;
     case SpalteHinweis:
         if (!p.importierbar())
             return QStringLiteral("vorgemerkt");
@@ -81,6 +83,7 @@ QVariant KontoauszugModell::headerData(int section, Qt::Orientation orientation,
     case SpalteBetrag: return QStringLiteral("Betrag");
     case SpalteGegenseite: return QStringLiteral("Empfänger/Auftraggeber");
     case SpalteText: return QStringLiteral("Verwendungszweck");
+    case SpalteKategorie: return QStringLiteral("Kategorie (Vorschlag)");
     case SpalteHinweis: return QStringLiteral("Hinweis");
     default: return {};
     }

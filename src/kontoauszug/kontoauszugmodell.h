@@ -1,6 +1,6 @@
 #pragma once
 // The entries of a statement preview as a table: a tick for what becomes a booking,
-// date, amount, counterparty, text and a note ("bereits vorhanden", "vorgemerkt").
+// date, amount, counterparty, text, a note and the suggested category ("bereits vorhanden", "vorgemerkt").
 #include "kontoauszug/kontoauszugimport.h"
 
 #include <QAbstractTableModel>
@@ -8,7 +8,7 @@
 class KontoauszugModell : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Spalte { SpalteAuswahl, SpalteDatum, SpalteBetrag, SpalteGegenseite, SpalteText, SpalteHinweis, SpaltenAnzahl };
+    enum Spalte { SpalteAuswahl, SpalteDatum, SpalteBetrag, SpalteGegenseite, SpalteText, SpalteHinweis, SpalteKategorie, SpaltenAnzahl };
 
     explicit KontoauszugModell(KontoauszugVorschau vorschau, QObject *parent = nullptr);
 

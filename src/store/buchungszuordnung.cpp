@@ -37,6 +37,7 @@ void ErzeugeBuchungsZuordnungDatasets(TDataModule3 &modul) {
     FeldMitDefinition(z, QStringLiteral("Kategorie"), FieldType::String, 60);
     FeldMitDefinition(z, QStringLiteral("Umbuchung"), FieldType::Boolean);
     FeldMitDefinition(z, QStringLiteral("GegenBuchungID"), FieldType::Integer);
+    FeldMitDefinition(z, QStringLiteral("GegenIBAN"), FieldType::String, 34);
     dateiImDatenordner(z);
 
     Dataset *b = neuesDataset(modul, QStringLiteral("cdsBelege"));

@@ -6,10 +6,12 @@
 //   ZuordnungID, BuchungID (the booking's ID), KontoID (the ward's account record,
 //   0 or empty: none), Kategorie (empty: "ohne Kategorie"), Umbuchung (a transfer
 //   between the ward's own accounts), GegenBuchungID (the booking of the transfer's
-//   other side, e.g. the cash-book entry of a withdrawal).
+//   other side, e.g. the cash-book entry of a withdrawal), GegenIBAN (the
+//   counterparty's IBAN of a booking imported from a statement, from which the import
+//   suggests the category of later ones).
 // "cdsBelege" (cdsBelege.xml), one row per receipt file:
-//   BelegID, BuchungID, Datei (path relative to the data folder's parent, e.g.
-//   "Belege/2026/..."), Name (the file's original name).
+//   BelegID, BuchungID, Datei (path relative to the data folder, e.g.
+//   "Betreute/12/Belege/2026/R-4711.pdf"), Name (the file's original name).
 // "cdsKategorien" (cdsKategorien.xml), the categories the guardian added:
 //   KategorieID, Name, Richtung ("Einnahme" or "Ausgabe").
 class TDataModule3;

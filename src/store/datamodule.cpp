@@ -4,6 +4,7 @@
 #include "betreutesync.h"
 #include "buchungsreferenzen.h"
 #include "buchungszuordnung.h"
+#include "buchungsbuch.h"
 #include "datafiles.h"
 #include "fristendaten.h"
 #include "verguetungsdaten.h"
@@ -546,6 +547,8 @@ void TDataModule3::verbindeUndOrdne() {
         return true;
     };
     cdsBuchgProtok->setAutoCalcFields(false);
+    // A cash-book booking may not take the cash book below zero.
+    BuchungsbuchPruefungEinrichten(*this);
 }
 
 // The accounts and the overview are open from packets stored with the module, before

@@ -177,6 +177,36 @@ TEST_F(Konten, CheckBrowseModeCancelsAnUntouchedNewRecordAndPostsAChangedOne) {
     EXPECT_EQ(newRecords, 1);
 }
 
+// The hooks before a post and a delete see the record as typed; throwing refuses.
+TEST_F(Konten, BeforePostAndBeforeDeleteRefuseByThrowing) {
+    QString gesehen;
+    ds->beforePost = [&](Dataset &) {
+        gesehen = name->asString();
+        if (amount->asFloat() < 0)
+            throw AppError("kein negativer Betrag");
+    };
+    ds->beforeDelete = [&](Dataset &) {
+        if (id->asInteger() == 1)
+            throw AppError("bleibt");
+    };
+    ds->edit();
+    name->setValue("Minus");
+    amount->setValue(-1.0);
+    EXPECT_THROW(ds->post(), AppError);
+    EXPECT_EQ(gesehen, "Minus");
+    EXPECT_EQ(ds->state(), DatasetState::Edit);
+    EXPECT_EQ(ds->changeCount(), 0);
+    amount->setValue(1.0);
+    ds->post();
+    EXPECT_EQ(ds->changeCount(), 1);
+
+    EXPECT_THROW(ds->remove(), AppError);
+    EXPECT_EQ(ds->recordCount(), 3);
+    ds->setRecNo(2);
+    ds->remove();
+    EXPECT_EQ(ds->recordCount(), 2);
+}
+
 TEST_F(Konten, DeleteMovesToTheNextRecordAndAtTheEndToThePrevious) {
     ds->setRecNo(2);
     ds->remove();

@@ -9,7 +9,9 @@
 #include "datensaetze.h"
 #include "kontoauszug/kontoauszugimport.h"
 #include "kontoauszug/kontoauszugmodell.h"
+#include "store/aktenlesen.h"
 #include "store/buchungsreferenzen.h"
+#include "store/buchungszuordnung.h"
 #include "store/store.h"
 #include "testsupport.h"
 
@@ -171,6 +173,8 @@ TEST_F(KontoauszugImport, FehlerLaesstDasProtokollWieEsWar) {
     bp->onNewRecord = nullptr;
     const DataPacket nachher = bp->toPacket();
     EXPECT_EQ(nachher.rows, vorher.rows);
+    // nor does the ledger keep a row of the bookings taken back
+    EXPECT_TRUE(BuchungsZuordnungDataset(m())->toPacket().rows.isEmpty());
     EXPECT_EQ(bp->state(), DatasetState::Browse);
     // the account balance is untouched as well
     Dataset *k = m().cdsKonten;
@@ -336,4 +340,142 @@ TEST_F(KontoauszugImport, SchlusssaldoMitDifferenzWirdErstAbgeglichen) {
     EXPECT_EQ(stand(), (std::pair<double, QDate>{-95.5, QDate(2026, 2, 28)}));
     e.abgleiche.clear();
     EXPECT_TRUE(KontoauszugZusammenfassung(e).contains("Neuer Kontostand: -95,50 € am 28.02.2026."));
+}
+
+namespace {
+
+Kontoumsatz umsatz(const QDate &tag, qint64 cent, const QString &name, const QString &iban = {},
+                   const QString &zweck = QStringLiteral("Zahlung")) {
+    Kontoumsatz u;
+    u.buchungstag = u.valuta = tag;
+    u.betragCent = cent;
+    u.gegenName = name;
+    u.gegenIban = iban;
+    u.verwendungszweck = zweck;
+    u.art = cent > 0 ? QStringLiteral("Gutschrift") : QStringLiteral("Lastschrift");
+    return u;
+}
+
+Kontoauszug auszugVon(const QString &iban, const QList<Kontoumsatz> &umsaetze) {
+    Kontoauszug a;
+    a.quelle = QStringLiteral("test.xml");
+    a.iban = iban;
+    a.umsaetze = umsaetze;
+    return a;
+}
+
+} // namespace
+
+// An imported booking belongs to the ward's account whose IBAN the statement names,
+// however the IBAN was typed; another ward's account is none of this ward's.
+TEST_F(KontoauszugImport, BuchungGehoertZumKontoDerIban) {
+    const QList<Kontoauszug> maerz = KontoauszugLesen(fixture("camt053_v02.xml"));
+    const KontoauszugVorschau v = KontoauszugVorbereiten(m(), maerz, 3);
+    for (const KontoauszugPosten &p : v.posten)
+        EXPECT_EQ(p.kontoId, 1);
+    KontoauszugUebernehmen(m(), v);
+    const akte::Bestand b = AkteLesen(m(), 3);
+    int gezaehlt = 0;
+    for (const akte::Buchung &w : b.buchungen)
+        if (w.betreuteId == 3) {
+            EXPECT_EQ(w.kontoId, 1) << w.text.toStdString();
+            ++gezaehlt;
+        }
+    EXPECT_EQ(gezaehlt, 6);
+
+    for (const KontoauszugPosten &p : KontoauszugVorbereiten(m(), maerz, 17).posten)
+        EXPECT_EQ(p.kontoId, 0);
+}
+
+// The category comes from the ward's earlier bookings of the same counterparty IBAN or
+// name in the same direction; nothing where no rule matches, and nothing is assigned then.
+TEST_F(KontoauszugImport, KategorieVorschlagAusFrueherenBuchungen) {
+    const auto tag = [](int t) { return naiveDateTime(QDate(2026, 2, t)); };
+    setzeSaetze(m().cdsBuchgProtok,
+                {{{"ID", 20}, {"RechnungID", 3}, {"Datum", tag(2)}, {"Einnahme", 1234.56},
+                  {"Text", "Rentenkasse Nord: Rente 02/2026"}},
+                 {{"ID", 21}, {"RechnungID", 3}, {"Datum", tag(5)}, {"Ausgabe", 45.1},
+                  {"Text", "Stadtwerke Musterstadt: Abschlag"}},
+                 {{"ID", 22}, {"RechnungID", 17}, {"Datum", tag(6)}, {"Ausgabe", 2100.0},
+                  {"Text", "Pflegeheim Sonnenhof: Heimkosten"}},
+                 {{"ID", 23}, {"RechnungID", 3}, {"Datum", tag(7)}, {"Ausgabe", 500.0}, {"Text", "Sparbuch: Übertrag"}},
+                 // A later booking of the same counterparty speaks last.
+                 {{"ID", 24}, {"RechnungID", 3}, {"Datum", tag(1)}, {"Einnahme", 10.0},
+                  {"Text", "Rentenkasse Nord: Nachzahlung"}}});
+    setzeSaetze(BuchungsZuordnungDataset(m()),
+                {{{"ZuordnungID", 1}, {"BuchungID", 20}, {"Kategorie", "Rente/Pension"}},
+                 {{"ZuordnungID", 2}, {"BuchungID", 21}, {"Kategorie", "Miete und Nebenkosten"},
+                  {"GegenIBAN", "DE02120300000000202051"}},
+                 {{"ZuordnungID", 3}, {"BuchungID", 22}, {"Kategorie", "Heim- und Unterkunftskosten"}},
+                 {{"ZuordnungID", 4}, {"BuchungID", 23}, {"Kategorie", "Sonstige Ausgaben"}, {"Umbuchung", true}},
+                 {{"ZuordnungID", 5}, {"BuchungID", 24}, {"Kategorie", "Sonstige Einnahmen"}}});
+    struct Fall {
+        const char *name;
+        Kontoumsatz u;
+        const char *kategorie;
+    } faelle[] = {
+        {"derselbe Name", umsatz(QDate(2026, 3, 2), 123456, "RENTENKASSE  nord"), "Rente/Pension"},
+        {"dieselbe IBAN", umsatz(QDate(2026, 3, 5), -4700, "SWM Versorgung GmbH", "DE02 1203 0000 0000 2020 51"),
+         "Miete und Nebenkosten"},
+        {"anderer Richtung", umsatz(QDate(2026, 3, 6), -500, "Rentenkasse Nord"), ""},
+        {"anderer Betreuter", umsatz(QDate(2026, 3, 7), -210000, "Pflegeheim Sonnenhof"), ""},
+        {"Umbuchung lehrt nichts", umsatz(QDate(2026, 3, 8), -50000, "Sparbuch"), ""},
+        {"unbekannt", umsatz(QDate(2026, 3, 9), -1999, "Versandhaus"), ""},
+    };
+    QList<Kontoumsatz> umsaetze;
+    for (const Fall &f : faelle)
+        umsaetze << f.u;
+    const KontoauszugVorschau v =
+        KontoauszugVorbereiten(m(), {auszugVon("DE89370400440532013000", umsaetze)}, 3);
+    ASSERT_EQ(v.posten.size(), std::size(faelle));
+    KontoauszugModell modell(v);
+    for (int i = 0; i < v.posten.size(); ++i) {
+        SCOPED_TRACE(faelle[i].name);
+        EXPECT_EQ(v.posten[i].kategorie, QString::fromUtf8(faelle[i].kategorie));
+        EXPECT_EQ(modell.data(modell.index(i, KontoauszugModell::SpalteKategorie)).toString(),
+                  QString::fromUtf8(faelle[i].kategorie));
+    }
+    EXPECT_EQ(modell.headerData(KontoauszugModell::SpalteKategorie, Qt::Horizontal).toString(),
+              "Kategorie (Vorschlag)");
+
+    KontoauszugUebernehmen(m(), v);
+    QHash<QString, QString> nachText;
+    for (const akte::Buchung &b : AkteLesen(m(), 3).buchungen)
+        if (b.datum.date().month() == 3)
+            nachText.insert(b.text.section(':', 0, 0), b.kategorie);
+    EXPECT_EQ(nachText.value("RENTENKASSE nord"), "Rente/Pension");
+    EXPECT_EQ(nachText.value("SWM Versorgung GmbH"), "Miete und Nebenkosten");
+    EXPECT_TRUE(nachText.contains("Versandhaus"));
+    EXPECT_TRUE(nachText.value("Versandhaus").isEmpty()); // "ohne Kategorie"
+    // The counterparty IBAN is kept for the next import.
+    const KontoauszugVorschau noch =
+        KontoauszugVorbereiten(m(), {auszugVon("DE89370400440532013000",
+                                               {umsatz(QDate(2026, 4, 5), -4700, "Egal", "DE02120300000000202051")})},
+                               3);
+    EXPECT_EQ(noch.posten[0].kategorie, "Miete und Nebenkosten");
+}
+
+// Same day, same text: equal amounts in whole cents are the same booking, whatever the
+// float the protocol holds; a cent apart they are not.
+TEST_F(KontoauszugImport, DoppelteWerdenInCentErkannt) {
+    struct Fall {
+        const char *name;
+        double ausgabe;
+        qint64 cent;
+        bool vorhanden;
+    } faelle[] = {
+        {"0,1 + 0,2", 0.1 + 0.2, -30, true},
+        {"45,10", 45.1, -4510, true},
+        {"1.234,57 gegen 1.234,56", 1234.57, -123456, false},
+        {"großer Betrag", 987654.32, -98765432, true},
+    };
+    for (const Fall &f : faelle) {
+        SCOPED_TRACE(f.name);
+        setzeSaetze(m().cdsBuchgProtok, {{{"ID", 1}, {"RechnungID", 3}, {"Datum", naiveDateTime(QDate(2026, 3, 3))},
+                                          {"Ausgabe", f.ausgabe}, {"Text", "Laden: Einkauf"}}});
+        const KontoauszugVorschau v = KontoauszugVorbereiten(
+            m(), {auszugVon("DE89370400440532013000", {umsatz(QDate(2026, 3, 3), f.cent, "Laden", {}, "Einkauf")})}, 3);
+        ASSERT_EQ(v.posten.size(), 1);
+        EXPECT_EQ(v.posten[0].vorhanden, f.vorhanden);
+    }
 }

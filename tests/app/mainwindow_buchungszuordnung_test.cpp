@@ -1,0 +1,197 @@
+// The ledger's controls on the "Buchungsprotokoll" tab, driven in the window: a
+// category chosen and a new one typed, a withdrawal marked as transfer bringing its
+// cash-book entry, a receipt added and opened, the refusal of a cash book below zero
+// where the grid posts, and the question about the receipts when a booking is deleted.
+#include <gtest/gtest.h>
+
+#include "app/buchungszuordnungleiste.h"
+#include "app/form4.h"
+#include "app/kuravioapp.h"
+#include "datensaetze.h"
+#include "store/aktenlesen.h"
+#include "store/belege.h"
+#include "store/buchungsbuch.h"
+#include "store/store.h"
+#include "testsupport.h"
+#include "fakefiledialogs.h"
+#include "fakeservices.h"
+#include "ui/dbnavigator.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+class MainWindowBuchungszuordnung : public ::testing::Test {
+protected:
+    void SetUp() override {
+        programm = testsupport::freshDir("fenster_buchungszuordnung");
+        setProgrammOrdnerForTesting(programm);
+        gLoadAllDataAttempted = false;
+        setAnwendungBeendenForTesting([] {});
+        modul = new TDataModule3;
+        form = new TForm4;
+        setzeSaetze(modul->cdsBetreute, {{{"BetreuteID", 3}, {"Vorname", "Anton"}, {"Nachname", "Albers"}}});
+        setzeSaetze(modul->cdsAmtsgericht, {{{"AmtsgerichtID", 1}, {"BetreuteID", 3},
+                                             {"BerichtVon", QDate(2026, 1, 1)}, {"BerichtBis", QDate(2026, 12, 31)}}});
+        setzeSaetze(modul->cdsKonten, {{{"KontoID", 1}, {"BetreuteID", 3}, {"KontoArt", "Girokonto"}},
+                                       {{"KontoID", 2}, {"BetreuteID", 3}, {"KontoArt", "Handkasse"}}});
+        setzeSaetze(modul->cdsBuchgProtok,
+                    {{{"ID", 10}, {"RechnungID", 3}, {"Datum", naiveDateTime(QDate(2026, 2, 1))}, {"Einnahme", 1234.56},
+                      {"Text", "Rentenkasse: Rente"}},
+                     {{"ID", 11}, {"RechnungID", 3}, {"Datum", naiveDateTime(QDate(2026, 2, 3))}, {"Ausgabe", 200.0},
+                      {"Text", "Geldautomat"}},
+                     {{"ID", 12}, {"RechnungID", 3}, {"Datum", naiveDateTime(QDate(2026, 2, 4))}, {"Ausgabe", 80.0},
+                      {"Text", "Friseur"}}});
+        form->FormCreate();
+        modul->cdsBetreute->first();
+        leiste = form->LeisteBuchungZuordnung;
+    }
+    void TearDown() override {
+        delete form;
+        delete modul;
+        setAnwendungBeendenForTesting({});
+        setProgrammOrdnerForTesting({});
+    }
+    void aufBuchung(int id) {
+        ASSERT_TRUE(modul->cdsBuchgProtok->locate("ID", id));
+        QCoreApplication::processEvents();
+    }
+    void kategorieTippen(const QString &text) {
+        QLineEdit *e = leiste->ComboBuchungKategorie->lineEdit();
+        e->selectAll();
+        QTest::keyClicks(e, text);
+        QTest::keyClick(e, Qt::Key_Return);
+    }
+
+    RecordingMessages msgs;
+    RecordingFileDialogs dialogs;
+    RecordingShell shellLog;
+    QString programm;
+    TDataModule3 *modul = nullptr;
+    TForm4 *form = nullptr;
+    BuchungsZuordnungLeiste *leiste = nullptr;
+};
+
+TEST_F(MainWindowBuchungszuordnung, KategorieUndKontoWerdenZugeordnet) {
+    ASSERT_NE(leiste, nullptr);
+    aufBuchung(10);
+    EXPECT_EQ(leiste->ComboBuchungKategorie->currentText(), "ohne Kategorie");
+    EXPECT_EQ(leiste->ComboBuchungKonto->count(), 3); // none, giro, cash book
+
+    // Chosen from the list by typing its name and Enter.
+    kategorieTippen("Rente/Pension");
+    leiste->ComboBuchungKonto->setCurrentIndex(leiste->ComboBuchungKonto->findData(1));
+    emit leiste->ComboBuchungKonto->activated(leiste->ComboBuchungKonto->currentIndex());
+    EXPECT_TRUE(msgs.log.isEmpty()) << msgs.texts().join("\n").toStdString();
+    std::optional<akte::Buchung> b = BuchungLesen(*modul, 10);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->kategorie, "Rente/Pension");
+    EXPECT_EQ(b->kontoId, 1);
+
+    // A new name: declined, nothing changes; agreed, the category exists and is assigned.
+    kategorieTippen("Grundrente Zuschlag");
+    ASSERT_EQ(msgs.log.size(), 1);
+    EXPECT_TRUE(msgs.log[0].text.contains("für Einnahmen")) << msgs.log[0].text.toStdString();
+    EXPECT_EQ(BuchungLesen(*modul, 10)->kategorie, "Rente/Pension");
+    EXPECT_EQ(leiste->ComboBuchungKategorie->currentText(), "Rente/Pension");
+    msgs.answers.enqueue(true);
+    kategorieTippen("Grundrente Zuschlag");
+    EXPECT_EQ(BuchungLesen(*modul, 10)->kategorie, "Grundrente Zuschlag");
+    EXPECT_TRUE(KategorieFinden(*modul, "grundrente zuschlag"));
+    EXPECT_EQ(leiste->ComboBuchungKategorie->currentText(), "Grundrente Zuschlag");
+
+    // Another booking shows its own (none), the first keeps its own.
+    aufBuchung(11);
+    EXPECT_EQ(leiste->ComboBuchungKategorie->currentText(), "ohne Kategorie");
+    aufBuchung(10);
+    EXPECT_EQ(leiste->ComboBuchungKonto->currentData().toInt(), 1);
+}
+
+TEST_F(MainWindowBuchungszuordnung, BarabhebungBuchtDenEingangDerHandkasse) {
+    aufBuchung(11);
+    ASSERT_TRUE(ZuordnungSetzen(*modul, 11, [] { Zuordnung z; z.kontoId = 1; return z; }()).ok);
+    aufBuchung(11);
+    msgs.answers.enqueue(true);
+    leiste->CheckBuchungUmbuchung->click();
+    ASSERT_EQ(msgs.log.size(), 1);
+    EXPECT_TRUE(msgs.log[0].text.contains("200,00 €")) << msgs.log[0].text.toStdString();
+    EXPECT_TRUE(msgs.log[0].text.contains("03.02.2026")) << msgs.log[0].text.toStdString();
+    const int kasse = ZuordnungLesen(*modul, 11).gegenbuchungId;
+    ASSERT_GT(kasse, 11);
+    EXPECT_EQ(ZuordnungLesen(*modul, kasse).gegenbuchungId, 11);
+    EXPECT_EQ(ZuordnungLesen(*modul, kasse).kontoId, 2);
+    // The protocol's cursor stays on the withdrawal.
+    EXPECT_EQ(modul->cdsBuchgProtok->fieldByName("ID")->asInteger(), 11);
+
+    // Paid from the cash book, then the cash entry lowered in the protocol: the
+    // navigator's post is refused with the day and the balance, the record stays in edit.
+    ASSERT_TRUE(ZuordnungSetzen(*modul, 12, [] { Zuordnung z; z.kontoId = 2; return z; }()).ok);
+    aufBuchung(kasse);
+    auto *navigator = form->findChild<DBNavigator *>("DBNavigator7");
+    ASSERT_NE(navigator, nullptr);
+    modul->cdsBuchgProtok->edit();
+    modul->cdsBuchgProtok->fieldByName("Einnahme")->setValue(50.0);
+    msgs.log.clear();
+    navigator->trigger(DBNavigator::Post);
+    ASSERT_EQ(msgs.log.size(), 1);
+    EXPECT_EQ(msgs.log[0].kind, RecordedMessage::Error);
+    EXPECT_TRUE(msgs.log[0].text.contains("04.02.2026")) << msgs.log[0].text.toStdString();
+    EXPECT_TRUE(msgs.log[0].text.contains("-30,00 €")) << msgs.log[0].text.toStdString();
+    EXPECT_EQ(modul->cdsBuchgProtok->state(), DatasetState::Edit);
+    navigator->trigger(DBNavigator::Cancel);
+    EXPECT_EQ(BuchungLesen(*modul, kasse)->einnahme, akte::Geld::ausCent(20000));
+}
+
+TEST_F(MainWindowBuchungszuordnung, BelegHinzufuegenOeffnenUndBeimLoeschenFragen) {
+    aufBuchung(11);
+    const QString pdf = programm + "/scan.pdf";
+    {
+        QFile f(pdf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4\n%%EOF\n");
+    }
+    EXPECT_FALSE(leiste->ButtonBelegOeffnen->isEnabled());
+    dialogs.answers.enqueue(pdf);
+    leiste->ButtonBelegHinzufuegen->click();
+    EXPECT_TRUE(msgs.log.isEmpty()) << msgs.texts().join("\n").toStdString();
+    ASSERT_EQ(leiste->ComboBuchungBelege->count(), 1);
+    EXPECT_EQ(leiste->ComboBuchungBelege->currentText(), "scan.pdf");
+    ASSERT_TRUE(leiste->ButtonBelegOeffnen->isEnabled());
+    leiste->ButtonBelegOeffnen->click();
+    ASSERT_EQ(shellLog.starts.size(), 1);
+    EXPECT_TRUE(shellLog.starts[0].target.endsWith("/DATA/Betreute/3/Belege/2026/Beleg.pdf"))
+        << shellLog.starts[0].target.toStdString();
+    const QString kopie = shellLog.starts[0].target;
+
+    // A text file named .pdf is refused and says why.
+    const QString falsch = programm + "/falsch.pdf";
+    {
+        QFile f(falsch);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("kein PDF");
+    }
+    dialogs.answers.enqueue(falsch);
+    leiste->ButtonBelegHinzufuegen->click();
+    ASSERT_EQ(msgs.log.size(), 1);
+    EXPECT_TRUE(msgs.log[0].text.contains("falsch.pdf")) << msgs.log[0].text.toStdString();
+    EXPECT_EQ(leiste->ComboBuchungBelege->count(), 1);
+    msgs.log.clear();
+
+    // Deleting the booking asks about its receipt; "Nein" keeps the file.
+    auto *navigator = form->findChild<DBNavigator *>("DBNavigator7");
+    ASSERT_NE(navigator, nullptr);
+    msgs.answers.enqueue(true);  // "Datensatz löschen?"
+    msgs.answers.enqueue(false); // the receipt's file stays
+    navigator->trigger(DBNavigator::Delete);
+    ASSERT_EQ(msgs.log.size(), 2) << msgs.texts().join("\n").toStdString();
+    EXPECT_TRUE(msgs.log[1].text.contains("ein Beleg")) << msgs.log[1].text.toStdString();
+    EXPECT_FALSE(BuchungLesen(*modul, 11));
+    EXPECT_TRUE(BelegeDerBuchung(*modul, 11).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(kopie));
+}
+
+} // namespace
