@@ -2,8 +2,6 @@
 // with their groups, bound fields, grids and buttons.
 #include "form4.h"
 #include "buchungszuordnungleiste.h"
-
-#include "store/berechnung.h"
 #include "fristentabelle.h"
 
 #include "beschriftungen.h"

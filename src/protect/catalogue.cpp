@@ -18,6 +18,8 @@ bool IstSensiblesFeldName(const QString &datasetName, const QString &fieldName) 
         {"CDSKONTEN", {"IBAN", "BIC"}},
         {"CDSLOGIN", {"BENUTZER", "PASSWORTHASH", "BIC", "IBAN"}},
         {"CDSEINRICHTUNG", {"VERWAHRIBAN"}},
+        // The counterparty's IBAN of an imported booking, kept for the category suggestion.
+        {"CDSBUCHGZUORDNUNG", {"GEGENIBAN"}},
     };
     const auto it = catalogue.constFind(datasetName.trimmed().toUpper());
     return it != catalogue.constEnd() && it->contains(FeldNameNormalisiert(fieldName));

@@ -37,7 +37,8 @@ void ErzeugeBuchungsZuordnungDatasets(TDataModule3 &modul) {
     FeldMitDefinition(z, QStringLiteral("Kategorie"), FieldType::String, 60);
     FeldMitDefinition(z, QStringLiteral("Umbuchung"), FieldType::Boolean);
     FeldMitDefinition(z, QStringLiteral("GegenBuchungID"), FieldType::Integer);
-    FeldMitDefinition(z, QStringLiteral("GegenIBAN"), FieldType::String, 34);
+    // Room for the protected form of the IBAN (sealed on disk like every bank datum).
+    FeldMitDefinition(z, QStringLiteral("GegenIBAN"), FieldType::String, 1024);
     dateiImDatenordner(z);
 
     Dataset *b = neuesDataset(modul, QStringLiteral("cdsBelege"));

@@ -8,6 +8,7 @@
 #include "platform/protection.h"
 #include "protecttestsupport.h"
 #include "store/betreutesync.h"
+#include "store/buchungszuordnung.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"
 #include "fakeservices.h"
@@ -71,6 +72,11 @@ protected:
             m.cdsEinrichtung->fieldByName("BetreuteID")->setValue(ward);
             m.cdsEinrichtung->fieldByName("VerwahrIBAN")->setValue(secret("VerwahrIBAN", ward));
             m.cdsEinrichtung->post();
+            Dataset *z = BuchungsZuordnungDataset(m);
+            z->append();
+            z->fieldByName("BuchungID")->setValue(ward);
+            z->fieldByName("GegenIBAN")->setValue(secret("GegenIBAN", ward));
+            z->post();
         }
         m.cdsLogin->append();
         for (const char *f : {"Benutzer", "PasswortHash", "BIC", "IBAN"})
@@ -85,7 +91,7 @@ protected:
                 allSecrets << secret(f, ward);
             for (int k = 0; k < 2; ++k)
                 allSecrets << secret("IBAN", ward * 10 + k) << secret("KontoBIC", ward * 10 + k);
-            allSecrets << secret("VerwahrIBAN", ward);
+            allSecrets << secret("VerwahrIBAN", ward) << secret("GegenIBAN", ward);
         }
         for (const char *f : {"Benutzer", "PasswortHash", "BIC", "IBAN"})
             allSecrets << secret(f, 0);
@@ -108,7 +114,8 @@ protected:
     // Every sensitive value held in memory, all records, filter and link ignored.
     QStringList secretsInMemory() const {
         QStringList values;
-        for (Dataset *ds : {module->cdsFinanzen, module->cdsKonten, module->cdsLogin, module->cdsEinrichtung}) {
+        for (Dataset *ds : {module->cdsFinanzen, module->cdsKonten, module->cdsLogin, module->cdsEinrichtung,
+                            BuchungsZuordnungDataset(*module)}) {
             const DataPacket p = ds->toPacket();
             for (int c = 0; c < p.fields.size(); ++c)
                 if (IstSensiblesFeldName(ds->name(), p.fields[c].name))
@@ -178,7 +185,8 @@ TEST_F(StoreProtect, SaveLeavesNoPlainSecretInAnyFileAndLoadBringsThemBack) {
 TEST_F(StoreProtect, OldPlainFilesAndBackupsLeaveNoPlainSecretAnywhere) {
     gSecretTag = "-alt";
     fillIn();
-    for (Dataset *ds : {module->cdsFinanzen, module->cdsKonten, module->cdsLogin, module->cdsEinrichtung}) {
+    for (Dataset *ds : {module->cdsFinanzen, module->cdsKonten, module->cdsLogin, module->cdsEinrichtung,
+                        BuchungsZuordnungDataset(*module)}) {
         for (const QString &file : BuildCDSDateiKandidaten(ds, DataDir())) {
             QDir().mkpath(QFileInfo(file).absolutePath());
             ds->saveToFile(file, XmlFormat::Utf8); // plain, as earlier versions wrote it

@@ -34,6 +34,8 @@ TEST(Catalogue, SensitivePairs) {
         {"cdsLogin", "PasswortHash", true},
         {"cdsLogin", "Benutzer", true},
         {"cdsEinrichtung", "VerwahrIBAN", true},
+        {"cdsBuchgZuordnung", "GegenIBAN", true},
+        {"cdsBuchgZuordnung", "Kategorie", false},
         {" CDSKONTEN ", "iban", true},
         {"cdsKonten2", "IBAN", false},
         {"cds Konten", "IBAN", false},

@@ -119,12 +119,13 @@ TEST(FristRegeln, FeeClaimsOfAnEndedOfficeRunToItsLastDay) {
         QStringList termine; // "due: period"
     };
     const Fall faelle[] = {
-        // Within the second quarter: the part up to the end, arising the day after.
-        {"31.01.2026", "15.06.2026", {"30.04.2026: 31.01.2026 bis 29.04.2026", "16.06.2026: 30.04.2026 bis 15.06.2026"}},
-        // On the quarter's last day: no extra part.
-        {"31.01.2026", "29.04.2026", {"30.04.2026: 31.01.2026 bis 29.04.2026"}},
-        // On the day of the appointment: that one day.
-        {"31.01.2026", "31.01.2026", {"01.02.2026: 31.01.2026 bis 31.01.2026"}},
+        // The billing months count from the day after the appointment. Within the second
+        // quarter: the part up to the end, arising with the end.
+        {"31.01.2026", "15.06.2026", {"30.04.2026: 01.02.2026 bis 30.04.2026", "15.06.2026: 01.05.2026 bis 15.06.2026"}},
+        // Before the first quarter's last day: that part alone.
+        {"31.01.2026", "29.04.2026", {"29.04.2026: 01.02.2026 bis 29.04.2026"}},
+        // On the day of the appointment: no day of office to pay.
+        {"31.01.2026", "31.01.2026", {}},
         {"31.01.2026", "30.01.2026", {}},
         {"", "30.01.2026", {}},
     };
