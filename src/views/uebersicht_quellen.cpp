@@ -11,10 +11,7 @@ namespace views_intern {
 GespeicherteSaetze::GespeicherteSaetze(Dataset *ds) : m_ds(ds) {
     if (!ds)
         return;
-    ds->forEachStored([this](const RowTable &t, size_t r) {
-        m_tabelle = &t;
-        m_zeilen.append(r);
-    });
+    ds->forEachStored([this](const RowTable &t, size_t r) { m_zeilen.append({&t, r}); });
 }
 
 GespeicherteSaetze::Spalte GespeicherteSaetze::spalte(const QStringList &namen) const {
@@ -29,9 +26,10 @@ GespeicherteSaetze::Spalte GespeicherteSaetze::spalte(const QStringList &namen) 
 }
 
 QVariant GespeicherteSaetze::wert(int zeile, Spalte s) const {
-    if (!m_tabelle || s.index < 0 || s.index >= m_tabelle->width() || zeile < 0 || zeile >= m_zeilen.size())
+    if (s.index < 0 || zeile < 0 || zeile >= m_zeilen.size())
         return {};
-    return m_tabelle->value(m_zeilen.at(zeile), s.index);
+    const Zeile &z = m_zeilen.at(zeile);
+    return s.index < z.tabelle->width() ? z.tabelle->value(z.nr, s.index) : QVariant();
 }
 
 QString GespeicherteSaetze::text(int zeile, Spalte s) const {

@@ -34,9 +34,12 @@ public:
     QHash<int, int> ersteZeileJeBetreuter(const QStringList &schluesselNamen) const;
 
 private:
+    struct Zeile {
+        const RowTable *tabelle;
+        size_t nr;
+    };
     Dataset *m_ds;
-    const RowTable *m_tabelle = nullptr;
-    QVector<size_t> m_zeilen;
+    QVector<Zeile> m_zeilen;
 };
 
 // New content of a table, built row by row and put into the dataset in one step
