@@ -38,11 +38,9 @@ TForm4::TForm4(QWidget *parent) : QMainWindow(parent) {
     try {
         baue();
     } catch (...) {
-        // A window that could not be made leaves nothing pointing at it.
-        if (DataModule3 && DataModule3->cdsBetreute)
-            DataModule3->cdsBetreute->afterScroll = nullptr;
-        if (Form4 == this)
-            Form4 = nullptr;
+        // A window that could not be made leaves nothing pointing at it, and the next
+        // one gets its menus again.
+        abmelden();
         throw;
     }
 }
@@ -74,7 +72,9 @@ void TForm4::baue() {
     FormCreate();
 }
 
-TForm4::~TForm4() {
+TForm4::~TForm4() { abmelden(); }
+
+void TForm4::abmelden() noexcept {
     if (qApp)
         qApp->removeEventFilter(this);
     // The wards' after-scroll handler calls into this window.

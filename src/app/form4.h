@@ -173,6 +173,9 @@ protected:
 private:
     // Everything the constructor builds after the window became Form4.
     void baue();
+    // Undoes what the window set up outside itself (Form4, the event filter, the wards'
+    // handler, the once-only menu marks): on destruction, and when the constructor fails.
+    void abmelden() noexcept;
     void bauMenue();
     void bauFenster();
     QWidget *bauTabBetreute();

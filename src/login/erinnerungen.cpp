@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -68,88 +69,21 @@ bool GespeicherteBetreuteDa(const QString &basis) {
     return false;
 }
 
-// Saved view, filter off, display updates suspended; put back by wiederherstellen(),
-// which runs exactly once.
-class WardsAnsicht {
-public:
-    explicit WardsAnsicht(Dataset *ds) : m_ds(ds) {
-        if (!m_ds)
-            return;
-        m_merker = MerkeDataset(m_ds);
-        m_ds->disableControls();
-        m_aktiv = true;
-        try {
-            m_ds->setFiltered(false);
-        } catch (...) {
-            try {
-                wiederherstellen();
-            } catch (...) {
-            }
-            throw;
-        }
+// The wards as stored, in a dataset of their own and in the wards' order (by surname),
+// so that the reminders walk them without moving the wards' cursor or touching their
+// filter and display. A record being edited counts as last posted.
+std::unique_ptr<Dataset> gespeicherteBetreute(const Dataset *betreute) {
+    auto kopie = std::make_unique<Dataset>(nullptr, betreute->name());
+    kopie->loadFromPacket(betreute->toPacket());
+    try {
+        kopie->setIndexFieldNames(betreute->indexFieldNames());
+    } catch (const std::exception &) {
+        // an order the copy cannot take: stored order
     }
-    void wiederherstellen() {
-        if (!m_aktiv)
-            return;
-        m_aktiv = false;
-        try {
-            StelleDatasetWiederHer(m_merker);
-        } catch (...) {
-            m_ds->enableControls();
-            throw;
-        }
-        m_ds->enableControls();
-    }
-    ~WardsAnsicht() {
-        try {
-            wiederherstellen();
-        } catch (...) {
-        }
-    }
-    WardsAnsicht(const WardsAnsicht &) = delete;
-    WardsAnsicht &operator=(const WardsAnsicht &) = delete;
-
-private:
-    Dataset *m_ds;
-    TDatasetMerker m_merker;
-    bool m_aktiv = false;
-};
+    return kopie;
+}
 
 } // namespace
-
-TDatasetMerker MerkeDataset(Dataset *dataset) {
-    TDatasetMerker m;
-    m.DS = dataset;
-    if (!dataset || !dataset->isActive())
-        return m;
-    m.Filtered = dataset->isFiltered();
-    m.Filter = dataset->filter();
-    m.FilterOptions = dataset->filterOptions();
-    if (!dataset->isEmpty()) {
-        try {
-            m.Bookmark = dataset->getBookmark();
-            m.HatBookmark = !m.Bookmark.isNull();
-        } catch (const std::exception &) {
-            m.HatBookmark = false;
-        }
-    }
-    return m;
-}
-
-void StelleDatasetWiederHer(TDatasetMerker &merker) {
-    Dataset *ds = merker.DS;
-    if (!ds || !ds->isActive())
-        return;
-    ds->setFilter(merker.Filter);
-    ds->setFilterOptions(merker.FilterOptions);
-    ds->setFiltered(merker.Filtered);
-    if (merker.HatBookmark) {
-        if (ds->bookmarkValid(merker.Bookmark))
-            ds->gotoBookmark(merker.Bookmark);
-        ds->freeBookmark(merker.Bookmark);
-        merker.HatBookmark = false;
-    }
-}
 
 Field *FeldAny(Dataset *dataset, const QStringList &names) {
     if (!dataset || !dataset->isActive())
@@ -227,11 +161,11 @@ QString NameFuerBetreuteID(Dataset *dataset, int betreuteId) {
 void PruefeGeburtstag() {
     if (!DataModule3 || !DataModule3->cdsBetreute || !DataModule3->cdsBetreute->isActive())
         return;
-    Dataset *ds = DataModule3->cdsBetreute;
+    const std::unique_ptr<Dataset> betreute = gespeicherteBetreute(DataModule3->cdsBetreute);
+    Dataset *ds = betreute.get();
 
     QStringList zeilen;
     {
-        WardsAnsicht ansicht(ds);
         if (!ds->isEmpty()) {
             const QDate heute = clockToday();
             for (ds->first(); !ds->eof(); ds->next()) {
@@ -260,7 +194,6 @@ void PruefeGeburtstag() {
                 zeilen << NameAusBetreuteDataset(ds) + QStringLiteral(" - ") + wann;
             }
         }
-        ansicht.wiederherstellen();
     }
 
     if (!zeilen.isEmpty())
@@ -314,13 +247,13 @@ void PruefeStichtag() {
         return;
     }
 
-    Dataset *betreute = DataModule3->cdsBetreute;
-    if (betreute && !betreute->isActive())
-        betreute = nullptr;
+    std::unique_ptr<Dataset> kopie;
+    if (const Dataset *inMemory = DataModule3->cdsBetreute; inMemory && inMemory->isActive())
+        kopie = gespeicherteBetreute(inMemory);
+    Dataset *betreute = kopie.get();
 
     QStringList zeilen;
     {
-        WardsAnsicht ansicht(betreute);
         const QDate heute = clockToday();
         for (gerichte.first(); !gerichte.eof(); gerichte.next()) {
             QDate stichtag;
@@ -345,7 +278,6 @@ void PruefeStichtag() {
                 zeile += QStringLiteral(" - heute");
             zeilen << zeile;
         }
-        ansicht.wiederherstellen();
     }
 
     zeigeStichtagHinweise(zeilen);

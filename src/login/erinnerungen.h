@@ -1,7 +1,8 @@
 #pragma once
 // The reminders right after login: wards with a birthday within three days, and
-// court key dates from seven days back to thirty days ahead. Both leave the wards
-// dataset on its record and with its filter as before; neither writes anything.
+// court key dates from seven days back to thirty days ahead. Both read the wards as
+// stored, in a copy: the wards dataset neither moves nor changes its filter or
+// display; neither writes anything.
 //
 // "Today" is clockToday().
 #include "dataset/dataset.h"
@@ -9,21 +10,6 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
-
-// The saved view of a dataset: filter settings and the current record.
-struct TDatasetMerker {
-    Dataset *DS = nullptr;
-    bool Filtered = false;
-    QString Filter;
-    ::FilterOptions FilterOptions;
-    ::Bookmark Bookmark;
-    bool HatBookmark = false;
-};
-
-TDatasetMerker MerkeDataset(Dataset *dataset);
-// Puts filter text, options and switch back and returns to the saved record when it
-// is still shown; releases the bookmark.
-void StelleDatasetWiederHer(TDatasetMerker &merker);
 
 // The field of the first name that matches a field name or a field's component name
 // (letter case ignored); null for a null or closed dataset or when none matches.

@@ -2,6 +2,7 @@
 // sensitive field sizes in memory.
 #include "protect.h"
 
+#include "dataset/ansicht.h"
 #include "dataset/datapacket.h"
 #include "dataset/dataset.h"
 
@@ -12,38 +13,6 @@ namespace {
 constexpr int kZielBreite = 1024;
 
 bool IstTextfeld(FieldType t) { return t == FieldType::String || t == FieldType::WideString; }
-
-// Every record must be seen: a filter or a master link still in force is lifted
-// for the walk and put back afterwards.
-class AlleDatensaetzeSichtbar {
-public:
-    explicit AlleDatensaetzeSichtbar(Dataset *ds)
-        : m_ds(ds), m_gefiltert(ds->isFiltered()), m_master(ds->masterSource()), m_masterFelder(ds->masterFields()) {
-        if (m_master)
-            m_ds->setMasterSource(nullptr);
-        if (m_gefiltert)
-            m_ds->setFiltered(false);
-    }
-    ~AlleDatensaetzeSichtbar() {
-        try {
-            if (m_master) {
-                m_ds->setMasterSource(m_master);
-                m_ds->setMasterFields(m_masterFelder);
-            }
-            if (m_gefiltert)
-                m_ds->setFiltered(true);
-        } catch (...) {
-        }
-    }
-    AlleDatensaetzeSichtbar(const AlleDatensaetzeSichtbar &) = delete;
-    AlleDatensaetzeSichtbar &operator=(const AlleDatensaetzeSichtbar &) = delete;
-
-private:
-    Dataset *m_ds;
-    bool m_gefiltert;
-    DataSource *m_master;
-    QString m_masterFelder;
-};
 
 QString ZuKurzText(const Dataset *ds, const Field *f) {
     return QStringLiteral("Das Feld ") + ds->name() + QLatin1Char('.') + f->fieldName() +
@@ -104,50 +73,22 @@ void WandleSensibleFelder(Dataset *dataset, const Umwandlung &umwandeln) {
         return;
 
     const QList<Field *> felder = SensibleFelder(dataset);
-
-    Bookmark zurueck;
-    if (!dataset->isEmpty())
-        zurueck = dataset->getBookmark();
-    dataset->disableControls();
-    try {
-        if (!felder.isEmpty()) {
-            AlleDatensaetzeSichtbar sichtbar(dataset);
-            try {
-                // The records are visited by bookmark, so that an index order on a
-                // converted field cannot make the walk skip or repeat a record.
-                QList<Bookmark> datensaetze;
-                for (dataset->first(); !dataset->eof(); dataset->next())
-                    datensaetze.append(dataset->getBookmark());
-                for (const Bookmark &b : std::as_const(datensaetze)) {
-                    if (!dataset->bookmarkValid(b))
-                        continue;
-                    dataset->gotoBookmark(b);
-                    BearbeiteDatensatz(dataset, felder, umwandeln);
-                }
-            } catch (...) {
-                // A record left half converted goes back to its values before the
-                // edit, before the view is put back.
-                try {
-                    if (dataset->state() == DatasetState::Edit || dataset->state() == DatasetState::Insert)
-                        dataset->cancel();
-                } catch (...) {
-                }
-                throw;
-            }
-        }
-        if (!zurueck.isNull() && dataset->bookmarkValid(zurueck))
-            dataset->gotoBookmark(zurueck);
-        dataset->freeBookmark(zurueck);
-        dataset->enableControls();
-    } catch (...) {
-        try {
-            if (!zurueck.isNull() && dataset->bookmarkValid(zurueck))
-                dataset->gotoBookmark(zurueck);
-        } catch (...) {
-        }
-        dataset->freeBookmark(zurueck);
-        dataset->enableControls();
-        throw;
+    if (felder.isEmpty())
+        return;
+    // Every record must be seen: filter, link and order are set aside for the walk
+    // and come back afterwards, with the current record, also on failure (a record
+    // left half converted then goes back to its values before the edit).
+    const AlleSaetzeFreigestellt alle(dataset);
+    // The records are visited by bookmark, so that a change of order while converting
+    // cannot make the walk skip or repeat a record.
+    QList<Bookmark> datensaetze;
+    for (dataset->first(); !dataset->eof(); dataset->next())
+        datensaetze.append(dataset->getBookmark());
+    for (const Bookmark &b : std::as_const(datensaetze)) {
+        if (!dataset->bookmarkValid(b))
+            continue;
+        dataset->gotoBookmark(b);
+        BearbeiteDatensatz(dataset, felder, umwandeln);
     }
 }
 

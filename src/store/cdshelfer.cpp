@@ -16,10 +16,6 @@ QList<Field *> feldKomponenten(const QObject *owner) {
     return owner ? owner->findChildren<Field *>() : QList<Field *>();
 }
 
-bool istEditiert(const Dataset *ds) {
-    return ds->state() == DatasetState::Edit || ds->state() == DatasetState::Insert;
-}
-
 } // namespace
 
 Dataset *FindeCDS(const QString &name) {
@@ -175,40 +171,3 @@ void FieldDefAddWennFehlt(Dataset *dataset, const QString &name, FieldType type,
         dataset->addFieldDef(name, type, size);
 }
 
-TCDSFilterMerker FilterMerkenUndAusschalten(Dataset *dataset) {
-    TCDSFilterMerker m;
-    m.CDS = dataset;
-    if (!dataset || !dataset->isActive())
-        return m;
-    m.Filtered = dataset->isFiltered();
-    m.Filter = dataset->filter();
-    m.FilterOptions = dataset->filterOptions();
-    m.MasterSource = dataset->masterSource();
-    m.MasterFields = dataset->masterFields();
-    m.IndexFieldNames = dataset->indexFieldNames();
-
-    AnzeigeAngehalten pause(dataset);
-    if (istEditiert(dataset))
-        dataset->post();
-    dataset->setFiltered(false);
-    dataset->setFilter(QString());
-    dataset->setFilterOptions({});
-    dataset->setMasterSource(nullptr);
-    dataset->setMasterFields(QString());
-    dataset->setIndexFieldNames(QString());
-    return m;
-}
-
-void FilterWiederherstellen(const TCDSFilterMerker &merker) {
-    Dataset *ds = merker.CDS;
-    if (!ds || !ds->isActive())
-        return;
-    AnzeigeAngehalten pause(ds);
-    ds->setFiltered(false);
-    ds->setIndexFieldNames(merker.IndexFieldNames);
-    ds->setMasterSource(merker.MasterSource);
-    ds->setMasterFields(merker.MasterFields);
-    ds->setFilter(merker.Filter);
-    ds->setFilterOptions(merker.FilterOptions);
-    ds->setFiltered(merker.Filtered);
-}

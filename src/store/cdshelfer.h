@@ -4,39 +4,13 @@
 // callers work with the persistent fields, with fields made at run time and with
 // files of older program versions. Readers never fail: a missing dataset, field or
 // value gives null, "", 0 or false. Writers skip a missing or read-only field.
+// The view guards (AnzeigeAngehalten, TCDSFilterMerker, AlleSaetzeFreigestellt) come
+// from the engine, so that the layers below the store share them.
+#include "dataset/ansicht.h"
 #include "dataset/dataset.h"
 
 #include <QString>
 #include <QStringList>
-
-// Suspends the display updates of a dataset's controls for its lifetime (null-safe).
-class AnzeigeAngehalten {
-public:
-    explicit AnzeigeAngehalten(Dataset *dataset) : m_dataset(dataset) {
-        if (m_dataset)
-            m_dataset->disableControls();
-    }
-    ~AnzeigeAngehalten() {
-        if (m_dataset)
-            m_dataset->enableControls();
-    }
-    AnzeigeAngehalten(const AnzeigeAngehalten &) = delete;
-    AnzeigeAngehalten &operator=(const AnzeigeAngehalten &) = delete;
-
-private:
-    Dataset *m_dataset;
-};
-
-// The saved view settings of one dataset (not owning the dataset or the source).
-struct TCDSFilterMerker {
-    Dataset *CDS = nullptr;
-    bool Filtered = false;
-    QString Filter;
-    ::FilterOptions FilterOptions;
-    DataSource *MasterSource = nullptr;
-    QString MasterFields;
-    QString IndexFieldNames;
-};
 
 // The client dataset of that component name in the data module (letter case ignored).
 Dataset *FindeCDS(const QString &name);
@@ -67,7 +41,3 @@ void CdsAlleSaetzeLoeschen(Dataset *dataset);
 bool FieldDefVorhanden(const Dataset *dataset, const QString &name);
 void FieldDefAddWennFehlt(Dataset *dataset, const QString &name, FieldType type, int size);
 
-// Records filter, master link and sort order of the dataset and clears them, so that
-// every record is visible in stored order; FilterWiederherstellen puts them back.
-TCDSFilterMerker FilterMerkenUndAusschalten(Dataset *dataset);
-void FilterWiederherstellen(const TCDSFilterMerker &merker);

@@ -44,19 +44,6 @@ bool istEditiert(const Dataset *ds) {
     return ds->state() == DatasetState::Edit || ds->state() == DatasetState::Insert;
 }
 
-// Unprotects every record: filter and ward link are off for the walk and come back
-// afterwards, also when the walk fails.
-void entschluessleAlleSaetze(Dataset *ds) {
-    const TCDSFilterMerker merker = FilterMerkenUndAusschalten(ds);
-    try {
-        EntschluessleSensibleFelder(ds);
-    } catch (...) {
-        FilterWiederherstellen(merker);
-        throw;
-    }
-    FilterWiederherstellen(merker);
-}
-
 // Sensitive values are stored in protected form, which needs this many characters.
 constexpr int kSensibleBreite = 1024;
 
@@ -332,7 +319,7 @@ void LoadAllData() {
                 else
                     ds->loadFromFile(datei);
                 if (CdsHatSensibleFelder(ds))
-                    entschluessleAlleSaetze(ds);
+                    EntschluessleSensibleFelder(ds); // every record, whatever the filter
                 for (const QString &hinweis : ds->loadWarnings())
                     messages().showMessage(hinweis);
             } else if (!ds->isActive()) {

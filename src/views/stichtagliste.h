@@ -8,26 +8,11 @@
 #include <QList>
 #include <QString>
 
-#include <functional>
 
 // The deadline dataset and its data source; null until the first rebuild and again
 // once their owner (the main window) is gone.
 extern Dataset *gCdsStichtage;
 extern DataSource *gDsStichtage;
-
-// The saved state of a source dataset while the list is built.
-struct TStichtagCdsMerker {
-    Dataset *CDS = nullptr;
-    bool Active = false;
-    bool Filtered = false;
-    QString Filter;
-    ::FilterOptions FilterOptions;
-    DataSource *MasterSource = nullptr;
-    QString MasterFields;
-    QString IndexFieldNames;
-    std::function<void(Dataset &)> AfterScroll;
-    bool Freigestellt = false; // display updates were suspended and must be resumed
-};
 
 // Creates the deadline dataset and its data source once, owned by `owner`.
 void StichtagListeDatasetSicherstellen(QObject *owner);
@@ -35,11 +20,6 @@ void StichtagListeDatasetSicherstellen(QObject *owner);
 void StichtagCDSFeldWennFehlt(Dataset *dataset, const QString &name, FieldType type, int size);
 // Appends a hint row (LfdNr 1, Nachname "Hinweis", Status = text).
 void StichtagNeueHinweisZeile(const QString &text);
-// Saves the state of a source dataset and frees it of filter, link, order and
-// after-scroll handler, with its display updates suspended. A closed dataset is left
-// closed: opening it here would bypass the unprotection of the load routine.
-TStichtagCdsMerker StichtagCdsMerkenUndFreistellen(Dataset *dataset);
-void StichtagCdsWiederherstellen(const TStichtagCdsMerker &merker);
 // Whole days from `from` to `to` by calendar date (negative when `to` is earlier).
 int TageDifferenz(const QDateTime &from, const QDateTime &to);
 // Positions the dataset on the first record of the ward; false when there is none.
@@ -47,8 +27,9 @@ bool StichtagFindeBetreuteID(Dataset *dataset, int betreuteId);
 QString StichtagStatusText(int tage);
 
 // Empties the deadline dataset and fills it from the courts (steps after the window's
-// part): wards, courts and residences keep their settings, current records and
-// handlers; no detail synchronisation runs. Nothing happens without the dataset.
+// part), read from the stored records of wards, courts and residences: none of them
+// moves or changes its settings, and no detail synchronisation runs. Nothing happens
+// without the dataset.
 void StichtagListeNeuAufbauen();
 
 // The columns of the deadline grid, in fixed order.

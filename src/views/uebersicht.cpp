@@ -5,7 +5,6 @@
 #include "dataset/dataset.h"
 #include "store/cdshelfer.h"
 
-#include <functional>
 #include <utility>
 
 using namespace views_intern;
@@ -32,74 +31,13 @@ public:
     RebuildLaeuft &operator=(const RebuildLaeuft &) = delete;
 };
 
-// Frees wards, courts and residences of their view settings so that every record is
-// seen in stored order, with the wards' after-scroll handler detached; on leaving,
-// whatever way, the settings, the current records and the handler come back.
-class QuellenFreigabe {
-public:
-    explicit QuellenFreigabe(Dataset *betreute) : m_betreute(betreute) {}
-    // Done after construction, so that a failure half-way is put back by the destructor.
-    // The handler goes first: clearing the wards' filter moves them.
-    void freigeben(Dataset *gerichte, Dataset *einrichtungen) {
-        if (m_betreute) {
-            m_afterScroll = std::move(m_betreute->afterScroll);
-            m_betreute->afterScroll = nullptr;
-            m_abgehaengt = true;
-        }
-        for (Dataset *ds : {m_betreute, gerichte, einrichtungen})
-            m_positionen << merkePosition(ds);
-        m_betreuteId = offen(m_betreute) && !m_betreute->isEmpty()
-                           ? FeldInteger(m_betreute, namen({"BetreuteID", "cdsBetreuteBetreuteID"}))
-                           : 0;
-        for (Dataset *ds : {m_betreute, gerichte, einrichtungen})
-            m_merker << FilterMerkenUndAusschalten(ds);
-    }
-    ~QuellenFreigabe() {
-        for (auto it = m_merker.crbegin(); it != m_merker.crend(); ++it) {
-            try {
-                FilterWiederherstellen(*it);
-            } catch (const std::exception &) {
-                // the other datasets are still put back
-            }
-        }
-        for (const Position &p : m_positionen)
-            stellePositionWiederHer(p);
-        zurueckZumBetreuten();
-        if (m_abgehaengt)
-            m_betreute->afterScroll = std::move(m_afterScroll);
-    }
-    QuellenFreigabe(const QuellenFreigabe &) = delete;
-    QuellenFreigabe &operator=(const QuellenFreigabe &) = delete;
-
-private:
-    // The ward is found again by its key when its record could not be found by position.
-    void zurueckZumBetreuten() {
-        if (!m_betreute || !m_betreute->isActive() || m_betreuteId <= 0)
-            return;
-        try {
-            if (FeldInteger(m_betreute, namen({"BetreuteID", "cdsBetreuteBetreuteID"})) == m_betreuteId)
-                return;
-            if (const Field *f = ErstesFeld(m_betreute, namen({"BetreuteID", "cdsBetreuteBetreuteID"})))
-                m_betreute->locate(f->fieldName(), m_betreuteId);
-        } catch (const std::exception &) {
-        }
-    }
-
-    Dataset *m_betreute;
-    int m_betreuteId = 0;
-    QList<Position> m_positionen;
-    QList<TCDSFilterMerker> m_merker;
-    std::function<void(Dataset &)> m_afterScroll;
-    bool m_abgehaengt = false;
-};
-
-// A source value: the first field a list of names finds, read at a row.
+// A source value: the stored column of the first field a list of names finds.
 struct Quelle {
-    Dataset *ds = nullptr;
-    const Field *feld = nullptr;
-    Quelle(Dataset *d, const QStringList &n) : ds(d), feld(offen(d) ? ErstesFeld(d, n) : nullptr) {}
-    QString text(int row) const { return row >= 0 ? textAn(ds, row, feld) : QString(); }
-    QVariant wert(int row) const { return row >= 0 && ds && feld ? ds->valueAt(row, feld) : QVariant(); }
+    const GespeicherteSaetze *saetze;
+    GespeicherteSaetze::Spalte spalte;
+    Quelle(const GespeicherteSaetze &s, const QStringList &n) : saetze(&s), spalte(s.spalte(n)) {}
+    QString text(int row) const { return saetze->text(row, spalte); }
+    QVariant wert(int row) const { return saetze->wert(row, spalte); }
 };
 
 } // namespace
@@ -159,41 +97,34 @@ void BaueCdsUebersichtAusDaten() {
     for (Dataset *ds : {betreute, gerichte, einrichtungen, uebersicht})
         CheckBrowseModeWennAktiv(ds);
 
-    // Display updates stay suspended until the sources have their settings back.
     const AnzeigeAngehalten anzeigeUebersicht(uebersicht);
-    const AnzeigeAngehalten anzeigeBetreute(betreute);
-    const AnzeigeAngehalten anzeigeGerichte(offen(gerichte) ? gerichte : nullptr);
-    const AnzeigeAngehalten anzeigeEinrichtungen(offen(einrichtungen) ? einrichtungen : nullptr);
-    QuellenFreigabe freigabe(betreute);
-    freigabe.freigeben(gerichte, einrichtungen);
+    // The sources are read from their stored records: no cursor moves, no filter or
+    // order changes and no detail dataset follows the wards while the table is built.
+    const GespeicherteSaetze alleBetreuten(betreute), alleGerichte(gerichte), alleEinrichtungen(einrichtungen);
 
-    // Fields are found once; the records are read by row, so no cursor moves and no
-    // detail dataset follows the wards while the table is built.
-    const Quelle bId(betreute, namen({"BetreuteID", "cdsBetreuteBetreuteID"}));
-    const Quelle bVorname(betreute, namen({"Vorname", "cdsBetreuteVorname"}));
-    const Quelle bNachname(betreute, namen({"Nachname", "cdsBetreuteNachname"}));
-    const Quelle bGeburtstag(betreute, namen({"Geburtstag", "Geburtsdatum", "cdsBetreuteGeburtstag",
+    const Quelle bId(alleBetreuten, namen({"BetreuteID", "cdsBetreuteBetreuteID"}));
+    const Quelle bVorname(alleBetreuten, namen({"Vorname", "cdsBetreuteVorname"}));
+    const Quelle bNachname(alleBetreuten, namen({"Nachname", "cdsBetreuteNachname"}));
+    const Quelle bGeburtstag(alleBetreuten, namen({"Geburtstag", "Geburtsdatum", "cdsBetreuteGeburtstag",
                                               "cdsBetreuteGeburtsdatum"}));
-    const Quelle bStatus(betreute, namen({"Status", "cdsBetreuteStatus"}));
-    const Quelle bHinweis(betreute, namen({"Hinweis", "Bemerkung", "Notiz", "cdsBetreuteHinweis"}));
+    const Quelle bStatus(alleBetreuten, namen({"Status", "cdsBetreuteStatus"}));
+    const Quelle bHinweis(alleBetreuten, namen({"Hinweis", "Bemerkung", "Notiz", "cdsBetreuteHinweis"}));
 
-    const Quelle gNzs(gerichte, namen({"NZS", "cdsAmtsgerichtNZS", "Geschaeftszeichen", "Geschäftszeichen"}));
-    const Quelle gName(gerichte, namen({"Name", "Amtsgericht", "cdsAmtsgerichtName"}));
-    const Quelle gPlz(gerichte, namen({"Plz", "PLZ", "AmtsgerichtPLZ", "cdsAmtsgerichtPlz"}));
-    const Quelle gOrt(gerichte, namen({"Ort", "AmtsgerichtOrt", "cdsAmtsgerichtOrt"}));
-    const Quelle gTelefon(gerichte, namen({"Telefon", "AgTelefon", "cdsAmtsgerichtTelefon"}));
-    const Quelle gStichtag(gerichte, namen({"Stichtag", "cdsAmtsgerichtStichtag"}));
-    const Quelle gBerichtVon(gerichte, namen({"BerichtVon", "Bericht_von", "cdsAmtsgerichtBerichtVon"}));
-    const Quelle gBerichtBis(gerichte, namen({"BerichtBis", "Bericht_bis", "cdsAmtsgerichtBerichtBis"}));
+    const Quelle gNzs(alleGerichte, namen({"NZS", "cdsAmtsgerichtNZS", "Geschaeftszeichen", "Geschäftszeichen"}));
+    const Quelle gName(alleGerichte, namen({"Name", "Amtsgericht", "cdsAmtsgerichtName"}));
+    const Quelle gPlz(alleGerichte, namen({"Plz", "PLZ", "AmtsgerichtPLZ", "cdsAmtsgerichtPlz"}));
+    const Quelle gOrt(alleGerichte, namen({"Ort", "AmtsgerichtOrt", "cdsAmtsgerichtOrt"}));
+    const Quelle gTelefon(alleGerichte, namen({"Telefon", "AgTelefon", "cdsAmtsgerichtTelefon"}));
+    const Quelle gStichtag(alleGerichte, namen({"Stichtag", "cdsAmtsgerichtStichtag"}));
+    const Quelle gBerichtVon(alleGerichte, namen({"BerichtVon", "Bericht_von", "cdsAmtsgerichtBerichtVon"}));
+    const Quelle gBerichtBis(alleGerichte, namen({"BerichtBis", "Bericht_bis", "cdsAmtsgerichtBerichtBis"}));
 
-    const Quelle eName(einrichtungen, namen({"Name", "Einrichtung", "EinrichtungName", "cdsEinrichtungName"}));
-    const Quelle eTyp(einrichtungen, namen({"Typ", "EinrichtungTyp", "cdsEinrichtungTyp"}));
-    const Quelle eTelefon(einrichtungen, namen({"Telefon", "HeimTelefon", "cdsEinrichtungTelefon"}));
+    const Quelle eName(alleEinrichtungen, namen({"Name", "Einrichtung", "EinrichtungName", "cdsEinrichtungName"}));
+    const Quelle eTyp(alleEinrichtungen, namen({"Typ", "EinrichtungTyp", "cdsEinrichtungTyp"}));
+    const Quelle eTelefon(alleEinrichtungen, namen({"Telefon", "HeimTelefon", "cdsEinrichtungTelefon"}));
 
-    const QHash<int, int> gerichtZeile =
-        offen(gerichte) ? ersteZeileJeBetreuter(gerichte, namen({"BetreuteID"})) : QHash<int, int>();
-    const QHash<int, int> einrichtungZeile =
-        offen(einrichtungen) ? ersteZeileJeBetreuter(einrichtungen, namen({"BetreuteID"})) : QHash<int, int>();
+    const QHash<int, int> gerichtZeile = alleGerichte.ersteZeileJeBetreuter(namen({"BetreuteID"}));
+    const QHash<int, int> einrichtungZeile = alleEinrichtungen.ersteZeileJeBetreuter(namen({"BetreuteID"}));
 
     TabellenInhalt inhalt(uebersicht);
     const QList<int> zId = inhalt.spalten(namen({"UebersichtID", "cdsUebersichtUebersichtID"}));
@@ -217,9 +148,9 @@ void BaueCdsUebersichtAusDaten() {
     const QList<int> zStatus = inhalt.spalten(namen({"Status", "cdsUebersichtStatus"}));
     const QList<int> zHinweis = inhalt.spalten(namen({"Hinweis", "cdsUebersichtHinweis"}));
 
-    const int anzahl = betreute->shownCount();
+    const int anzahl = alleBetreuten.anzahl();
     for (int row = 0; row < anzahl; ++row) {
-        const int id = ganzzahlAn(betreute, row, bId.feld);
+        const int id = alleBetreuten.ganzzahl(row, bId.spalte);
         const int g = id > 0 ? gerichtZeile.value(id, -1) : -1;
         const int e = id > 0 ? einrichtungZeile.value(id, -1) : -1;
         const QString vorname = bVorname.text(row);

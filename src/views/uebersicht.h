@@ -16,10 +16,9 @@ void CdsUebersichtSchemaSicherstellen(Dataset *uebersicht);
 
 // Rebuilds cdsUebersicht: one row per ward in the stored order of the wards, numbered
 // from 1, with the first court and residence record of the ward; a hint row when there
-// is no ward. The current ward, the filters and sort orders of wards, courts and
-// residences and their current records are the same afterwards, and the wards'
-// after-scroll handler (the detail synchronisation) does not run meanwhile.
-// A failure is passed on after everything has been put back.
+// is no ward. Wards, courts and residences are read from their stored records (a
+// pending edit is posted first): none of them moves, changes its filter or order, or
+// runs its after-scroll handler (the detail synchronisation). A failure is passed on.
 void BaueCdsUebersichtAusDaten();
 
 // One column of the overview grid.

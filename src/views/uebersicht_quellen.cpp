@@ -8,56 +8,55 @@
 
 namespace views_intern {
 
-Position merkePosition(Dataset *ds) {
-    Position p;
-    p.ds = ds;
-    if (ds && ds->isActive() && !ds->isEmpty())
-        p.bookmark = ds->getBookmark();
-    return p;
+GespeicherteSaetze::GespeicherteSaetze(Dataset *ds) : m_ds(ds) {
+    if (!ds)
+        return;
+    ds->forEachStored([this](const RowTable &t, size_t r) { m_zeilen.append({&t, r}); });
 }
 
-void stellePositionWiederHer(const Position &p) {
-    if (!p.ds || !p.ds->isActive() || p.bookmark.isNull())
-        return;
+GespeicherteSaetze::Spalte GespeicherteSaetze::spalte(const QStringList &namen) const {
+    Spalte s;
+    if (const Field *f = ErstesFeld(m_ds, namen); f && f->kind() != FieldKind::Calculated &&
+                                                  f->kind() != FieldKind::Aggregate) {
+        s.index = m_ds->findFieldDef(f->fieldName());
+        if (s.index >= 0)
+            s.typ = std::as_const(*m_ds).fieldDefs().at(s.index).type;
+    }
+    return s;
+}
+
+QVariant GespeicherteSaetze::wert(int zeile, Spalte s) const {
+    if (s.index < 0 || zeile < 0 || zeile >= m_zeilen.size())
+        return {};
+    const Zeile &z = m_zeilen.at(zeile);
+    return s.index < z.tabelle->width() ? z.tabelle->value(z.nr, s.index) : QVariant();
+}
+
+QString GespeicherteSaetze::text(int zeile, Spalte s) const {
     try {
-        if (p.ds->bookmarkValid(p.bookmark))
-            p.ds->gotoBookmark(p.bookmark);
+        return dsvalue::toText(wert(zeile, s), s.typ).trimmed();
     } catch (const std::exception &) {
-        // the record is gone: the dataset stays where restoring its view put it
+        return {};
     }
 }
 
-QHash<int, int> ersteZeileJeBetreuter(Dataset *ds, const QStringList &schluesselNamen) {
+int GespeicherteSaetze::ganzzahl(int zeile, Spalte s) const {
+    qint64 i;
+    return dsvalue::readInt(wert(zeile, s), i) ? int(i) : 0;
+}
+
+QHash<int, int> GespeicherteSaetze::ersteZeileJeBetreuter(const QStringList &schluesselNamen) const {
     QHash<int, int> r;
-    const Field *key = ErstesFeld(ds, schluesselNamen);
-    if (!key)
+    const Spalte key = spalte(schluesselNamen);
+    if (key.index < 0)
         return r;
-    const int n = ds->shownCount();
-    r.reserve(n);
-    for (int row = 0; row < n; ++row) {
-        const QVariant v = ds->valueAt(row, key);
+    r.reserve(anzahl());
+    for (int zeile = 0; zeile < anzahl(); ++zeile) {
         qint64 id;
-        if (dsvalue::readInt(v, id) && !r.contains(int(id)))
-            r.insert(int(id), row);
+        if (dsvalue::readInt(wert(zeile, key), id) && !r.contains(int(id)))
+            r.insert(int(id), zeile);
     }
     return r;
-}
-
-QString textAn(Dataset *ds, int row, const Field *f) {
-    if (!ds || !f)
-        return {};
-    try {
-        return dsvalue::toText(ds->valueAt(row, f), f->dataType()).trimmed();
-    } catch (const std::exception &) {
-        return {};
-    }
-}
-
-int ganzzahlAn(Dataset *ds, int row, const Field *f) {
-    if (!ds || !f)
-        return 0;
-    qint64 i;
-    return dsvalue::readInt(ds->valueAt(row, f), i) ? int(i) : 0;
 }
 
 TabellenInhalt::TabellenInhalt(Dataset *ziel) : m_ziel(ziel), m_defs(std::as_const(*ziel).fieldDefs()) {}

@@ -1,7 +1,8 @@
 #pragma once
-// Shared by the overview and the deadline list: reading every record of the source
-// datasets without leaving a trace on them, and writing a whole table in one step.
+// Shared by the overview and the deadline list: reading every stored record of the
+// source datasets without leaving a trace on them, and writing a whole table in one step.
 #include "dataset/dataset.h"
+#include "dataset/rowtable.h"
 
 #include <QHash>
 #include <QList>
@@ -10,22 +11,36 @@
 
 namespace views_intern {
 
-// The current record of each dataset, taken before a routine moves or frees them and
-// put back afterwards (as far as the record is still shown).
-struct Position {
-    Dataset *ds = nullptr;
-    Bookmark bookmark;
+// The stored records of a source dataset in stored order, read without moving its
+// cursor or changing its filter, link, order or display (a pending edit is not seen).
+// The rows stay valid while nothing changes the dataset. Nothing for a null or closed
+// dataset.
+class GespeicherteSaetze {
+public:
+    // One stored column; index -1 when the dataset has no such field.
+    struct Spalte {
+        int index = -1;
+        FieldType typ = FieldType::String;
+    };
+
+    explicit GespeicherteSaetze(Dataset *ds);
+    int anzahl() const { return int(m_zeilen.size()); }
+    // The column of the first field any of the names finds (field or component name).
+    Spalte spalte(const QStringList &namen) const;
+    QVariant wert(int zeile, Spalte s) const; // null for no row or no column
+    QString text(int zeile, Spalte s) const;  // trimmed; "" for null or no column
+    int ganzzahl(int zeile, Spalte s) const;  // 0 for null or no column
+    // The first row of every ward key; rows without key are left out.
+    QHash<int, int> ersteZeileJeBetreuter(const QStringList &schluesselNamen) const;
+
+private:
+    struct Zeile {
+        const RowTable *tabelle;
+        size_t nr;
+    };
+    Dataset *m_ds;
+    QVector<Zeile> m_zeilen;
 };
-Position merkePosition(Dataset *ds);
-void stellePositionWiederHer(const Position &p);
-
-// The first row (of the rows the dataset shows now) of every ward key; the key field is
-// found by the candidate names. Rows without key are left out.
-QHash<int, int> ersteZeileJeBetreuter(Dataset *ds, const QStringList &schluesselNamen);
-
-// Reading a row that is not the current one, through a field found once.
-QString textAn(Dataset *ds, int row, const Field *f);  // trimmed; "" for null or no field
-int ganzzahlAn(Dataset *ds, int row, const Field *f);  // 0 for null or no field
 
 // New content of a table, built row by row and put into the dataset in one step
 // (its filter, order and field objects stay). Texts longer than the target column are

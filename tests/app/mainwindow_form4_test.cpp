@@ -202,6 +202,31 @@ TEST_F(MainWindowTest, ShowingAgainAddsNoMenuEntry) {
     EXPECT_TRUE(form->findChildren<QAction *>("ChatGPTPrompt1").isEmpty());
 }
 
+TEST_F(MainWindowTest, AWindowThatCannotBeMadeLeavesNothingPointingAtIt) {
+    // A ward being entered without its required surname: the window's setup posts it
+    // for the overview, and that fails.
+    Dataset *b = modul->cdsBetreute;
+    if (!b->isActive())
+        b->createDataSet();
+    b->fieldByName("Nachname")->setRequired(true);
+    b->append();
+    b->fieldByName("Vorname")->setValue("Ohne");
+    gBankdatenMenuHinzugefuegt = true; // as a window that got that far leaves it
+    EXPECT_THROW(new TForm4, AppError);
+    EXPECT_EQ(Form4, nullptr);
+    EXPECT_FALSE(b->afterScroll) << "the handler would call into a freed window";
+    EXPECT_FALSE(gBankdatenMenuHinzugefuegt);
+    QCoreApplication::processEvents(); // no event filter of the freed window is called
+
+    // Once the ward is complete, the window is made and is Form4, with its menu entries.
+    b->fieldByName("Nachname")->setValue("Albers");
+    b->post();
+    fenster();
+    EXPECT_EQ(Form4, form);
+    EXPECT_TRUE(b->afterScroll);
+    EXPECT_EQ(form->BankdatenVerschluesseln1->text(), "Bankdaten jetzt verschlüsseln");
+}
+
 TEST_F(MainWindowTest, BankdatenEntryGetsItsCaptionAndOneHandler) {
     fenster();
     form->BankdatenVerschluesseln1->setText("Alter Text");

@@ -94,3 +94,37 @@ TEST(EngineFile, SavePostsAPendingEditAndFailsWhenClosed) {
 }
 
 } // namespace
+
+// A file loaded and saved untouched, in the variant it was read in, comes back byte for
+// byte. The engine's own files come back as they were; a hand-laid-out file, one with
+// a change log (a save writes the records as they are now) or with an older type name
+// comes back in the engine's form, and that form again unchanged.
+TEST(EngineFile, AnUntouchedLoadAndSaveGivesTheSameBytes) {
+    const struct {
+        const char *datei;
+        bool wieVorher;
+    } faelle[] = {
+        {"umlaut_plain.xml", true},  {"umlaut_utf8.xml", true}, {"example_plain.xml", false},
+        {"alltypes.xml", false},     {"changelog.xml", false},  {"changelog_chain.xml", false},
+    };
+    const QString ordner = testsupport::testDataDir() + "/packets/";
+    const QString ziel = testsupport::freshDir("rundweg") + "/kopie.xml";
+    const auto rundweg = [&](const QString &quelle, const QByteArray &kopf) {
+        const XmlFormat format = kopf.left(60).contains("encoding=\"UTF-8\"") ? XmlFormat::Utf8 : XmlFormat::Plain;
+        Dataset ds;
+        ds.loadFromFile(quelle);
+        ds.saveToFile(ziel, format);
+        return testsupport::readAll(ziel);
+    };
+    for (const auto &f : faelle) {
+        SCOPED_TRACE(f.datei);
+        const QByteArray vorher = testsupport::readAll(ordner + f.datei);
+        ASSERT_FALSE(vorher.isEmpty());
+        const QByteArray einmal = rundweg(ordner + f.datei, vorher);
+        if (f.wieVorher)
+            EXPECT_EQ(einmal, vorher);
+        else
+            EXPECT_NE(einmal, vorher);
+        EXPECT_EQ(rundweg(ziel, einmal), einmal);
+    }
+}

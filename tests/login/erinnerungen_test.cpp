@@ -222,6 +222,30 @@ TEST_F(Erinnerungen, WardsKeepTheirFilterAndRecord) {
     EXPECT_FALSE(w->controlsDisabled());
 }
 
+TEST_F(Erinnerungen, WardsAreReadInTheirOrderWithoutMovingThem) {
+    heute(2026, 3, 10);
+    // Stored order Zander, Albers; the wards are shown by surname.
+    betreute({ward(17, "Zora", "Zander", {1950, 3, 10}), ward(3, "Anton", "Albers", {1950, 3, 11})});
+    gerichtsdatei({gericht(17, {2026, 3, 10}), gericht(3, {2026, 3, 11})});
+    Dataset *w = m().cdsBetreute;
+    ASSERT_EQ(w->indexFieldNames(), "Nachname");
+    w->last();
+    ASSERT_EQ(w->findField("BetreuteID")->asInteger(), 17);
+    int bewegt = 0;
+    w->afterScroll = [&](Dataset &) { ++bewegt; };
+
+    PruefeGeburtstag();
+    PruefeStichtag();
+    w->afterScroll = nullptr;
+
+    ASSERT_EQ(meldungen.log.size(), 2);
+    EXPECT_EQ(meldungen.log[0].text, kGeburtstagKopf + zeilen({"Anton Albers - hat morgen Geburtstag",
+                                                               "Zora Zander - hat heute Geburtstag"}));
+    EXPECT_TRUE(meldungen.log[1].text.startsWith(kStichtagKopf + "Zora Zander - Stichtag 10.03.2026"));
+    EXPECT_EQ(bewegt, 0) << "the detail synchronisation must not run";
+    EXPECT_EQ(w->findField("BetreuteID")->asInteger(), 17);
+}
+
 // ---- helpers
 
 TEST(ErinnerungHelfer, TagesDifferenz) {

@@ -211,6 +211,42 @@ TEST_F(WalkTest, TooNarrowFieldFailsTheWriteAndLeavesPlainValues) {
     EXPECT_FALSE(ds->controlsDisabled());
 }
 
+TEST_F(WalkTest, AFailedWalkPutsBackValuesViewAndRecord) {
+    Dataset wards(nullptr, "cdsBetreute");
+    wards.addFieldDef("BetreuteID", FieldType::Integer);
+    wards.createDataSet();
+    wards.append();
+    wards.fieldByName("BetreuteID")->setValue(5);
+    wards.post();
+    DataSource dsWards(nullptr, "dsBetreute");
+    dsWards.setDataSet(&wards);
+
+    // The first account's BIC fits, its IBAN does not: the walk fails inside that record.
+    auto ds = konten(/*ibanSize=*/100);
+    ds->setIndexFieldNames("BetreuteID;Kreditinstitut");
+    ds->setMasterSource(&dsWards);
+    ds->setMasterFields("BetreuteID");
+    ds->setFilter("KontoID <> 99");
+    ds->setFiltered(true);
+    ASSERT_TRUE(ds->locate("KontoID", 2));
+
+    EXPECT_THROW(VerschluessleSensibleFelder(ds.get()), AppError);
+
+    const DataPacket p = ds->toPacket();
+    EXPECT_EQ(texts(column(p, "IBAN")), plainColumn("IBAN"));
+    EXPECT_EQ(texts(column(p, kBic14)), plainColumn("BIC"));
+    EXPECT_EQ(ds->state(), DatasetState::Browse);
+    EXPECT_EQ(ds->indexFieldNames(), "BetreuteID;Kreditinstitut");
+    EXPECT_EQ(ds->masterSource(), &dsWards);
+    EXPECT_EQ(ds->masterFields(), "BetreuteID");
+    EXPECT_TRUE(ds->isFiltered());
+    EXPECT_EQ(ds->filter(), "KontoID <> 99");
+    EXPECT_EQ(ds->recordCount(), 2);
+    EXPECT_EQ(ds->fieldByName("KontoID")->asInteger(), 2);
+    EXPECT_FALSE(ds->controlsDisabled());
+    ds->setMasterSource(nullptr);
+}
+
 TEST_F(WalkTest, TheProtectedWriteNeverTouchesTheDatasetItWrites) {
     // A grid showing the accounts sees no protected value, not even for a moment.
     auto ds = konten(/*ibanSize=*/1024);

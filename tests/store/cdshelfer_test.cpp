@@ -1,6 +1,8 @@
 // Finding fields by candidate names, writing through them, and saving view settings.
 #include "storetest.h"
 
+#include "dataset/rowtable.h"
+
 class CdsHelferTest : public StoreTest {
 protected:
     void SetUp() override {
@@ -172,4 +174,62 @@ TEST_F(CdsHelferTest, FilterMerkenPostsAPendingEdit) {
     EXPECT_EQ(m().cdsUserDat->state(), DatasetState::Browse);
     EXPECT_EQ(m().cdsUserDatVorname->asString(), "B");
     FilterWiederherstellen(merker);
+}
+
+// The one guard for walking every record and changing it: whether the work ends or
+// throws, filter, link, order and the current record come back, and a record left
+// half changed by a failure goes back to its values.
+TEST_F(CdsHelferTest, AlleSaetzeFreigestelltPutsTheViewBackAlsoWhenTheWorkThrows) {
+    for (const bool wirft : {false, true}) {
+        SCOPED_TRACE(wirft ? "throws" : "ends");
+        setzeSaetze(m().cdsBetreute, {{{"BetreuteID", 3}, {"Nachname", "Albers"}}});
+        setzeSaetze(m().cdsAmtsgericht, {{{"AmtsgerichtID", 1}, {"BetreuteID", 3}, {"Name", "AG Mitte"}},
+                                         {{"AmtsgerichtID", 2}, {"BetreuteID", 8}, {"Name", "AG Nord"}},
+                                         {{"AmtsgerichtID", 3}, {"BetreuteID", 3}, {"Name", "AG Sued"}}});
+        Dataset *ds = m().cdsAmtsgericht;
+        ds->setFilter("Name <> 'ag west'");
+        ds->setFilterOptions(FilterOption::CaseInsensitive);
+        ds->setFiltered(true);
+        ASSERT_TRUE(ds->locate("AmtsgerichtID", 3));
+        ASSERT_EQ(ds->recordCount(), 2); // the link shows ward 3's courts
+        try {
+            const AlleSaetzeFreigestellt alle(ds);
+            EXPECT_TRUE(ds->controlsDisabled());
+            EXPECT_FALSE(ds->isFiltered());
+            EXPECT_EQ(ds->masterSource(), nullptr);
+            EXPECT_EQ(ds->indexFieldNames(), QString());
+            EXPECT_EQ(ds->recordCount(), 3);
+            ASSERT_TRUE(ds->locate("AmtsgerichtID", 2));
+            ds->edit();
+            ds->fieldByName("Name")->setValue("AG West");
+            if (wirft)
+                throw AppError("Fehler mitten im Gang");
+        } catch (const AppError &) {
+        }
+
+        EXPECT_TRUE(ds->isFiltered());
+        EXPECT_EQ(ds->filter(), "Name <> 'ag west'");
+        EXPECT_EQ(ds->filterOptions(), FilterOptions(FilterOption::CaseInsensitive));
+        EXPECT_EQ(ds->masterSource(), m().dsBetreute);
+        EXPECT_EQ(ds->masterFields(), "BetreuteID");
+        EXPECT_EQ(ds->indexFieldNames(), "BetreuteID");
+        EXPECT_EQ(ds->state(), DatasetState::Browse);
+        EXPECT_FALSE(ds->controlsDisabled());
+        EXPECT_EQ(ds->fieldByName("AmtsgerichtID")->asInteger(), 3);
+        EXPECT_EQ(ds->recordCount(), 2);
+        // Ended: the change was posted; failed: the record is as before the edit.
+        QString name2;
+        ds->forEachStored([&](const RowTable &t, size_t r) {
+            if (t.value(r, ds->findFieldDef("AmtsgerichtID")).toInt() == 2)
+                name2 = t.value(r, ds->findFieldDef("Name")).toString();
+        });
+        EXPECT_EQ(name2, wirft ? "AG Nord" : "AG West");
+    }
+
+    // A closed or missing dataset is left alone.
+    m().cdsBericht->close();
+    { const AlleSaetzeFreigestellt geschlossen(m().cdsBericht); }
+    { const AlleSaetzeFreigestellt keins(nullptr); }
+    EXPECT_FALSE(m().cdsBericht->isActive());
+    EXPECT_FALSE(m().cdsBericht->controlsDisabled());
 }

@@ -1,7 +1,13 @@
 // Loading all datasets from the data folder and saving them back.
 #include "storetest.h"
 
+#include "protect/protect.h"
+
 #include <QDir>
+#include <QDirIterator>
+#include <QRegularExpression>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -383,4 +389,127 @@ TEST_F(LoadSaveTest, LeftoverTemporaryFilesOfAKilledSaveAreRemovedAtStart) {
     EXPECT_FALSE(QFileInfo::exists(daten + "cdsBetreute.xml.Xy12ab"));
     EXPECT_TRUE(QFileInfo::exists(daten + "Eigenes.txt"));
     EXPECT_TRUE(meldungen.log.isEmpty()) << meldungen.texts().join("\n").toStdString();
+}
+
+namespace {
+
+// A value of every stored type, narrowed to the column's width.
+QVariant beispielWert(const FieldDef &f, int zeile) {
+    const auto text = [&](const QString &t) { return QVariant(f.size > 0 ? t.left(f.size) : t); };
+    switch (f.type) {
+    case FieldType::String:
+        return text(zeile == 0 ? QStringLiteral("Müller & Söhne <GmbH>") : QStringLiteral("Straße 5"));
+    case FieldType::WideString:
+        return text(QStringLiteral("Größe 12 € – „Zitat“"));
+    case FieldType::SmallInt:
+    case FieldType::Word:
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+    case FieldType::AutoInc:
+        return zeile + 3;
+    case FieldType::Boolean:
+        return zeile == 0;
+    case FieldType::Float:
+        return zeile == 0 ? 0.1 : -1234.56;
+    case FieldType::Currency:
+        return zeile == 0 ? 1250.75 : -0.01;
+    case FieldType::BCD:
+        return zeile == 0 ? 1234.5 : 0.0;
+    case FieldType::Date:
+        return QDate(2026, 3, 10 + zeile);
+    case FieldType::Time:
+        return QTime(9, 5, 7, 250);
+    case FieldType::DateTime:
+        return QDateTime(QDate(2026, 3, 10), QTime(14, 25, 1, 123));
+    case FieldType::Memo:
+    case FieldType::WideMemo:
+        return QStringLiteral("Zeile 1\r\nZeile 2\tÄrger € 'x'");
+    case FieldType::Blob:
+        return QByteArray("\x01\x02\xFFPNG", 6);
+    }
+    return {};
+}
+
+// Every file below `ordner` by its path relative to it.
+QMap<QString, QByteArray> alleDateien(const QString &ordner) {
+    QMap<QString, QByteArray> r;
+    QDirIterator it(ordner, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString pfad = it.next();
+        if (pfad.endsWith(QLatin1String(".xml")))
+            r.insert(QDir(ordner).relativeFilePath(pfad), testsupport::readAll(pfad));
+    }
+    return r;
+}
+
+// The bytes with every protected value (its random part differs on each write) set apart.
+QByteArray ohneSchutzwerte(QByteArray bytes) {
+    static const QRegularExpression schutz(QStringLiteral("\"ENC:v1:[^\"]*\""));
+    return QString::fromLatin1(bytes).replace(schutz, QStringLiteral("\"ENC\"")).toLatin1();
+}
+
+QStringList klartexte(const QString &pfad) {
+    QStringList r;
+    for (const auto &zeile : readDataPacketFile(pfad).rows)
+        for (const QVariant &v : zeile)
+            r << DPAPIDecryptString(v.toString());
+    return r;
+}
+
+ino_t inode(const QString &pfad) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(pfad).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+} // namespace
+
+// Every file the program writes, loaded and saved again untouched, is the same byte for
+// byte; only the random part of a protected value differs, and it unprotects to the
+// same text.
+TEST_F(LoadSaveTest, AnUntouchedLoadAndSaveWritesEveryFileAsItWas) {
+    LoadAllData();
+    int datasets = 0;
+    for (Dataset *ds : alleDatasets(m())) {
+        if (ds->name().isEmpty() || !ds->isActive())
+            continue;
+        DataPacket p = ds->toPacket();
+        for (int zeile = 0; zeile < 2; ++zeile) {
+            QVector<QVariant> werte;
+            for (const FieldDef &f : std::as_const(p.fields))
+                werte << beispielWert(f, zeile);
+            p.rows << werte;
+        }
+        ds->loadFromPacket(std::move(p));
+        ++datasets;
+    }
+    ASSERT_TRUE(SaveAllData());
+    ASSERT_TRUE(meldungen.log.isEmpty()) << meldungen.texts().join("\n").toStdString();
+    const QMap<QString, QByteArray> vorher = alleDateien(programm);
+    ASSERT_GE(vorher.size(), datasets);
+    QMap<QString, ino_t> inodes;
+    for (const QString &datei : vorher.keys())
+        inodes.insert(datei, inode(programm + "/" + datei));
+
+    modul = std::make_unique<TDataModule3>();
+    gLoadAllDataAttempted = false;
+    LoadAllData();
+    ASSERT_TRUE(meldungen.log.isEmpty()) << meldungen.texts().join("\n").toStdString();
+    QMap<QString, QStringList> klarVorher;
+    for (const QString &datei : vorher.keys())
+        klarVorher.insert(datei, klartexte(programm + "/" + datei));
+    ASSERT_TRUE(SaveAllData());
+    ASSERT_TRUE(meldungen.log.isEmpty()) << meldungen.texts().join("\n").toStdString();
+
+    const QMap<QString, QByteArray> nachher = alleDateien(programm);
+    EXPECT_EQ(nachher.keys(), vorher.keys());
+    int geschuetzt = 0;
+    for (const QString &datei : vorher.keys()) {
+        SCOPED_TRACE(datei.toStdString());
+        EXPECT_EQ(saetzeInDatei(programm + "/" + datei), 2);
+        EXPECT_NE(inode(programm + "/" + datei), inodes.value(datei)) << "written again";
+        EXPECT_EQ(ohneSchutzwerte(nachher.value(datei)), ohneSchutzwerte(vorher.value(datei)));
+        EXPECT_EQ(klartexte(programm + "/" + datei), klarVorher.value(datei));
+        geschuetzt += vorher.value(datei).contains("ENC:v1:");
+    }
+    EXPECT_GT(geschuetzt, 0) << "the protected values were compared too";
 }

@@ -186,46 +186,16 @@ TEST_F(Stichtagliste, SourcesKeepCurrentWardFiltersHandlersAndRecords) {
     EXPECT_EQ(synchronisationen, vorher + 1);
 }
 
-TEST_F(Stichtagliste, MerkerFreesAndRestoresOneDataset) {
+TEST_F(Stichtagliste, FindsAWardsFirstRecordAmongAllRecords) {
     dreiBetreute();
-    Dataset *g = m().cdsAmtsgericht;
-    g->setIndexFieldNames("Name");
-    g->setFilter("BetreuteID = 17");
-    g->setFilterOptions(FilterOption::CaseInsensitive);
-    g->setFiltered(true);
-    g->setMasterSource(m().dsBetreute);
-    g->setMasterFields("BetreuteID");
-    int scrolls = 0;
-    g->afterScroll = [&](Dataset &) { ++scrolls; };
-
-    const TStichtagCdsMerker merker = StichtagCdsMerkenUndFreistellen(g);
-    EXPECT_TRUE(merker.Active);
-    EXPECT_FALSE(g->isFiltered());
-    EXPECT_EQ(g->masterSource(), nullptr);
-    EXPECT_EQ(g->indexFieldNames(), "");
-    EXPECT_EQ(g->recordCount(), 4);
-    EXPECT_TRUE(g->controlsDisabled());
-    g->last();
-    EXPECT_EQ(scrolls, 0);
-
-    StichtagCdsWiederherstellen(merker);
-    EXPECT_TRUE(g->isFiltered());
-    EXPECT_EQ(g->filter(), "BetreuteID = 17");
-    EXPECT_EQ(g->filterOptions(), FilterOptions(FilterOption::CaseInsensitive));
-    EXPECT_EQ(g->masterSource(), m().dsBetreute);
-    EXPECT_EQ(g->masterFields(), "BetreuteID");
-    EXPECT_EQ(g->indexFieldNames(), "Name");
-    EXPECT_FALSE(g->controlsDisabled());
-    g->first();
-    EXPECT_EQ(scrolls, 1);
-
     // Finding a ward's first record among all records of the freed residences.
-    const TStichtagCdsMerker einrichtungen = StichtagCdsMerkenUndFreistellen(m().cdsEinrichtung);
-    EXPECT_TRUE(StichtagFindeBetreuteID(m().cdsEinrichtung, 17));
-    EXPECT_EQ(m().cdsEinrichtung->fieldByName("EinrichtungsID")->asInteger(), 2);
-    EXPECT_FALSE(StichtagFindeBetreuteID(m().cdsEinrichtung, 3));
-    EXPECT_FALSE(StichtagFindeBetreuteID(m().cdsEinrichtung, 0));
-    EXPECT_FALSE(StichtagFindeBetreuteID(nullptr, 17));
-    StichtagCdsWiederherstellen(einrichtungen);
+    {
+        const AlleSaetzeFreigestellt einrichtungen(m().cdsEinrichtung);
+        EXPECT_TRUE(StichtagFindeBetreuteID(m().cdsEinrichtung, 17));
+        EXPECT_EQ(m().cdsEinrichtung->fieldByName("EinrichtungsID")->asInteger(), 2);
+        EXPECT_FALSE(StichtagFindeBetreuteID(m().cdsEinrichtung, 3));
+        EXPECT_FALSE(StichtagFindeBetreuteID(m().cdsEinrichtung, 0));
+        EXPECT_FALSE(StichtagFindeBetreuteID(nullptr, 17));
+    }
     EXPECT_FALSE(m().cdsEinrichtung->controlsDisabled());
 }
