@@ -2,6 +2,7 @@
 // with their groups, bound fields, grids and buttons.
 #include "form4.h"
 #include "fristentabelle.h"
+#include "kontaktetab.h"
 
 #include "beschriftungen.h"
 #include "store/aktenlesen.h"
@@ -392,6 +393,7 @@ void TForm4::bauFenster() {
     PageControl1->addTab(TabSheetAufEinenBlick = bauTabAufEinenBlick(), QStringLiteral("Auf einen Blick!"));
     PageControl1->addTab(TabSheetStichtage = bauTabStichtage(), QStringLiteral("Stichtage"));
     PageControl1->addTab(TabSheetPatientenverfuegung = bauTabPatientenverfuegung(), QStringLiteral("Patientenverfügung"));
+    PageControl1->addTab(KontakteTabBauen(), QStringLiteral("Kontakte"));
     PageControl1->setCurrentIndex(0);
     v->addWidget(PageControl1, 1);
 

@@ -305,6 +305,9 @@ public:
     // Runs in append() and insert() before the new record is begun (after a pending
     // edit was finished); throwing refuses the new record.
     std::function<void(Dataset &)> beforeInsert;
+    // Runs in post() before the record is written, while it is still being edited;
+    // throwing refuses the post and the record stays in edit.
+    std::function<void(Dataset &)> beforePost;
     std::function<void(Dataset &)> onNewRecord;
     std::function<void(Dataset &)> afterScroll;
     std::function<void(Dataset &)> onCalcFields;

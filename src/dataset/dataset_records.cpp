@@ -472,6 +472,8 @@ void Dataset::post() {
     d->checkActive();
     if (!d->editing())
         return;
+    if (beforePost)
+        beforePost(*this);
     for (Field *f : std::as_const(m_fields)) {
         if (f->m_kind != FieldKind::Data || f->m_column < 0 || f->m_type == FieldType::AutoInc || !f->m_required)
             continue;

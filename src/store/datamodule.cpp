@@ -4,6 +4,7 @@
 #include "betreutesync.h"
 #include "buchungsreferenzen.h"
 #include "buchungszuordnung.h"
+#include "kontaktdaten.h"
 #include "datafiles.h"
 #include "fristendaten.h"
 #include "verguetungsdaten.h"
@@ -94,6 +95,8 @@ TDataModule3::TDataModule3(QObject *owner) : QObject(owner) {
     ErzeugeBuchungsReferenzDataset(*this);
     // What the ledger keeps beside each booking: account, category, transfer, receipts.
     ErzeugeBuchungsZuordnungDatasets(*this);
+    // The contact log, in a file of its own.
+    ErzeugeKontakteDataset(*this);
 
     try {
         if (cdsKonten) {
@@ -112,6 +115,7 @@ TDataModule3::~TDataModule3() {
     for (QObject *c : children()) {
         if (auto *ds = qobject_cast<Dataset *>(c)) {
             ds->beforeInsert = nullptr;
+            ds->beforePost = nullptr;
             ds->onNewRecord = nullptr;
             ds->afterScroll = nullptr;
             ds->onCalcFields = nullptr;
