@@ -31,7 +31,8 @@ void ErzeugeKontakteDataset(TDataModule3 &modul) {
     FeldMitDefinition(ds, QStringLiteral("Notiz"), FieldType::WideMemo);
     // The tab shows the current ward's contacts in time order; a new one takes the ward's key.
     if (modul.dsBetreute) {
-        ds->setIndexFieldNames(QStringLiteral("Zeitpunkt"));
+        // The link takes its detail key from the index's first field.
+        ds->setIndexFieldNames(QStringLiteral("BetreuteID;Zeitpunkt"));
         ds->setMasterFields(QStringLiteral("BetreuteID"));
         ds->setMasterSource(modul.dsBetreute);
     }
