@@ -112,9 +112,10 @@ QString kontaktZeile(const akte::Kontakt &k) {
     return t;
 }
 
+// The contacts one a line and their number per kind; `zeitraum` "im Berichtszeitraum".
 void kontaktListe(Absaetze &a, const QVector<akte::Kontakt> &kontakte, const QString &zeitraum) {
     if (kontakte.isEmpty()) {
-        a.zeile(QStringLiteral("Für %1 sind keine Kontakte erfasst. ").arg(zeitraum)
+        a.zeile(QStringLiteral("Kontakte %1: keine erfasst. ").arg(zeitraum)
                 + BerichtLuecke(QStringLiteral("Art, Umfang und Anlass der persönlichen Kontakte")));
         return;
     }
