@@ -35,26 +35,30 @@ int aktuelleBetreuteId() {
 // "3 Kontakte seit dem letzten Bericht (15.01.2026)"; the caption gets the number.
 void anzahlZeigen(QLabel *label, QWidget *seite) {
     const int id = aktuelleBetreuteId();
+    const auto titel = [&](const QString &text) {
+        // The page sits in a scroll area inside the tab widget.
+        for (QWidget *w = seite->parentWidget(); w; w = w->parentWidget())
+            if (auto *tabs = qobject_cast<QTabWidget *>(w)) {
+                for (int i = 0; i < tabs->count(); ++i)
+                    if (tabs->widget(i)->isAncestorOf(seite))
+                        tabs->setTabText(i, text);
+                return;
+            }
+    };
     if (!DataModule3 || id <= 0) {
         label->clear();
+        titel(kTitel);
         return;
     }
     const int n = int(KontakteSeitLetztemBericht(*DataModule3, id).size());
     const QDate letzter = LetzterBerichtAm(*DataModule3, id);
+    titel(QStringLiteral("%1 (%2)").arg(kTitel).arg(n));
     label->setText(QStringLiteral("%1 Kontakt%2 seit dem letzten Bericht%3")
                        .arg(n)
                        .arg(n == 1 ? QString() : QStringLiteral("e"))
                        .arg(letzter.isValid() ? QStringLiteral(" (") + letzter.toString(QStringLiteral("dd.MM.yyyy"))
                                                     + QLatin1Char(')')
                                               : QStringLiteral(" (noch kein Bericht als erledigt vermerkt)")));
-    // The page sits in a scroll area inside the tab widget.
-    for (QWidget *w = seite->parentWidget(); w; w = w->parentWidget())
-        if (auto *tabs = qobject_cast<QTabWidget *>(w)) {
-            for (int i = 0; i < tabs->count(); ++i)
-                if (tabs->widget(i)->isAncestorOf(seite) || tabs->widget(i) == seite)
-                    tabs->setTabText(i, QStringLiteral("%1 (%2)").arg(kTitel).arg(n));
-            break;
-        }
 }
 
 template <class Control>
@@ -71,7 +75,7 @@ void zeige(const GerichtsberichtErgebnis &e) { messages().showMessage(e.meldung)
 
 } // namespace
 
-QWidget *KontakteTabBauen() {
+void KontakteTabAnhaengen(QTabWidget *tabs) {
     DataSource *quelle = DataModule3 ? DataModule3->findChild<DataSource *>(QStringLiteral("dsKontakte")) : nullptr;
     auto *inhalt = new QWidget;
     inhalt->setObjectName(QStringLiteral("TabSheetKontakteInhalt"));
@@ -144,8 +148,8 @@ QWidget *KontakteTabBauen() {
         QObject::connect(ds, &DataSource::dataChanged, anzahl, aktualisieren);
         QObject::connect(ds, &DataSource::stateChanged, anzahl, aktualisieren);
     }
+    tabs->addTab(scroll, kTitel);
     aktualisieren();
-    return scroll;
 }
 
 void BerichtMenueKontakteEinrichten(QMenu *bericht) {

@@ -393,7 +393,7 @@ void TForm4::bauFenster() {
     PageControl1->addTab(TabSheetAufEinenBlick = bauTabAufEinenBlick(), QStringLiteral("Auf einen Blick!"));
     PageControl1->addTab(TabSheetStichtage = bauTabStichtage(), QStringLiteral("Stichtage"));
     PageControl1->addTab(TabSheetPatientenverfuegung = bauTabPatientenverfuegung(), QStringLiteral("Patientenverfügung"));
-    PageControl1->addTab(KontakteTabBauen(), QStringLiteral("Kontakte"));
+    KontakteTabAnhaengen(PageControl1);
     PageControl1->setCurrentIndex(0);
     v->addWidget(PageControl1, 1);
 
