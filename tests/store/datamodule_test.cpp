@@ -13,7 +13,9 @@ TEST_F(DataModuleTest, ComponentsInCreationOrderAndGlobalInstance) {
         "dsUserDat",     "cdsUserDat",     "dsLogin",       "cdsLogin",       "dsBuchgProtok", "cdsBuchgProtok",
         "dsVermoegen",   "cdsVermoegen",   "dsKonten",      "cdsKonten",      "dsUebersicht", "cdsUebersicht",
         "dsPAVerfuegung", "cdsPAVerfuegung", "dsFristen",   "cdsFristen",
-        "dsVerguetung", "cdsVerguetung", "dsBuchgReferenz", "cdsBuchgReferenz"};
+        "dsVerguetung", "cdsVerguetung", "dsBuchgReferenz", "cdsBuchgReferenz",
+        "dsBuchgZuordnung", "cdsBuchgZuordnung", "dsBelege", "cdsBelege", "dsKategorien", "cdsKategorien",
+        "dsKontakte", "cdsKontakte"};
     EXPECT_EQ(namen, erwartet);
     EXPECT_EQ(DataModule3, modul.get());
     modul.reset();
