@@ -139,6 +139,16 @@ void unterschrift(Absaetze &a, const AP_Werte &w, const QDate &datum) {
     a.zeile(QStringLiteral("Unterschrift der Betreuerin / des Betreuers"));
 }
 
+} // namespace
+
+QString BerichtKontaktAbsaetze(const QVector<akte::Kontakt> &kontakte, const QString &zeitraum) {
+    Absaetze a;
+    kontaktListe(a, kontakte, zeitraum);
+    return a.text();
+}
+
+namespace {
+
 QString betragOderLuecke(const std::optional<akte::Geld> &g, const QString &luecke) {
     return g ? g->textMitEuro() : BerichtLuecke(luecke);
 }

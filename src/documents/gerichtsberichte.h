@@ -16,6 +16,11 @@ class TDataModule3;
 // The gap marker the guardian searches for in LibreOffice.
 QString BerichtLuecke(const QString &was);
 
+// The contacts one a line ("05.03.2026 10:00 – Telefonat – mit …") and their number per
+// kind, or the gap when there are none; `zeitraum` completes "Kontakte …", e.g. "seit dem
+// letzten Bericht". Paragraphs for a body as AP_ContentXml takes it.
+QString BerichtKontaktAbsaetze(const QVector<akte::Kontakt> &kontakte, const QString &zeitraum);
+
 // The documents' body paragraphs, dated `datum`.
 QString AnfangsberichtKoerper(const AP_Werte &w, const akte::Anfangsbericht &a, const QDate &datum);
 QString JahresberichtKoerper(const AP_Werte &w, const akte::Jahresbericht &j, const QDate &datum);
