@@ -5,7 +5,7 @@ PKGS=(g++ cmake ninja-build pkg-config
       qt6-base-dev qt6-translations-l10n
       libsodium-dev libzip-dev zlib1g-dev libsecret-1-dev libssl-dev
       libgtest-dev libgmock-dev
-      libxml2-utils libreoffice-writer-nogui poppler-utils
+      libxml2-utils libreoffice-writer-nogui poppler-utils python3-icalendar
       xvfb xauth dpkg-dev file
       clang libclang-rt-14-dev
       gnome-keyring dbus dbus-daemon)

@@ -1,10 +1,31 @@
 #include "akte/verguetung.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace akte {
 
 QString datumText(QDate d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
+
+std::optional<int> minutenAusText(const QString &text) {
+    const QString t = text.trimmed();
+    static const QRegularExpression uhr(QStringLiteral("^(\\d{1,4}):([0-5]\\d)$"));
+    static const QRegularExpression dezimal(QStringLiteral("^(\\d{1,4})(?:[.,](\\d{1,2}))?$"));
+    int minuten = -1;
+    if (const QRegularExpressionMatch m = uhr.match(t); m.hasMatch()) {
+        minuten = m.captured(1).toInt() * 60 + m.captured(2).toInt();
+    } else if (const QRegularExpressionMatch m = dezimal.match(t); m.hasMatch()) {
+        const QString bruch = m.captured(2).leftJustified(2, QLatin1Char('0'));
+        minuten = m.captured(1).toInt() * 60 + (bruch.toInt() * 60 + 50) / 100;
+    }
+    if (minuten <= 0)
+        return std::nullopt;
+    return minuten;
+}
+
+QString stundenText(int minuten) {
+    return QStringLiteral("%1:%2 Std.").arg(minuten / 60).arg(minuten % 60, 2, 10, QLatin1Char('0'));
+}
 
 namespace {
 
@@ -49,7 +70,94 @@ QString monatText(int n, QDate von, QDate bis) {
     return QStringLiteral("Abrechnungsmonat %1 (%2–%3)").arg(n).arg(datumText(von), datumText(bis));
 }
 
+// Quarter k of the billing months counted from the own appointment `A`: § 14 claimable
+// once the period has ended; § 15 Abs. 3 lost 15 months later.
+Abrechnungsquartal quartalDaten(QDate A, QDate amtsende, int k) {
+    Abrechnungsquartal q;
+    q.nummer = k;
+    q.von = A.addMonths(3 * (k - 1)).addDays(1);
+    q.bis = A.addMonths(3 * k);
+    if (amtsende.isValid())
+        q.bis = std::min(q.bis, amtsende);
+    q.entstehtMitAblauf = q.bis;
+    q.erlischtMitAblauf = q.bis.addMonths(15);
+    return q;
+}
+
+// The time of a case paid by the hour, by quarter, each day at the rate in force on it.
+void nachStundenBerechnen(Verguetung &v, const VerguetungsFall &fall, QDate von, QDate bis,
+                          const VerguetungsTabellen &tabellen) {
+    v.hinweis = QStringLiteral("Diese Betreuung wird nach § 11 VBVG nach Zeitaufwand (Stunden) vergütet; "
+                               "Fallpauschalen entstehen nicht.");
+    v.quartale = Abrechnungsquartale(fall, von, bis);
+    std::vector<StundenEintrag> eintraege = fall.stunden;
+    std::stable_sort(eintraege.begin(), eintraege.end(), [](const auto &x, const auto &y) { return x.tag < y.tag; });
+    // Time outside the office belongs to no claim: said, not dropped.
+    for (const StundenEintrag &e : eintraege)
+        if (e.tag.isValid() && e.tag >= von && e.tag <= bis &&
+            (e.tag < fall.eigeneBestellung || (fall.amtsende.isValid() && e.tag > fall.amtsende)))
+            v.fehler << QStringLiteral("Zeitaufwand am %1: der Tag liegt außerhalb des Amtes (Bestellung am %2%3).")
+                            .arg(datumText(e.tag), datumText(fall.eigeneBestellung),
+                                 fall.amtsende.isValid() ? QStringLiteral(", Ende am ") + datumText(fall.amtsende)
+                                                         : QString());
+    for (Abrechnungsquartal &q : v.quartale) {
+        for (const StundenEintrag &e : eintraege) {
+            // Time on the day of the appointment itself goes with the first quarter.
+            const QDate ab = q.nummer == 1 ? fall.eigeneBestellung : q.von;
+            if (!e.tag.isValid() || e.tag < ab || e.tag > q.bis || e.tag < von || e.tag > bis)
+                continue;
+            const auto fehler = [&](const QString &was) {
+                v.fehler << QStringLiteral("Zeitaufwand am %1: ").arg(datumText(e.tag)) + was;
+                q.fehler << v.fehler.back();
+            };
+            const StundenSaetze *saetze = tabellen.stundenSaetzeAm(e.tag);
+            if (!saetze) {
+                fehler(QStringLiteral("die Vergütungstabellen enthalten für diesen Tag keinen Stundensatz nach § 11 VBVG. "
+                                      "Bitte tragen Sie die Stundensätze mit ihrer Quelle in den Vergütungstabellen ein."));
+                continue;
+            }
+            const QString *schluessel = amTag(fall.stundensatz, e.tag);
+            const StundenSatz *satz = schluessel ? saetze->satz(*schluessel) : nullptr;
+            if (!satz) {
+                QStringList bekannt;
+                for (const StundenSatz &st : saetze->saetze)
+                    bekannt << st.bezeichnung;
+                fehler(QStringLiteral("der Stundensatz des Betreuers fehlt (Stundensätze „%1“: %2).")
+                           .arg(saetze->name, bekannt.join(QStringLiteral(", "))));
+                continue;
+            }
+            StundenPosten p;
+            p.tag = e.tag;
+            p.minuten = e.minuten;
+            p.satz = satz->bezeichnung;
+            p.jeStunde = satz->jeStunde;
+            p.betrag = Geld::ausCent((satz->jeStunde.cent() * e.minuten + 30) / 60);
+            p.quelle = satz->quelle.isEmpty() ? saetze->quelle : satz->quelle;
+            q.summe += p.betrag;
+            v.summe += p.betrag;
+            v.stunden.push_back(std::move(p));
+        }
+        q.vollstaendig = q.von >= von && q.bis <= bis && q.fehler.isEmpty();
+    }
+}
+
 } // namespace
+
+std::vector<Abrechnungsquartal> Abrechnungsquartale(const VerguetungsFall &fall, QDate von, QDate bis) {
+    std::vector<Abrechnungsquartal> liste;
+    const QDate A = fall.eigeneBestellung;
+    if (!A.isValid() || !von.isValid() || !bis.isValid() || von > bis)
+        return liste;
+    int k = std::max(1, ((von.year() - A.year()) * 12 + von.month() - A.month()) / 3 - 1);
+    for (;; ++k) {
+        const Abrechnungsquartal q = quartalDaten(A, fall.amtsende, k);
+        if (q.von > bis || (fall.amtsende.isValid() && q.von > fall.amtsende))
+            break;
+        if (q.bis >= von)
+            liste.push_back(q);
+    }
+    return liste;
+}
 
 Verguetung VerguetungBerechnen(const VerguetungsFall &fall, QDate von, QDate bis, const VerguetungsTabellen &tabellen) {
     Verguetung v;
@@ -75,9 +183,8 @@ Verguetung VerguetungBerechnen(const VerguetungsFall &fall, QDate von, QDate bis
                         .arg(datumText(fall.amtsende), datumText(A));
     if (!v.ok())
         return v;
-    if (fall.sonderfall == Sonderfall::Sterilisation || fall.sonderfall == Sonderfall::Ergaenzungsbetreuung) {
-        v.hinweis = QStringLiteral("Diese Betreuung wird nach § 11 VBVG nach Zeitaufwand (Stunden) vergütet; "
-                                   "Fallpauschalen entstehen nicht.");
+    if (fall.nachStunden()) {
+        nachStundenBerechnen(v, fall, von, bis, tabellen);
         return v;
     }
 
@@ -92,18 +199,8 @@ Verguetung VerguetungBerechnen(const VerguetungsFall &fall, QDate von, QDate bis
             continue;
         const QDate e = fall.amtsende.isValid() ? std::min(ende, fall.amtsende) : ende;
         const int quartal = (n - 1) / 3 + 1;
-        if (v.quartale.empty() || v.quartale.back().nummer != quartal) {
-            Abrechnungsquartal q;
-            q.nummer = quartal;
-            q.von = A.addMonths(3 * (quartal - 1)).addDays(1);
-            q.bis = A.addMonths(3 * quartal);
-            if (fall.amtsende.isValid())
-                q.bis = std::min(q.bis, fall.amtsende);
-            // § 14: claimable once the period has ended; § 15 Abs. 3: lost 15 months later.
-            q.entstehtMitAblauf = q.bis;
-            q.erlischtMitAblauf = q.bis.addMonths(15);
-            v.quartale.push_back(q);
-        }
+        if (v.quartale.empty() || v.quartale.back().nummer != quartal)
+            v.quartale.push_back(quartalDaten(A, fall.amtsende, quartal));
         Abrechnungsquartal &q = v.quartale.back();
         const QString wo = monatText(n, s, e);
         const auto fehler = [&](const QString &was) {
@@ -179,6 +276,7 @@ Verguetung VerguetungBerechnen(const VerguetungsFall &fall, QDate von, QDate bis
             teil.schluessel = QStringLiteral("%1 / %2 / %3 / %4 / %5")
                                   .arg(t->name, t->bezeichnung(stufe->stufe), z->monate(), text(*aufenthalt), text(*mittel));
             teil.monatsbetrag = z->fuer(*aufenthalt, *mittel);
+            teil.quelle = z->quelle.isEmpty() ? t->quelle : z->quelle;
             teil.betrag = m.geteilt ? nachTagen(teil.monatsbetrag, teil.tage) : teil.monatsbetrag;
             m.betrag += teil.betrag;
             m.teile.push_back(std::move(teil));

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 namespace akte {
@@ -33,6 +34,12 @@ struct StufeAb {
     QString aktenzeichen;
 };
 
+// Time spent on a case paid by the hour (§ 11 VBVG).
+struct StundenEintrag {
+    QDate tag;
+    int minuten = 0;
+};
+
 struct VerguetungsFall {
     QDate erstbestellung;   // first appointment in the case, whoever was appointed
     QDate eigeneBestellung; // the guardian's own appointment
@@ -41,6 +48,14 @@ struct VerguetungsFall {
     std::vector<AbDatum<Mittel>> mittel;
     std::vector<StufeAb> stufen;
     Sonderfall sonderfall = Sonderfall::Keiner;
+    // Cases paid by the hour: the time spent, and the guardian's hourly rate (its key in
+    // the table of hourly rates) from a date.
+    std::vector<StundenEintrag> stunden;
+    std::vector<AbDatum<QString>> stundensatz;
+
+    bool nachStunden() const {
+        return sonderfall == Sonderfall::Sterilisation || sonderfall == Sonderfall::Ergaenzungsbetreuung;
+    }
 };
 
 // One part of a billing month with one key; a month not split has exactly one.
@@ -48,6 +63,7 @@ struct MonatsTeil {
     QDate von, bis;
     int tage = 0;
     QString schluessel;   // "2026 / Stufe 2 / Monat 1–12 / stationär / mittellos"
+    QString quelle;       // of the amount: the table's, or the guardian's change
     Geld monatsbetrag;    // the table's amount for a whole month
     Geld betrag;          // what this part is worth
 };
@@ -65,6 +81,15 @@ struct Abrechnungsmonat {
     Geld betrag;          // parts plus supplement
 };
 
+// One day's time on a case paid by the hour, with the rate used.
+struct StundenPosten {
+    QDate tag;
+    int minuten = 0;
+    QString satz;         // the rate's caption
+    Geld jeStunde, betrag;
+    QString quelle;
+};
+
 struct Abrechnungsquartal {
     int nummer = 0;                // 1: billing months 1–3
     QDate von, bis;                // bis: the period's last day (or the end of the office)
@@ -79,6 +104,7 @@ struct Abrechnungsquartal {
 struct Verguetung {
     std::vector<Abrechnungsmonat> monate;
     std::vector<Abrechnungsquartal> quartale;
+    std::vector<StundenPosten> stunden; // cases paid by the hour instead of months
     Geld summe;
     QStringList fehler;   // German, each naming what is missing and the month
     QString hinweis;      // e.g. fee by the hour instead of flat fees
@@ -89,7 +115,17 @@ struct Verguetung {
 Verguetung VerguetungBerechnen(const VerguetungsFall &fall, QDate von, QDate bis,
                                const VerguetungsTabellen &tabellen = VerguetungsTabellen::mitgeliefert());
 
+// The billing quarters (dates only: the day each claim arises and lapses) that overlap
+// [von, bis], counted from the guardian's own appointment and ending with the office.
+// None without an own appointment. Amounts and missing facts play no part.
+std::vector<Abrechnungsquartal> Abrechnungsquartale(const VerguetungsFall &fall, QDate von, QDate bis);
+
 // Dates in German notation as claims show them: "31.01.2026".
 QString datumText(QDate d);
+// Hours as typed ("2,5", "2.5", "2:30"), in whole minutes; none for anything else or
+// for no time at all.
+std::optional<int> minutenAusText(const QString &text);
+// "2:30 Std."
+QString stundenText(int minuten);
 
 } // namespace akte

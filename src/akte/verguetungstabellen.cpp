@@ -17,6 +17,16 @@ QString text(Mittel m) {
     return m == Mittel::Mittellos ? QStringLiteral("mittellos") : QStringLiteral("nicht mittellos");
 }
 
+const QStringList &bundeslaender() {
+    static const QStringList laender = {
+        QStringLiteral("Baden-Württemberg"), QStringLiteral("Bayern"), QStringLiteral("Berlin"),
+        QStringLiteral("Brandenburg"), QStringLiteral("Bremen"), QStringLiteral("Hamburg"), QStringLiteral("Hessen"),
+        QStringLiteral("Mecklenburg-Vorpommern"), QStringLiteral("Niedersachsen"), QStringLiteral("Nordrhein-Westfalen"),
+        QStringLiteral("Rheinland-Pfalz"), QStringLiteral("Saarland"), QStringLiteral("Sachsen"),
+        QStringLiteral("Sachsen-Anhalt"), QStringLiteral("Schleswig-Holstein"), QStringLiteral("Thüringen")};
+    return laender;
+}
+
 QString PauschalZeile::monate() const {
     if (monatBis <= 0)
         return QStringLiteral("Monat ab %1").arg(monatVon);
@@ -81,6 +91,31 @@ const PauschalZeile *PauschalTabelle::zeile(const QString &stufe, int monat) con
 
 bool Zuschlag::giltAm(QDate tag) const { return imZeitraum(tag, gueltigAb, gueltigBis); }
 
+bool StundenSaetze::giltAm(QDate tag) const { return imZeitraum(tag, gueltigAb, gueltigBis); }
+
+const StundenSatz *StundenSaetze::satz(const QString &schluessel) const {
+    for (const StundenSatz &s : saetze)
+        if (s.schluessel == schluessel)
+            return &s;
+    return nullptr;
+}
+
+const StundenSaetze *VerguetungsTabellen::stundenSaetzeAm(QDate tag) const {
+    for (const StundenSaetze &s : stundensaetze)
+        if (s.giltAm(tag))
+            return &s;
+    return nullptr;
+}
+
+const Formularpflicht *VerguetungsTabellen::formularpflicht(const QString &land, QDate tag) const {
+    const Formularpflicht *treffer = nullptr;
+    for (const Formularpflicht &f : formularpflichten)
+        if (f.land.compare(land.trimmed(), Qt::CaseInsensitive) == 0 && f.ab.isValid() && f.ab <= tag &&
+            (!treffer || f.ab >= treffer->ab))
+            treffer = &f;
+    return treffer;
+}
+
 const PauschalTabelle *VerguetungsTabellen::tabelleAm(QDate tag) const {
     for (const PauschalTabelle &t : tabellen)
         if (t.giltAm(tag))
@@ -88,7 +123,7 @@ const PauschalTabelle *VerguetungsTabellen::tabelleAm(QDate tag) const {
     return nullptr;
 }
 
-VerguetungsTabellen VerguetungsTabellen::lesen(const QByteArray &json) {
+VerguetungsTabellen VerguetungsTabellen::lesen(const QByteArray &json, const VerguetungsTabellen *ergaenzung) {
     QJsonParseError fehler;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &fehler);
     if (doc.isNull() || !doc.isObject())
@@ -124,6 +159,7 @@ VerguetungsTabellen VerguetungsTabellen::lesen(const QByteArray &json) {
                                    .arg(wo, z.stufe, z.monate()));
             for (int i = 0; i < 4; ++i)
                 z.betrag[size_t(i)] = cent(c[i], wo);
+            z.quelle = zo.value(QLatin1String("quelle")).toString().trimmed();
             t.zeilen.push_back(std::move(z));
         }
         if (t.zeilen.empty())
@@ -141,6 +177,41 @@ VerguetungsTabellen VerguetungsTabellen::lesen(const QByteArray &json) {
         z.quelle = pflichtText(zo, "quelle", wo);
         v.zuschlaege.push_back(std::move(z));
     }
+    const QJsonObject wurzel = doc.object();
+    if (!wurzel.contains(QLatin1String("stundensaetze")) && ergaenzung)
+        v.stundensaetze = ergaenzung->stundensaetze;
+    for (const QJsonValue &sv : wurzel.value(QLatin1String("stundensaetze")).toArray()) {
+        const QJsonObject so = sv.toObject();
+        StundenSaetze s;
+        s.name = pflichtText(so, "name", QStringLiteral("Stundensätze"));
+        const QString wo = QStringLiteral("Stundensätze „%1“").arg(s.name);
+        s.gueltigAb = datum(so, "gueltigAb", wo);
+        s.gueltigBis = datum(so, "gueltigBis", wo);
+        s.quelle = pflichtText(so, "quelle", wo);
+        for (const QJsonValue &ev : so.value(QLatin1String("saetze")).toArray()) {
+            const QJsonObject eo = ev.toObject();
+            s.saetze.push_back({pflichtText(eo, "schluessel", wo), pflichtText(eo, "bezeichnung", wo),
+                                cent(eo.value(QLatin1String("centJeStunde")), wo),
+                                eo.value(QLatin1String("quelle")).toString().trimmed()});
+        }
+        if (s.saetze.empty())
+            throw AppError(QStringLiteral("Vergütungstabellen: %1 hat keine Beträge.").arg(wo));
+        v.stundensaetze.push_back(std::move(s));
+    }
+    if (!wurzel.contains(QLatin1String("formularpflichten")) && ergaenzung)
+        v.formularpflichten = ergaenzung->formularpflichten;
+    for (const QJsonValue &fv : wurzel.value(QLatin1String("formularpflichten")).toArray()) {
+        const QJsonObject fo = fv.toObject();
+        Formularpflicht f;
+        f.land = pflichtText(fo, "land", QStringLiteral("Formularpflicht"));
+        const QString wo = QStringLiteral("Formularpflicht „%1“").arg(f.land);
+        f.ab = datum(fo, "ab", wo);
+        if (!f.ab.isValid())
+            throw AppError(QStringLiteral("Vergütungstabellen: %1: „ab“ fehlt.").arg(wo));
+        f.hinweis = pflichtText(fo, "hinweis", wo);
+        f.quelle = pflichtText(fo, "quelle", wo);
+        v.formularpflichten.push_back(std::move(f));
+    }
     if (v.tabellen.empty())
         throw AppError(QStringLiteral("Vergütungstabellen: die Datei enthält keine Tabelle."));
     return v;
@@ -156,7 +227,10 @@ QByteArray VerguetungsTabellen::schreiben() const {
             QJsonArray c;
             for (const Geld &g : z.betrag)
                 c.append(double(g.cent()));
-            zeilenA.append(QJsonObject{{"stufe", z.stufe}, {"monatVon", z.monatVon}, {"monatBis", z.monatBis}, {"cent", c}});
+            QJsonObject zo{{"stufe", z.stufe}, {"monatVon", z.monatVon}, {"monatBis", z.monatBis}, {"cent", c}};
+            if (!z.quelle.isEmpty())
+                zo.insert(QStringLiteral("quelle"), z.quelle);
+            zeilenA.append(zo);
         }
         ta.append(QJsonObject{{"name", t.name},
                               {"gueltigAb", isoOderLeer(t.gueltigAb)},
@@ -172,7 +246,27 @@ QByteArray VerguetungsTabellen::schreiben() const {
                               {"gueltigBis", isoOderLeer(z.gueltigBis)},
                               {"centJeMonat", double(z.jeMonat.cent())},
                               {"quelle", z.quelle}});
-    return QJsonDocument(QJsonObject{{"tabellen", ta}, {"zuschlaege", za}}).toJson(QJsonDocument::Indented);
+    QJsonArray sa;
+    for (const StundenSaetze &s : stundensaetze) {
+        QJsonArray saetzeA;
+        for (const StundenSatz &e : s.saetze) {
+            QJsonObject eo{{"schluessel", e.schluessel}, {"bezeichnung", e.bezeichnung},
+                           {"centJeStunde", double(e.jeStunde.cent())}};
+            if (!e.quelle.isEmpty())
+                eo.insert(QStringLiteral("quelle"), e.quelle);
+            saetzeA.append(eo);
+        }
+        sa.append(QJsonObject{{"name", s.name},
+                              {"gueltigAb", isoOderLeer(s.gueltigAb)},
+                              {"gueltigBis", isoOderLeer(s.gueltigBis)},
+                              {"quelle", s.quelle},
+                              {"saetze", saetzeA}});
+    }
+    QJsonArray fa;
+    for (const Formularpflicht &f : formularpflichten)
+        fa.append(QJsonObject{{"land", f.land}, {"ab", isoOderLeer(f.ab)}, {"hinweis", f.hinweis}, {"quelle", f.quelle}});
+    return QJsonDocument(QJsonObject{{"tabellen", ta}, {"zuschlaege", za}, {"stundensaetze", sa}, {"formularpflichten", fa}})
+        .toJson(QJsonDocument::Indented);
 }
 
 const VerguetungsTabellen &VerguetungsTabellen::mitgeliefert() {

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <vector>
 
@@ -19,6 +20,9 @@ enum class Mittel { Mittellos, NichtMittellos };
 QString text(Aufenthalt a); // "stationär", "andere Wohnform"
 QString text(Mittel m);     // "mittellos", "nicht mittellos"
 
+// The sixteen states, as the profile offers them for the court's state.
+const QStringList &bundeslaender();
+
 struct PauschalZeile {
     QString stufe;    // key of the table's Stufe ("1", "C")
     int monatVon = 1; // months of the guardianship, counted from the first appointment
@@ -26,6 +30,7 @@ struct PauschalZeile {
     // stationär/mittellos, stationär/nicht mittellos, andere Wohnform/mittellos,
     // andere Wohnform/nicht mittellos
     std::array<Geld, 4> betrag;
+    QString quelle;   // empty: the table's; set where the guardian changed an amount
 
     Geld fuer(Aufenthalt a, Mittel m) const { return betrag[size_t(a) * 2 + size_t(m)]; }
     QString monate() const; // "Monat 1–12", "Monat ab 13"
@@ -59,15 +64,51 @@ struct Zuschlag {
     bool giltAm(QDate tag) const;
 };
 
+// The hourly rates of the cases paid by the hour (§ 11 VBVG), one set per period; the
+// guardian's rate is chosen by its key.
+struct StundenSatz {
+    QString schluessel, bezeichnung;
+    Geld jeStunde;
+    QString quelle;   // empty: the set's; set where the guardian changed the amount
+};
+
+struct StundenSaetze {
+    QString name;
+    QDate gueltigAb, gueltigBis;
+    QString quelle;
+    std::vector<StundenSatz> saetze;
+
+    bool giltAm(QDate tag) const;
+    const StundenSatz *satz(const QString &schluessel) const;
+};
+
+// A state that prescribes its own claim form (§ 292 Abs. 6 FamFG) from a date; only a
+// claim on that form counts as made there.
+struct Formularpflicht {
+    QString land;      // "Nordrhein-Westfalen"
+    QDate ab;
+    QString hinweis;   // what the guardian must do, German
+    QString quelle;
+};
+
 struct VerguetungsTabellen {
     std::vector<PauschalTabelle> tabellen;
     std::vector<Zuschlag> zuschlaege;
+    std::vector<StundenSaetze> stundensaetze;
+    std::vector<Formularpflicht> formularpflichten;
+
+    // The hourly rates in force on `tag`; none: nullptr.
+    const StundenSaetze *stundenSaetzeAm(QDate tag) const;
+    // The latest duty of `land` in force on `tag`; none: nullptr.
+    const Formularpflicht *formularpflicht(const QString &land, QDate tag) const;
 
     // The table for a billing month that begins on `tag`; none: nullptr.
     const PauschalTabelle *tabelleAm(QDate tag) const;
 
     // Reads the JSON form; faults throw AppError with a German text naming the place.
-    static VerguetungsTabellen lesen(const QByteArray &json);
+    // A file written before the hourly rates or the state forms were kept (no such key
+    // at all) takes those of `ergaenzung`.
+    static VerguetungsTabellen lesen(const QByteArray &json, const VerguetungsTabellen *ergaenzung = nullptr);
     QByteArray schreiben() const;
     // The set shipped with the program.
     static const VerguetungsTabellen &mitgeliefert();

@@ -14,6 +14,12 @@
 #include "ui/dbcontrols.h"
 #include "dienste/services.h"
 #include "store/fristenliste.h"
+#include "store/verguetungsdaten.h"
+#include "verguetungsfenster.h"
+#include <QComboBox>
+#include <algorithm>
+#include "store/fristenkalender.h"
+#include "dienste/filedialogs.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -130,6 +136,38 @@ TForm2::TForm2(QWidget *parent) : QWidget(parent, Qt::Window) {
         new QCheckBox(QStringLiteral("Ehrenamtlich tätig (Aufwandspauschale statt Vergütung)"), fristen);
     CheckBoxOhneVerguetung->setObjectName(QStringLiteral("CheckBoxOhneVerguetung"));
     fristenLayout->addRow(CheckBoxOhneVerguetung);
+    auto *kalenderZeile = new QHBoxLayout;
+    EditKalenderDatei = new QLineEdit(fristen);
+    EditKalenderDatei->setObjectName(QStringLiteral("EditKalenderDatei"));
+    EditKalenderDatei->setPlaceholderText(QStringLiteral("kein Kalender"));
+    ButtonKalenderDatei = new QPushButton(QStringLiteral("Wählen..."), fristen);
+    ButtonKalenderDatei->setObjectName(QStringLiteral("ButtonKalenderDatei"));
+    connect(ButtonKalenderDatei, &QPushButton::clicked, this, &TForm2::KalenderDateiWaehlen);
+    kalenderZeile->addWidget(EditKalenderDatei, 1);
+    kalenderZeile->addWidget(ButtonKalenderDatei);
+    fristenLayout->addRow(QStringLiteral("Fristen als Kalenderdatei (iCalendar):"), kalenderZeile);
+    CheckBoxKalenderNamen =
+        new QCheckBox(QStringLiteral("Namen der Betreuten im Kalender zeigen (sonst Initialen und Aktenzeichen)"), fristen);
+    CheckBoxKalenderNamen->setObjectName(QStringLiteral("CheckBoxKalenderNamen"));
+    fristenLayout->addRow(CheckBoxKalenderNamen);
+
+    auto *verguetung = new QGroupBox(QStringLiteral("Vergütung"), this);
+    verguetung->setObjectName(QStringLiteral("GroupBoxVerguetung"));
+    auto *verguetungLayout = new QFormLayout(verguetung);
+    verguetungLayout->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    ComboBundesland = new QComboBox(verguetung);
+    ComboBundesland->setObjectName(QStringLiteral("ComboBundesland"));
+    ComboBundesland->addItem(QStringLiteral("(nicht angegeben)"), QString());
+    for (const QString &land : akte::bundeslaender())
+        ComboBundesland->addItem(land, land);
+    verguetungLayout->addRow(QStringLiteral("Bundesland der Gerichte:"), ComboBundesland);
+    ButtonVerguetungstabellen = new QPushButton(QStringLiteral("Vergütungstabellen..."), verguetung);
+    ButtonVerguetungstabellen->setObjectName(QStringLiteral("ButtonVerguetungstabellen"));
+    connect(ButtonVerguetungstabellen, &QPushButton::clicked, this, [this] {
+        VerguetungsTabellenDialog dialog(this);
+        dialog.exec();
+    });
+    verguetungLayout->addRow(QStringLiteral("Beträge und Quellen:"), ButtonVerguetungstabellen);
 
     Button1 = new QPushButton(QStringLiteral("Weiter..."), this);
     Button1->setObjectName(QStringLiteral("Button1"));
@@ -146,6 +184,7 @@ TForm2::TForm2(QWidget *parent) : QWidget(parent, Qt::Window) {
     layout->setContentsMargins(16, 16, 16, 12);
     layout->addLayout(spalten);
     layout->addWidget(fristen);
+    layout->addWidget(verguetung);
     layout->addStretch(1);
     layout->addLayout(unten);
     resize(QSize(820, sizeHint().height()));
@@ -174,7 +213,7 @@ void TForm2::showEvent(QShowEvent *event) {
 
 void TForm2::closeEvent(QCloseEvent *event) {
     // A date that is no date keeps the window open, so that nothing typed is lost.
-    if (!EigeneFristenUebernehmen()) {
+    if (!EigeneFristenUebernehmen() || !KalenderUebernehmen()) {
         event->ignore();
         return;
     }
@@ -225,6 +264,34 @@ void TForm2::EigeneFristenAnzeigen() {
     EditLetzteMeldung->setText(LetzteEigeneFrist(FristArt::Fallzahlmeldung).toString(QStringLiteral("dd.MM.yyyy")));
     EditLetzteNachweise->setText(LetzteEigeneFrist(FristArt::Nachweise).toString(QStringLiteral("dd.MM.yyyy")));
     CheckBoxOhneVerguetung->setChecked(FristenOhneVerguetung());
+    const int land = DataModule3 ? ComboBundesland->findData(VerguetungsBundesland(*DataModule3)) : 0;
+    ComboBundesland->setCurrentIndex(std::max(0, land));
+    const KalenderEinstellung kalender = KalenderEinstellungLesen();
+    EditKalenderDatei->setText(kalender.datei);
+    CheckBoxKalenderNamen->setChecked(kalender.mitNamen);
+}
+
+void TForm2::KalenderDateiWaehlen() {
+    FileDialogRequest r;
+    r.title = QStringLiteral("Fristenkalender speichern unter");
+    r.filter = QStringLiteral("iCalendar-Datei (*.ics);;Alle Dateien (*)");
+    r.defaultExtension = QStringLiteral("ics");
+    r.proposedName = EditKalenderDatei->text().trimmed().isEmpty() ? QStringLiteral("Fristen.ics")
+                                                                   : EditKalenderDatei->text().trimmed();
+    const QString datei = fileDialogs().saveFileName(r);
+    if (!datei.isEmpty())
+        EditKalenderDatei->setText(datei);
+}
+
+bool TForm2::KalenderUebernehmen() {
+    try {
+        KalenderEinstellungSpeichern({EditKalenderDatei->text().trimmed(), CheckBoxKalenderNamen->isChecked()});
+    } catch (const std::exception &e) {
+        messages().showMessage(failureText(e));
+        EditKalenderDatei->setFocus();
+        return false;
+    }
+    return true;
 }
 
 bool TForm2::EigeneFristenUebernehmen() {
@@ -251,6 +318,14 @@ bool TForm2::EigeneFristenUebernehmen() {
             SetzeLetzteEigeneFrist(eingaben[i].art, daten[i]);
     if (CheckBoxOhneVerguetung->isChecked() != FristenOhneVerguetung())
         SetzeFristenOhneVerguetung(CheckBoxOhneVerguetung->isChecked());
+    if (DataModule3) {
+        try {
+            VerguetungsBundeslandSetzen(*DataModule3, ComboBundesland->currentData().toString());
+        } catch (const std::exception &e) {
+            messages().showMessage(failureText(e));
+            return false;
+        }
+    }
     return true;
 }
 
@@ -323,7 +398,7 @@ void TForm2::ButtonPasswortAendernClick() {
 }
 
 void TForm2::Button1Click() {
-    if (!EigeneFristenUebernehmen())
+    if (!EigeneFristenUebernehmen() || !KalenderUebernehmen())
         return;
     try {
         TDataModule3 *m = DataModule3;

@@ -7,6 +7,7 @@
 
 class DataSource;
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 
@@ -43,6 +44,15 @@ public:
     // "PDF für die elektronische Einreichung mitspeichern"; kept in the data folder's
     // settings file, read on show and written with the profile.
     QCheckBox *CheckBoxPdf = nullptr;
+    // The fees: the state of the guardian's courts (for a state's mandatory claim form),
+    // kept with the fee facts; and the fee tables with the source of every amount.
+    QComboBox *ComboBundesland = nullptr;
+    QPushButton *ButtonVerguetungstabellen = nullptr;
+    // The deadlines as a calendar file rewritten at each save: where (empty: none) and
+    // whether wards are named in it; kept in the data folder's settings file.
+    QLineEdit *EditKalenderDatei = nullptr;
+    QPushButton *ButtonKalenderDatei = nullptr;
+    QCheckBox *CheckBoxKalenderNamen = nullptr;
 
 protected:
     // Writes the check box to the settings file when it differs from it.
@@ -51,6 +61,10 @@ protected:
     void EigeneFristenAnzeigen();
     // Takes the typed dates over; false (with a message) when one is no date.
     bool EigeneFristenUebernehmen();
+    // Asks where the calendar file goes.
+    void KalenderDateiWaehlen();
+    // Stores the calendar choice; false (with a message) when it cannot be kept.
+    bool KalenderUebernehmen();
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 };

@@ -1,6 +1,7 @@
 // The main window's menu, the entries added at run time and the values of the
 // data-aware check boxes.
 #include "form4.h"
+#include "amtsendedialog.h"
 #include "form4_schluessel.h"
 #include "kontaktetab.h"
 #include "verguetungsfenster.h"
@@ -109,6 +110,7 @@ void TForm4::bauMenue() {
     QAction *vonWindows =
         neuerEintrag(Backup1, "VonWindowsUebernehmen1", QStringLiteral("Von Windows übernehmen..."));
     connect(vonWindows, &QAction::triggered, this, [this] { VonWindowsUebernehmenClick(this); });
+    BetreuungBeendenEintragEinrichten(this);
 }
 
 // ---- run-time menu entries

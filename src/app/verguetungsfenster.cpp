@@ -3,6 +3,8 @@
 #include "basis/apperror.h"
 #include "documents/verguetungsantrag.h"
 #include "platform/clock.h"
+#include "akte/kategorien.h"
+#include "store/aktenlesen.h"
 #include "store/datamodule.h"
 #include "dienste/services.h"
 
@@ -89,6 +91,17 @@ VerguetungsFenster::VerguetungsFenster(TDataModule3 &modul, QWidget *parent) : Q
     ButtonTabellen = new QPushButton(QStringLiteral("Vergütungstabellen..."), this);
     ButtonTabellen->setObjectName(QStringLiteral("ButtonTabellen"));
     knoepfe->addWidget(ButtonTabellen);
+    ComboZahlung = new QComboBox(this);
+    ComboZahlung->setObjectName(QStringLiteral("ComboZahlung"));
+    ComboZahlung->setMinimumContentsLength(30);
+    ComboZahlung->setToolTip(QStringLiteral("Buchungen der Kategorie „%1“ über den beantragten Betrag")
+                                 .arg(akte::kKategorieVerguetung));
+    ButtonZahlung = new QPushButton(QStringLiteral("Zahlung übernehmen"), this);
+    ButtonZahlung->setObjectName(QStringLiteral("ButtonZahlung"));
+    knoepfe->addWidget(ComboZahlung);
+    knoepfe->addWidget(ButtonZahlung);
+    connect(TabelleVerguetung, &QTableWidget::itemSelectionChanged, this, &VerguetungsFenster::zahlungenAnbieten);
+    connect(ButtonZahlung, &QPushButton::clicked, this, &VerguetungsFenster::zahlungUebernehmen);
     connect(ButtonTabellen, &QPushButton::clicked, this, [this] {
         VerguetungsTabellenDialog d(this);
         if (d.exec() == QDialog::Accepted)
@@ -115,7 +128,7 @@ VerguetungsFenster::VerguetungsFenster(TDataModule3 &modul, QWidget *parent) : Q
     ComboArt->setObjectName(QStringLiteral("ComboArt"));
     for (VerguetungsArt a : {VerguetungsArt::Stufe, VerguetungsArt::Erstbestellung, VerguetungsArt::Bestellung,
                              VerguetungsArt::Amtsende, VerguetungsArt::Aufenthalt, VerguetungsArt::Mittel,
-                             VerguetungsArt::Sonderfall})
+                             VerguetungsArt::Sonderfall, VerguetungsArt::Stundensatz, VerguetungsArt::Stunden})
         ComboArt->addItem(VerguetungsArtText(a), int(a));
     EditAb = new QDateEdit(clockToday(), gruppe);
     EditAb->setObjectName(QStringLiteral("EditAb"));
@@ -181,7 +194,8 @@ void VerguetungsFenster::aktualisieren() {
             namen.value(z.betreuteId, QStringLiteral("BetreuteID %1").arg(z.betreuteId)),
             mitQuartal ? QString::number(z.quartal.nummer) : QString(),
             mitQuartal ? akte::datumText(z.quartal.von) + QStringLiteral(" – ") + akte::datumText(z.quartal.bis) : QString(),
-            mitQuartal ? z.quartal.summe.textMitEuro() : QString(),
+            // A claim made keeps the total it was written with.
+            !mitQuartal ? QString() : (z.antragNummer.isEmpty() ? z.quartal.summe : z.antragBetrag).textMitEuro(),
             z.status,
             antrag,
             mitQuartal ? akte::datumText(z.quartal.erlischtMitAblauf) : QString(),
@@ -191,6 +205,45 @@ void VerguetungsFenster::aktualisieren() {
             TabelleVerguetung->setItem(r, c, new QTableWidgetItem(werte.at(c)));
     }
     TabelleVerguetung->resizeColumnsToContents();
+    zahlungenAnbieten();
+}
+
+void VerguetungsFenster::zahlungenAnbieten() {
+    ComboZahlung->clear();
+    m_zahlungen.clear();
+    const int zeile = TabelleVerguetung->currentRow();
+    const bool offen = zeile >= 0 && zeile < m_zeilen.size() && !m_zeilen.at(zeile).antragNummer.isEmpty() &&
+                       !m_zeilen.at(zeile).bezahlt.isValid();
+    if (offen) {
+        const VerguetungsQuartalZeile &z = m_zeilen.at(zeile);
+        m_zahlungen = VerguetungsZahlungen(AkteLesen(m_modul, z.betreuteId).buchungen, z.betreuteId, z.antragBetrag);
+        for (const akte::Buchung &b : std::as_const(m_zahlungen)) {
+            const akte::Geld betrag = b.einnahme.istNull() ? b.ausgabe : b.einnahme;
+            ComboZahlung->addItem(QStringLiteral("%1 – %2 – %3").arg(akte::datumText(b.datum.date()), b.text,
+                                                                     betrag.textMitEuro()));
+        }
+        if (m_zahlungen.isEmpty())
+            ComboZahlung->addItem(QStringLiteral("keine passende Buchung"));
+    }
+    ComboZahlung->setEnabled(!m_zahlungen.isEmpty());
+    ButtonZahlung->setEnabled(!m_zahlungen.isEmpty());
+}
+
+void VerguetungsFenster::zahlungUebernehmen() {
+    const int zeile = TabelleVerguetung->currentRow();
+    const int wahl = ComboZahlung->currentIndex();
+    if (zeile < 0 || zeile >= m_zeilen.size() || m_zeilen.at(zeile).antragId <= 0 || wahl < 0 ||
+        wahl >= m_zahlungen.size()) {
+        messages().showMessage(QStringLiteral("Bitte wählen Sie ein beantragtes Quartal und eine passende Buchung aus."));
+        return;
+    }
+    const akte::Buchung b = m_zahlungen.at(wahl);
+    const int antragId = m_zeilen.at(zeile).antragId;
+    VerguetungsAntragBezahlt(m_modul, antragId, b.datum.date(), b.einnahme.istNull() ? b.ausgabe : b.einnahme);
+    aktualisieren();
+    for (int r = 0; r < m_zeilen.size(); ++r)
+        if (m_zeilen.at(r).antragId == antragId)
+            TabelleVerguetung->selectRow(r);
 }
 
 void VerguetungsFenster::antragErstellen() {
@@ -248,6 +301,12 @@ void VerguetungsFenster::werteFuerArt() {
         for (akte::Mittel mi : {akte::Mittel::Mittellos, akte::Mittel::NichtMittellos})
             ComboWert->addItem(VerguetungsWert(mi), VerguetungsWert(mi));
         break;
+    case VerguetungsArt::Stundensatz:
+        for (const akte::StundenSaetze &st : akte::VerguetungsTabellen::mitgeliefert().stundensaetze)
+            for (const akte::StundenSatz &satz : st.saetze)
+                if (ComboWert->findData(satz.schluessel) < 0)
+                    ComboWert->addItem(satz.bezeichnung, satz.schluessel);
+        break;
     case VerguetungsArt::Sonderfall:
         for (akte::Sonderfall sf : {akte::Sonderfall::Keiner, akte::Sonderfall::Sterilisation,
                                     akte::Sonderfall::Ergaenzungsbetreuung, akte::Sonderfall::Verhinderungsbetreuung})
@@ -273,7 +332,11 @@ void VerguetungsFenster::werteFuerArt() {
         if (einrichtung && seit.isValid())
             EditAb->setDate(seit);
     }
-    ComboWert->setEnabled(ComboWert->count() > 0);
+    // The hours of a day are typed ("2,5" or "2:30").
+    ComboWert->setEditable(art == VerguetungsArt::Stunden);
+    if (art == VerguetungsArt::Stunden)
+        ComboWert->lineEdit()->setPlaceholderText(QStringLiteral("Stunden, z. B. 2,5"));
+    ComboWert->setEnabled(ComboWert->count() > 0 || art == VerguetungsArt::Stunden);
     EditGericht->setEnabled(art == VerguetungsArt::Stufe);
     EditAktenzeichen->setEnabled(art == VerguetungsArt::Stufe);
 }
@@ -281,13 +344,23 @@ void VerguetungsFenster::werteFuerArt() {
 void VerguetungsFenster::angabeHinzufuegen() {
     VerguetungsAngabe a;
     a.art = VerguetungsArt(ComboArt->currentData().toInt());
-    a.betreuteId = a.art == VerguetungsArt::Stufe ? 0 : aktuelleBetreuteId(m_modul);
-    if (a.art != VerguetungsArt::Stufe && a.betreuteId <= 0) {
+    const bool eigene = a.art == VerguetungsArt::Stufe || a.art == VerguetungsArt::Stundensatz;
+    a.betreuteId = eigene ? 0 : aktuelleBetreuteId(m_modul);
+    if (!eigene && a.betreuteId <= 0) {
         messages().showMessage(QStringLiteral("Es ist keine betreute Person ausgewählt."));
         return;
     }
     a.ab = EditAb->date();
     a.wert = ComboWert->currentData().toString();
+    if (a.art == VerguetungsArt::Stunden) {
+        const std::optional<int> minuten = akte::minutenAusText(ComboWert->currentText());
+        if (!minuten) {
+            messages().showMessage(QStringLiteral("„%1“ ist keine Stundenzahl (z. B. 2,5 oder 2:30).")
+                                       .arg(ComboWert->currentText().trimmed()));
+            return;
+        }
+        a.wert = ComboWert->currentText().trimmed();
+    }
     if (a.art == VerguetungsArt::Stufe) {
         a.gericht = EditGericht->text().trimmed();
         a.aktenzeichen = EditAktenzeichen->text().trimmed();
@@ -387,49 +460,111 @@ VerguetungsTabellenDialog::VerguetungsTabellenDialog(QWidget *parent) : QDialog(
         hinweis->setText(failureText(e) + QStringLiteral("\n\nAngezeigt werden die mitgelieferten Beträge."));
         m_tabellen = akte::VerguetungsTabellen::mitgeliefert();
     }
-    int zeilen = 0;
-    for (const akte::PauschalTabelle &t : m_tabellen.tabellen)
-        zeilen += int(t.zeilen.size());
-    TabelleBetraege->setRowCount(zeilen);
-    int r = 0;
-    for (const akte::PauschalTabelle &t : m_tabellen.tabellen) {
-        const QString gueltig = (t.gueltigAb.isValid() ? QStringLiteral("ab ") + akte::datumText(t.gueltigAb) : QString()) +
-                                (t.gueltigBis.isValid() ? QStringLiteral(" bis ") + akte::datumText(t.gueltigBis) : QString());
-        for (const akte::PauschalZeile &z : t.zeilen) {
-            const QStringList fest = {t.name, gueltig.trimmed(), t.bezeichnung(z.stufe), z.monate()};
-            for (int c = 0; c < fest.size(); ++c) {
-                auto *item = new QTableWidgetItem(fest.at(c));
-                item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-                TabelleBetraege->setItem(r, c, item);
-            }
-            for (int k = 0; k < 4; ++k)
-                TabelleBetraege->setItem(r, 4 + k, new QTableWidgetItem(z.betrag[size_t(k)].text()));
-            auto *quelle = new QTableWidgetItem(t.quelle);
-            quelle->setFlags(quelle->flags() & ~Qt::ItemIsEditable);
-            quelle->setToolTip(t.quelle);
-            TabelleBetraege->setItem(r, 8, quelle);
-            ++r;
+    const auto gueltigText = [](QDate ab, QDate bis) {
+        return ((ab.isValid() ? QStringLiteral("ab ") + akte::datumText(ab) : QString()) +
+                (bis.isValid() ? QStringLiteral(" bis ") + akte::datumText(bis) : QString()))
+            .trimmed();
+    };
+    const auto fest = [this](int r, int c, const QString &text) {
+        auto *item = new QTableWidgetItem(text);
+        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+        item->setToolTip(text);
+        TabelleBetraege->setItem(r, c, item);
+    };
+    for (size_t i = 0; i < m_tabellen.tabellen.size(); ++i)
+        for (size_t j = 0; j < m_tabellen.tabellen[i].zeilen.size(); ++j)
+            m_zeilen.push_back({Zeile::Pauschale, i, j});
+    for (size_t i = 0; i < m_tabellen.zuschlaege.size(); ++i)
+        m_zeilen.push_back({Zeile::Zuschlag, i, 0});
+    for (size_t i = 0; i < m_tabellen.stundensaetze.size(); ++i)
+        for (size_t j = 0; j < m_tabellen.stundensaetze[i].saetze.size(); ++j)
+            m_zeilen.push_back({Zeile::Stundensatz, i, j});
+    TabelleBetraege->setRowCount(int(m_zeilen.size()));
+    for (int r = 0; r < int(m_zeilen.size()); ++r) {
+        const Zeile &z = m_zeilen[size_t(r)];
+        QStringList kopf;
+        std::vector<akte::Geld> betraege;
+        QString quelle;
+        if (z.art == Zeile::Pauschale) {
+            const akte::PauschalTabelle &t = m_tabellen.tabellen[z.i];
+            const akte::PauschalZeile &pz = t.zeilen[z.j];
+            kopf = {t.name, gueltigText(t.gueltigAb, t.gueltigBis), t.bezeichnung(pz.stufe), pz.monate()};
+            betraege.assign(pz.betrag.begin(), pz.betrag.end());
+            quelle = pz.quelle.isEmpty() ? t.quelle : pz.quelle;
+        } else if (z.art == Zeile::Zuschlag) {
+            const akte::Zuschlag &zu = m_tabellen.zuschlaege[z.i];
+            kopf = {zu.name, gueltigText(zu.gueltigAb, zu.gueltigBis), QString(), QStringLiteral("je Monat und Fall")};
+            betraege = {zu.jeMonat};
+            quelle = zu.quelle;
+        } else {
+            const akte::StundenSaetze &st = m_tabellen.stundensaetze[z.i];
+            const akte::StundenSatz &satz = st.saetze[z.j];
+            kopf = {st.name, gueltigText(st.gueltigAb, st.gueltigBis), satz.bezeichnung, QStringLiteral("je Stunde")};
+            betraege = {satz.jeStunde};
+            quelle = satz.quelle.isEmpty() ? st.quelle : satz.quelle;
         }
+        for (int c = 0; c < kopf.size(); ++c)
+            fest(r, c, kopf.at(c));
+        for (int k = 0; k < 4; ++k) {
+            if (k < int(betraege.size()))
+                TabelleBetraege->setItem(r, 4 + k, new QTableWidgetItem(betraege[size_t(k)].text()));
+            else
+                fest(r, 4 + k, QString());
+        }
+        fest(r, 8, quelle);
     }
 }
 
 bool VerguetungsTabellenDialog::speichern() {
     akte::VerguetungsTabellen neu = m_tabellen;
-    int r = 0;
-    for (akte::PauschalTabelle &t : neu.tabellen)
-        for (akte::PauschalZeile &z : t.zeilen) {
-            for (int k = 0; k < 4; ++k) {
-                const QString text = TabelleBetraege->item(r, 4 + k)->text();
-                const std::optional<akte::Geld> g = akte::Geld::lesen(text);
-                if (!g || g->cent() < 0) {
-                    messages().showMessage(QStringLiteral("Tabelle „%1“, %2, %3: „%4“ ist kein Betrag.")
-                                               .arg(t.name, t.bezeichnung(z.stufe), z.monate(), text));
-                    return false;
-                }
-                z.betrag[size_t(k)] = *g;
+    const QString heute = akte::datumText(clockToday());
+    // A changed amount names the change as its source, and what it replaced.
+    const auto geaendert = [&](const QStringList &aenderungen, const QString &bisher) {
+        return QStringLiteral("Eigene Änderung vom %1: %2; zuvor: %3").arg(heute, aenderungen.join(QStringLiteral(", ")), bisher);
+    };
+    static const QStringList spalten = {QStringLiteral("stationär, mittellos"), QStringLiteral("stationär, nicht mittellos"),
+                                        QStringLiteral("andere Wohnform, mittellos"),
+                                        QStringLiteral("andere Wohnform, nicht mittellos")};
+    for (int r = 0; r < int(m_zeilen.size()); ++r) {
+        const Zeile &z = m_zeilen[size_t(r)];
+        const int anzahl = z.art == Zeile::Pauschale ? 4 : 1;
+        QStringList aenderungen;
+        for (int k = 0; k < anzahl; ++k) {
+            const QString text = TabelleBetraege->item(r, 4 + k)->text();
+            const std::optional<akte::Geld> g = akte::Geld::lesen(text);
+            if (!g || g->cent() < 0) {
+                QString wo = QStringLiteral("Tabelle „%1“").arg(TabelleBetraege->item(r, 0)->text());
+                for (int c : {2, 3})
+                    if (!TabelleBetraege->item(r, c)->text().isEmpty())
+                        wo += QStringLiteral(", ") + TabelleBetraege->item(r, c)->text();
+                messages().showMessage(QStringLiteral("%1: „%2“ ist kein Betrag.").arg(wo, text));
+                return false;
             }
-            ++r;
+            akte::Geld *ziel = nullptr;
+            if (z.art == Zeile::Pauschale)
+                ziel = &neu.tabellen[z.i].zeilen[z.j].betrag[size_t(k)];
+            else if (z.art == Zeile::Zuschlag)
+                ziel = &neu.zuschlaege[z.i].jeMonat;
+            else
+                ziel = &neu.stundensaetze[z.i].saetze[z.j].jeStunde;
+            if (*ziel != *g) {
+                aenderungen << (anzahl == 4 ? spalten.at(k) + QLatin1Char(' ') : QString()) +
+                                   QStringLiteral("%1 statt %2").arg(g->textMitEuro(), ziel->textMitEuro());
+                *ziel = *g;
+            }
         }
+        if (aenderungen.isEmpty())
+            continue;
+        if (z.art == Zeile::Pauschale) {
+            akte::PauschalZeile &pz = neu.tabellen[z.i].zeilen[z.j];
+            pz.quelle = geaendert(aenderungen, pz.quelle.isEmpty() ? neu.tabellen[z.i].quelle : pz.quelle);
+        } else if (z.art == Zeile::Zuschlag) {
+            neu.zuschlaege[z.i].quelle = geaendert(aenderungen, neu.zuschlaege[z.i].quelle);
+        } else {
+            akte::StundenSatz &satz = neu.stundensaetze[z.i].saetze[z.j];
+            satz.quelle = geaendert(aenderungen, satz.quelle.isEmpty() ? neu.stundensaetze[z.i].quelle : satz.quelle);
+        }
+    }
     try {
         EigeneVerguetungsTabellenSpeichern(neu);
     } catch (const std::exception &e) {

@@ -30,6 +30,10 @@ public:
     QPushButton *ButtonSchliessen = nullptr;
     QPushButton *ButtonBezahlt = nullptr;
     QPushButton *ButtonTabellen = nullptr;
+    // The ward's bookings of the fee category whose amount equals the selected claim's
+    // total; taking one marks the claim paid with its date and amount.
+    QComboBox *ComboZahlung = nullptr;
+    QPushButton *ButtonZahlung = nullptr;
 
     // The facts of the current ward and the guardian's Stufe rows, entered one by one.
     QTableWidget *TabelleAngaben = nullptr;
@@ -44,19 +48,23 @@ public:
 private:
     void antragErstellen();
     void bezahltMarkieren();
+    void zahlungenAnbieten();
+    void zahlungUebernehmen();
     void angabenZeigen();
     void werteFuerArt();
     void angabeHinzufuegen();
     void angabeEntfernen();
 
     QList<VerguetungsAngabe> m_angaben; // rows of TabelleAngaben
+    QList<akte::Buchung> m_zahlungen;   // entries of ComboZahlung
 
     TDataModule3 &m_modul;
     QList<VerguetungsQuartalZeile> m_zeilen;
 };
 
-// The fee tables in use, every amount with its table's validity and source; changed
-// amounts are kept in the guardian's own table file (claims written keep theirs).
+// The fee tables in use: flat fees, supplements and hourly rates, every amount with its
+// validity and source; a changed amount is kept in the guardian's own table file with
+// the change as its source (claims written keep their amounts).
 class VerguetungsTabellenDialog : public QDialog {
     Q_OBJECT
 public:
@@ -69,7 +77,14 @@ public:
     QPushButton *ButtonSpeichern = nullptr;
 
 private:
+    // What a row of TabelleBetraege shows: a flat-fee row (four amounts), a supplement
+    // or an hourly rate (one amount each).
+    struct Zeile {
+        enum Art { Pauschale, Zuschlag, Stundensatz } art;
+        size_t i, j;
+    };
     akte::VerguetungsTabellen m_tabellen;
+    std::vector<Zeile> m_zeilen;
 };
 
 // Opens the overview beside the main window (one at a time).

@@ -30,13 +30,6 @@ constexpr int kZeitlimitMs = 120000;
 std::optional<int> g_testZeitlimit;
 int g_laufend = 0;
 
-QStringList einstellungsZeilen() {
-    QFile f(EinstellungenDatei());
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
 // True when the C library has the locale and it encodes text as UTF-8.
 bool utf8LocaleVorhanden(const QString &name) {
     if (name.isEmpty())
@@ -218,30 +211,12 @@ private:
 
 // ---------------------------------------------------------------- setting
 
-QString EinstellungenDatei() { return PortableDataDir() + QStringLiteral("Einstellungen.ini"); }
-
 bool PdfMitspeichern() {
-    try {
-        for (const QString &zeile : einstellungsZeilen()) {
-            const qsizetype gleich = zeile.indexOf(QLatin1Char('='));
-            if (gleich > 0 && zeile.left(gleich).trimmed() == kSchluesselPdf)
-                return zeile.mid(gleich + 1).trimmed() != QLatin1String("0");
-        }
-    } catch (...) {
-    }
-    return true;
+    const std::optional<QString> wert = EinstellungLesen(kSchluesselPdf);
+    return !wert || *wert != QLatin1String("0");
 }
 
-void SetzePdfMitspeichern(bool an) {
-    QStringList zeilen;
-    for (const QString &zeile : einstellungsZeilen()) {
-        const qsizetype gleich = zeile.indexOf(QLatin1Char('='));
-        if (!(gleich > 0 && zeile.left(gleich).trimmed() == kSchluesselPdf))
-            zeilen << zeile;
-    }
-    zeilen << kSchluesselPdf + (an ? QStringLiteral("=1") : QStringLiteral("=0"));
-    SchreibeDateiGanz(EinstellungenDatei(), (zeilen.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-}
+void SetzePdfMitspeichern(bool an) { EinstellungSetzen(kSchluesselPdf, an ? QStringLiteral("1") : QStringLiteral("0")); }
 
 // ---------------------------------------------------------------- conversion
 

@@ -4,15 +4,15 @@
 // a user profile folder of its own (so it works while the guardian has LibreOffice
 // open), the window never waits, and a converter that hangs is ended after a time
 // limit. When no PDF can be made, the ODT stands alone and the command says so.
+#include "store/einstellungen.h"
+
 #include <QString>
 
 #include <functional>
 #include <optional>
 
 // ---- the profile setting "PDF für die elektronische Einreichung mitspeichern"
-// Kept in "Einstellungen.ini" in the data folder (owner-only), not in a dataset: the
-// dataset files older versions wrote must keep loading.
-QString EinstellungenDatei();
+// Kept in the data folder's settings file (store/einstellungen.h).
 // On unless the file says otherwise (a missing or unreadable file reads as on).
 bool PdfMitspeichern();
 // Writes the setting, keeping the file's other lines. AppError with a German text.

@@ -75,15 +75,28 @@ QString VA_BriefKoerper(const AP_Werte &w, const VA_Antrag &a) {
         zeile(QStringLiteral("Vergütungsstufe/Tabelle %1 ab %2%3").arg(st.stufe, datumText(st.ab), entscheidung));
     }
     leer();
-    const int ersterMonat = a.monate.empty() ? 0 : a.monate.front().nummer;
-    const int letzterMonat = a.monate.empty() ? 0 : a.monate.back().nummer;
-    zeile(QStringLiteral("Hiermit beantrage ich nach §§ 8 ff., 14 VBVG die Festsetzung meiner Vergütung für den "
-                         "Abrechnungszeitraum %1 bis %2 (Abrechnungsmonate %3 bis %4):")
-              .arg(datumText(a.quartal.von), datumText(a.quartal.bis))
-              .arg(ersterMonat)
-              .arg(letzterMonat));
-    leer();
     QStringList quellen;
+    if (a.monate.empty() && !a.stunden.empty()) {
+        zeile(QStringLiteral("Hiermit beantrage ich nach § 11 VBVG die Festsetzung meiner Vergütung nach Zeitaufwand für den "
+                             "Abrechnungszeitraum %1 bis %2:")
+                  .arg(datumText(a.quartal.von), datumText(a.quartal.bis)));
+        leer();
+        for (const akte::StundenPosten &p : a.stunden) {
+            zeile(QStringLiteral("%1: %2 × %3 je Stunde (%4) = %5")
+                      .arg(datumText(p.tag), akte::stundenText(p.minuten), euro(p.jeStunde), p.satz, euro(p.betrag)));
+            if (!quellen.contains(p.quelle))
+                quellen << p.quelle;
+        }
+    } else {
+        const int ersterMonat = a.monate.empty() ? 0 : a.monate.front().nummer;
+        const int letzterMonat = a.monate.empty() ? 0 : a.monate.back().nummer;
+        zeile(QStringLiteral("Hiermit beantrage ich nach §§ 8 ff., 14 VBVG die Festsetzung meiner Vergütung für den "
+                             "Abrechnungszeitraum %1 bis %2 (Abrechnungsmonate %3 bis %4):")
+                  .arg(datumText(a.quartal.von), datumText(a.quartal.bis))
+                  .arg(ersterMonat)
+                  .arg(letzterMonat));
+    }
+    leer();
     for (const akte::Abrechnungsmonat &m : a.monate) {
         fett(QStringLiteral("Monat %1: %2 bis %3: %4")
                  .arg(m.nummer)
@@ -96,14 +109,14 @@ QString VA_BriefKoerper(const AP_Werte &w, const VA_Antrag &a) {
                           .arg(t.schluessel, euro(t.monatsbetrag), euro(t.betrag)));
             else
                 zeile(QStringLiteral("    %1: %2").arg(t.schluessel, euro(t.betrag)));
+            if (!quellen.contains(t.quelle))
+                quellen << t.quelle;
         }
         if (!m.zuschlag.istNull()) {
             zeile(QStringLiteral("    %1: %2").arg(m.zuschlagName, euro(m.zuschlag)));
             if (!quellen.contains(m.zuschlagQuelle))
                 quellen << m.zuschlagQuelle;
         }
-        if (!quellen.contains(m.quelle))
-            quellen << m.quelle;
     }
     leer();
     fett(QStringLiteral("Summe: ") + euro(a.quartal.summe));
@@ -145,13 +158,6 @@ VerguetungsantragErgebnis abgelehnt(const QString &grund) {
     return e;
 }
 
-// A state may prescribe its own form; only a claim on it counts as made there.
-QString formularHinweis() {
-    return QStringLiteral("Hinweis: Schreibt das Land des Gerichts ein Formular vor (§ 292 Abs. 6 FamFG; "
-                          "Nordrhein-Westfalen ab 01.04.2026, ab 01.07.2026 nur elektronisch), gilt nur ein Antrag auf "
-                          "diesem Formular als gestellt. Die Beträge dieses Antrags können dorthin übernommen werden.");
-}
-
 } // namespace
 
 void VerguetungsantragErstellen(TDataModule3 &modul, int quartal,
@@ -171,9 +177,9 @@ void VerguetungsantragErstellen(TDataModule3 &modul, int quartal,
         const QDate von = fall.eigeneBestellung.addMonths(3 * (quartal - 1)).addDays(1);
         const QDate bis = fall.eigeneBestellung.addMonths(3 * quartal);
         // The guardian's own tables when kept, as the overview uses them.
-        const akte::Verguetung v = akte::VerguetungBerechnen(fall, von, bis, VerguetungsTabellenLaden());
-        if (!v.hinweis.isEmpty())
-            return fertig(abgelehnt(v.hinweis));
+        const akte::VerguetungsTabellen tabellen = VerguetungsTabellenLaden();
+        // The first quarter from the appointment's day: time spent on that day counts.
+        const akte::Verguetung v = akte::VerguetungBerechnen(fall, quartal == 1 ? fall.eigeneBestellung : von, bis, tabellen);
         if (!v.ok())
             return fertig(abgelehnt(v.fehler.join(QLatin1Char('\n'))));
         const auto q = std::find_if(v.quartale.begin(), v.quartale.end(),
@@ -203,6 +209,10 @@ void VerguetungsantragErstellen(TDataModule3 &modul, int quartal,
         for (const akte::Abrechnungsmonat &m : v.monate)
             if ((m.nummer - 1) / 3 + 1 == quartal)
                 a.monate.push_back(m);
+        a.stunden = v.stunden; // computed for this quarter alone
+        if (fall.nachStunden() && a.stunden.empty())
+            return fertig(abgelehnt(QStringLiteral("Für den Zeitraum %1 bis %2 ist kein Zeitaufwand eingetragen (§ 11 VBVG).")
+                                        .arg(datumText(q->von), datumText(q->bis))));
         // The decisions in force at the start and those taking effect within the period.
         std::vector<akte::StufeAb> stufen = fall.stufen;
         std::sort(stufen.begin(), stufen.end(), [](const auto &x, const auto &y) { return x.ab < y.ab; });
@@ -243,7 +253,11 @@ void VerguetungsantragErstellen(TDataModule3 &modul, int quartal,
         if (heute > q->erlischtMitAblauf)
             text += QStringLiteral("\n\nAchtung: Der Anspruch ist mit Ablauf des %1 erloschen (§ 15 Abs. 3 VBVG).")
                         .arg(datumText(q->erlischtMitAblauf));
-        text += QStringLiteral("\n\n") + formularHinweis();
+        // Where the state prescribes its own form, only a claim on it counts as made: said
+        // on screen every time, the figures above being the same.
+        e.formularHinweis = VerguetungsFormularHinweis(tabellen, VerguetungsBundesland(modul), heute);
+        if (!e.formularHinweis.isEmpty())
+            text += QStringLiteral("\n\n") + e.formularHinweis;
         e.meldung = text;
         PdfBeilegen(brief, [e, fertig](const QString &zusatz) mutable {
             e.meldung += zusatz;

@@ -21,6 +21,7 @@ struct VA_Antrag {
     QDate datum;                     // the day written
     akte::Abrechnungsquartal quartal;
     std::vector<akte::Abrechnungsmonat> monate;
+    std::vector<akte::StundenPosten> stunden; // cases paid by the hour
     std::vector<akte::StufeAb> stufen; // the decisions in force during the period
 };
 
@@ -39,6 +40,7 @@ struct VerguetungsantragErgebnis {
     QString nummer;
     QString odtPfad;
     QString meldung; // German: where the files are, or why none was written
+    QString formularHinweis; // where the state prescribes a form: what to do (also in `meldung`)
 };
 
 // The command for the current ward and its billing quarter `quartal` (1: billing

@@ -2,6 +2,7 @@
 
 #include "cdshelfer.h"
 #include "datamodule.h"
+#include "fristenkalender.h"
 #include "dataset/datapacket.h"
 #include "dataset/dataset.h"
 #include "basis/dateischreiben.h"
@@ -419,6 +420,14 @@ bool SaveAllData(QStringList *fehler) {
             continue;
         alles = false;
         const QString text = QStringLiteral("Fehler beim Speichern von ") + s.ds->name() + QStringLiteral(": ") + s.fehler;
+        if (fehler)
+            fehler->append(text);
+        else
+            messages().showMessage(text);
+    }
+    // The guardian's calendar follows the saved deadlines.
+    if (const QString text = FristenKalenderAktualisieren(); !text.isEmpty()) {
+        alles = false;
         if (fehler)
             fehler->append(text);
         else

@@ -1,5 +1,7 @@
 #include "fristen.h"
 
+#include <algorithm>
+
 namespace {
 
 // Period in months from the base date to the due date.
@@ -78,25 +80,33 @@ FristTermin FristRechnungslegung(const QDate &berichtBis) {
     return termin(FristArt::Rechnungslegung, plusMonate(berichtBis, FristArt::Rechnungslegung));
 }
 
-QList<FristTermin> FristenVerguetung(const QDate &bestellt, const QDate &bis) {
+QList<FristTermin> FristenVerguetung(const akte::VerguetungsFall &fall, const QDate &bis) {
     QList<FristTermin> liste;
-    if (!bestellt.isValid() || !bis.isValid())
+    if (!fall.eigeneBestellung.isValid() || !bis.isValid())
         return liste;
-    const int monate = regel(FristArt::Verguetung).monate;
-    // Each quarter is counted from the appointment itself, so that a 31st is not lost
-    // after the first short month.
-    for (int k = 1;; ++k) {
-        const QDate beginn = bestellt.addMonths(monate * (k - 1));
-        const QDate ende = bestellt.addMonths(monate * k);
-        if (ende > bis)
+    // The quarters of the fee computation itself, so that the list and the claims never
+    // disagree about a period (each counted from the appointment, a 31st not lost).
+    for (const akte::Abrechnungsquartal &q : akte::Abrechnungsquartale(fall, fall.eigeneBestellung.addDays(1), bis)) {
+        if (q.entstehtMitAblauf > bis)
             break;
-        FristTermin t = termin(FristArt::Verguetung, ende);
-        t.ablauf = ende.addMonths(kVerguetungErlischtMonate);
-        t.warnungAb = ende.addMonths(kVerguetungWarnungMonate);
-        t.zeitraum = datum(beginn) + QStringLiteral(" bis ") + datum(ende.addDays(-1));
+        // Paid by the hour: a quarter without time spent gives no claim.
+        if (fall.nachStunden() && std::none_of(fall.stunden.begin(), fall.stunden.end(), [&](const akte::StundenEintrag &e) {
+                return e.tag >= (q.nummer == 1 ? fall.eigeneBestellung : q.von) && e.tag <= q.bis;
+            }))
+            continue;
+        FristTermin t = termin(FristArt::Verguetung, q.entstehtMitAblauf);
+        t.ablauf = q.entstehtMitAblauf.addMonths(kVerguetungErlischtMonate);
+        t.warnungAb = q.entstehtMitAblauf.addMonths(kVerguetungWarnungMonate);
+        t.zeitraum = datum(q.von) + QStringLiteral(" bis ") + datum(q.bis);
         liste.append(t);
     }
     return liste;
+}
+
+QList<FristTermin> FristenVerguetung(const QDate &bestellt, const QDate &bis) {
+    akte::VerguetungsFall fall;
+    fall.eigeneBestellung = bestellt;
+    return FristenVerguetung(fall, bis);
 }
 
 QList<FristTermin> FristenAufwandspauschale(const QDate &bestellt, const QDate &bis) {

@@ -6,6 +6,8 @@
 // Months are added the way the civil code counts them: the same day number in the
 // later month, or its last day when that month is shorter (31 January + 3 months is
 // 30 April; 29 February + 1 year is 28 February).
+#include "akte/verguetung.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -48,9 +50,12 @@ FristTermin FristAnfangsbericht(const QDate &bestellt);
 FristTermin FristJahresbericht(const QDate &bestellt, const QDate &letzterBericht);
 // Accounting: one month after the end of the accounting year the court fixed.
 FristTermin FristRechnungslegung(const QDate &berichtBis);
-// Fee claims of a professional guardian: one per three months from the appointment,
-// for every quarter that has ended by `bis`. Warning twelve months after a claim
-// arose, lapse fifteen months after it arose.
+// Fee claims of a professional guardian: one per billing quarter of the ward's fee
+// facts (counted from the guardian's own appointment, ending with the office), for
+// every quarter that has ended by `bis`, each once. Due the day the claim arises;
+// warning twelve months after, lapse fifteen months after it arose.
+QList<FristTermin> FristenVerguetung(const akte::VerguetungsFall &fall, const QDate &bis);
+// The same for an appointment on `bestellt` and nothing else known.
 QList<FristTermin> FristenVerguetung(const QDate &bestellt, const QDate &bis);
 // Flat expense allowance of a guardian without a fee: one year after the appointment
 // and yearly after (up to `bis`); to be claimed by 30 June of the following year.

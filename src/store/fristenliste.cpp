@@ -180,24 +180,42 @@ QList<FristEintrag> alleFristen(const QDate &heute) {
 
     const QMap<int, Betreuung> alle = betreuungen();
     const QSet<int> beendet = beendeteBetreuungen();
+    const QHash<int, QDate> enden = BetreuungsEnden();
     for (auto it = alle.cbegin(); it != alle.cend(); ++it) {
         const int id = it.key();
-        if (beendet.contains(id))
-            continue; // an ended guardianship owes nothing new; what was stored still shows
+        // An ended guardianship owes nothing after its end; without a known end date,
+        // nothing new at all. What was stored still shows.
+        const QDate ende = enden.value(id);
+        if (beendet.contains(id) && !ende.isValid())
+            continue;
         const QDate seit = it.value().seit;
         QList<FristTermin> termine;
         if (seit.isValid()) {
             termine << FristAnfangsbericht(seit)
                     << FristJahresbericht(seit, letzteErledigung(gespeichert, id, FristArt::Jahresbericht));
-            termine << (ohneVerguetung ? FristenAufwandspauschale(seit, bis) : FristenVerguetung(seit, bis));
+            if (ohneVerguetung)
+                termine << FristenAufwandspauschale(seit, bis);
             const QDate anordnung = letzteErledigung(gespeichert, id, FristArt::Ueberpruefung);
             termine << FristUeberpruefung(anordnung.isValid() ? anordnung : seit, QDate());
         }
         if (it.value().berichtBis.isValid())
             termine << FristRechnungslegung(it.value().berichtBis);
-        for (const FristTermin &t : termine)
+        for (const FristTermin &t : termine) {
+            // The claim for the last part of the office arises the day after it ended.
+            const QDate letzter = t.art == FristArt::Verguetung ? ende.addDays(1) : ende;
+            if (beendet.contains(id) && t.faellig > letzter)
+                continue;
             liste << ausTermin(id, t);
+        }
     }
+    // The fee claims come from the ward's own fee facts (the guardian's own appointment,
+    // the end of the office), one entry per billing quarter. The fees of an ended office
+    // are still owed up to its end; without an end entered, an ended ward owes nothing new.
+    if (!ohneVerguetung && DataModule3)
+        for (const auto &[id, fall] : VerguetungsFaelleLesen(*DataModule3))
+            if (!beendet.contains(id) || fall.amtsende.isValid())
+                for (const FristTermin &t : FristenVerguetung(fall, bis))
+                    liste << ausTermin(id, t);
     for (FristArt art : {FristArt::Fallzahlmeldung, FristArt::Nachweise}) {
         const QDate letzte = letzteErledigung(gespeichert, 0, art);
         const std::optional<FristTermin> t =
@@ -207,23 +225,32 @@ QList<FristEintrag> alleFristen(const QDate &heute) {
     }
     for (FristEintrag &e : liste)
         ueberlagern(e, gespeichert);
-    // A fee quarter claimed through the fee claim counts as done on the claim's day.
+    // A fee quarter whose claim is made (recorded with the fee facts, or marked done here)
+    // leaves the list: nothing is owed for it any more.
     const QList<VerguetungsAngabe> antraege = DataModule3 ? VerguetungsAngabenLesen(*DataModule3) : QList<VerguetungsAngabe>();
-    for (FristEintrag &e : liste) {
-        if (e.art != FristArt::Verguetung || e.erledigt.isValid() || e.betreuteId == 0)
-            continue;
-        const QDate quartalEnde = e.bezug, quartalBeginn = e.bezug.addMonths(-3);
+    const auto beantragt = [&](const FristEintrag &e) {
+        if (e.art != FristArt::Verguetung)
+            return false;
+        if (e.erledigt.isValid())
+            return true;
+        // The claim of a quarter ends with the day its claim arises (the entry's date).
         for (const VerguetungsAngabe &a : antraege)
             if (a.art == VerguetungsArt::Antrag && a.betreuteId == e.betreuteId && a.datum.isValid() &&
-                a.ab <= quartalEnde && a.bis > quartalBeginn)
-                e.erledigt = a.datum;
-    }
+                a.ab <= e.bezug && a.bis >= e.bezug)
+                return true;
+        return false;
+    };
+    liste.erase(std::remove_if(liste.begin(), liste.end(), beantragt), liste.end());
 
     // What the guardian stored and no computed entry claims any more (an earlier report
     // marked done, an accounting year the court record has moved past) still counts.
     for (const GespeicherteFrist &g : gespeichert) {
         const std::optional<FristArt> art = FristArtAusSchluessel(g.art);
         if (g.benutzt || !art || !(g.faellig.isValid() || g.bezug.isValid()))
+            continue;
+        // A fee quarter exists only as computed from the fee facts: a row left from other
+        // dates (an appointment corrected since) would show a quarter twice.
+        if (*art == FristArt::Verguetung)
             continue;
         FristEintrag e;
         e.betreuteId = g.betreuteId;
@@ -290,6 +317,21 @@ void speichernOderEntfernen(Dataset *ds) {
 } // namespace
 
 QString FristEigeneBezeichnung() { return QStringLiteral("Eigene Meldepflicht"); }
+
+QHash<int, QDate> BetreuungsEnden() {
+    QHash<int, QDate> enden;
+    if (!DataModule3)
+        return enden;
+    for (const VerguetungsAngabe &a : VerguetungsAngabenLesen(*DataModule3))
+        if (a.art == VerguetungsArt::Amtsende && a.betreuteId > 0 && a.ab.isValid() &&
+            (!enden.contains(a.betreuteId) || a.ab > enden.value(a.betreuteId)))
+            enden.insert(a.betreuteId, a.ab);
+    return enden;
+}
+
+QSet<int> BeendeteBetreuungen() { return beendeteBetreuungen(); }
+
+QList<FristEintrag> AlleFristen(const QDate &heute) { return alleFristen(heute); }
 
 QList<FristEintrag> FristenImZeitraum(const QDate &heute) {
     QList<FristEintrag> liste;

@@ -6,7 +6,9 @@
 #include "store/fristen.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -40,6 +42,16 @@ QString FristEigeneBezeichnung();
 // and an open claim while it warns or lapsed within the last 7 days; sorted by due
 // date, then name, then kind.
 QList<FristEintrag> FristenImZeitraum(const QDate &heute);
+
+// Every entry of all wards and of the guardian, done or not, whatever its date; in no
+// particular order. For an ended guardianship (ward not active) with its end of office
+// in the fee facts: what fell due up to the end (the claim for the last part of the
+// office the day after it); without an end date: only what was stored.
+QList<FristEintrag> AlleFristen(const QDate &heute);
+// The last day of office per ward, as the fee facts hold it (the latest, when several).
+QHash<int, QDate> BetreuungsEnden();
+// The wards marked no longer active ("Aktiv" false; an empty field counts as active).
+QSet<int> BeendeteBetreuungen();
 
 // Marks the entry done on `erledigt`; an invalid date takes the mark back (a row that
 // then holds nothing the guardian entered is removed). False when the deadlines are not

@@ -12,6 +12,9 @@
 #include <QScopeGuard>
 #include "dataset/dataset.h"
 
+#include "akte/kategorien.h"
+
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -39,7 +42,8 @@ QDate alsDatum(const QVariant &v) {
 std::optional<VerguetungsArt> artAusSchluessel(const QString &s) {
     for (VerguetungsArt a : {VerguetungsArt::Stufe, VerguetungsArt::Erstbestellung, VerguetungsArt::Bestellung,
                              VerguetungsArt::Amtsende, VerguetungsArt::Aufenthalt, VerguetungsArt::Mittel,
-                             VerguetungsArt::Sonderfall, VerguetungsArt::Antrag})
+                             VerguetungsArt::Sonderfall, VerguetungsArt::Antrag, VerguetungsArt::Stunden,
+                             VerguetungsArt::Stundensatz, VerguetungsArt::Bundesland})
         if (VerguetungsArtSchluessel(a) == s)
             return a;
     return std::nullopt;
@@ -91,6 +95,9 @@ QString VerguetungsArtSchluessel(VerguetungsArt art) {
     case VerguetungsArt::Mittel: return QStringLiteral("Mittel");
     case VerguetungsArt::Sonderfall: return QStringLiteral("Sonderfall");
     case VerguetungsArt::Antrag: return QStringLiteral("Antrag");
+    case VerguetungsArt::Stunden: return QStringLiteral("Stunden");
+    case VerguetungsArt::Stundensatz: return QStringLiteral("Stundensatz");
+    case VerguetungsArt::Bundesland: return QStringLiteral("Bundesland");
     }
     return {};
 }
@@ -105,6 +112,9 @@ QString VerguetungsArtText(VerguetungsArt art) {
     case VerguetungsArt::Mittel: return QStringLiteral("Vermögenslage");
     case VerguetungsArt::Sonderfall: return QStringLiteral("Sonderfall");
     case VerguetungsArt::Antrag: return QStringLiteral("Vergütungsantrag");
+    case VerguetungsArt::Stunden: return QStringLiteral("Zeitaufwand (Stunden)");
+    case VerguetungsArt::Stundensatz: return QStringLiteral("Stundensatz (§ 11 VBVG)");
+    case VerguetungsArt::Bundesland: return QStringLiteral("Bundesland der Gerichte");
     }
     return {};
 }
@@ -194,11 +204,14 @@ std::map<int, akte::VerguetungsFall> VerguetungsFaelleLesen(const TDataModule3 &
     using namespace akte;
     std::map<int, VerguetungsFall> faelle;
     std::vector<StufeAb> stufen;
+    std::vector<AbDatum<QString>> stundensatz;
     const QList<VerguetungsAngabe> angaben = VerguetungsAngabenLesen(modul);
     for (const VerguetungsAngabe &a : angaben) {
         if (a.betreuteId == 0) {
             if (a.art == VerguetungsArt::Stufe && a.ab.isValid())
                 stufen.push_back({a.ab, a.wert, a.gericht, a.aktenzeichen});
+            if (a.art == VerguetungsArt::Stundensatz && a.ab.isValid())
+                stundensatz.push_back({a.ab, a.wert});
             continue;
         }
         VerguetungsFall &f = faelle[a.betreuteId];
@@ -219,8 +232,14 @@ std::map<int, akte::VerguetungsFall> VerguetungsFaelleLesen(const TDataModule3 &
                                                 Sonderfall::Ergaenzungsbetreuung, Sonderfall::Verhinderungsbetreuung}))
                 f.sonderfall = *w;
             break;
+        case VerguetungsArt::Stunden:
+            if (const auto minuten = akte::minutenAusText(a.wert); minuten && a.ab.isValid())
+                f.stunden.push_back({a.ab, *minuten});
+            break;
         case VerguetungsArt::Stufe:
         case VerguetungsArt::Antrag:
+        case VerguetungsArt::Stundensatz:
+        case VerguetungsArt::Bundesland:
             break;
         }
     }
@@ -248,8 +267,10 @@ std::map<int, akte::VerguetungsFall> VerguetungsFaelleLesen(const TDataModule3 &
         const QDate seit = alsDatum(eSeit.value(i));
         it->second.aufenthalt.push_back({seit.isValid() ? seit : it->second.eigeneBestellung, Aufenthalt::Stationaer});
     }
-    for (auto &[id, f] : faelle)
+    for (auto &[id, f] : faelle) {
         f.stufen = stufen;
+        f.stundensatz = stundensatz;
+    }
     return faelle;
 }
 
@@ -263,6 +284,49 @@ akte::VerguetungsFall VerguetungsFallLesen(const TDataModule3 &modul, int betreu
 
 QString EigeneVerguetungsTabellenDatei() { return PortableDataDir() + QStringLiteral("Verguetungstabellen.json"); }
 
+QString VerguetungsBundesland(const TDataModule3 &modul) {
+    QString land;
+    int neueste = -1;
+    for (const VerguetungsAngabe &a : VerguetungsAngabenLesen(modul))
+        if (a.art == VerguetungsArt::Bundesland && a.betreuteId == 0 && a.id > neueste) {
+            neueste = a.id;
+            land = a.wert;
+        }
+    return land;
+}
+
+QString VerguetungsFormularHinweis(const akte::VerguetungsTabellen &tabellen, const QString &land, QDate tag) {
+    if (land.trimmed().isEmpty()) {
+        // Without the state nothing can be ruled out: every known duty is named.
+        QStringList pflichten;
+        for (const akte::Formularpflicht &f : tabellen.formularpflichten)
+            pflichten << QStringLiteral("%1 ab %2").arg(f.land, akte::datumText(f.ab));
+        if (pflichten.isEmpty())
+            return {};
+        return QStringLiteral("Hinweis: Im Profil ist kein Bundesland der Gerichte angegeben. Wo ein Land ein Formular "
+                              "vorschreibt, gilt nur ein Antrag auf diesem Formular als gestellt (§ 292 Abs. 6 FamFG; "
+                              "bekannt: %1). Bitte tragen Sie das Bundesland im Profil ein.")
+            .arg(pflichten.join(QStringLiteral(", ")));
+    }
+    const akte::Formularpflicht *f = tabellen.formularpflicht(land, tag);
+    if (!f)
+        return {};
+    return QStringLiteral("Achtung, Formularpflicht: ") + f->hinweis + QStringLiteral("\nQuelle: ") + f->quelle;
+}
+
+QList<akte::Buchung> VerguetungsZahlungen(const QVector<akte::Buchung> &buchungen, int betreuteId, akte::Geld betrag) {
+    QList<akte::Buchung> treffer;
+    for (const akte::Buchung &b : buchungen)
+        if (b.betreuteId == betreuteId && !b.umbuchung &&
+            b.kategorie.trimmed().compare(akte::kKategorieVerguetung, Qt::CaseInsensitive) == 0 &&
+            (b.einnahme == betrag || b.ausgabe == betrag) && !betrag.istNull())
+            treffer << b;
+    std::stable_sort(treffer.begin(), treffer.end(), [](const akte::Buchung &x, const akte::Buchung &y) {
+        return x.datum > y.datum;
+    });
+    return treffer;
+}
+
 akte::VerguetungsTabellen VerguetungsTabellenLaden() {
     const QString pfad = EigeneVerguetungsTabellenDatei();
     QFile f(pfad);
@@ -272,7 +336,7 @@ akte::VerguetungsTabellen VerguetungsTabellenLaden() {
         throw AppError(QStringLiteral("Die eigenen Vergütungstabellen (%1) können nicht gelesen werden: %2")
                            .arg(QDir::toNativeSeparators(pfad), f.errorString()));
     try {
-        return akte::VerguetungsTabellen::lesen(f.readAll());
+        return akte::VerguetungsTabellen::lesen(f.readAll(), &akte::VerguetungsTabellen::mitgeliefert());
     } catch (const AppError &e) {
         throw AppError(QStringLiteral("Die eigenen Vergütungstabellen (%1) sind fehlerhaft.\n\n%2")
                            .arg(QDir::toNativeSeparators(pfad), e.text()));
@@ -296,8 +360,6 @@ QList<VerguetungsQuartalZeile> VerguetungsUebersichtBerechnen(const std::map<int
     // is shown so that a claim made late still shows with its payment.
     const QDate von = heute.addMonths(-18);
     for (const auto &[id, fall] : faelle) {
-        if (fall.sonderfall == akte::Sonderfall::Sterilisation || fall.sonderfall == akte::Sonderfall::Ergaenzungsbetreuung)
-            continue; // paid by the hour: no quarters of flat fees
         if (!fall.eigeneBestellung.isValid()) {
             VerguetungsQuartalZeile z;
             z.betreuteId = id;
@@ -306,7 +368,7 @@ QList<VerguetungsQuartalZeile> VerguetungsUebersichtBerechnen(const std::map<int
             zeilen << z;
             continue;
         }
-        const akte::Verguetung v = akte::VerguetungBerechnen(fall, std::max(von, fall.eigeneBestellung.addDays(1)), heute, tabellen);
+        const akte::Verguetung v = akte::VerguetungBerechnen(fall, std::max(von, fall.eigeneBestellung), heute, tabellen);
         if (v.quartale.empty() && !v.ok()) {
             // Facts of the whole case missing (an appointment date): one row says what.
             VerguetungsQuartalZeile z;
@@ -324,6 +386,8 @@ QList<VerguetungsQuartalZeile> VerguetungsUebersichtBerechnen(const std::map<int
             for (const VerguetungsAngabe &a : angaben)
                 if (a.art == VerguetungsArt::Antrag && a.betreuteId == id && a.ab <= q.bis && a.bis >= q.von) {
                     z.antragNummer = a.wert;
+                    z.antragId = a.id;
+                    z.antragBetrag = a.betrag;
                     z.beantragt = a.datum;
                     z.bezahlt = a.bezahlt;
                     z.bezahltBetrag = a.bezahltBetrag;
@@ -334,6 +398,8 @@ QList<VerguetungsQuartalZeile> VerguetungsUebersichtBerechnen(const std::map<int
                 z.status = QStringLiteral("beantragt");
             else if (!z.fehler.isEmpty())
                 z.status = QStringLiteral("Angaben fehlen");
+            else if (fall.nachStunden() && q.summe.istNull() && heute > q.bis)
+                z.status = QStringLiteral("kein Zeitaufwand");
             else if (heute <= q.bis)
                 z.status = QStringLiteral("läuft");
             else if (heute > q.erlischtMitAblauf)
@@ -395,6 +461,20 @@ bool VerguetungsAntragBezahlt(TDataModule3 &modul, int id, QDate datum, akte::Ge
                 throw;
             }
         });
+}
+
+void VerguetungsBundeslandSetzen(TDataModule3 &modul, const QString &land) {
+    if (VerguetungsBundesland(modul) == land.trimmed())
+        return;
+    for (const VerguetungsAngabe &a : VerguetungsAngabenLesen(modul))
+        if (a.art == VerguetungsArt::Bundesland && a.betreuteId == 0)
+            VerguetungsAngabeEntfernen(modul, a.id);
+    if (land.trimmed().isEmpty())
+        return;
+    VerguetungsAngabe a;
+    a.art = VerguetungsArt::Bundesland;
+    a.wert = land.trimmed();
+    VerguetungsAngabeEintragen(modul, a);
 }
 
 bool VerguetungsAngabeEntfernen(TDataModule3 &modul, int id) {

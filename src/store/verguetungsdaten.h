@@ -3,11 +3,14 @@
 // ("cdsVerguetung.xml" in the data folder) so that the case files and older versions
 // reading them stay as they are. One row per fact with its from-date:
 //   ward key 0: the guardian's Stufe (value "1", "2"; former law "A", "B", "C") with the
-//               deciding court and reference;
+//               deciding court and reference; the hourly rate of § 11 cases (value: the
+//               rate's key); the state of the courts ("Bundesland", for the state forms);
 //   per ward:   first appointment in the case, own appointment, end of office, usual
 //               residence ("stationär" / "andere Wohnform"), means ("mittellos" /
-//               "nicht mittellos"), special case, and the claims made ("Antrag").
+//               "nicht mittellos"), special case, time spent on a case paid by the hour
+//               ("Stunden": day and hours), and the claims made ("Antrag").
 // No field of it is sensitive.
+#include "akte/fall.h"
 #include "akte/verguetung.h"
 
 #include <QDate>
@@ -32,6 +35,9 @@ enum class VerguetungsArt {
     Mittel,
     Sonderfall,
     Antrag,
+    Stunden,
+    Stundensatz,
+    Bundesland,
 };
 QString VerguetungsArtSchluessel(VerguetungsArt art);
 // The caption a guardian reads: "Vergütungsstufe", "Erste Bestellung im Verfahren", ...
@@ -79,6 +85,20 @@ QList<VerguetungsAngabe> VerguetungsAngabenLesen(const TDataModule3 &modul);
 std::map<int, akte::VerguetungsFall> VerguetungsFaelleLesen(const TDataModule3 &modul);
 akte::VerguetungsFall VerguetungsFallLesen(const TDataModule3 &modul, int betreuteId);
 
+// The state of the guardian's courts as entered in the profile; empty: none entered.
+QString VerguetungsBundesland(const TDataModule3 &modul);
+// Keeps `land` (empty: none) in place of the one entered before.
+void VerguetungsBundeslandSetzen(TDataModule3 &modul, const QString &land);
+
+// The notice a claim made on `tag` must carry where the state of the courts prescribes
+// a form (with its source); without a state entered, the request to enter it with every
+// known duty; empty where no form is known to be prescribed.
+QString VerguetungsFormularHinweis(const akte::VerguetungsTabellen &tabellen, const QString &land, QDate tag);
+
+// Payments that may settle a claim: the ward's bookings of the fee category whose
+// amount (in or out) equals `betrag`, latest first.
+QList<akte::Buchung> VerguetungsZahlungen(const QVector<akte::Buchung> &buchungen, int betreuteId, akte::Geld betrag);
+
 // ---- the fee tables in use
 // The guardian's own table file in the data folder ("Verguetungstabellen.json").
 QString EigeneVerguetungsTabellenDatei();
@@ -93,8 +113,11 @@ void EigeneVerguetungsTabellenSpeichern(const akte::VerguetungsTabellen &tabelle
 struct VerguetungsQuartalZeile {
     int betreuteId = 0;
     akte::Abrechnungsquartal quartal;
-    QString status;        // "läuft", "fällig", "erlischt bald", "erloschen", "beantragt", "bezahlt", "Angaben fehlen"
+    QString status;        // "läuft", "fällig", "erlischt bald", "erloschen", "beantragt", "bezahlt", "Angaben fehlen",
+                           // "kein Zeitaufwand" (paid by the hour, nothing to claim)
     QString antragNummer;  // when claimed
+    int antragId = 0;
+    akte::Geld antragBetrag; // the total claimed, as written (tables changed later leave it)
     QDate beantragt, bezahlt;
     akte::Geld bezahltBetrag;
     QStringList fehler;    // what is missing, with the month

@@ -349,3 +349,137 @@ TEST(VerguetungsTabellen, FehlerhafteDateiWirdMitOrtAbgelehnt) {
         }
     }
 }
+
+TEST(Verguetung, StundenNachDemSatzDerTabelleJeQuartal) {
+    VerguetungsFall f = fall("15.03.2026", "15.03.2026", {}, {}, {}, nullptr, Sonderfall::Ergaenzungsbetreuung);
+    f.stundensatz = {{d("15.03.2026"), QStringLiteral("3")}, {d("01.06.2026"), QStringLiteral("2")}};
+    // Quarter 1: 16.03.–15.06.2026, quarter 2: 16.06.–15.09.2026.
+    f.stunden = {{d("20.04.2026"), 150}, {d("02.05.2026"), 75}, {d("10.06.2026"), 90}, {d("20.06.2026"), 60}};
+    const Verguetung v = VerguetungBerechnen(f, d("16.03.2026"), d("15.09.2026"));
+    ASSERT_TRUE(v.ok()) << v.fehler.join('\n').toStdString();
+    EXPECT_TRUE(v.monate.empty());
+    const struct {
+        const char *tag;
+        int minuten;
+        qint64 jeStunde, cent;
+    } posten[] = {
+        {"20.04.2026", 150, 4400, 11000}, // 2:30 × 44,00
+        {"02.05.2026", 75, 4400, 5500},   // 1:15 × 44,00
+        {"10.06.2026", 90, 3300, 4950},   // the lower rate from 01.06.
+        {"20.06.2026", 60, 3300, 3300},
+    };
+    ASSERT_EQ(v.stunden.size(), std::size(posten));
+    for (size_t i = 0; i < std::size(posten); ++i) {
+        EXPECT_EQ(v.stunden[i].tag, d(posten[i].tag));
+        EXPECT_EQ(v.stunden[i].minuten, posten[i].minuten);
+        EXPECT_EQ(v.stunden[i].jeStunde.cent(), posten[i].jeStunde);
+        EXPECT_EQ(v.stunden[i].betrag.cent(), posten[i].cent) << posten[i].tag;
+        EXPECT_TRUE(v.stunden[i].quelle.contains(QStringLiteral("§ 11"))) << v.stunden[i].quelle.toStdString();
+    }
+    ASSERT_EQ(v.quartale.size(), 2u);
+    EXPECT_EQ(v.quartale[0].summe.cent(), 11000 + 5500 + 4950);
+    EXPECT_EQ(v.quartale[1].summe.cent(), 3300);
+    EXPECT_EQ(v.quartale[1].bis, d("15.09.2026"));
+    EXPECT_EQ(v.summe.cent(), 11000 + 5500 + 4950 + 3300);
+}
+
+TEST(Verguetung, StundenOhneSatzWerdenAbgelehntNieGeschaetzt) {
+    VerguetungsFall f = fall("15.09.2025", "15.09.2025", {}, {}, {}, nullptr, Sonderfall::Sterilisation);
+    f.stunden = {{d("20.11.2025"), 60}, {d("20.01.2026"), 60}};
+    // The shared figures give no hourly rate before 2026, and no rate of the guardian is entered.
+    const Verguetung v = VerguetungBerechnen(f, d("16.09.2025"), d("15.03.2026"));
+    ASSERT_EQ(v.fehler.size(), 2);
+    EXPECT_TRUE(v.fehler[0].startsWith(QStringLiteral("Zeitaufwand am 20.11.2025: ")));
+    EXPECT_TRUE(v.fehler[0].contains(QStringLiteral("keinen Stundensatz nach § 11 VBVG"))) << v.fehler[0].toStdString();
+    EXPECT_TRUE(v.fehler[1].startsWith(QStringLiteral("Zeitaufwand am 20.01.2026: der Stundensatz des Betreuers fehlt")))
+        << v.fehler[1].toStdString();
+    EXPECT_TRUE(v.summe.istNull());
+    ASSERT_EQ(v.quartale.size(), 2u);
+    EXPECT_EQ(v.quartale[0].fehler.size(), 1);
+    EXPECT_FALSE(v.quartale[1].vollstaendig);
+
+    // A day outside the office is named, not dropped.
+    f.stundensatz = {{d("01.01.2026"), QStringLiteral("1")}};
+    f.amtsende = d("31.01.2026");
+    f.stunden = {{d("14.09.2025"), 60}, {d("20.01.2026"), 60}, {d("02.02.2026"), 60}};
+    const Verguetung w = VerguetungBerechnen(f, d("01.09.2025"), d("28.02.2026"));
+    EXPECT_EQ(w.fehler, (QStringList{
+                            "Zeitaufwand am 14.09.2025: der Tag liegt außerhalb des Amtes (Bestellung am 15.09.2025, Ende am 31.01.2026).",
+                            "Zeitaufwand am 02.02.2026: der Tag liegt außerhalb des Amtes (Bestellung am 15.09.2025, Ende am 31.01.2026)."}));
+    EXPECT_EQ(w.summe.cent(), 2600);
+}
+
+TEST(Verguetung, StundenAlsText) {
+    const struct {
+        const char *text;
+        int minuten; // 0: refused
+    } faelle[] = {{"2,5", 150}, {"2:30", 150}, {" 0,25 ", 15}, {"1.75", 105}, {"3", 180},
+                  {"0", 0},     {"", 0},        {"2,333", 0},   {"1:75", 0},  {"-1", 0}, {"zwei", 0}};
+    for (const auto &f : faelle)
+        EXPECT_EQ(minutenAusText(QString::fromUtf8(f.text)).value_or(0), f.minuten) << f.text;
+    EXPECT_EQ(stundenText(150), QStringLiteral("2:30 Std."));
+}
+
+TEST(Verguetung, QuartaleNurAusDerEigenenBestellung) {
+    // The dates of the claims need nothing but the own appointment and the end of office.
+    VerguetungsFall f;
+    f.eigeneBestellung = d("31.01.2026");
+    f.amtsende = d("20.09.2026");
+    QStringList ist;
+    for (const Abrechnungsquartal &q : Abrechnungsquartale(f, d("01.05.2026"), d("31.12.2026")))
+        ist << QStringLiteral("%1 %2–%3 %4").arg(q.nummer).arg(datumText(q.von), datumText(q.bis), datumText(q.erlischtMitAblauf));
+    EXPECT_EQ(ist, (QStringList{"2 01.05.2026–31.07.2026 31.10.2027", "3 01.08.2026–20.09.2026 20.12.2027"}));
+    EXPECT_TRUE(Abrechnungsquartale(VerguetungsFall(), d("01.01.2026"), d("31.12.2026")).empty());
+}
+
+TEST(VerguetungsTabellen, StundensaetzeUndFormularpflichtenAlsDatenMitQuelle) {
+    const VerguetungsTabellen &t = VerguetungsTabellen::mitgeliefert();
+    EXPECT_EQ(t.stundenSaetzeAm(d("31.12.2025")), nullptr);
+    const StundenSaetze *s = t.stundenSaetzeAm(d("01.01.2026"));
+    ASSERT_NE(s, nullptr);
+    EXPECT_FALSE(s->quelle.isEmpty());
+    QList<qint64> cent;
+    for (const StundenSatz &e : s->saetze)
+        cent << e.jeStunde.cent();
+    EXPECT_EQ(cent, (QList<qint64>{2600, 3300, 4400}));
+
+    const struct {
+        const char *land, *tag;
+        const char *teil; // nullptr: no form
+    } faelle[] = {
+        {"Nordrhein-Westfalen", "31.03.2026", nullptr},
+        {"Nordrhein-Westfalen", "01.04.2026", "ab 01.04.2026"},
+        {"nordrhein-westfalen", "30.06.2026", "ab 01.04.2026"},
+        {"Nordrhein-Westfalen", "01.07.2026", "elektronisch"},
+        {"Bayern", "01.07.2026", nullptr},
+    };
+    for (const auto &f : faelle) {
+        const Formularpflicht *p = t.formularpflicht(QString::fromUtf8(f.land), d(f.tag));
+        if (!f.teil) {
+            EXPECT_EQ(p, nullptr) << f.land << " " << f.tag;
+            continue;
+        }
+        ASSERT_NE(p, nullptr) << f.land << " " << f.tag;
+        EXPECT_TRUE(p->hinweis.contains(QString::fromUtf8(f.teil))) << p->hinweis.toStdString();
+        EXPECT_TRUE(p->quelle.contains(QStringLiteral("§ 292 Abs. 6 FamFG")));
+    }
+
+    // A changed amount's own source is kept; an own file from before the hourly rates
+    // and the state forms takes the shipped ones.
+    VerguetungsTabellen eigene = t;
+    eigene.tabellen[0].zeilen[0].quelle = QStringLiteral("Eigene Änderung");
+    const VerguetungsTabellen zurueck = VerguetungsTabellen::lesen(eigene.schreiben());
+    EXPECT_EQ(zurueck.tabellen[0].zeilen[0].quelle, QStringLiteral("Eigene Änderung"));
+    EXPECT_TRUE(zurueck.tabellen[0].zeilen[1].quelle.isEmpty());
+    const Verguetung v = VerguetungBerechnen(fall("31.01.2026", "31.01.2026", {stufe("01.01.2026", "1")},
+                                                  {stationaer("31.01.2026")}, {mittellos("31.01.2026")}),
+                                             d("01.02.2026"), d("28.02.2026"), zurueck);
+    ASSERT_EQ(v.monate.size(), 1u);
+    EXPECT_EQ(v.monate[0].teile[0].quelle, QStringLiteral("Eigene Änderung"));
+    const QByteArray alt = R"({"tabellen": [{"name": "X", "quelle": "q", "stufen": [{"schluessel": "1", "bezeichnung": "S"}],
+        "zeilen": [{"stufe": "1", "monatVon": 1, "monatBis": 0, "cent": [1, 2, 3, 4]}]}]})";
+    EXPECT_TRUE(VerguetungsTabellen::lesen(alt).stundensaetze.empty());
+    const VerguetungsTabellen ergaenzt = VerguetungsTabellen::lesen(alt, &t);
+    EXPECT_EQ(ergaenzt.stundensaetze.size(), t.stundensaetze.size());
+    EXPECT_EQ(ergaenzt.formularpflichten.size(), t.formularpflichten.size());
+}

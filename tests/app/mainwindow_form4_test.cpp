@@ -141,6 +141,7 @@ TEST_F(MainWindowTest, WindowAndMenusCarryTheirNamesCaptionsAndOrder) {
           {"SchluesselSichern1", "Schlüssel sichern..."},
           {"SchluesselWiederherstellen1", "Schlüssel wiederherstellen..."},
           {"VonWindowsUebernehmen1", "Von Windows übernehmen..."}}},
+        {"Betreuung1", "Betreuung", {{"BetreuungBeenden1", "Betreuung beenden..."}}},
     };
     const QList<QAction *> leiste = form->menuBar()->actions();
     ASSERT_EQ(leiste.size(), menues.size());

@@ -2,17 +2,23 @@
 // and the claim for the selected quarter of the current ward, which then shows as made.
 #include <gtest/gtest.h>
 
+#include "akte/kategorien.h"
+#include "app/form2.h"
 #include "app/form4.h"
 #include "app/kuravioapp.h"
 #include "app/verguetungsfenster.h"
 #include "documents/pdfexport.h"
 #include "platform/clock.h"
 #include "store/store.h"
+#include "store/buchungszuordnung.h"
 #include "store/verguetungsdaten.h"
+#include "datensaetze.h"
 #include "testsupport.h"
 #include "fakeservices.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -150,7 +156,7 @@ TEST_F(VerguetungsFensterTest, AngabenEingebenUndEntfernen) {
 TEST_F(VerguetungsFensterTest, GeaenderterBetragGiltAbDannUndFalscherWirdGenannt) {
     VerguetungsTabellenDialog dialog;
     QTableWidget *t = dialog.TabelleBetraege;
-    ASSERT_EQ(t->rowCount(), 4 + 15);
+    ASSERT_EQ(t->rowCount(), 4 + 15 + 1 + 3); // flat fees, supplement, hourly rates
     int zeile = -1;
     for (int r = 0; r < t->rowCount(); ++r)
         if (t->item(r, 0)->text() == "2026" && t->item(r, 2)->text() == "Stufe 1" && t->item(r, 3)->text() == "Monat 1–12")
@@ -170,4 +176,147 @@ TEST_F(VerguetungsFensterTest, GeaenderterBetragGiltAbDannUndFalscherWirdGenannt
     fenster = form->findChild<VerguetungsFenster *>();
     ASSERT_NE(fenster, nullptr);
     EXPECT_EQ(zelle(0, 3), "750,00 €");
+}
+
+// A claim made and paid from the ward's account: the bookings of the fee category over
+// the claimed total are offered, and the one taken marks the claim paid with its date
+// and amount.
+TEST_F(VerguetungsFensterTest, ZahlungAusEinerBuchungUebernehmen) {
+    const int albers = modul->cdsBetreuteBetreuteID->asInteger();
+    VerguetungsAngabe antrag;
+    antrag.betreuteId = albers;
+    antrag.art = VerguetungsArt::Antrag;
+    antrag.ab = QDate(2026, 2, 1);
+    antrag.bis = QDate(2026, 4, 30);
+    antrag.wert = "V-2026-0001";
+    antrag.datum = QDate(2026, 5, 4);
+    antrag.betrag = akte::Geld::ausCent(74100);
+    VerguetungsAngabeEintragen(*modul, antrag);
+    setzeSaetze(modul->cdsBuchgProtok,
+                {{{"ID", 5}, {"RechnungID", albers}, {"Datum", QDateTime(QDate(2026, 5, 12), QTime(0, 0))},
+                  {"Text", "Vergütung I/2026"}, {"Ausgabe", 741.0}},
+                 {{"ID", 6}, {"RechnungID", albers}, {"Datum", QDateTime(QDate(2026, 5, 13), QTime(0, 0))},
+                  {"Text", "Miete"}, {"Ausgabe", 741.0}},
+                 {{"ID", 7}, {"RechnungID", albers}, {"Datum", QDateTime(QDate(2026, 5, 14), QTime(0, 0))},
+                  {"Text", "Abschlag"}, {"Ausgabe", 700.0}}});
+    setzeSaetze(BuchungsZuordnungDataset(*modul),
+                {{{"ZuordnungID", 1}, {"BuchungID", 5}, {"Kategorie", akte::kKategorieVerguetung}},
+                 {{"ZuordnungID", 2}, {"BuchungID", 6}, {"Kategorie", "Miete"}},
+                 {{"ZuordnungID", 3}, {"BuchungID", 7}, {"Kategorie", akte::kKategorieVerguetung}}});
+
+    VerguetungsFensterZeigen(*modul, form);
+    fenster = form->findChild<VerguetungsFenster *>();
+    ASSERT_NE(fenster, nullptr);
+    EXPECT_EQ(zelle(0, 4), "beantragt");
+    EXPECT_FALSE(fenster->ButtonZahlung->isEnabled()); // no claim selected
+    fenster->TabelleVerguetung->selectRow(1);          // running quarter: nothing to match
+    EXPECT_FALSE(fenster->ButtonZahlung->isEnabled());
+
+    fenster->TabelleVerguetung->selectRow(0);
+    ASSERT_EQ(fenster->ComboZahlung->count(), 1);
+    EXPECT_EQ(fenster->ComboZahlung->itemText(0), "12.05.2026 – Vergütung I/2026 – 741,00 €");
+    ASSERT_TRUE(fenster->ButtonZahlung->isEnabled());
+    fenster->ButtonZahlung->click();
+    EXPECT_TRUE(msgs.texts().isEmpty()) << msgs.texts().join('|').toStdString();
+    EXPECT_EQ(zelle(0, 4), "bezahlt");
+    EXPECT_EQ(zelle(0, 5), "V-2026-0001 vom 04.05.2026, bezahlt am 12.05.2026: 741,00 €");
+    EXPECT_FALSE(fenster->ButtonZahlung->isEnabled()); // paid: nothing more to match
+}
+
+// The profile reaches the fee tables; the state of the courts entered there makes the
+// claim name the state's form on screen, with the figures unchanged.
+TEST_F(VerguetungsFensterTest, ProfilMitTabellenUndLandesformular) {
+    TForm2 profil;
+    ASSERT_NE(profil.ButtonVerguetungstabellen, nullptr);
+    QString geoeffnet;
+    QTimer::singleShot(0, [&] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            geoeffnet = w->objectName();
+            if (auto *d = qobject_cast<QDialog *>(w))
+                d->reject();
+        }
+    });
+    profil.ButtonVerguetungstabellen->click();
+    EXPECT_EQ(geoeffnet, "VerguetungsTabellenDialog");
+
+    profil.show();
+    EXPECT_EQ(profil.ComboBundesland->currentIndex(), 0); // none entered
+    profil.ComboBundesland->setCurrentIndex(profil.ComboBundesland->findText("Nordrhein-Westfalen"));
+    profil.close();
+    EXPECT_EQ(VerguetungsBundesland(*modul), "Nordrhein-Westfalen");
+
+    VerguetungsFensterZeigen(*modul, form);
+    fenster = form->findChild<VerguetungsFenster *>();
+    ASSERT_NE(fenster, nullptr);
+    fenster->TabelleVerguetung->selectRow(0);
+    fenster->ButtonAntrag->click();
+    ASSERT_FALSE(msgs.texts().isEmpty());
+    const QString meldung = msgs.texts().constLast();
+    EXPECT_TRUE(meldung.startsWith("Der Vergütungsantrag V-2026-0001 über 741,00 € wurde erstellt")) << meldung.toStdString();
+    EXPECT_TRUE(meldung.contains("Achtung, Formularpflicht: In Nordrhein-Westfalen gilt ab 01.04.2026 nur ein "
+                                 "Vergütungsantrag auf dem vorgeschriebenen Landesformular als gestellt."))
+        << meldung.toStdString();
+    EXPECT_TRUE(meldung.contains("Quelle: § 292 Abs. 6 FamFG")) << meldung.toStdString();
+}
+
+// Every amount shows its source; a changed one names the change as its source, and the
+// supplement and the hourly rates are there to be corrected as well.
+TEST_F(VerguetungsFensterTest, GeaenderterBetragNenntSeineQuelle) {
+    VerguetungsTabellenDialog dialog;
+    QTableWidget *t = dialog.TabelleBetraege;
+    ASSERT_EQ(t->rowCount(), 4 + 15 + 1 + 3);
+    int zeile = -1, stunde = -1;
+    for (int r = 0; r < t->rowCount(); ++r) {
+        EXPECT_FALSE(t->item(r, 8)->text().isEmpty()) << r;
+        if (t->item(r, 0)->text() == "2026" && t->item(r, 2)->text() == "Stufe 1" && t->item(r, 3)->text() == "Monat 1–12")
+            zeile = r;
+        if (t->item(r, 3)->text() == "je Stunde" && t->item(r, 4)->text() == "44,00")
+            stunde = r;
+    }
+    ASSERT_GE(zeile, 0);
+    ASSERT_GE(stunde, 0);
+    t->item(zeile, 6)->setText("250,00");
+    t->item(stunde, 4)->setText("45,00");
+    ASSERT_TRUE(dialog.speichern());
+
+    VerguetungsTabellenDialog wieder;
+    EXPECT_EQ(wieder.TabelleBetraege->item(zeile, 6)->text(), "250,00");
+    const QString quelle = wieder.TabelleBetraege->item(zeile, 8)->text();
+    EXPECT_TRUE(quelle.startsWith("Eigene Änderung vom 20.05.2026: andere Wohnform, mittellos 250,00 € statt 247,00 €; "
+                                  "zuvor: VBVG § 8"))
+        << quelle.toStdString();
+    EXPECT_TRUE(wieder.TabelleBetraege->item(stunde, 8)->text().startsWith("Eigene Änderung vom 20.05.2026: 45,00 € statt 44,00 €"));
+    EXPECT_TRUE(wieder.TabelleBetraege->item(zeile + 1, 8)->text().startsWith("VBVG § 8")); // the unchanged row keeps its source
+}
+
+// A case paid by the hour: the guardian's rate and the time of a day are entered in the
+// window; what is no number of hours is refused with a reason.
+TEST_F(VerguetungsFensterTest, StundenUndStundensatzEingeben) {
+    VerguetungsFensterZeigen(*modul, form);
+    fenster = form->findChild<VerguetungsFenster *>();
+    ASSERT_NE(fenster, nullptr);
+    const int vorher = fenster->TabelleAngaben->rowCount();
+    fenster->ComboArt->setCurrentIndex(fenster->ComboArt->findText("Stundensatz (§ 11 VBVG)"));
+    ASSERT_GE(fenster->ComboWert->findData("3"), 0);
+    fenster->ComboWert->setCurrentIndex(fenster->ComboWert->findData("3"));
+    fenster->EditAb->setDate(QDate(2026, 1, 1));
+    fenster->ButtonHinzufuegen->click();
+
+    fenster->ComboArt->setCurrentIndex(fenster->ComboArt->findText("Zeitaufwand (Stunden)"));
+    ASSERT_TRUE(fenster->ComboWert->isEditable());
+    fenster->EditAb->setDate(QDate(2026, 2, 10));
+    fenster->ComboWert->setEditText("zwei");
+    fenster->ButtonHinzufuegen->click();
+    EXPECT_EQ(msgs.texts(), QStringList{"„zwei“ ist keine Stundenzahl (z. B. 2,5 oder 2:30)."});
+    fenster->ComboWert->setEditText("2,5");
+    fenster->ButtonHinzufuegen->click();
+    EXPECT_EQ(msgs.texts().size(), 1);
+    EXPECT_EQ(fenster->TabelleAngaben->rowCount(), vorher + 2);
+
+    const akte::VerguetungsFall f = VerguetungsFallLesen(*modul, modul->cdsBetreuteBetreuteID->asInteger());
+    ASSERT_EQ(f.stunden.size(), 1u);
+    EXPECT_EQ(f.stunden[0].tag, QDate(2026, 2, 10));
+    EXPECT_EQ(f.stunden[0].minuten, 150);
+    ASSERT_EQ(f.stundensatz.size(), 1u);
+    EXPECT_EQ(f.stundensatz[0].wert, "3");
 }

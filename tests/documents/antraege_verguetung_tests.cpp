@@ -100,3 +100,47 @@ TEST_F(Verguetungsantrag, FehlendeStufeNenntDenMonatUndSchreibtNichts) {
     for (const VerguetungsAngabe &a : VerguetungsAngabenLesen(m()))
         EXPECT_NE(a.art, VerguetungsArt::Antrag);
 }
+
+// A case paid by the hour (§ 11 VBVG): the days with their time at the guardian's rate
+// from the tables; a day without a rate in the tables refuses the claim, never guessed.
+TEST_F(Verguetungsantrag, NachStundenMitSatzUndQuelle) {
+    beispielDaten();
+    const auto angabe = [this](int id, VerguetungsArt art, QDate ab, const QString &wert) {
+        VerguetungsAngabe a;
+        a.betreuteId = id;
+        a.art = art;
+        a.ab = ab;
+        a.wert = wert;
+        return VerguetungsAngabeEintragen(m(), a);
+    };
+    angabe(0, VerguetungsArt::Stundensatz, QDate(2026, 1, 1), "3");
+    angabe(7, VerguetungsArt::Erstbestellung, QDate(2025, 11, 14), {});
+    angabe(7, VerguetungsArt::Bestellung, QDate(2025, 11, 14), {});
+    angabe(7, VerguetungsArt::Sonderfall, QDate(2025, 11, 14), "Ergänzungsbetreuung");
+    angabe(7, VerguetungsArt::Stunden, QDate(2026, 1, 20), "2,5");
+    angabe(7, VerguetungsArt::Stunden, QDate(2026, 2, 10), "1:15");
+    const int alt = angabe(7, VerguetungsArt::Stunden, QDate(2025, 12, 20), "1");
+
+    const VerguetungsantragErgebnis ohneSatz = erstelle(1);
+    EXPECT_FALSE(ohneSatz.erstellt);
+    EXPECT_TRUE(ohneSatz.meldung.contains("Zeitaufwand am 20.12.2025: die Vergütungstabellen enthalten für diesen Tag "
+                                          "keinen Stundensatz nach § 11 VBVG"))
+        << ohneSatz.meldung.toStdString();
+    EXPECT_TRUE(dateienIn(ordner()).isEmpty());
+
+    ASSERT_TRUE(VerguetungsAngabeEntfernen(m(), alt));
+    const VerguetungsantragErgebnis e = erstelle(1);
+    ASSERT_TRUE(e.erstellt) << e.meldung.toStdString();
+    EXPECT_TRUE(e.meldung.startsWith("Der Vergütungsantrag V-2026-0001 über 165,00 € wurde erstellt")) << e.meldung.toStdString();
+    const QString alles = absatzTexte(paketTeil(e.odtPfad, "content.xml")).join('\n');
+    for (const char *t : {"Vergütung nach Zeitaufwand für den Abrechnungszeitraum 15.11.2025 bis 14.02.2026",
+                          "20.01.2026: 2:30 Std. × 44,00 € je Stunde", "= 110,00 €",
+                          "10.02.2026: 1:15 Std. × 44,00 € je Stunde", "= 55,00 €", "Summe: 165,00 €",
+                          "Quelle der Beträge: VBVG § 11"})
+        EXPECT_TRUE(alles.contains(QString::fromUtf8(t))) << t << "\n" << alles.toStdString();
+    for (const VerguetungsAngabe &a : VerguetungsAngabenLesen(m())) {
+        if (a.art == VerguetungsArt::Antrag) {
+            EXPECT_EQ(a.betrag.cent(), 16500);
+        }
+    }
+}

@@ -105,10 +105,40 @@ TEST(FristRegeln, FeeClaimsPerQuarterCountedFromTheAppointment) {
     }
     const QList<FristTermin> q = FristenVerguetung(d("31.01.2026"), d("31.07.2026"));
     ASSERT_EQ(q.size(), 2);
-    EXPECT_EQ(q[0].zeitraum, "31.01.2026 bis 29.04.2026");
-    EXPECT_EQ(q[1].zeitraum, "30.04.2026 bis 30.07.2026");
+    // Billing months run from the day after the appointment (the fee computation's quarters).
+    EXPECT_EQ(q[0].zeitraum, "01.02.2026 bis 30.04.2026");
+    EXPECT_EQ(q[1].zeitraum, "01.05.2026 bis 31.07.2026");
     EXPECT_EQ(s(q[0].warnungAb), "30.04.2027");
     EXPECT_EQ(s(q[0].ablauf), "30.07.2027");
+}
+
+TEST(FristRegeln, FeeClaimsOfAnEndedOfficeRunToItsLastDay) {
+    struct Fall {
+        const char *bestellt;
+        const char *amtsende;
+        QStringList termine; // "due: period"
+    };
+    const Fall faelle[] = {
+        // Within the second quarter: the part up to the end, arising the day after.
+        {"31.01.2026", "15.06.2026", {"30.04.2026: 31.01.2026 bis 29.04.2026", "16.06.2026: 30.04.2026 bis 15.06.2026"}},
+        // On the quarter's last day: no extra part.
+        {"31.01.2026", "29.04.2026", {"30.04.2026: 31.01.2026 bis 29.04.2026"}},
+        // On the day of the appointment: that one day.
+        {"31.01.2026", "31.01.2026", {"01.02.2026: 31.01.2026 bis 31.01.2026"}},
+        {"31.01.2026", "30.01.2026", {}},
+        {"", "30.01.2026", {}},
+    };
+    for (const Fall &f : faelle) {
+        QStringList termine;
+        akte::VerguetungsFall fall;
+        fall.eigeneBestellung = d(f.bestellt);
+        fall.amtsende = d(f.amtsende);
+        for (const FristTermin &t : FristenVerguetung(fall, d("31.12.2027"))) {
+            termine << t.faellig.toString("dd.MM.yyyy") + ": " + t.zeitraum;
+            EXPECT_EQ(t.ablauf, t.faellig.addMonths(15));
+        }
+        EXPECT_EQ(termine, f.termine) << f.bestellt << " " << f.amtsende;
+    }
 }
 
 TEST(FristRegeln, FeeClaimWarnsAfterTwelveAndLapsesAfterFifteenMonths) {
@@ -205,4 +235,24 @@ TEST(FristRegeln, StateOfAnOpenDeadlineAroundToday) {
     };
     for (const ZweiDaten &f : faelle)
         EXPECT_EQ(FristStatusText(d(f.von), {}, {}, {}, d("10.03.2026")), QString::fromUtf8(f.erwartet)) << f.von;
+}
+
+TEST(FristRegeln, FeeClaimsFollowTheFeeFacts) {
+    // Counted from the own appointment and ending with the office; a case paid by the
+    // hour owes a claim only for a quarter with time spent.
+    akte::VerguetungsFall f;
+    f.erstbestellung = d("01.06.2024");
+    f.eigeneBestellung = d("15.11.2025");
+    f.amtsende = d("30.06.2026");
+    const auto enden = [&] {
+        QStringList r;
+        for (const FristTermin &t : FristenVerguetung(f, d("31.12.2026")))
+            r << t.faellig.toString("dd.MM.yyyy") + " " + t.zeitraum;
+        return r;
+    };
+    EXPECT_EQ(enden(), (QStringList{"15.02.2026 16.11.2025 bis 15.02.2026", "15.05.2026 16.02.2026 bis 15.05.2026",
+                                    "30.06.2026 16.05.2026 bis 30.06.2026"}));
+    f.sonderfall = akte::Sonderfall::Sterilisation;
+    f.stunden = {{d("15.11.2025"), 60}, {d("01.06.2026"), 30}};
+    EXPECT_EQ(enden(), (QStringList{"15.02.2026 16.11.2025 bis 15.02.2026", "30.06.2026 16.05.2026 bis 30.06.2026"}));
 }

@@ -116,7 +116,7 @@ TEST_F(FristenListe, ThreeWardsAndTheGuardianSortedByDate) {
     const FristEintrag *q = finde(liste, "Anna Albers", FristArt::Verguetung);
     ASSERT_NE(q, nullptr);
     EXPECT_EQ(q->rechtsgrundlage, "VBVG §§ 14, 15");
-    EXPECT_EQ(q->zeitraum, "10.12.2025 bis 09.03.2026");
+    EXPECT_EQ(q->zeitraum, "11.12.2025 bis 10.03.2026"); // from the day after the appointment
     EXPECT_EQ(q->tage, 0);
     EXPECT_EQ(q->fristId, 0); // computed, not stored
     EXPECT_EQ(finde(liste, "Clara Cordes", FristArt::Ueberpruefung)->rechtsgrundlage, "FamFG §§ 286, 294, 295");
@@ -134,7 +134,7 @@ TEST_F(FristenListe, ReminderLinesNameKindDateBasisAndStateOfOpenEntries) {
     ASSERT_EQ(z.size(), 13);
     EXPECT_EQ(z[7], "Anna Albers - Anfangsbericht mit Vermögensverzeichnis 10.03.2026 - BGB § 1863 Abs. 1, § 1835 - "
                     "heute fällig");
-    EXPECT_EQ(z[4], "Bernd Berger - Vergütungsantrag 01.03.2025 (01.12.2024 bis 28.02.2025) - VBVG §§ 14, 15 - "
+    EXPECT_EQ(z[4], "Bernd Berger - Vergütungsantrag 01.03.2025 (02.12.2024 bis 01.03.2025) - VBVG §§ 14, 15 - "
                     "Anspruch erlischt nach dem 01.06.2026");
     ASSERT_TRUE(FristErledigt(*finde(FristenImZeitraum(kHeute), "Anna Albers", FristArt::Anfangsbericht), kHeute));
     EXPECT_EQ(FristHinweisZeilen(kHeute).size(), 12); // done: nothing left to remind of

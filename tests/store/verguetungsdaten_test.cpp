@@ -5,6 +5,7 @@
 
 #include "store/fristenliste.h"
 #include "store/verguetungsdaten.h"
+#include "akte/kategorien.h"
 
 #include <QDir>
 #include <QMap>
@@ -213,7 +214,7 @@ TEST_F(VerguetungsDaten, EigeneTabellenWerdenVerwendetUndFehlerhafteGenannt) {
     }
 }
 
-TEST_F(VerguetungsDaten, GestellterAntragErledigtDieGesetzlicheFrist) {
+TEST_F(VerguetungsDaten, GestellterAntragNimmtDieGesetzlicheFristAusDerListe) {
     zweiFaelle();
     const auto verguetungsFrist = [](const QDate &heute) -> std::optional<FristEintrag> {
         for (const FristEintrag &e : FristenImZeitraum(heute))
@@ -223,6 +224,7 @@ TEST_F(VerguetungsDaten, GestellterAntragErledigtDieGesetzlicheFrist) {
     };
     ASSERT_TRUE(verguetungsFrist(d("05.05.2026")).has_value());
     EXPECT_FALSE(verguetungsFrist(d("05.05.2026"))->erledigt.isValid());
+    EXPECT_EQ(verguetungsFrist(d("05.05.2026"))->zeitraum, "01.02.2026 bis 30.04.2026");
     const auto erinnertAlbers = [] {
         for (const QString &z : FristHinweisZeilen(d("05.05.2026")))
             if (z.startsWith("Anton Albers - Vergütungsantrag 30.04.2026"))
@@ -231,9 +233,192 @@ TEST_F(VerguetungsDaten, GestellterAntragErledigtDieGesetzlicheFrist) {
     };
     EXPECT_TRUE(erinnertAlbers());
 
+    // A claim for the previous period does not count for this one.
+    antragEintragen(3, "01.11.2025", "31.01.2026", "V-2026-0001", "04.02.2026", 10000);
+    EXPECT_TRUE(verguetungsFrist(d("05.05.2026")).has_value());
     antragEintragen(3, "01.02.2026", "30.04.2026", "V-2026-0002", "04.05.2026", 82500);
-    EXPECT_EQ(verguetungsFrist(d("05.05.2026"))->erledigt, d("04.05.2026"));
+    EXPECT_FALSE(verguetungsFrist(d("05.05.2026")).has_value());
     EXPECT_FALSE(erinnertAlbers());
+}
+
+// The fee entries of the deadline list are the quarters of the fee facts: counted from
+// the guardian's own appointment (not a stale court record, not the first appointment
+// in the case), each quarter once, also where it spans the change of law and where a
+// row stored for other dates is left from before.
+TEST_F(VerguetungsDaten, FristenAusDenQuartalenJedesNurEinmal) {
+    zweiFaelle();
+    // Albers: the case began with another guardian in 2024; this guardian took over on
+    // 15.11.2025, while the court record still names 31.01.2026.
+    for (const VerguetungsAngabe &a : VerguetungsAngabenLesen(m()))
+        if (a.betreuteId == 3 && a.art == VerguetungsArt::Erstbestellung) {
+            ASSERT_TRUE(VerguetungsAngabeEntfernen(m(), a.id));
+        }
+    angabe(3, VerguetungsArt::Erstbestellung, "01.06.2024");
+    angabe(3, VerguetungsArt::Bestellung, "15.11.2025");
+    angabe(0, VerguetungsArt::Stufe, "01.01.2025", "C");
+    // A row the guardian moved when the court record's dates were in use.
+    setzeSaetze(m().cdsFristen, {{{"FristID", 1}, {"BetreuteID", 3}, {"Art", "Verguetung"}, {"Bezug", d("30.04.2026")},
+                                  {"Faellig", d("02.05.2026")}}});
+
+    const auto quartale = [](const char *heute) {
+        QStringList r;
+        for (const FristEintrag &e : FristenImZeitraum(d(heute)))
+            if (e.betreuteId == 3 && e.art == FristArt::Verguetung)
+                r << akte::datumText(e.faellig) + " " + e.zeitraum;
+        return r;
+    };
+    const struct {
+        const char *heute;
+        QStringList erwartet;
+    } faelle[] = {
+        {"20.01.2026", {"15.02.2026 16.11.2025 bis 15.02.2026"}}, // the quarter across 01.01.2026, once
+        {"16.02.2026", {"15.02.2026 16.11.2025 bis 15.02.2026"}},
+        {"01.05.2026", {"15.05.2026 16.02.2026 bis 15.05.2026"}}, // not the moved 30.04. as well
+        {"16.05.2026", {"15.05.2026 16.02.2026 bis 15.05.2026"}},
+    };
+    for (const auto &f : faelle)
+        EXPECT_EQ(quartale(f.heute), f.erwartet) << f.heute;
+
+    // Both computations agree on the periods: the claim of the quarter takes it away.
+    const auto zeilen = VerguetungsUebersichtBerechnen(VerguetungsFaelleLesen(m()), VerguetungsAngabenLesen(m()),
+                                                       akte::VerguetungsTabellen::mitgeliefert(), d("16.05.2026"));
+    QStringList perioden;
+    for (const VerguetungsQuartalZeile &z : zeilen)
+        if (z.betreuteId == 3)
+            perioden << akte::datumText(z.quartal.von) + " bis " + akte::datumText(z.quartal.bis);
+    EXPECT_TRUE(perioden.contains("16.02.2026 bis 15.05.2026")) << perioden.join('|').toStdString();
+    antragEintragen(3, "16.02.2026", "15.05.2026", "V-2026-0003", "16.05.2026", 90000);
+    EXPECT_EQ(quartale("16.05.2026"), QStringList());
+    EXPECT_EQ(quartale("20.01.2026"), QStringList{"15.02.2026 16.11.2025 bis 15.02.2026"}); // the earlier one stays
+    // Marked done in the deadline list (a claim made on a state's form) takes it away as well.
+    std::optional<FristEintrag> frueher;
+    for (const FristEintrag &e : FristenImZeitraum(d("20.01.2026")))
+        if (e.betreuteId == 3 && e.art == FristArt::Verguetung)
+            frueher = e;
+    ASSERT_TRUE(frueher.has_value());
+    ASSERT_TRUE(FristErledigt(*frueher, d("18.02.2026")));
+    EXPECT_EQ(quartale("20.01.2026"), QStringList());
+}
+
+// An ended office still owes the fees up to its end; a ward marked ended without an end
+// of office entered owes nothing new.
+TEST_F(VerguetungsDaten, BeendetesAmtBehaeltDieLetztenQuartale) {
+    zweiFaelle();
+    Dataset *b = m().cdsBetreute;
+    ASSERT_TRUE(b->locate("BetreuteID", 17));
+    b->edit();
+    b->fieldByName("Aktiv")->setValue(false);
+    b->post();
+    const auto zander = [](const char *heute) {
+        QStringList r;
+        for (const FristEintrag &e : FristenImZeitraum(d(heute)))
+            if (e.betreuteId == 17 && e.art == FristArt::Verguetung)
+                r << akte::datumText(e.faellig) + " " + e.zeitraum;
+        return r;
+    };
+    EXPECT_EQ(zander("01.04.2026"), QStringList());
+    angabe(17, VerguetungsArt::Amtsende, "30.03.2026");
+    EXPECT_EQ(zander("01.04.2026"), QStringList{"30.03.2026 16.01.2026 bis 30.03.2026"});
+}
+
+// Changed tables serve new claims; a claim made keeps the total it was written with.
+TEST_F(VerguetungsDaten, EigeneTabelleFuerNeueAntraegeAlterAntragBleibt) {
+    zweiFaelle();
+    antragFuerZander(); // 1.159,00 € by the shipped amounts
+    akte::VerguetungsTabellen eigene = akte::VerguetungsTabellen::mitgeliefert();
+    // Stufe 2, months 1–12, all four amounts up by 10,00 €.
+    for (akte::Geld &g : eigene.tabellen[0].zeilen[2].betrag)
+        g += akte::Geld::ausCent(1000);
+    eigene.tabellen[0].zeilen[2].quelle = QStringLiteral("Eigene Änderung vom 01.07.2026");
+    EigeneVerguetungsTabellenSpeichern(eigene);
+    EXPECT_EQ(QFileInfo(EigeneVerguetungsTabellenDatei()).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner |
+                                                                             QFile::ReadUser | QFile::WriteUser),
+              0);
+    const akte::VerguetungsTabellen geladen = VerguetungsTabellenLaden();
+    EXPECT_EQ(geladen.tabellen[0].zeilen[2].quelle, "Eigene Änderung vom 01.07.2026");
+    EXPECT_EQ(geladen.formularpflichten.size(), akte::VerguetungsTabellen::mitgeliefert().formularpflichten.size());
+
+    const auto zeilen = VerguetungsUebersichtBerechnen(VerguetungsFaelleLesen(m()), VerguetungsAngabenLesen(m()), geladen,
+                                                       d("20.07.2026"));
+    const struct {
+        int betreute, quartal;
+        qint64 berechnet, beantragt; // beantragt -1: not claimed
+    } erwartet[] = {
+        {17, 1, 118900, 115900}, // 2 × 437,00 + 315,00 € now; claimed with 1.159,00 €, which stays
+        {17, 2, 94500, -1},      // 3 × 315,00 € (stationär, nicht mittellos)
+        {3, 1, 85500, -1},       // 3 × 285,00 € (stationär, mittellos)
+    };
+    for (const auto &e : erwartet) {
+        const VerguetungsQuartalZeile *z = nullptr;
+        for (const VerguetungsQuartalZeile &x : zeilen)
+            if (x.betreuteId == e.betreute && x.quartal.nummer == e.quartal)
+                z = &x;
+        ASSERT_NE(z, nullptr) << e.betreute << "/" << e.quartal;
+        EXPECT_EQ(z->quartal.summe.cent(), e.berechnet) << e.betreute << "/" << e.quartal;
+        if (e.beantragt >= 0) {
+            EXPECT_EQ(z->antragBetrag.cent(), e.beantragt);
+        } else {
+            EXPECT_TRUE(z->antragNummer.isEmpty());
+        }
+    }
+}
+
+TEST_F(VerguetungsDaten, ZahlungenDerVerguetungskategorieMitGleichemBetrag) {
+    const auto buchung = [](int id, int betreute, const char *tag, const QString &kategorie, qint64 ein, qint64 aus) {
+        akte::Buchung b;
+        b.id = id;
+        b.betreuteId = betreute;
+        b.datum = QDateTime(d(tag), QTime(0, 0));
+        b.kategorie = kategorie;
+        b.einnahme = akte::Geld::ausCent(ein);
+        b.ausgabe = akte::Geld::ausCent(aus);
+        return b;
+    };
+    const QString verg = akte::kKategorieVerguetung;
+    const QVector<akte::Buchung> buchungen = {
+        buchung(1, 17, "12.05.2026", verg, 0, 115900),                    // the ward pays: fits
+        buchung(2, 17, "20.06.2026", verg, 115900, 0),                    // fits, later
+        buchung(3, 17, "13.05.2026", verg, 0, 115800),                    // another amount
+        buchung(4, 17, "14.05.2026", QStringLiteral("Miete"), 0, 115900), // another category
+        buchung(5, 3, "15.05.2026", verg, 0, 115900),                     // another ward
+    };
+    QList<int> ids;
+    for (const akte::Buchung &b : VerguetungsZahlungen(buchungen, 17, akte::Geld::ausCent(115900)))
+        ids << b.id;
+    EXPECT_EQ(ids, (QList<int>{2, 1}));
+    EXPECT_TRUE(VerguetungsZahlungen(buchungen, 17, akte::Geld()).isEmpty());
+}
+
+TEST_F(VerguetungsDaten, FormularpflichtNachBundeslandDesProfils) {
+    const akte::VerguetungsTabellen &t = akte::VerguetungsTabellen::mitgeliefert();
+    EXPECT_EQ(VerguetungsBundesland(m()), "");
+    VerguetungsBundeslandSetzen(m(), "Nordrhein-Westfalen");
+    VerguetungsBundeslandSetzen(m(), "Nordrhein-Westfalen");
+    EXPECT_EQ(VerguetungsBundesland(m()), "Nordrhein-Westfalen");
+    int zeilen = 0;
+    for (const VerguetungsAngabe &a : VerguetungsAngabenLesen(m()))
+        zeilen += a.art == VerguetungsArt::Bundesland;
+    EXPECT_EQ(zeilen, 1);
+    const struct {
+        const char *land, *tag, *teil; // teil nullptr: no notice
+    } faelle[] = {
+        {"Nordrhein-Westfalen", "31.03.2026", nullptr},
+        {"Nordrhein-Westfalen", "20.05.2026", "nur ein Vergütungsantrag auf dem vorgeschriebenen Landesformular"},
+        {"Nordrhein-Westfalen", "02.07.2026", "elektronisch"},
+        {"Hessen", "02.07.2026", nullptr},
+        {"", "31.03.2026", "kein Bundesland der Gerichte angegeben"}, // never silent without the state
+        {"", "20.05.2026", "bekannt: Nordrhein-Westfalen ab 01.04.2026, Nordrhein-Westfalen ab 01.07.2026"},
+    };
+    for (const auto &f : faelle) {
+        const QString h = VerguetungsFormularHinweis(t, QString::fromUtf8(f.land), d(f.tag));
+        if (!f.teil) {
+            EXPECT_TRUE(h.isEmpty()) << f.land << " " << f.tag << ": " << h.toStdString();
+        } else {
+            EXPECT_TRUE(h.contains(QString::fromUtf8(f.teil))) << f.land << " " << f.tag << ": " << h.toStdString();
+        }
+    }
+    VerguetungsBundeslandSetzen(m(), "");
+    EXPECT_EQ(VerguetungsBundesland(m()), "");
 }
 
 TEST_F(VerguetungsDaten, EntfernenNimmtAngabenAberKeineAntraege) {

@@ -1,0 +1,525 @@
+#include "amtsende.h"
+
+#include "akte/verguetung.h"
+#include "akte/vermoegen.h"
+#include "basis/apperror.h"
+#include "dataset/datapacket.h"
+#include "dataset/dataset.h"
+#include "documents/aufwandspauschale.h"
+#include "documents/berichtbauer.h"
+#include "documents/dateiname.h"
+#include "documents/dokumentablage.h"
+#include "documents/odtpaket.h"
+#include "documents/pdfexport.h"
+#include "platform/clock.h"
+#include "store/aktenlesen.h"
+#include "store/cdshelfer.h"
+#include "store/datamodule.h"
+#include "store/fristen.h"
+#include "store/fristenliste.h"
+#include "store/verguetungsdaten.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <memory>
+
+using akte::datumText;
+
+namespace {
+
+QString luecke(const QString &was) { return QStringLiteral("[bitte ergänzen: ") + was + QLatin1Char(']'); }
+
+// Paragraph helpers in the report builder's styles.
+struct Text {
+    QString s;
+    void titel(const QString &t) { s += BA_OdtAbsatz(t, QStringLiteral("BA_Title")); }
+    void kopf(const QString &t) { s += BA_OdtAbsatz(t, QStringLiteral("BA_Heading")); }
+    void absatz(const QString &t) { s += BA_OdtAbsatz(t, QStringLiteral("BA_Normal")); }
+    void klein(const QString &t) { s += BA_OdtAbsatz(t, QStringLiteral("BA_Small")); }
+    void leer() { absatz(QString()); }
+};
+
+void kopfBlock(Text &t, const AmtsendeWerte &w, const QString &titel) {
+    t.absatz(w.absenderName);
+    if (!w.absenderStrasse.isEmpty())
+        t.absatz(w.absenderStrasse);
+    if (!w.absenderPlzOrt.isEmpty())
+        t.absatz(w.absenderPlzOrt);
+    t.leer();
+    t.absatz(w.gericht.isEmpty() ? luecke(QStringLiteral("Betreuungsgericht")) : w.gericht);
+    t.absatz(QStringLiteral("Geschäftszeichen: ") +
+             (w.geschaeftszeichen.isEmpty() ? luecke(QStringLiteral("Geschäftszeichen")) : w.geschaeftszeichen));
+    t.leer();
+    t.titel(titel);
+    t.absatz(QStringLiteral("In der Betreuungssache ") + w.betreuteName +
+             (w.geburtstag.isEmpty() ? QString() : QStringLiteral(", geboren am ") + w.geburtstag));
+    t.absatz(QStringLiteral("Ende der Betreuung durch mich: ") + datumText(w.ende) + QStringLiteral(" (") +
+             AmtsendeGrundText(w.grund) + QLatin1Char(')'));
+    t.leer();
+}
+
+void unterschrift(Text &t, const AmtsendeWerte &w, const QString &wer) {
+    t.leer();
+    t.absatz((w.absenderOrt.isEmpty() ? QStringLiteral("[Ort]") : w.absenderOrt) + QStringLiteral(", den ") +
+             datumText(w.heute));
+    t.leer();
+    t.absatz(QString(40, QLatin1Char('_')));
+    t.absatz(w.absenderName);
+    t.absatz(wer);
+}
+
+// One line per asset: rows, accounts, trust account, the total.
+void vermoegenListe(Text &t, const akte::Vermoegen &v, const QString &marke) {
+    bool etwas = false;
+    for (const akte::VermoegensPosten &p : v.posten) {
+        if (p.alsKonto)
+            continue;
+        QString zeile = marke + p.wert.art.trimmed();
+        if (!p.wert.bezeichnung.trimmed().isEmpty())
+            zeile += QStringLiteral(": ") + p.wert.bezeichnung.trimmed();
+        if (!p.wert.beschreibung.trimmed().isEmpty())
+            zeile += QStringLiteral(" (") + p.wert.beschreibung.trimmed() + QLatin1Char(')');
+        zeile += QStringLiteral(" – ") + (p.wert.betrag ? p.wert.betrag->textMitEuro() : luecke(QStringLiteral("Wert")));
+        t.absatz(zeile);
+        etwas = true;
+    }
+    for (const QString &konto : v.konten.zeilen) {
+        t.absatz(marke + konto);
+        etwas = true;
+    }
+    if (v.verwahrkonto) {
+        t.absatz(marke + QStringLiteral("Verwahrkonto der Einrichtung: ") + v.verwahrkonto->textMitEuro());
+        etwas = true;
+    }
+    if (!etwas)
+        t.absatz(QStringLiteral("Im Verzeichnis sind keine Vermögenswerte erfasst. ") +
+                 luecke(QStringLiteral("Vermögenswerte, Schulden und Verbindlichkeiten")));
+    t.absatz(QStringLiteral("Summe des erfassten Vermögens: ") + v.summe.textMitEuro());
+}
+
+QString zahl(const std::optional<akte::Geld> &g) { return g ? g->textMitEuro() : luecke(QStringLiteral("Betrag")); }
+
+// ---- reading the contact log by name, as long as it is not part of the data module
+class Zeilen {
+public:
+    explicit Zeilen(const Dataset *ds) {
+        if (ds && ds->isActive())
+            m_paket = ds->toPacket();
+    }
+    int anzahl() const { return m_paket.rows.size(); }
+    QVariant wert(int zeile, std::initializer_list<const char *> namen) const {
+        for (const char *name : namen)
+            for (int i = 0; i < m_paket.fields.size(); ++i)
+                if (m_paket.fields.at(i).name.trimmed().compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                    return m_paket.rows.at(zeile).value(i);
+        return {};
+    }
+
+private:
+    DataPacket m_paket;
+};
+
+const Dataset *datasetNamens(const TDataModule3 &modul, const QString &name) {
+    for (QObject *c : modul.children())
+        if (auto *ds = qobject_cast<Dataset *>(c); ds && ds->name() == name)
+            return ds;
+    return nullptr;
+}
+
+struct Bezug {
+    int betreuteId = 0;
+    QDate bestellt;     // the court record's "BetreuungSEIT"
+    QDate berichtVon, berichtBis;
+};
+
+// The last report filed (yearly or initial, marked done in the deadlines); invalid when none.
+QDate letzterBerichtVon(const QList<FristEintrag> &fristen, int betreuteId) {
+    QDate letzter;
+    for (const FristEintrag &e : fristen)
+        if (e.betreuteId == betreuteId && e.erledigt.isValid() &&
+            (e.art == FristArt::Jahresbericht || e.art == FristArt::Anfangsbericht) &&
+            (!letzter.isValid() || e.erledigt > letzter))
+            letzter = e.erledigt;
+    return letzter;
+}
+
+// The closing accounts start after the period of the last accounting filed: when the
+// court record's accounting is marked done, the day after its end; else its start;
+// without a period, the appointment.
+QDate rechnungsBeginn(const QList<FristEintrag> &fristen, const Bezug &b) {
+    if (b.berichtBis.isValid()) {
+        const QDate faellig = FristRechnungslegung(b.berichtBis).faellig;
+        for (const FristEintrag &e : fristen)
+            if (e.betreuteId == b.betreuteId && e.art == FristArt::Rechnungslegung && e.bezug == faellig &&
+                e.erledigt.isValid())
+                return b.berichtBis.addDays(1);
+    }
+    return b.berichtVon.isValid() ? b.berichtVon : b.bestellt;
+}
+
+int aktuellerBetreuter(const TDataModule3 &modul) {
+    const Dataset *betreute = modul.cdsBetreute;
+    return betreute && betreute->isActive() && !betreute->isEmpty() && modul.cdsBetreuteBetreuteID
+               ? modul.cdsBetreuteBetreuteID->asInteger()
+               : 0;
+}
+
+bool istBeendet(const TDataModule3 &modul) {
+    const Field *aktiv = modul.cdsBetreute ? modul.cdsBetreute->findField(QStringLiteral("Aktiv")) : nullptr;
+    return aktiv && !aktiv->isNull() && !aktiv->asBoolean();
+}
+
+AmtsendeErgebnis abgelehnt(const QString &grund) {
+    AmtsendeErgebnis e;
+    e.meldung = QStringLiteral("Die Betreuung wurde nicht beendet.\n\n") + grund;
+    return e;
+}
+
+struct Dokument {
+    QString basis;  // file name without ending
+    QString inhalt; // body
+};
+
+} // namespace
+
+QString AmtsendeGrundText(AmtsendeGrund grund) {
+    switch (grund) {
+    case AmtsendeGrund::Betreuerwechsel: return QStringLiteral("Betreuerwechsel");
+    case AmtsendeGrund::Aufhebung: return QStringLiteral("Aufhebung der Betreuung");
+    case AmtsendeGrund::Tod: return QStringLiteral("Tod der betreuten Person");
+    case AmtsendeGrund::Ablauf: return QStringLiteral("Ablauf der Betreuung");
+    }
+    return {};
+}
+
+QString AmtsendeGrundSchluessel(AmtsendeGrund grund) {
+    switch (grund) {
+    case AmtsendeGrund::Betreuerwechsel: return QStringLiteral("Betreuerwechsel");
+    case AmtsendeGrund::Aufhebung: return QStringLiteral("Aufhebung");
+    case AmtsendeGrund::Tod: return QStringLiteral("Tod");
+    case AmtsendeGrund::Ablauf: return QStringLiteral("Ablauf");
+    }
+    return {};
+}
+
+QList<AmtsendeGrund> AmtsendeGruende() {
+    return {AmtsendeGrund::Betreuerwechsel, AmtsendeGrund::Aufhebung, AmtsendeGrund::Tod, AmtsendeGrund::Ablauf};
+}
+
+SchlussrechnungsZahlen SchlussrechnungsZahlenErmitteln(const akte::Bestand &akte, int betreuteId, QDate von,
+                                                       QDate bis) {
+    SchlussrechnungsZahlen z;
+    z.von = von;
+    z.bis = bis;
+    // The latest accounting year recorded within the period; figures of a year already
+    // accounted for would be counted twice.
+    const akte::Rechnungsjahr *gewaehlt = nullptr;
+    for (const akte::Rechnungsjahr &r : akte.rechnungsjahre)
+        if (r.betreuteId == betreuteId && r.jahr && *r.jahr >= von.year() && *r.jahr <= bis.year() &&
+            (!gewaehlt || *r.jahr > *gewaehlt->jahr))
+            gewaehlt = &r;
+    if (!gewaehlt)
+        return z;
+    z.hatZahlen = true;
+    z.quelle = QStringLiteral("eingetragene Zahlen der Rechnungslegung %1").arg(*gewaehlt->jahr);
+    z.anfangsbestand = gewaehlt->anfangsbestand;
+    z.einnahmen = gewaehlt->einnahmen;
+    z.ausgaben = gewaehlt->ausgaben;
+    z.eingetragenerEndbestand = gewaehlt->endbestand;
+    z.rechnerischerEndbestand = z.anfangsbestand.value_or(akte::Geld()) + z.einnahmen.value_or(akte::Geld()) -
+                                z.ausgaben.value_or(akte::Geld());
+    return z;
+}
+
+QList<KontaktEintrag> KontakteImZeitraum(const TDataModule3 &modul, int betreuteId, QDate von, QDate bis) {
+    QList<KontaktEintrag> liste;
+    const Zeilen z(datasetNamens(modul, QStringLiteral("cdsKontakte")));
+    for (int i = 0; i < z.anzahl(); ++i) {
+        if (z.wert(i, {"BetreuteID"}).toInt() != betreuteId)
+            continue;
+        const QVariant wann = z.wert(i, {"Datum", "Zeitpunkt", "DatumZeit"});
+        const QDateTime zeitpunkt =
+            wann.typeId() == QMetaType::QDate ? QDateTime(wann.toDate(), QTime(0, 0)) : wann.toDateTime();
+        if (!zeitpunkt.isValid() || zeitpunkt.date() < von || zeitpunkt.date() > bis)
+            continue;
+        liste << KontaktEintrag{zeitpunkt, z.wert(i, {"Art", "Kontaktart"}).toString().trimmed(),
+                                z.wert(i, {"MitWem", "Person", "Gespraechspartner", "Wer"}).toString().trimmed()};
+    }
+    std::stable_sort(liste.begin(), liste.end(),
+                     [](const KontaktEintrag &a, const KontaktEintrag &b) { return a.zeitpunkt < b.zeitpunkt; });
+    return liste;
+}
+
+QString SchlussberichtInhalt(const AmtsendeWerte &w) {
+    Text t;
+    kopfBlock(t, w, QStringLiteral("Schlussbericht"));
+    t.absatz(QStringLiteral("Berichtszeitraum: seit %1 am %2 bis zum %3 (§ 1863 Abs. 4 BGB)")
+                 .arg(w.letzterBerichtArt, datumText(w.letzterBericht), datumText(w.ende)));
+    t.kopf(QStringLiteral("1. Veränderungen seit dem letzten Bericht"));
+    for (const QString &v : w.veraenderungen)
+        t.absatz(v);
+    t.absatz(luecke(QStringLiteral("Veränderungen der persönlichen und wirtschaftlichen Verhältnisse seit dem "
+                                   "letzten Bericht")));
+    t.kopf(QStringLiteral("2. Persönliche Kontakte"));
+    if (w.kontakte.isEmpty()) {
+        t.absatz(QStringLiteral("Im Kontaktprotokoll sind für diesen Zeitraum keine Kontakte erfasst. ") +
+                 luecke(QStringLiteral("Art, Umfang und Anlass der persönlichen Kontakte")));
+    } else {
+        t.absatz(QStringLiteral("Im Zeitraum %1 Kontakt(e):").arg(w.kontakte.size()));
+        for (const KontaktEintrag &k : w.kontakte)
+            t.absatz(QStringLiteral("%1 – %2%3")
+                         .arg(k.zeitpunkt.toString(QStringLiteral("dd.MM.yyyy")),
+                              k.art.isEmpty() ? QStringLiteral("Kontakt") : k.art,
+                              k.mitWem.isEmpty() ? QString() : QStringLiteral(" – ") + k.mitWem));
+    }
+    t.kopf(QStringLiteral("3. Ziele und durchgeführte Maßnahmen"));
+    for (const QString &z : w.ziele)
+        t.absatz(z);
+    if (w.ziele.isEmpty())
+        t.absatz(luecke(QStringLiteral("erreichte Ziele, durchgeführte und noch offene Maßnahmen")));
+    t.kopf(QStringLiteral("4. Sichtweise der betreuten Person"));
+    t.absatz(luecke(QStringLiteral("Sichtweise der betreuten Person zum Betreuerwechsel und zur bisherigen Betreuung")));
+    t.kopf(QStringLiteral("5. Übergabe von Vermögen und Unterlagen"));
+    t.absatz(QStringLiteral("Die Übergabe des Vermögens und der Unterlagen an die neue Betreuerin / den neuen Betreuer "
+                            "ist im Übergabeprotokoll festgehalten."));
+    t.absatz(QStringLiteral("Vermögen übergeben: ") + luecke(QStringLiteral("ja, am … / noch nicht, weil …")));
+    t.absatz(QStringLiteral("Unterlagen übergeben: ") + luecke(QStringLiteral("ja, am … / noch nicht, weil …")));
+    unterschrift(t, w, QStringLiteral("bisherige Betreuerin / bisheriger Betreuer"));
+    return t.s;
+}
+
+QString SchlussrechnungInhalt(const AmtsendeWerte &w) {
+    Text t;
+    kopfBlock(t, w, QStringLiteral("Schlussrechnung"));
+    const SchlussrechnungsZahlen &z = w.rechnung;
+    t.absatz(QStringLiteral("Zeitraum: %1 bis %2 (seit der letzten Rechnungslegung)")
+                 .arg(datumText(z.von), datumText(z.bis)));
+    t.kopf(QStringLiteral("Einnahmen und Ausgaben"));
+    if (!z.hatZahlen) {
+        t.absatz(QStringLiteral("Für diesen Zeitraum sind keine Zahlen der Rechnungslegung erfasst. ") +
+                 luecke(QStringLiteral("Anfangsbestand, Einnahmen, Ausgaben und Endbestand")));
+    } else {
+        t.absatz(QStringLiteral("Anfangsbestand: ") + zahl(z.anfangsbestand));
+        t.absatz(QStringLiteral("Einnahmen: ") + zahl(z.einnahmen));
+        t.absatz(QStringLiteral("Ausgaben: ") + zahl(z.ausgaben));
+        t.absatz(QStringLiteral("Rechnerischer Endbestand: ") + z.rechnerischerEndbestand.textMitEuro());
+        if (z.eingetragenerEndbestand)
+            t.absatz(QStringLiteral("Eingetragener Endbestand: ") + z.eingetragenerEndbestand->textMitEuro());
+        t.klein(QStringLiteral("Quelle der Zahlen: ") + z.quelle);
+    }
+    t.kopf(QStringLiteral("Vermögen am Ende der Betreuung"));
+    vermoegenListe(t, w.vermoegen, QString());
+    t.absatz(QStringLiteral("Die Belege liegen bei. ") + luecke(QStringLiteral("Anzahl der Belege")));
+    unterschrift(t, w, QStringLiteral("bisherige Betreuerin / bisheriger Betreuer"));
+    return t.s;
+}
+
+QString UebergabeprotokollInhalt(const AmtsendeWerte &w) {
+    Text t;
+    kopfBlock(t, w, QStringLiteral("Übergabeprotokoll"));
+    t.absatz(QStringLiteral("Bisherige Betreuerin / bisheriger Betreuer: ") + w.absenderName);
+    t.absatz(QStringLiteral("Neue Betreuerin / neuer Betreuer: ") + luecke(QStringLiteral("Name und Anschrift")));
+    t.absatz(QStringLiteral("Tag der Übergabe: ") + luecke(QStringLiteral("Datum")));
+    t.kopf(QStringLiteral("Übergebenes Vermögen"));
+    vermoegenListe(t, w.vermoegen, QStringLiteral("[ ] "));
+    t.kopf(QStringLiteral("Übergebene Unterlagen"));
+    for (const char *u : {"Bestellungsurkunde (Betreuerausweis)", "Ausweisdokumente der betreuten Person",
+                          "Kontounterlagen, Karten und Zugangsdaten", "Bescheide (Rente, Sozialleistungen, Pflegekasse)",
+                          "Verträge (Miete, Heim, Versicherungen)", "Schlüssel"})
+        t.absatz(QStringLiteral("[ ] ") + QString::fromUtf8(u));
+    t.absatz(luecke(QStringLiteral("weitere Unterlagen")));
+    t.leer();
+    t.absatz(QStringLiteral("Die Übergabe der oben angekreuzten Vermögenswerte und Unterlagen wird bestätigt."));
+    unterschrift(t, w, QStringLiteral("bisherige Betreuerin / bisheriger Betreuer"));
+    t.leer();
+    t.absatz(QString(40, QLatin1Char('_')));
+    t.absatz(QStringLiteral("neue Betreuerin / neuer Betreuer"));
+    return t.s;
+}
+
+QString SchlussVermoegensverzeichnisInhalt(const AmtsendeWerte &w) {
+    Text t;
+    kopfBlock(t, w, QStringLiteral("Vermögensverzeichnis zum Ende der Betreuung"));
+    t.absatz(QStringLiteral("Stand: ") + datumText(w.ende));
+    t.kopf(QStringLiteral("Vermögen"));
+    vermoegenListe(t, w.vermoegen, QString());
+    t.kopf(QStringLiteral("Schulden und Verbindlichkeiten"));
+    t.absatz(luecke(QStringLiteral("Schulden und Verbindlichkeiten am Ende der Betreuung")));
+    t.leer();
+    t.absatz(QStringLiteral("Ich versichere die Richtigkeit und Vollständigkeit dieses Vermögensverzeichnisses "
+                            "(§ 1872 Abs. 2 BGB)."));
+    unterschrift(t, w, QStringLiteral("Betreuerin / Betreuer"));
+    return t.s;
+}
+
+QString HerausgabemitteilungInhalt(const AmtsendeWerte &w) {
+    Text t;
+    kopfBlock(t, w, QStringLiteral("Schlussmitteilung über die Herausgabe"));
+    QString an;
+    switch (w.grund) {
+    case AmtsendeGrund::Tod:
+        an = QStringLiteral("an die Erben ") + luecke(QStringLiteral("Namen und Anschriften der Erben oder das "
+                                                                     "Nachlassgericht"));
+        break;
+    case AmtsendeGrund::Aufhebung:
+    case AmtsendeGrund::Ablauf:
+    case AmtsendeGrund::Betreuerwechsel:
+        an = QStringLiteral("an die betroffene Person ") + w.betreuteName;
+        break;
+    }
+    t.absatz(QStringLiteral("Die Betreuung ist am %1 beendet (%2). Ich teile mit (§ 1873 Abs. 1 BGB), dass ich das "
+                            "verwaltete Vermögen und die im Rahmen der Betreuung erlangten Unterlagen %3 herausgegeben "
+                            "habe.")
+                 .arg(datumText(w.ende), AmtsendeGrundText(w.grund), an));
+    t.absatz(QStringLiteral("Tag der Herausgabe: ") + luecke(QStringLiteral("Datum")));
+    t.absatz(QStringLiteral("Das Vermögensverzeichnis zum Ende der Betreuung liegt bei."));
+    t.absatz(QStringLiteral("Den Betreuerausweis gebe ich zurück. ") + luecke(QStringLiteral("beigefügt / folgt")));
+    unterschrift(t, w, QStringLiteral("Betreuerin / Betreuer"));
+    return t.s;
+}
+
+QString BetreuungBeendenHindernis(const TDataModule3 &modul) {
+    const int id = aktuellerBetreuter(modul);
+    if (id <= 0)
+        return QStringLiteral("Es ist keine betreute Person ausgewählt.");
+    if (istBeendet(modul))
+        return QStringLiteral("Die Betreuung dieser Person ist bereits beendet.");
+    return {};
+}
+
+void BetreuungBeenden(TDataModule3 &modul, AmtsendeGrund grund, QDate ende,
+                      const std::function<void(const AmtsendeErgebnis &)> &fertig) {
+    try {
+        if (const QString hindernis = BetreuungBeendenHindernis(modul); !hindernis.isEmpty())
+            return fertig(abgelehnt(hindernis));
+        const int id = aktuellerBetreuter(modul);
+        const QDate heute = clockToday();
+        if (!ende.isValid())
+            return fertig(abgelehnt(QStringLiteral("Bitte das Datum des Endes der Betreuung angeben.")));
+        if (ende > heute)
+            return fertig(abgelehnt(QStringLiteral("Das Ende der Betreuung (%1) liegt in der Zukunft. Die "
+                                                   "Schlussunterlagen werden nach dem Ende erstellt.")
+                                        .arg(datumText(ende))));
+        const akte::Bestand akte = AkteLesen(modul, id);
+        Bezug b;
+        b.betreuteId = id;
+        for (const akte::Gerichtsakte &g : akte.gerichtsakten)
+            if (g.betreuteId == id) {
+                b.bestellt = g.betreuungSeit;
+                b.berichtVon = g.berichtVon;
+                b.berichtBis = g.berichtBis;
+                break;
+            }
+        if (b.bestellt.isValid() && ende < b.bestellt)
+            return fertig(abgelehnt(QStringLiteral("Das Ende der Betreuung (%1) liegt vor ihrem Beginn (%2).")
+                                        .arg(datumText(ende), datumText(b.bestellt))));
+
+        const AP_Werte ap = AP_WerteLesen();
+        AmtsendeWerte w;
+        w.grund = grund;
+        w.ende = ende;
+        w.heute = heute;
+        for (const akte::Betreuter &p : akte.betreute)
+            if (p.id == id) {
+                w.betreuteName = (p.vorname.trimmed() + QLatin1Char(' ') + p.nachname.trimmed()).trimmed();
+                w.geburtstag = p.geburtstag.isValid() ? datumText(p.geburtstag) : QString();
+            }
+        w.gericht = ap.gerichtName;
+        w.geschaeftszeichen = ap.geschaeftsnummer;
+        w.absenderName = ap.absenderName();
+        w.absenderStrasse = ap.absenderStrasse;
+        w.absenderPlzOrt = (ap.absenderPlz + QLatin1Char(' ') + ap.absenderOrt).trimmed();
+        w.absenderOrt = ap.absenderOrt;
+
+        const QList<FristEintrag> fristen = AlleFristen(heute);
+        w.letzterBericht = letzterBerichtVon(fristen, id);
+        w.letzterBerichtArt = QStringLiteral("dem letzten Bericht");
+        if (!w.letzterBericht.isValid()) {
+            w.letzterBericht = b.bestellt;
+            w.letzterBerichtArt = QStringLiteral("der Bestellung");
+        }
+        for (const akte::Wohnort &o : akte.wohnorte)
+            if (o.betreuteId == id && o.wohntSeit.isValid() &&
+                (!w.letzterBericht.isValid() || o.wohntSeit > w.letzterBericht))
+            {
+                QStringList teile;
+                for (const QString &teil : {o.name, o.typ, o.ort})
+                    if (!teil.trimmed().isEmpty())
+                        teile << teil.trimmed();
+                w.veraenderungen << QStringLiteral("Wohnort seit %1: %2").arg(datumText(o.wohntSeit), teile.join(QStringLiteral(", ")));
+            }
+        w.kontakte = KontakteImZeitraum(modul, id, w.letzterBericht.isValid() ? w.letzterBericht : QDate(1900, 1, 1), ende);
+        for (const akte::Berichtsnotiz &n : akte.berichte) {
+            if (n.betreuteId != id)
+                continue;
+            const QPair<const char *, QString> teile[] = {{"Persönliche Situation", n.situation},
+                                                          {"Gesundheit", n.gesundheit},
+                                                          {"Finanzen", n.finanzen},
+                                                          {"Sonstiges", n.sonstiges}};
+            for (const auto &[was, text] : teile)
+                if (!text.trimmed().isEmpty())
+                    w.ziele << QString::fromUtf8(was) + QStringLiteral(": ") + text.trimmed();
+        }
+        w.vermoegen = akte::vermoegenBerechnen(akte.vermoegen, akte.konten, akte.wohnorte, id);
+        w.rechnung = SchlussrechnungsZahlenErmitteln(akte, id, rechnungsBeginn(fristen, b), ende);
+
+        // The documents of the reason.
+        const QString name = AP_DateiNameSicher(ap.betreuteNachname + QLatin1Char('_') + ap.betreuteVorname) +
+                             QLatin1Char('_') + ende.toString(QStringLiteral("yyyyMMdd"));
+        QList<Dokument> dokumente;
+        if (grund == AmtsendeGrund::Betreuerwechsel)
+            dokumente = {{QStringLiteral("Schlussbericht_") + name, SchlussberichtInhalt(w)},
+                         {QStringLiteral("Schlussrechnung_") + name, SchlussrechnungInhalt(w)},
+                         {QStringLiteral("Uebergabeprotokoll_") + name, UebergabeprotokollInhalt(w)}};
+        else
+            dokumente = {{QStringLiteral("Vermoegensverzeichnis_Ende_") + name, SchlussVermoegensverzeichnisInhalt(w)},
+                         {QStringLiteral("Schlussmitteilung_Herausgabe_") + name, HerausgabemitteilungInhalt(w)}};
+        const QString ordner = AP_AusgabeOrdner();
+        DokumentOrdnerAnlegen(ordner);
+        AmtsendeErgebnis e;
+        for (const Dokument &d : dokumente) {
+            const QString pfad = QDir(ordner).filePath(d.basis + QStringLiteral(".odt"));
+            BA_CreateOdtA4(pfad, d.inhalt);
+            DateiNurFuerBesitzer(pfad);
+            e.dokumente << pfad;
+        }
+
+        // The case: no longer active, the end of office in the fee facts (its reason
+        // kept with it). An earlier end entered by hand gives way to this one.
+        for (const VerguetungsAngabe &a : VerguetungsAngabenLesen(modul))
+            if (a.betreuteId == id && a.art == VerguetungsArt::Amtsende)
+                VerguetungsAngabeEntfernen(modul, a.id);
+        VerguetungsAngabe amtsende;
+        amtsende.betreuteId = id;
+        amtsende.art = VerguetungsArt::Amtsende;
+        amtsende.ab = ende;
+        amtsende.wert = AmtsendeGrundSchluessel(grund);
+        VerguetungsAngabeEintragen(modul, amtsende);
+        Dataset *betreute = modul.cdsBetreute;
+        CheckBrowseModeWennAktiv(betreute);
+        betreute->edit();
+        betreute->fieldByName(QStringLiteral("Aktiv"))->setValue(false);
+        betreute->post();
+
+        e.beendet = true;
+        QStringList namen;
+        for (const QString &p : e.dokumente)
+            namen << QDir::toNativeSeparators(p);
+        e.meldung = QStringLiteral("Die Betreuung von %1 ist zum %2 beendet (%3). Die Person ist als nicht mehr "
+                                   "aktiv markiert; Fristen nach dem Ende entfallen.\n\nErstellt:\n%4")
+                        .arg(w.betreuteName, datumText(ende), AmtsendeGrundText(grund), namen.join(QLatin1Char('\n')));
+        // The final message waits for every PDF.
+        auto offen = std::make_shared<int>(int(e.dokumente.size()));
+        auto ergebnis = std::make_shared<AmtsendeErgebnis>(e);
+        for (const QString &pfad : e.dokumente)
+            PdfBeilegen(pfad, [offen, ergebnis, fertig](const QString &zusatz) {
+                ergebnis->meldung += zusatz;
+                if (--*offen == 0)
+                    fertig(*ergebnis);
+            });
+    } catch (const std::exception &ex) {
+        fertig(abgelehnt(failureText(ex)));
+    }
+}

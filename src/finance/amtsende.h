@@ -1,0 +1,99 @@
+#pragma once
+// The end of the office ("Betreuung beenden"): the documents the court expects and
+// the marks in the case file. On a change of guardian: the closing report, the closing
+// accounts since the last accounting filed and a handover record of assets and
+// documents. On the end of the guardianship (lifted, the ward's death, expiry): the
+// statement of the assets with the guardian's declaration of correctness and the
+// closing notice about the handover; no closing report. Then the ward is marked no
+// longer active, the end of office goes into the fee facts (so the deadlines and the
+// fee computation stop at it), and nothing is deleted.
+//
+// Documents are OpenDocument texts in the documents folder with their PDF/A beside
+// them when the profile asks for it. What the case file cannot know stands as a
+// marked gap ("[bitte ergänzen: …]") for the guardian to fill in.
+#include "akte/fall.h"
+#include "akte/geld.h"
+#include "akte/vermoegen.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class TDataModule3;
+
+enum class AmtsendeGrund {
+    Betreuerwechsel, // the office ends, the guardianship goes on with another guardian
+    Aufhebung,       // the court lifted the guardianship
+    Tod,             // the ward died
+    Ablauf,          // the guardianship expired
+};
+// "Betreuerwechsel", "Aufhebung der Betreuung", "Tod der betreuten Person", "Ablauf der Betreuung".
+QString AmtsendeGrundText(AmtsendeGrund grund);
+// The stored key (in the fee facts' end-of-office row).
+QString AmtsendeGrundSchluessel(AmtsendeGrund grund);
+QList<AmtsendeGrund> AmtsendeGruende();
+
+// The figures of the closing accounts. For now those of the accounting report: the
+// entered figures of the latest accounting year within the period (none: no figures);
+// the accounting from the ledger replaces this one function.
+struct SchlussrechnungsZahlen {
+    QDate von, bis;
+    bool hatZahlen = false; // false: no accounting figures recorded
+    QString quelle;         // where the figures come from, as the document names it
+    std::optional<akte::Geld> anfangsbestand, einnahmen, ausgaben, eingetragenerEndbestand;
+    akte::Geld rechnerischerEndbestand;
+};
+SchlussrechnungsZahlen SchlussrechnungsZahlenErmitteln(const akte::Bestand &akte, int betreuteId, QDate von, QDate bis);
+
+// One entry of the contact log.
+struct KontaktEintrag {
+    QDateTime zeitpunkt;
+    QString art, mitWem;
+};
+// The ward's contacts from `von` to `bis` (both days included), oldest first, read from
+// the contact log's dataset "cdsKontakte" when the data module has it; empty without.
+QList<KontaktEintrag> KontakteImZeitraum(const TDataModule3 &modul, int betreuteId, QDate von, QDate bis);
+
+// Everything the documents show, as plain values.
+struct AmtsendeWerte {
+    AmtsendeGrund grund = AmtsendeGrund::Betreuerwechsel;
+    QDate ende, heute;
+    QString betreuteName, geburtstag;
+    QString gericht, geschaeftszeichen;
+    QString absenderName, absenderStrasse, absenderPlzOrt, absenderOrt;
+    QDate letzterBericht;     // the last report filed, or the appointment
+    QString letzterBerichtArt; // "dem letzten Bericht" or "der Bestellung"
+    QStringList veraenderungen; // what the case file knows changed since then
+    QList<KontaktEintrag> kontakte;
+    QStringList ziele;        // the report notes
+    akte::Vermoegen vermoegen;
+    SchlussrechnungsZahlen rechnung;
+};
+
+// The document bodies (paragraphs of the report builder).
+QString SchlussberichtInhalt(const AmtsendeWerte &w);
+QString SchlussrechnungInhalt(const AmtsendeWerte &w);
+QString UebergabeprotokollInhalt(const AmtsendeWerte &w);
+QString SchlussVermoegensverzeichnisInhalt(const AmtsendeWerte &w);
+QString HerausgabemitteilungInhalt(const AmtsendeWerte &w);
+
+struct AmtsendeErgebnis {
+    bool beendet = false;
+    QStringList dokumente; // the ODT files written
+    QString meldung;       // German: what was done and where the files are, or why not
+};
+
+// Why the current ward's office cannot be ended now (no ward, already ended); empty
+// when it can. For the window before it asks for reason and date.
+QString BetreuungBeendenHindernis(const TDataModule3 &modul);
+
+// The command for the current ward: checks, writes the documents, marks the case and
+// calls `fertig` once the PDFs are made (or could not be made); a refusal calls it at
+// once. Shows nothing itself.
+void BetreuungBeenden(TDataModule3 &modul, AmtsendeGrund grund, QDate ende,
+                      const std::function<void(const AmtsendeErgebnis &)> &fertig);

@@ -1,0 +1,236 @@
+#include "fristenkalender.h"
+
+#include "basis/apperror.h"
+#include "basis/dateischreiben.h"
+#include "platform/clock.h"
+#include "store/aktenlesen.h"
+#include "store/einstellungen.h"
+#include "store/fristenliste.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+const QString kSchluesselDatei = QStringLiteral("FristenKalenderDatei");
+const QString kSchluesselNamen = QStringLiteral("FristenKalenderMitNamen");
+const QString kUidDomain = QStringLiteral("@kuravio");
+constexpr int kZeilenOktette = 75;
+
+QString datumIcs(const QDate &d) { return d.toString(QStringLiteral("yyyyMMdd")); }
+QString datumText(const QDate &d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
+
+// "A. M." from first name and surname; the file number in brackets when there is one.
+QString kennung(const akte::Betreuter &b, const QString &nzs, bool mitNamen) {
+    QString text;
+    if (mitNamen) {
+        text = (b.vorname.trimmed() + QLatin1Char(' ') + b.nachname.trimmed()).trimmed();
+    } else {
+        QStringList initialen;
+        for (const QString &teil : {b.vorname.trimmed(), b.nachname.trimmed()})
+            if (!teil.isEmpty())
+                initialen << teil.left(1).toUpper() + QLatin1Char('.');
+        text = initialen.join(QLatin1Char(' '));
+    }
+    if (text.isEmpty())
+        text = QStringLiteral("Betreute Person");
+    const QString az = !b.aktenzeichen.trimmed().isEmpty() ? b.aktenzeichen.trimmed() : nzs.trimmed();
+    if (!az.isEmpty())
+        text += QStringLiteral(" (Az. ") + az + QLatin1Char(')');
+    return text;
+}
+
+} // namespace
+
+QString KalenderTextMaskiert(const QString &text) {
+    QString out;
+    out.reserve(text.size() + 8);
+    const QString einheitlich = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (const QChar c : einheitlich) {
+        switch (c.unicode()) {
+        case '\\': out += QStringLiteral("\\\\"); break;
+        case ';': out += QStringLiteral("\\;"); break;
+        case ',': out += QStringLiteral("\\,"); break;
+        case '\n':
+        case '\r': out += QStringLiteral("\\n"); break;
+        default:
+            // Control characters are not allowed in TEXT.
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+                continue;
+            out += c;
+        }
+    }
+    return out;
+}
+
+QByteArray KalenderZeileGefaltet(const QString &zeile) {
+    const QByteArray utf8 = zeile.toUtf8();
+    QByteArray out;
+    qsizetype start = 0;
+    int platz = kZeilenOktette; // the first line has 75 octets, each further one a blank and 74
+    while (utf8.size() - start > platz) {
+        qsizetype ende = start + platz;
+        // Never between the bytes of one character: back to the start of the character.
+        while (ende > start && (static_cast<unsigned char>(utf8.at(ende)) & 0xC0) == 0x80)
+            --ende;
+        out += utf8.mid(start, ende - start);
+        out += "\r\n ";
+        start = ende;
+        platz = kZeilenOktette - 1;
+    }
+    out += utf8.mid(start);
+    out += "\r\n";
+    return out;
+}
+
+QByteArray KalenderText(const QList<KalenderTermin> &termine, const QDateTime &stempel) {
+    QByteArray out;
+    const auto zeile = [&out](const QString &text) { out += KalenderZeileGefaltet(text); };
+    const QString dtstamp = stempel.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    zeile(QStringLiteral("BEGIN:VCALENDAR"));
+    zeile(QStringLiteral("VERSION:2.0"));
+    zeile(QStringLiteral("PRODID:-//Kuravio//Fristen//DE"));
+    zeile(QStringLiteral("CALSCALE:GREGORIAN"));
+    zeile(QStringLiteral("METHOD:PUBLISH"));
+    zeile(QStringLiteral("X-WR-CALNAME:Kuravio Fristen"));
+    for (const KalenderTermin &t : termine) {
+        if (!t.datum.isValid())
+            continue;
+        const QString titel = KalenderTextMaskiert(t.titel);
+        zeile(QStringLiteral("BEGIN:VEVENT"));
+        zeile(QStringLiteral("UID:") + t.uid);
+        zeile(QStringLiteral("DTSTAMP:") + dtstamp);
+        zeile(QStringLiteral("DTSTART;VALUE=DATE:") + datumIcs(t.datum));
+        zeile(QStringLiteral("DTEND;VALUE=DATE:") + datumIcs(t.datum.addDays(1)));
+        zeile(QStringLiteral("SUMMARY:") + titel);
+        if (!t.beschreibung.isEmpty())
+            zeile(QStringLiteral("DESCRIPTION:") + KalenderTextMaskiert(t.beschreibung));
+        zeile(QStringLiteral("TRANSP:TRANSPARENT"));
+        for (const char *vorlauf : {"-P7D", "-P1D"}) {
+            zeile(QStringLiteral("BEGIN:VALARM"));
+            zeile(QStringLiteral("ACTION:DISPLAY"));
+            zeile(QStringLiteral("DESCRIPTION:") + titel);
+            zeile(QStringLiteral("TRIGGER:") + QLatin1String(vorlauf));
+            zeile(QStringLiteral("END:VALARM"));
+        }
+        zeile(QStringLiteral("END:VEVENT"));
+    }
+    zeile(QStringLiteral("END:VCALENDAR"));
+    return out;
+}
+
+QList<KalenderTermin> KalenderTermine(const QDate &heute, bool mitNamen) {
+    const akte::Bestand bestand = AkteLesen(0);
+    QHash<int, akte::Betreuter> betreute;
+    for (const akte::Betreuter &b : bestand.betreute)
+        betreute.insert(b.id, b);
+    QHash<int, QString> nzs; // the first court record's file reference per ward
+    for (const akte::Gerichtsakte &g : bestand.gerichtsakten)
+        if (!nzs.contains(g.betreuteId))
+            nzs.insert(g.betreuteId, g.nzs);
+    const auto wer = [&](int id) {
+        if (id == 0)
+            return FristEigeneBezeichnung();
+        akte::Betreuter b = betreute.value(id);
+        return kennung(b, nzs.value(id), mitNamen);
+    };
+
+    QList<KalenderTermin> liste;
+    QSet<QString> uids;
+    const auto hinzu = [&](KalenderTermin t) {
+        // Two rows of one kind for the same date stay two events.
+        const QString basis = t.uid;
+        for (int n = 2; uids.contains(t.uid); ++n)
+            t.uid = basis + QLatin1Char('-') + QString::number(n);
+        uids.insert(t.uid);
+        t.uid += kUidDomain;
+        liste << t;
+    };
+
+    QList<FristEintrag> fristen = AlleFristen(heute);
+    std::stable_sort(fristen.begin(), fristen.end(), [](const FristEintrag &a, const FristEintrag &b) {
+        if (a.faellig != b.faellig)
+            return a.faellig < b.faellig;
+        if (a.betreuteId != b.betreuteId)
+            return a.betreuteId < b.betreuteId;
+        return static_cast<int>(a.art) < static_cast<int>(b.art);
+    });
+    for (const FristEintrag &e : fristen) {
+        if (e.erledigt.isValid() || !e.faellig.isValid())
+            continue;
+        KalenderTermin t;
+        // The computed date the entry belongs to, not the shown one: a moved deadline
+        // keeps its event.
+        t.uid = e.bezug.isValid() ? QStringLiteral("frist-%1-%2-%3")
+                                        .arg(e.betreuteId)
+                                        .arg(FristArtSchluessel(e.art), datumIcs(e.bezug))
+                                  : QStringLiteral("frist-eintrag-%1").arg(e.fristId);
+        t.datum = e.faellig;
+        t.titel = e.artText + QStringLiteral(" – ") + wer(e.betreuteId);
+        QStringList zeilen{e.artText, QStringLiteral("Rechtsgrundlage: ") + e.rechtsgrundlage};
+        if (!e.zeitraum.isEmpty())
+            zeilen << QStringLiteral("Zeitraum: ") + e.zeitraum;
+        if (e.ablauf.isValid() && e.warnungAb.isValid())
+            zeilen << QStringLiteral("Der Anspruch erlischt mit Ablauf des ") + datumText(e.ablauf) + QLatin1Char('.');
+        t.beschreibung = zeilen.join(QLatin1Char('\n'));
+        hinzu(t);
+    }
+
+    const QSet<int> beendet = BeendeteBetreuungen();
+    const QHash<int, QDate> enden = BetreuungsEnden();
+    for (const akte::Gerichtsakte &g : bestand.gerichtsakten) {
+        if (!g.stichtag.isValid() || g.betreuteId <= 0)
+            continue;
+        if (beendet.contains(g.betreuteId) &&
+            (!enden.contains(g.betreuteId) || g.stichtag > enden.value(g.betreuteId)))
+            continue;
+        KalenderTermin t;
+        t.uid = QStringLiteral("stichtag-%1-%2").arg(g.betreuteId).arg(g.id);
+        t.datum = g.stichtag;
+        t.titel = QStringLiteral("Stichtag des Gerichts – ") + wer(g.betreuteId);
+        QStringList zeilen{QStringLiteral("Stichtag der Gerichtsakte")};
+        if (!g.name.trimmed().isEmpty())
+            zeilen << g.name.trimmed();
+        if (!g.nzs.trimmed().isEmpty())
+            zeilen << QStringLiteral("Geschäftszeichen: ") + g.nzs.trimmed();
+        t.beschreibung = zeilen.join(QLatin1Char('\n'));
+        hinzu(t);
+    }
+    return liste;
+}
+
+KalenderEinstellung KalenderEinstellungLesen() {
+    KalenderEinstellung e;
+    e.datei = EinstellungLesen(kSchluesselDatei).value_or(QString());
+    e.mitNamen = EinstellungLesen(kSchluesselNamen).value_or(QString()) == QLatin1String("1");
+    return e;
+}
+
+void KalenderEinstellungSpeichern(const KalenderEinstellung &einstellung) {
+    const QString datei = einstellung.datei.trimmed();
+    if (!datei.isEmpty() && !QDir::isAbsolutePath(datei))
+        throw AppError(QStringLiteral("Bitte für den Fristenkalender einen vollständigen Pfad angeben (z. B. "
+                                      "/home/name/Fristen.ics)."));
+    if (datei != KalenderEinstellungLesen().datei)
+        EinstellungSetzen(kSchluesselDatei, datei);
+    if (einstellung.mitNamen != KalenderEinstellungLesen().mitNamen)
+        EinstellungSetzen(kSchluesselNamen, einstellung.mitNamen ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+QString FristenKalenderAktualisieren() {
+    try {
+        const KalenderEinstellung e = KalenderEinstellungLesen();
+        if (e.datei.isEmpty())
+            return {};
+        const QDateTime jetzt = clockNow();
+        SchreibeDateiGanz(e.datei, KalenderText(KalenderTermine(jetzt.date(), e.mitNamen), jetzt),
+                          Dateirechte::NurBesitzer);
+        return {};
+    } catch (const std::exception &ex) {
+        return QStringLiteral("Der Fristenkalender konnte nicht geschrieben werden: ") + failureText(ex);
+    }
+}

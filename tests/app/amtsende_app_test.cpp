@@ -1,0 +1,118 @@
+// "Betreuung beenden..." in the main window's ward menu: an ended ward is refused with
+// a message before anything is asked; otherwise the dialog asks reason and date and the
+// outcome is shown. The profile keeps where the deadline calendar goes.
+#include "appwintest.h"
+
+#include "app/amtsendedialog.h"
+#include "documents/pdfexport.h"
+#include "platform/clock.h"
+#include "store/fristenkalender.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+class AmtsendeFenster : public AppWinTest {
+protected:
+    void SetUp() override {
+        AppWinTest::SetUp();
+        setClockForTesting(QDateTime(QDate(2026, 3, 10), QTime(10, 0)));
+        modul = std::make_unique<TDataModule3>();
+        LoadAllData();
+        SetzePdfMitspeichern(false);
+    }
+    void TearDown() override {
+        delete form4;
+        delete form2;
+        modul.reset();
+        setClockForTesting({});
+        AppWinTest::TearDown();
+    }
+    QAction *eintrag() {
+        QMenu *menue = form4->MainMenu1->findChild<QMenu *>("Betreuung1");
+        EXPECT_NE(menue, nullptr);
+        return menue ? menue->findChild<QAction *>("BetreuungBeenden1") : nullptr;
+    }
+
+    std::unique_ptr<TDataModule3> modul;
+    TForm4 *form4 = nullptr;
+    TForm2 *form2 = nullptr;
+};
+
+TEST_F(AmtsendeFenster, EndedWardRefusedOtherwiseReasonAndDateAsked) {
+    form4 = new TForm4;
+    Dataset *b = modul->cdsBetreute;
+    b->append();
+    b->fieldByName("Vorname")->setValue(QString("Anna"));
+    b->fieldByName("Nachname")->setValue(QString("Muster"));
+    b->fieldByName("Aktiv")->setValue(true);
+    b->post();
+    form4->SyncAllDetailsToCurrentBetreute();
+    QAction *a = eintrag();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->text(), "Betreuung beenden...");
+
+    bool gefragt = false;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<BetreuungBeendenDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        gefragt = true;
+        EXPECT_EQ(d->EditEnde->text(), "10.03.2026");
+        // A typo keeps the dialog open with a message.
+        d->EditEnde->setText("31.02.2026");
+        d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        EXPECT_TRUE(d->isVisible());
+        d->ComboBoxGrund->setCurrentIndex(2);
+        d->EditEnde->setText("28.02.2026");
+        d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    a->trigger();
+    ASSERT_TRUE(gefragt);
+    ASSERT_EQ(meldungen.texts().size(), 2) << qPrintable(meldungen.texts().join('|'));
+    EXPECT_EQ(meldungen.texts()[0], "Bitte das Ende der Betreuung in der Form TT.MM.JJJJ eingeben.");
+    EXPECT_TRUE(meldungen.texts()[1].startsWith(
+        "Die Betreuung von Anna Muster ist zum 28.02.2026 beendet (Tod der betreuten Person)."))
+        << qPrintable(meldungen.texts()[1]);
+    EXPECT_FALSE(b->fieldByName("Aktiv")->asBoolean());
+
+    // Now ended: said at once, nothing asked.
+    meldungen.log.clear();
+    a->trigger();
+    EXPECT_EQ(meldungen.texts(), QStringList{"Die Betreuung dieser Person ist bereits beendet."});
+}
+
+TEST_F(AmtsendeFenster, ProfileKeepsTheCalendarPlaceAndTheNameChoice) {
+    form2 = new TForm2;
+    form2->show();
+    auto *datei = kind<QLineEdit>(form2, "EditKalenderDatei");
+    auto *namen = kind<QCheckBox>(form2, "CheckBoxKalenderNamen");
+    ASSERT_TRUE(datei && namen);
+    EXPECT_TRUE(datei->text().isEmpty());
+    EXPECT_FALSE(namen->isChecked());
+
+    datei->setText("Fristen.ics");
+    kind<QPushButton>(form2, "Button1")->click();
+    EXPECT_TRUE(form2->isVisible()) << "a relative path is refused";
+    EXPECT_EQ(meldungen.log.size(), 1);
+
+    datei->setText(programm + "/Fristen.ics");
+    namen->setChecked(true);
+    kind<QPushButton>(form2, "Button1")->click();
+    EXPECT_FALSE(form2->isVisible());
+    const KalenderEinstellung e = KalenderEinstellungLesen();
+    EXPECT_EQ(e.datei, programm + "/Fristen.ics");
+    EXPECT_TRUE(e.mitNamen);
+    SaveAllData();
+    EXPECT_TRUE(testsupport::readAll(programm + "/Fristen.ics").startsWith("BEGIN:VCALENDAR\r\n"));
+}
+
+} // namespace

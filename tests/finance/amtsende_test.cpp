@@ -1,0 +1,240 @@
+// The end of the office for each reason: the documents of the reason, converted by a
+// real LibreOffice and read back from the PDF; the ward no longer active, the
+// deadlines stopped at the end, the end of office in the fee facts, nothing deleted;
+// an ended ward, a date in the future or before the appointment refused.
+#include "finanztest.h"
+
+#include "documents/aufwandspauschale.h"
+#include "finance/amtsende.h"
+#include "store/fristenliste.h"
+#include "store/verguetungsdaten.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace {
+
+QDate d(const char *text) { return QDate::fromString(QString::fromLatin1(text), QStringLiteral("dd.MM.yyyy")); }
+
+QString pdfText(const QString &pdf) {
+    QProcess p;
+    p.start(QStandardPaths::findExecutable("pdftotext"), {"-enc", "UTF-8", pdf, "-"});
+    if (!p.waitForFinished(60000))
+        ADD_FAILURE() << "pdftotext wurde nicht fertig";
+    // pdftotext breaks lines where the page does; compare with single blanks.
+    return QString::fromUtf8(p.readAllStandardOutput()).replace('\n', ' ').simplified();
+}
+
+class Amtsende : public FinanzTest {
+protected:
+    void SetUp() override {
+        FinanzTest::SetUp();
+        setClockForTesting(QDateTime(QDate(2026, 3, 10), QTime(10, 0), Qt::UTC));
+        satz(m().cdsUserDat, {{"Vorname", "Petra"}, {"Nachname", "Sommer"}, {"Strasse", "Hohe Straße 5"},
+                              {"PLZ", "50667"}, {"Ort", "Köln"}});
+    }
+
+    // A ward appointed on 01.02.2024 with court record, accounting figures of 2025, an
+    // account, an asset, a residence since 01.10.2025, report notes and the yearly
+    // report filed on 15.02.2025.
+    int ward(const QString &vorname, const QString &nachname) {
+        const int id = betreuter(vorname, nachname, {{"Aktiv", true}, {"Geburtstag", QDate(1941, 3, 14)}});
+        gericht(id, {{"Name", "Amtsgericht Köln"}, {"NZS", "52 XVII 123/24"}, {"BetreuungSEIT", d("01.02.2024")},
+                     {"BerichtVon", d("01.01.2025")}, {"BerichtBis", d("31.12.2025")}});
+        jahr(id, 2025, 5200.0, 14850.35, 13990.10);
+        jahr(id, 2026, 6060.25, 1200.0, 799.5);
+        konto(id, 1523.17, {{"KontoArt", "Giro"}, {"Kreditinstitut", "Sparkasse KölnBonn"}});
+        satz(m().cdsVermoegen, {{"BetreuteID", id}, {"Art", "Bargeld"}, {"Bezeichnung", "Barkasse"}, {"Betrag", 85.5}});
+        satz(m().cdsEinrichtung, {{"BetreuteID", id}, {"Name", "Haus Rheinblick"}, {"Ort", "Köln"},
+                                  {"WohntSeit", d("01.10.2025")}});
+        satz(m().cdsBericht, {{"BetreuteID", id}, {"Situation", QString("Umzug ins Heim <Rheinblick> & Pflege\x01 geregelt")}});
+        FristEintrag jb;
+        jb.betreuteId = id;
+        jb.art = FristArt::Jahresbericht;
+        jb.bezug = d("01.02.2025");
+        EXPECT_TRUE(FristErledigt(jb, d("15.02.2025")));
+        // The accounting of 2025 is filed: the closing accounts start on 01.01.2026.
+        FristEintrag rl;
+        rl.betreuteId = id;
+        rl.art = FristArt::Rechnungslegung;
+        rl.bezug = d("31.01.2026");
+        EXPECT_TRUE(FristErledigt(rl, d("20.01.2026")));
+        return id;
+    }
+
+    // The contact log's dataset as the contact log keeps it.
+    void kontaktLog(int id) {
+        auto *ds = new Dataset(&m(), "cdsKontakte");
+        new Field(ds, "KontaktID", FieldType::AutoInc);
+        new Field(ds, "BetreuteID", FieldType::Integer);
+        new Field(ds, "Datum", FieldType::DateTime);
+        new Field(ds, "Art", FieldType::String, 40);
+        new Field(ds, "MitWem", FieldType::String, 80);
+        ds->createDataSet();
+        for (const auto &[wann, art, wer] : {std::tuple{"10.01.2025", "Hausbesuch", "vor dem letzten Bericht"},
+                                             std::tuple{"05.01.2026", "Hausbesuch", "betroffene Person"},
+                                             std::tuple{"20.02.2026", "Telefonat", "nach dem Ende"}})
+            satz(ds, {{"BetreuteID", id}, {"Datum", QDateTime(d(wann), QTime(10, 0))}, {"Art", art}, {"MitWem", wer}});
+    }
+
+    AmtsendeErgebnis beenden(int id, AmtsendeGrund grund, QDate ende) {
+        aufBetreuten(id);
+        AmtsendeErgebnis ergebnis;
+        bool fertig = false;
+        BetreuungBeenden(m(), grund, ende, [&](const AmtsendeErgebnis &e) {
+            ergebnis = e;
+            fertig = true;
+        });
+        EXPECT_TRUE(WarteAufPdfUmwandlungen(300000));
+        EXPECT_TRUE(fertig);
+        return ergebnis;
+    }
+};
+
+TEST_F(Amtsende, EachReasonWritesItsDocumentsMarksTheCaseAndStopsTheDeadlines) {
+    setOfficeSuchorteForTesting(std::nullopt);
+    if (BA_FindLibreOfficeExe().isEmpty() || QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "LibreOffice oder pdftotext fehlt: der Umwandlungstest entfällt.";
+    SetzePdfMitspeichern(true);
+
+    const struct {
+        AmtsendeGrund grund;
+        const char *vorname;
+        QStringList dokumente; // base names before "_<Nachname>_<Vorname>_20260215"
+        QStringList texte;     // in the PDFs, in this order of documents
+        QStringList nie;       // in none of them
+    } faelle[] = {
+        {AmtsendeGrund::Betreuerwechsel,
+         "Wechsel",
+         {"Schlussbericht", "Schlussrechnung", "Uebergabeprotokoll"},
+         {"Geschäftszeichen: 52 XVII 123/24", "Schlussbericht", "Wechsel Mustermann, geboren am 14.03.1941",
+          "Berichtszeitraum: seit dem letzten Bericht am 15.02.2025 bis zum 15.02.2026 (§ 1863 Abs. 4 BGB)",
+          "Wohnort seit 01.10.2025: Haus Rheinblick, Köln", "Im Zeitraum 1 Kontakt(e):",
+          "05.01.2026 – Hausbesuch – betroffene Person",
+          "Persönliche Situation: Umzug ins Heim <Rheinblick> & Pflege geregelt",
+          "[bitte ergänzen: Sichtweise der betreuten Person", "Vermögen übergeben: [bitte ergänzen:",
+          "Schlussrechnung", "Zeitraum: 01.01.2026 bis 15.02.2026 (seit der letzten Rechnungslegung)",
+          "Anfangsbestand: 6.060,25 €", "Einnahmen: 1.200,00 €", "Ausgaben: 799,50 €",
+          "Rechnerischer Endbestand: 6.460,75 €", "Quelle der Zahlen: eingetragene Zahlen der Rechnungslegung 2026", "Summe des erfassten Vermögens: 1.608,67 €",
+          "Übergabeprotokoll", "Bisherige Betreuerin / bisheriger Betreuer: Petra Sommer",
+          "[ ] Bargeld: Barkasse – 85,50 €", "[bitte ergänzen: weitere Unterlagen]"},
+         {"vor dem letzten Bericht", "nach dem Ende", "Vermögensverzeichnis zum Ende", "§ 1872"}},
+        {AmtsendeGrund::Aufhebung,
+         "Aufhebung",
+         {"Vermoegensverzeichnis_Ende", "Schlussmitteilung_Herausgabe"},
+         {"Vermögensverzeichnis zum Ende der Betreuung", "Stand: 15.02.2026", "Bargeld: Barkasse – 85,50 €",
+          "Summe des erfassten Vermögens: 1.608,67 €",
+          "Ich versichere die Richtigkeit und Vollständigkeit dieses Vermögensverzeichnisses (§ 1872 Abs. 2 BGB).",
+          "Schlussmitteilung über die Herausgabe",
+          "Die Betreuung ist am 15.02.2026 beendet (Aufhebung der Betreuung). Ich teile mit (§ 1873 Abs. 1 BGB)",
+          "an die betroffene Person Aufhebung Mustermann herausgegeben"},
+         {"Schlussbericht", "Übergabeprotokoll", "an die Erben"}},
+        {AmtsendeGrund::Tod,
+         "Tod",
+         {"Vermoegensverzeichnis_Ende", "Schlussmitteilung_Herausgabe"},
+         {"Vermögensverzeichnis zum Ende der Betreuung", "(§ 1872 Abs. 2 BGB)", "(Tod der betreuten Person)",
+          "an die Erben [bitte ergänzen: Namen und Anschriften der Erben oder das Nachlassgericht] herausgegeben"},
+         {"Schlussbericht", "an die betroffene Person"}},
+        {AmtsendeGrund::Ablauf,
+         "Ablauf",
+         {"Vermoegensverzeichnis_Ende", "Schlussmitteilung_Herausgabe"},
+         {"Vermögensverzeichnis zum Ende der Betreuung", "(Ablauf der Betreuung)",
+          "an die betroffene Person Ablauf Mustermann herausgegeben"},
+         {"Schlussbericht"}},
+    };
+    const QDate ende = d("15.02.2026");
+    for (const auto &f : faelle) {
+        SCOPED_TRACE(f.vorname);
+        const int id = ward(f.vorname, "Mustermann");
+        kontaktLog(id);
+        const int betreute = m().cdsBetreute->recordCount(), konten = m().cdsKonten->recordCount();
+        const AmtsendeErgebnis e = beenden(id, f.grund, ende);
+        delete m().findChild<Dataset *>("cdsKontakte");
+        ASSERT_TRUE(e.beendet) << e.meldung.toStdString();
+
+        QStringList erwartet;
+        for (const QString &basis : f.dokumente)
+            erwartet << basis + "_Mustermann_" + f.vorname + "_20260215.odt";
+        QStringList geschrieben;
+        QString text;
+        for (const QString &odt : e.dokumente) {
+            geschrieben << QFileInfo(odt).fileName();
+            const QString pdf = odt.chopped(4) + ".pdf";
+            ASSERT_TRUE(QFile::exists(pdf)) << e.meldung.toStdString();
+            EXPECT_TRUE(testsupport::readAll(pdf).contains("<pdfaid:part>2</pdfaid:part>"));
+            EXPECT_EQ(QFile::permissions(odt), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                             QFileDevice::ReadUser | QFileDevice::WriteUser);
+            text += pdfText(pdf) + " ";
+            EXPECT_TRUE(e.meldung.contains(pdf)) << e.meldung.toStdString();
+        }
+        EXPECT_EQ(geschrieben, erwartet);
+        qsizetype ab = 0;
+        for (const QString &t : f.texte) {
+            const qsizetype wo = text.indexOf(t, ab);
+            EXPECT_GE(wo, 0) << t.toStdString() << "\n" << text.toStdString();
+            ab = wo < 0 ? ab : wo;
+        }
+        for (const QString &t : f.nie)
+            EXPECT_FALSE(text.contains(t)) << t.toStdString();
+
+        // The case: no longer active, the end of office with its reason, nothing deleted.
+        ASSERT_TRUE(m().cdsBetreute->locate("BetreuteID", id));
+        EXPECT_FALSE(m().cdsBetreute->fieldByName("Aktiv")->asBoolean());
+        EXPECT_EQ(m().cdsBetreute->recordCount(), betreute);
+        EXPECT_EQ(m().cdsKonten->recordCount(), konten);
+        EXPECT_EQ(VerguetungsFallLesen(m(), id).amtsende, ende);
+        int endeZeilen = 0;
+        for (const VerguetungsAngabe &a : VerguetungsAngabenLesen(m()))
+            if (a.betreuteId == id && a.art == VerguetungsArt::Amtsende) {
+                ++endeZeilen;
+                EXPECT_EQ(a.wert, AmtsendeGrundSchluessel(f.grund));
+            }
+        EXPECT_EQ(endeZeilen, 1);
+
+        // The deadlines stop at the end; the last fee part runs to it.
+        bool letzterTeil = false;
+        for (const FristEintrag &fr : AlleFristen(clockToday())) {
+            if (fr.betreuteId != id)
+                continue;
+            EXPECT_LE(fr.faellig, fr.art == FristArt::Verguetung ? ende.addDays(1) : ende)
+                << fr.artText.toStdString() << " " << fr.faellig.toString().toStdString();
+            EXPECT_NE(fr.art, FristArt::Ueberpruefung);
+            letzterTeil |= fr.art == FristArt::Verguetung && fr.zeitraum == "01.02.2026 bis 15.02.2026";
+        }
+        EXPECT_TRUE(letzterTeil);
+
+        // Once ended, it says so and writes nothing.
+        const AmtsendeErgebnis nochmal = beenden(id, f.grund, ende);
+        EXPECT_FALSE(nochmal.beendet);
+        EXPECT_EQ(nochmal.meldung, "Die Betreuung wurde nicht beendet.\n\nDie Betreuung dieser Person ist bereits beendet.");
+        EXPECT_TRUE(nochmal.dokumente.isEmpty());
+    }
+}
+
+TEST_F(Amtsende, BadDatesAreRefusedAndChangeNothing) {
+    const int id = ward("Erika", "Mustermann");
+    const struct {
+        QDate ende;
+        const char *grund;
+    } faelle[] = {
+        {QDate(), "Bitte das Datum des Endes der Betreuung angeben."},
+        {d("11.03.2026"), "Das Ende der Betreuung (11.03.2026) liegt in der Zukunft. Die Schlussunterlagen werden nach "
+                          "dem Ende erstellt."},
+        {d("31.01.2024"), "Das Ende der Betreuung (31.01.2024) liegt vor ihrem Beginn (01.02.2024)."},
+    };
+    for (const auto &f : faelle) {
+        const AmtsendeErgebnis e = beenden(id, AmtsendeGrund::Tod, f.ende);
+        EXPECT_FALSE(e.beendet);
+        EXPECT_EQ(e.meldung, "Die Betreuung wurde nicht beendet.\n\n" + QString::fromUtf8(f.grund));
+    }
+    EXPECT_TRUE(m().cdsBetreute->fieldByName("Aktiv")->asBoolean());
+    EXPECT_FALSE(VerguetungsFallLesen(m(), id).amtsende.isValid());
+    EXPECT_FALSE(QDir(AP_AusgabeOrdner()).exists() && !QDir(AP_AusgabeOrdner()).isEmpty());
+    // Without the contact log the closing report lists no contacts and says so.
+    EXPECT_TRUE(KontakteImZeitraum(m(), id, d("01.01.2000"), d("31.12.2030")).isEmpty());
+}
+
+} // namespace
