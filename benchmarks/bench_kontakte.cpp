@@ -35,7 +35,7 @@ void benchKontakte(int laeufe) {
                                     {"BetreuteID", i % 2 == 0 ? 7 : 100 + i % 100},
                                     {"Zeitpunkt", QDateTime(QDate(2022, 5, 1).addDays(i * 1461 / 4000), QTime(9 + i % 8, 0))},
                                     {"Art", arten[i % arten.size()]},
-                                    {"Mit", QStringLiteral("Person %1").arg(i % 37)},
+                                    {"MitWem", QStringLiteral("Person %1").arg(i % 37)},
                                     {"Ort", QStringLiteral("Haus Rheinblick")},
                                     {"Dauer", 30},
                                     {"Kilometer", 12.5},

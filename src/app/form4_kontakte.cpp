@@ -104,7 +104,7 @@ void KontakteTabAnhaengen(QTabWidget *tabs) {
     auto *art = feld(g, 0, 1, new DBComboBox(quelle, QStringLiteral("Art"), akte::kontaktArten()), "DBComboBoxKontakteArt",
                      QStringLiteral("Art"));
     art->setMaxVisibleItems(int(akte::kontaktArten().size()));
-    feld(g, 0, 2, new DBEdit(quelle, QStringLiteral("Mit")), "DBEditKontakteMit", QStringLiteral("Mit wem"));
+    feld(g, 0, 2, new DBEdit(quelle, QStringLiteral("MitWem")), "DBEditKontakteMitWem", QStringLiteral("Mit wem"));
     feld(g, 1, 0, new DBEdit(quelle, QStringLiteral("Ort")), "DBEditKontakteOrt", QStringLiteral("Ort"));
     feld(g, 1, 1, new DBEdit(quelle, QStringLiteral("Dauer")), "DBEditKontakteDauer", QStringLiteral("Dauer (Minuten)"));
     feld(g, 1, 2, new DBEdit(quelle, QStringLiteral("Kilometer")), "DBEditKontakteKilometer",
@@ -124,7 +124,7 @@ void KontakteTabAnhaengen(QTabWidget *tabs) {
     gitter->setObjectName(QStringLiteral("DBGridKontakte"));
     gitter->setColumns({{QStringLiteral("Zeitpunkt"), QStringLiteral("Datum und Uhrzeit"), 18, false},
                         {QStringLiteral("Art"), QStringLiteral("Art"), 24, false},
-                        {QStringLiteral("Mit"), QStringLiteral("Mit wem"), 24, false},
+                        {QStringLiteral("MitWem"), QStringLiteral("Mit wem"), 24, false},
                         {QStringLiteral("Ort"), QStringLiteral("Ort"), 20, false},
                         {QStringLiteral("Dauer"), QStringLiteral("Dauer (Min.)"), 10, false},
                         {QStringLiteral("Kilometer"), QStringLiteral("km"), 8, false}});

@@ -345,7 +345,7 @@ QVector<akte::Kontakt> KontakteLesen(const TDataModule3 &m, int betreuteId) {
         return r;
     const S s(ds);
     const int id = s.spalte({"KontaktID"}), bt = s.spalte({"BetreuteID"}), zp = s.spalte({"Zeitpunkt"}),
-              art = s.spalte({"Art"}), mit = s.spalte({"Mit"}), ort = s.spalte({"Ort"}), dauer = s.spalte({"Dauer"}),
+              art = s.spalte({"Art"}), mit = s.spalte({"MitWem"}), ort = s.spalte({"Ort"}), dauer = s.spalte({"Dauer"}),
               km = s.spalte({"Kilometer"}), notiz = s.spalte({"Notiz"});
     lesen(ds, betreuteId, r, [&](const RowTable &t, size_t z) {
         akte::Kontakt k;

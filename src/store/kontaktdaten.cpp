@@ -24,7 +24,7 @@ void ErzeugeKontakteDataset(TDataModule3 &modul) {
     FeldMitDefinition(ds, QStringLiteral("BetreuteID"), FieldType::Integer);
     FeldMitDefinition(ds, QStringLiteral("Zeitpunkt"), FieldType::DateTime);
     FeldMitDefinition(ds, QStringLiteral("Art"), FieldType::WideString, 40);
-    FeldMitDefinition(ds, QStringLiteral("Mit"), FieldType::WideString, 100);
+    FeldMitDefinition(ds, QStringLiteral("MitWem"), FieldType::WideString, 100);
     FeldMitDefinition(ds, QStringLiteral("Ort"), FieldType::WideString, 100);
     FeldMitDefinition(ds, QStringLiteral("Dauer"), FieldType::Integer);
     FeldMitDefinition(ds, QStringLiteral("Kilometer"), FieldType::Float);
@@ -64,7 +64,7 @@ akte::Kontakt KontaktAusSatz(const Dataset &ds) {
         k.zeitpunkt = f->asDateTime();
     if (const Field *f = feld("Art"))
         k.art = f->asString();
-    if (const Field *f = feld("Mit"))
+    if (const Field *f = feld("MitWem"))
         k.mit = f->asString();
     if (const Field *f = feld("Ort"))
         k.ort = f->asString();

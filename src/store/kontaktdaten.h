@@ -2,7 +2,7 @@
 // The contact log ("cdsKontakte", file cdsKontakte.xml), in a file of its own so that
 // the case files stay as older versions read them. One row per contact:
 //   KontaktID, BetreuteID, Zeitpunkt (date and time), Art (one of akte::kontaktArten),
-//   Mit (with whom), Ort (place), Dauer (minutes), Kilometer (driven), Notiz.
+//   MitWem (with whom), Ort (place), Dauer (minutes), Kilometer (driven), Notiz.
 // A row that akte::kontaktPruefen refuses is not posted: the post raises an AppError
 // with the German reason and the row stays in edit.
 #include "akte/berichte.h"

@@ -78,7 +78,7 @@ protected:
         auto *artWahl = control<DBComboBox>("DBComboBoxKontakteArt");
         artWahl->setCurrentIndex(art);
         emit artWahl->activated(art); // as the guardian's choice does
-        tippe(control<DBEdit>("DBEditKontakteMit"), "Heimleitung");
+        tippe(control<DBEdit>("DBEditKontakteMitWem"), "Heimleitung");
         tippe(control<DBEdit>("DBEditKontakteKilometer"), km);
         knopf(DBNavigator::Post);
     }

@@ -28,7 +28,7 @@ QString pdfText(const QString &pdf) {
 using Zeilen = QList<QVariantMap>;
 
 QVariantMap kontakt(int id, const QDateTime &zeit, const QString &art, const QString &mit = {}) {
-    return {{"KontaktID", id}, {"BetreuteID", 7}, {"Zeitpunkt", zeit}, {"Art", art}, {"Mit", mit}, {"Ort", "Heim"},
+    return {{"KontaktID", id}, {"BetreuteID", 7}, {"Zeitpunkt", zeit}, {"Art", art}, {"MitWem", mit}, {"Ort", "Heim"},
             {"Dauer", 30}, {"Kilometer", 4.0}};
 }
 
