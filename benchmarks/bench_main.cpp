@@ -33,6 +33,8 @@
 void benchUebersichtUndStichtage(int runs);
 // The fee quarters of many wards (bench_verguetung.cpp).
 void benchVerguetung(int runs);
+// The yearly report's data over a long contact log (bench_kontakte.cpp).
+void benchKontakte(int runs);
 
 namespace {
 
@@ -347,6 +349,7 @@ int main(int argc, char **argv) {
         benchUebersichtUndStichtage(runs);
         benchVerguetung(runs);
         benchAbrechnung(runs);
+        benchKontakte(runs);
         const KontoauszugMessung k = messeKontoauszug(auszugEintraege, runs, dir.path());
         std::printf("\nKontoauszug-Import: %d Umsätze, davon %d schon im Buchungsprotokoll des Betreuten\n\n",
                     k.eintraege, k.buchungen);

@@ -3,6 +3,7 @@
 #include "form4.h"
 #include "amtsendedialog.h"
 #include "form4_schluessel.h"
+#include "kontaktetab.h"
 #include "verguetungsfenster.h"
 #include "vonwindows.h"
 
@@ -91,6 +92,7 @@ void TForm4::bauMenue() {
     KontoSelbstverwaltung1 =
         neuerEintrag(Bericht1, "KontoSelbstverwaltung1", QStringLiteral("Konto Selbstverwaltung"));
     connect(KontoSelbstverwaltung1, &QAction::triggered, this, &TForm4::KontoSelbstverwaltung1Click);
+    BerichtMenueKontakteEinrichten(Bericht1);
 
     Backup1 = MainMenu1->addMenu(QStringLiteral("Backup"));
     Backup1->setObjectName(QStringLiteral("Backup1"));

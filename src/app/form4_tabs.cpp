@@ -3,6 +3,7 @@
 #include "form4.h"
 #include "buchungszuordnungleiste.h"
 #include "fristentabelle.h"
+#include "kontaktetab.h"
 
 #include "beschriftungen.h"
 #include "store/aktenlesen.h"
@@ -394,6 +395,7 @@ void TForm4::bauFenster() {
     PageControl1->addTab(TabSheetAufEinenBlick = bauTabAufEinenBlick(), QStringLiteral("Auf einen Blick!"));
     PageControl1->addTab(TabSheetStichtage = bauTabStichtage(), QStringLiteral("Stichtage"));
     PageControl1->addTab(TabSheetPatientenverfuegung = bauTabPatientenverfuegung(), QStringLiteral("Patientenverfügung"));
+    KontakteTabAnhaengen(PageControl1);
     PageControl1->setCurrentIndex(0);
     v->addWidget(PageControl1, 1);
 

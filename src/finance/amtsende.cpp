@@ -17,6 +17,7 @@
 #include "store/datamodule.h"
 #include "store/fristen.h"
 #include "store/fristenliste.h"
+#include "store/kontaktdaten.h"
 #include "store/verguetungsdaten.h"
 
 #include <QDir>
@@ -120,13 +121,6 @@ public:
 private:
     DataPacket m_paket;
 };
-
-const Dataset *datasetNamens(const TDataModule3 &modul, const QString &name) {
-    for (QObject *c : modul.children())
-        if (auto *ds = qobject_cast<Dataset *>(c); ds && ds->name() == name)
-            return ds;
-    return nullptr;
-}
 
 struct Bezug {
     int betreuteId = 0;
@@ -235,20 +229,10 @@ SchlussrechnungsZahlen SchlussrechnungsZahlenErmitteln(const akte::Bestand &akte
 
 QList<KontaktEintrag> KontakteImZeitraum(const TDataModule3 &modul, int betreuteId, QDate von, QDate bis) {
     QList<KontaktEintrag> liste;
-    const Zeilen z(datasetNamens(modul, QStringLiteral("cdsKontakte")));
-    for (int i = 0; i < z.anzahl(); ++i) {
-        if (z.wert(i, {"BetreuteID"}).toInt() != betreuteId)
-            continue;
-        const QVariant wann = z.wert(i, {"Datum", "Zeitpunkt", "DatumZeit"});
-        const QDateTime zeitpunkt =
-            wann.typeId() == QMetaType::QDate ? QDateTime(wann.toDate(), QTime(0, 0)) : wann.toDateTime();
-        if (!zeitpunkt.isValid() || zeitpunkt.date() < von || zeitpunkt.date() > bis)
-            continue;
-        liste << KontaktEintrag{zeitpunkt, z.wert(i, {"Art", "Kontaktart"}).toString().trimmed(),
-                                z.wert(i, {"MitWem", "Person", "Gespraechspartner", "Wer"}).toString().trimmed()};
-    }
-    std::stable_sort(liste.begin(), liste.end(),
-                     [](const KontaktEintrag &a, const KontaktEintrag &b) { return a.zeitpunkt < b.zeitpunkt; });
+    if (betreuteId <= 0)
+        return liste;
+    for (const akte::Kontakt &k : akte::kontakteImZeitraum(KontakteLesen(modul, betreuteId), betreuteId, von, bis))
+        liste << KontaktEintrag{k.zeitpunkt, k.art, k.mit.trimmed()};
     return liste;
 }
 

@@ -1,6 +1,8 @@
 #include "aktenlesen.h"
 
 #include "buchungszuordnung.h"
+#include "fristen.h"
+#include "kontaktdaten.h"
 #include "datamodule.h"
 
 #include "dataset/fieldtypes.h"
@@ -343,4 +345,51 @@ akte::Bestand AkteLesen(int betreuteId) {
 akte::Vermoegen VermoegenFuerBetreute(int betreuteId) {
     const akte::Bestand b = AkteLesen(betreuteId);
     return akte::vermoegenBerechnen(b.vermoegen, b.konten, b.wohnorte, betreuteId);
+}
+
+// The contact log and the deadlines have files of their own (kontaktdaten.h).
+QVector<akte::Kontakt> KontakteLesen(const TDataModule3 &m, int betreuteId) {
+    using S = Spalten;
+    QVector<akte::Kontakt> r;
+    const Dataset *ds = KontakteDataset(m);
+    if (!ds || !ds->isActive())
+        return r;
+    const S s(ds);
+    const int id = s.spalte({"KontaktID"}), bt = s.spalte({"BetreuteID"}), zp = s.spalte({"Zeitpunkt"}),
+              art = s.spalte({"Art"}), mit = s.spalte({"MitWem"}), ort = s.spalte({"Ort"}), dauer = s.spalte({"Dauer"}),
+              km = s.spalte({"Kilometer"}), notiz = s.spalte({"Notiz"});
+    lesen(ds, betreuteId, r, [&](const RowTable &t, size_t z) {
+        akte::Kontakt k;
+        k.id = S::zahl(t, z, id);
+        k.betreuteId = S::zahl(t, z, bt);
+        k.zeitpunkt = S::zeitpunkt(t, z, zp);
+        k.art = S::text(t, z, art).trimmed();
+        k.mit = S::text(t, z, mit);
+        k.ort = S::text(t, z, ort);
+        k.notiz = S::text(t, z, notiz);
+        k.dauerMinuten = S::zahlOderNichts(t, z, dauer);
+        double d = 0;
+        if (km >= 0 && !t.isNull(z, km) && t.readDouble(z, km, d))
+            k.kilometer = d;
+        return k;
+    });
+    return r;
+}
+
+QDate LetzterBerichtAm(const TDataModule3 &m, int betreuteId) {
+    using S = Spalten;
+    QDate letzter;
+    const Dataset *ds = m.cdsFristen;
+    if (!ds || !ds->isActive() || betreuteId <= 0)
+        return letzter;
+    const S s(ds);
+    const int bt = s.spalte({"BetreuteID"}), art = s.spalte({"Art"}), erl = s.spalte({"Erledigt"});
+    ds->forEachStored([&](const RowTable &t, size_t z) {
+        if (S::zahl(t, z, bt) != betreuteId)
+            return;
+        const auto a = FristArtAusSchluessel(S::text(t, z, art));
+        if (a == FristArt::Anfangsbericht || a == FristArt::Jahresbericht)
+            letzter = qMax(letzter, S::datum(t, z, erl));
+    });
+    return letzter;
 }

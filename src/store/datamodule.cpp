@@ -5,6 +5,7 @@
 #include "buchungsreferenzen.h"
 #include "buchungszuordnung.h"
 #include "buchungsbuch.h"
+#include "kontaktdaten.h"
 #include "datafiles.h"
 #include "fristendaten.h"
 #include "verguetungsdaten.h"
@@ -95,6 +96,8 @@ TDataModule3::TDataModule3(QObject *owner) : QObject(owner) {
     ErzeugeBuchungsReferenzDataset(*this);
     // What the ledger keeps beside each booking: account, category, transfer, receipts.
     ErzeugeBuchungsZuordnungDatasets(*this);
+    // The contact log, in a file of its own.
+    ErzeugeKontakteDataset(*this);
 
     try {
         if (cdsKonten) {
@@ -113,6 +116,7 @@ TDataModule3::~TDataModule3() {
     for (QObject *c : children()) {
         if (auto *ds = qobject_cast<Dataset *>(c)) {
             ds->beforeInsert = nullptr;
+            ds->beforePost = nullptr;
             ds->onNewRecord = nullptr;
             ds->afterScroll = nullptr;
             ds->onCalcFields = nullptr;

@@ -119,7 +119,7 @@ TEST_F(StartTest, FirstStartRepairLoginWorkAndEndWithProtectedFiles) {
             titel << tabs->tabText(i).remove('&');
         EXPECT_EQ(titel, QStringList({"Betreute", "Amtsgericht", "Einrichtung", "Finanzen", "Rechnungslegung",
                                       "Buchungsprotokoll", "Vermögen", "Auf einen Blick!", "Stichtage",
-                                      "Patientenverfügung"}));
+                                      "Patientenverfügung", "Kontakte"}));
         EXPECT_EQ(tabs->currentIndex(), 0);
         auto *bericht = kind<QMenu>(f.form4, "Bericht1");
         ASSERT_NE(bericht, nullptr);
@@ -128,7 +128,8 @@ TEST_F(StartTest, FirstStartRepairLoginWorkAndEndWithProtectedFiles) {
             if (!a->isSeparator())
                 eintraege << a->text().remove('&');
         EXPECT_EQ(eintraege, QStringList({"AI Prompt erstellen", "AI Verbinden", "e-Porto", "Aufwandspauschale",
-                                          "Vergütung", "Konto Selbstverwaltung"}));
+                                          "Vergütung", "Konto Selbstverwaltung",
+                                          "Anfangsbericht mit Vermögensverzeichnis...", "Jahresbericht..."}));
 
         // Two wards, each with a court record, entered through the window.
         TDataModule3 *m = f.dataModule;

@@ -131,7 +131,9 @@ TEST_F(MainWindowTest, WindowAndMenusCarryTheirNamesCaptionsAndOrder) {
           {"ePorto1", "e-Porto"},
           {"Aufwandspauschale1", "Aufwandspauschale"},
           {"Verguetung1", "Vergütung"},
-          {"KontoSelbstverwaltung1", "Konto Selbstverwaltung"}}},
+          {"KontoSelbstverwaltung1", "Konto Selbstverwaltung"},
+          {"Anfangsbericht1", "Anfangsbericht mit Vermögensverzeichnis..."},
+          {"Jahresbericht1", "Jahresbericht..."}}},
         {"Backup1",
          "Backup",
          {{"XMLBackup1", "XML-Backup erstellen"},
@@ -195,7 +197,7 @@ TEST_F(MainWindowTest, ShowingAgainAddsNoMenuEntry) {
     form->hide();
     form->show();
     // One entry for the prompt, also after the setup sequence has run twice.
-    ASSERT_EQ(form->Bericht1->actions().size(), 6); // with "Vergütung"
+    ASSERT_EQ(form->Bericht1->actions().size(), 8); // with "Vergütung" and the two reports
     EXPECT_EQ(form->Bericht1->actions().first()->text(), "AI Prompt erstellen");
     EXPECT_EQ(form->ChatGPTPrompt1, form->AIPromterstellen1);
     EXPECT_EQ(form->Program1->actions().size(), 4);
@@ -265,7 +267,7 @@ TEST_F(MainWindowTest, TabsInOrderWithTheirCaptions) {
     fenster();
     const QStringList erwartet{"Betreute",  "Amtsgericht",       "Einrichtung",      "Finanzen",
                                "Rechnungslegung", "Buchungsprotokoll", "Vermögen", "Auf einen Blick!",
-                               "Stichtage", "Patientenverfügung"};
+                               "Stichtage", "Patientenverfügung", "Kontakte"};
     auto *tabs = control<QTabWidget>("PageControl1");
     ASSERT_EQ(tabs->count(), erwartet.size());
     for (int i = 0; i < tabs->count(); ++i)

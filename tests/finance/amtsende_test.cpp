@@ -7,6 +7,7 @@
 #include "documents/aufwandspauschale.h"
 #include "finance/amtsende.h"
 #include "store/fristenliste.h"
+#include "store/kontaktdaten.h"
 #include "store/verguetungsdaten.h"
 
 #include <QDir>
@@ -65,19 +66,15 @@ protected:
         return id;
     }
 
-    // The contact log's dataset as the contact log keeps it.
+    // Three contacts in the ward's contact log: before the last report, in the period, after the end.
     void kontaktLog(int id) {
-        auto *ds = new Dataset(&m(), "cdsKontakte");
-        new Field(ds, "KontaktID", FieldType::AutoInc);
-        new Field(ds, "BetreuteID", FieldType::Integer);
-        new Field(ds, "Datum", FieldType::DateTime);
-        new Field(ds, "Art", FieldType::String, 40);
-        new Field(ds, "MitWem", FieldType::String, 80);
-        ds->createDataSet();
+        Dataset *ds = KontakteDataset(m());
+        if (!ds->isActive())
+            ds->createDataSet();
         for (const auto &[wann, art, wer] : {std::tuple{"10.01.2025", "Hausbesuch", "vor dem letzten Bericht"},
                                              std::tuple{"05.01.2026", "Hausbesuch", "betroffene Person"},
                                              std::tuple{"20.02.2026", "Telefonat", "nach dem Ende"}})
-            satz(ds, {{"BetreuteID", id}, {"Datum", QDateTime(d(wann), QTime(10, 0))}, {"Art", art}, {"MitWem", wer}});
+            satz(ds, {{"BetreuteID", id}, {"Zeitpunkt", QDateTime(d(wann), QTime(10, 0))}, {"Art", art}, {"MitWem", wer}});
     }
 
     AmtsendeErgebnis beenden(int id, AmtsendeGrund grund, QDate ende) {
@@ -152,7 +149,6 @@ TEST_F(Amtsende, EachReasonWritesItsDocumentsMarksTheCaseAndStopsTheDeadlines) {
         kontaktLog(id);
         const int betreute = m().cdsBetreute->recordCount(), konten = m().cdsKonten->recordCount();
         const AmtsendeErgebnis e = beenden(id, f.grund, ende);
-        delete m().findChild<Dataset *>("cdsKontakte");
         ASSERT_TRUE(e.beendet) << e.meldung.toStdString();
 
         QStringList erwartet;
@@ -233,7 +229,7 @@ TEST_F(Amtsende, BadDatesAreRefusedAndChangeNothing) {
     EXPECT_TRUE(m().cdsBetreute->fieldByName("Aktiv")->asBoolean());
     EXPECT_FALSE(VerguetungsFallLesen(m(), id).amtsende.isValid());
     EXPECT_FALSE(QDir(AP_AusgabeOrdner()).exists() && !QDir(AP_AusgabeOrdner()).isEmpty());
-    // Without the contact log the closing report lists no contacts and says so.
+    // Without contacts in the log the closing report lists none and says so.
     EXPECT_TRUE(KontakteImZeitraum(m(), id, d("01.01.2000"), d("31.12.2030")).isEmpty());
 }
 

@@ -14,7 +14,8 @@ TEST_F(DataModuleTest, ComponentsInCreationOrderAndGlobalInstance) {
         "dsVermoegen",   "cdsVermoegen",   "dsKonten",      "cdsKonten",      "dsUebersicht", "cdsUebersicht",
         "dsPAVerfuegung", "cdsPAVerfuegung", "dsFristen",   "cdsFristen",
         "dsVerguetung", "cdsVerguetung", "dsBuchgReferenz", "cdsBuchgReferenz",
-        "dsBuchgZuordnung", "cdsBuchgZuordnung", "dsBelege", "cdsBelege", "dsKategorien", "cdsKategorien"};
+        "dsBuchgZuordnung", "cdsBuchgZuordnung", "dsBelege", "cdsBelege", "dsKategorien", "cdsKategorien",
+        "dsKontakte", "cdsKontakte"};
     EXPECT_EQ(namen, erwartet);
     EXPECT_EQ(DataModule3, modul.get());
     modul.reset();

@@ -1,0 +1,355 @@
+#include "gerichtsberichte.h"
+
+#include "akte/verguetung.h"
+#include "basis/apperror.h"
+#include "dataset/dataset.h"
+#include "documents/dateiname.h"
+#include "documents/dokumentablage.h"
+#include "documents/odtpaket.h"
+#include "documents/pdfexport.h"
+#include "documents/vermoegensaufstellung.h"
+#include "platform/clock.h"
+#include "store/datamodule.h"
+#include "store/kontaktdaten.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+using akte::datumText;
+
+QString BerichtLuecke(const QString &was) { return QStringLiteral("[bitte ergänzen: ") + was + QLatin1Char(']'); }
+
+namespace {
+
+// The parts that hold more than blanks, simplified and joined.
+QString verbunden(const QStringList &teile, const QString &trenner) {
+    QStringList r;
+    for (const QString &t : teile)
+        if (!t.simplified().isEmpty())
+            r << t.simplified();
+    return r.join(trenner);
+}
+
+// Paragraphs of one document; typed text is escaped by AP_OdtAbsatz, a typed line
+// break starts a new paragraph.
+class Absaetze {
+public:
+    void zeile(const QString &text) {
+        for (const QString &z : text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))))
+            m_s += AP_OdtAbsatz(z, false, 10, QStringLiteral("left"));
+    }
+    void fett(const QString &text) { m_s += AP_OdtAbsatz(text, true, 10, QStringLiteral("left")); }
+    void titel(const QString &text) { m_s += AP_OdtAbsatz(text, true, 14, QStringLiteral("center")); }
+    void abschnitt(const QString &text) {
+        leer();
+        m_s += AP_OdtAbsatz(text, true, 11, QStringLiteral("left"));
+    }
+    void leer() { m_s += AP_OdtAbsatz({}, false, 10, QStringLiteral("left")); }
+    void roh(const QString &absaetze) { m_s += absaetze; }
+    // The note under its caption, or the gap when the case file holds none.
+    void notizOderLuecke(const QString &beschriftung, const QString &notiz, const QString &luecke) {
+        const QString n = OhneGeschuetztenWert(notiz).trimmed();
+        if (n.isEmpty())
+            zeile(beschriftung + QStringLiteral(": ") + BerichtLuecke(luecke));
+        else
+            zeile(beschriftung + QStringLiteral(": ") + n);
+    }
+    const QString &text() const { return m_s; }
+
+private:
+    QString m_s;
+};
+
+void kopf(Absaetze &a, const AP_Werte &w, const akte::BerichtsGrundlage &g, const QString &titel) {
+    a.roh(AP_AbsenderAbsaetze(w));
+    if (!w.absenderTelefon.isEmpty())
+        a.zeile(QStringLiteral("Telefon: ") + w.absenderTelefon);
+    a.leer();
+    a.roh(AP_GerichtAbsaetze(w));
+    a.leer();
+    a.zeile(QStringLiteral("Geschäftsnummer: ") + (g.gericht && !g.gericht->nzs.trimmed().isEmpty()
+                                                      ? g.gericht->nzs.trimmed()
+                                                      : BerichtLuecke(QStringLiteral("Geschäftsnummer"))));
+    a.leer();
+    a.titel(titel);
+    a.leer();
+    a.fett(QStringLiteral("In der Betreuungssache"));
+    a.zeile(QStringLiteral("für: ") + g.name());
+    if (g.betreuter.geburtstag.isValid())
+        a.zeile(QStringLiteral("geboren am: ") + datumText(g.betreuter.geburtstag));
+    a.zeile(QStringLiteral("Betreuer/in: ") + w.absenderName());
+    if (g.gericht && g.gericht->betreuungSeit.isValid())
+        a.zeile(QStringLiteral("Betreuung seit: ") + datumText(g.gericht->betreuungSeit));
+}
+
+void wohnortZeile(Absaetze &a, const akte::BerichtsGrundlage &g) {
+    if (!g.wohnort || g.wohnort->name.trimmed().isEmpty()) {
+        a.zeile(QStringLiteral("Wohnsituation: ") + BerichtLuecke(QStringLiteral("wo und wie die betreute Person lebt")));
+        return;
+    }
+    const akte::Wohnort &o = *g.wohnort;
+    QString t = QStringLiteral("Wohnsituation: ") + o.name.simplified();
+    if (!o.typ.trimmed().isEmpty())
+        t += QStringLiteral(" (") + o.typ.simplified() + QLatin1Char(')');
+    const QString ort = (o.plz.simplified() + QLatin1Char(' ') + o.ort.simplified()).trimmed();
+    if (!o.strasse.trimmed().isEmpty() || !ort.isEmpty())
+        t += QStringLiteral(", ") + verbunden({o.strasse, ort}, QStringLiteral(", "));
+    if (o.wohntSeit.isValid())
+        t += QStringLiteral(", seit ") + datumText(o.wohntSeit);
+    a.zeile(t);
+}
+
+QString kontaktZeile(const akte::Kontakt &k) {
+    QString t = k.zeitpunkt.toString(QStringLiteral("dd.MM.yyyy HH:mm")) + QStringLiteral(" – ")
+                + (k.art.trimmed().isEmpty() ? QStringLiteral("ohne Art") : k.art.trimmed());
+    if (!k.mit.trimmed().isEmpty())
+        t += QStringLiteral(" – mit ") + k.mit.simplified();
+    if (!k.ort.trimmed().isEmpty())
+        t += QStringLiteral(" – ") + k.ort.simplified();
+    if (k.dauerMinuten && *k.dauerMinuten > 0)
+        t += QStringLiteral(" (%1 Min.)").arg(*k.dauerMinuten);
+    return t;
+}
+
+// The contacts one a line and their number per kind; `zeitraum` "im Berichtszeitraum".
+void kontaktListe(Absaetze &a, const QVector<akte::Kontakt> &kontakte, const QString &zeitraum) {
+    if (kontakte.isEmpty()) {
+        a.zeile(QStringLiteral("Kontakte %1: keine erfasst. ").arg(zeitraum)
+                + BerichtLuecke(QStringLiteral("Art, Umfang und Anlass der persönlichen Kontakte")));
+        return;
+    }
+    a.zeile(QStringLiteral("Kontakte %1 (%2):").arg(zeitraum).arg(kontakte.size()));
+    for (const akte::Kontakt &k : kontakte)
+        a.zeile(QStringLiteral("• ") + kontaktZeile(k));
+    a.leer();
+    a.fett(QStringLiteral("Anzahl nach Art:"));
+    for (const akte::KontaktAnzahl &n : akte::kontakteJeArt(kontakte))
+        a.zeile(QStringLiteral("%1: %2").arg(n.art).arg(n.anzahl));
+}
+
+void unterschrift(Absaetze &a, const AP_Werte &w, const QDate &datum) {
+    a.leer();
+    const QString ort = w.absenderOrt.isEmpty() ? QStringLiteral("[Ort]") : w.absenderOrt;
+    a.zeile(ort + QStringLiteral(", den ") + datumText(datum));
+    a.leer();
+    a.leer();
+    a.zeile(QString(40, QLatin1Char('_')));
+    a.zeile(w.absenderName());
+    a.zeile(QStringLiteral("Unterschrift der Betreuerin / des Betreuers"));
+}
+
+} // namespace
+
+QString BerichtKontaktAbsaetze(const QVector<akte::Kontakt> &kontakte, const QString &zeitraum) {
+    Absaetze a;
+    kontaktListe(a, kontakte, zeitraum);
+    return a.text();
+}
+
+namespace {
+
+QString betragOderLuecke(const std::optional<akte::Geld> &g, const QString &luecke) {
+    return g ? g->textMitEuro() : BerichtLuecke(luecke);
+}
+
+} // namespace
+
+QString AnfangsberichtKoerper(const AP_Werte &w, const akte::Anfangsbericht &b, const QDate &datum) {
+    Absaetze a;
+    const akte::BerichtsGrundlage &g = b.grundlage;
+    const akte::Vermoegensverzeichnis &v = b.verzeichnis;
+    kopf(a, w, g, QStringLiteral("Anfangsbericht mit Vermögensverzeichnis"));
+
+    a.abschnitt(QStringLiteral("1. Persönliche Verhältnisse"));
+    wohnortZeile(a, g);
+    a.notizOderLuecke(QStringLiteral("Persönliche Situation"), g.notiz.situation,
+                      QStringLiteral("persönliche Situation, Familie, soziale Kontakte"));
+    a.notizOderLuecke(QStringLiteral("Gesundheit"), g.notiz.gesundheit, QStringLiteral("gesundheitliche Situation"));
+    kontaktListe(a, b.kontakte, QStringLiteral("seit der Bestellung"));
+
+    a.abschnitt(QStringLiteral("2. Ziele und Maßnahmen"));
+    a.notizOderLuecke(QStringLiteral("Bereits durchgeführt"), g.notiz.sonstiges,
+                      QStringLiteral("bereits durchgeführte Maßnahmen"));
+    a.zeile(QStringLiteral("Geplant: ") + BerichtLuecke(QStringLiteral("Ziele der Betreuung und geplante Maßnahmen")));
+
+    a.abschnitt(QStringLiteral("3. Wünsche der betreuten Person"));
+    a.zeile(BerichtLuecke(QStringLiteral("Wünsche der betreuten Person, auch zur Lebensgestaltung und zu den Maßnahmen")));
+
+    a.abschnitt(QStringLiteral("4. Vermögensverzeichnis zum %1").arg(datumText(v.stichtag)));
+    a.fett(QStringLiteral("Konten"));
+    if (v.konten.isEmpty())
+        a.zeile(QStringLiteral("Keine Konten erfasst. ") + BerichtLuecke(QStringLiteral("Konten der betreuten Person")));
+    for (const akte::KontoAmStichtag &k : v.konten) {
+        a.zeile(QStringLiteral("• %1: %2").arg(k.bezeichnung, betragOderLuecke(k.stand, QStringLiteral("Kontostand"))));
+        a.zeile(QStringLiteral("   Quelle: ") + k.quelle);
+    }
+    a.zeile(QStringLiteral("Summe der Konten: ") + v.summeKonten.textMitEuro());
+    for (const akte::VermoegensGruppe &gr : v.gruppen) {
+        a.leer();
+        a.fett(gr.titel);
+        if (gr.werte.isEmpty()) {
+            a.zeile(QStringLiteral("keine erfasst"));
+            continue;
+        }
+        for (const akte::Vermoegenswert &x : gr.werte) {
+            QString t = QStringLiteral("• ") + verbunden({x.art, x.bezeichnung}, QStringLiteral(": "));
+            if (!x.beschreibung.trimmed().isEmpty())
+                t += QStringLiteral(" (") + x.beschreibung.simplified() + QLatin1Char(')');
+            t += QStringLiteral(": ") + betragOderLuecke(x.betrag, QStringLiteral("Wert am ") + datumText(v.stichtag));
+            a.zeile(t);
+        }
+        a.zeile(QStringLiteral("Summe: ") + gr.summe.textMitEuro());
+    }
+    a.zeile(QStringLiteral("Die Werte der Vermögensgegenstände stammen aus der Vermögensübersicht der Akte."));
+    a.leer();
+    a.fett(QStringLiteral("Vermögen insgesamt: ") + (v.summeKonten + v.summeWerte).textMitEuro());
+    a.fett(QStringLiteral("Verbindlichkeiten: ") + v.verbindlichkeiten.textMitEuro());
+    a.fett(QStringLiteral("Reinvermögen: ") + v.reinvermoegen().textMitEuro());
+
+    a.abschnitt(QStringLiteral("5. Regelmäßige monatliche Einnahmen und Ausgaben"));
+    if (v.einnahmen.isEmpty() && v.ausgaben.isEmpty()) {
+        a.zeile(BerichtLuecke(QStringLiteral("regelmäßige monatliche Einnahmen (z. B. Rente, Pflegegeld) und Ausgaben "
+                                             "(z. B. Heimkosten, Miete)")));
+    } else {
+        a.zeile(QStringLiteral("Aus den kategorisierten Buchungen vom %1 bis %2 (Monatsdurchschnitt über %3 Monat%4):")
+                    .arg(datumText(v.stichtag), datumText(v.monateBis))
+                    .arg(v.monate)
+                    .arg(v.monate == 1 ? QString() : QStringLiteral("e")));
+        const auto liste = [&](const QString &titel, const QVector<akte::MonatsPosten> &posten) {
+            a.fett(titel);
+            if (posten.isEmpty())
+                a.zeile(QStringLiteral("keine gebucht ") + BerichtLuecke(titel));
+            akte::Geld summe;
+            for (const akte::MonatsPosten &p : posten) {
+                a.zeile(QStringLiteral("• %1: %2").arg(p.kategorie, p.monatlich.textMitEuro()));
+                summe += p.monatlich;
+            }
+            a.zeile(QStringLiteral("Summe monatlich: ") + summe.textMitEuro());
+        };
+        liste(QStringLiteral("Einnahmen"), v.einnahmen);
+        liste(QStringLiteral("Ausgaben"), v.ausgaben);
+    }
+
+    a.leer();
+    a.zeile(QStringLiteral("Ich versichere, dass ich dieses Vermögensverzeichnis nach bestem Wissen richtig und "
+                           "vollständig erstellt habe."));
+    unterschrift(a, w, datum);
+    return a.text();
+}
+
+QString JahresberichtKoerper(const AP_Werte &w, const akte::Jahresbericht &j, const QDate &datum) {
+    Absaetze a;
+    const akte::BerichtsGrundlage &g = j.grundlage;
+    kopf(a, w, g, QStringLiteral("Jahresbericht"));
+    a.zeile(QStringLiteral("Berichtszeitraum: %1 bis %2").arg(datumText(j.von), datumText(j.bis)));
+
+    a.abschnitt(QStringLiteral("1. Art, Umfang und Anlass der persönlichen Kontakte und persönlicher Eindruck"));
+    kontaktListe(a, j.kontakte, QStringLiteral("im Berichtszeitraum"));
+    a.leer();
+    wohnortZeile(a, g);
+    a.notizOderLuecke(QStringLiteral("Persönlicher Eindruck"), g.notiz.situation,
+                      QStringLiteral("persönlicher Eindruck von der betreuten Person"));
+    a.notizOderLuecke(QStringLiteral("Gesundheit"), g.notiz.gesundheit, QStringLiteral("gesundheitliche Situation"));
+
+    a.abschnitt(QStringLiteral("2. Stand der Ziele, durchgeführte und geplante Maßnahmen"));
+    a.notizOderLuecke(QStringLiteral("Finanzen"), g.notiz.finanzen, QStringLiteral("Maßnahmen der Vermögenssorge"));
+    a.notizOderLuecke(QStringLiteral("Sonstiges"), g.notiz.sonstiges,
+                      QStringLiteral("erreichte Ziele, durchgeführte und geplante Maßnahmen"));
+    a.zeile(QStringLiteral("Maßnahmen gegen den Willen der betreuten Person: ")
+            + BerichtLuecke(QStringLiteral("solche Maßnahmen oder „keine“")));
+
+    a.abschnitt(QStringLiteral("3. Weitere Erforderlichkeit der Betreuung und eines Einwilligungsvorbehalts"));
+    a.zeile(BerichtLuecke(QStringLiteral("Gründe, warum die Betreuung in diesem Umfang und ein etwaiger "
+                                         "Einwilligungsvorbehalt weiter erforderlich sind")));
+
+    a.abschnitt(QStringLiteral("4. Ehrenamtliche Führung der Betreuung"));
+    a.zeile(BerichtLuecke(QStringLiteral("ob die Betreuung ehrenamtlich geführt werden kann")));
+
+    a.abschnitt(QStringLiteral("5. Sichtweise der betreuten Person"));
+    a.zeile(BerichtLuecke(QStringLiteral("wie die betreute Person ihre Lage und die Betreuung sieht")));
+
+    unterschrift(a, w, datum);
+    return a.text();
+}
+
+namespace {
+
+GerichtsberichtErgebnis abgelehnt(const QString &was, const QStringList &gruende) {
+    GerichtsberichtErgebnis e;
+    e.meldung = QStringLiteral("%1 wurde nicht erstellt.\n\n").arg(was) + gruende.join(QLatin1Char('\n'));
+    return e;
+}
+
+int aktuelleBetreuteId(const TDataModule3 &modul) {
+    const Dataset *b = modul.cdsBetreute;
+    return b && b->isActive() && !b->isEmpty() && modul.cdsBetreuteBetreuteID && !modul.cdsBetreuteBetreuteID->isNull()
+               ? modul.cdsBetreuteBetreuteID->asInteger()
+               : 0;
+}
+
+// "<base>.odt" in the folder, or "<base>_2.odt", … when that name is taken.
+QString freierName(const QString &ordner, const QString &basis) {
+    QString pfad = QDir(ordner).filePath(basis + QStringLiteral(".odt"));
+    for (int n = 2; QFileInfo::exists(pfad); ++n)
+        pfad = QDir(ordner).filePath(QStringLiteral("%1_%2.odt").arg(basis).arg(n));
+    return pfad;
+}
+
+void schreiben(const QString &was, const QString &basis, const QString &koerper, const GerichtsberichtFertig &fertig) {
+    const QString ordner = VA_ZielOrdner();
+    DokumentOrdnerAnlegen(ordner);
+    const QString ziel = freierName(ordner, basis);
+    OdtPaketSchreiben(ziel, QStringLiteral("BERICHT_ODT_") + OdtStempel17(clockNow()),
+                      {{QStringLiteral("META-INF/manifest.xml"), OdtManifestXml(ManifestForm::Eingerueckt, false)},
+                       {QStringLiteral("styles.xml"), BA_StylesXml()},
+                       {QStringLiteral("content.xml"), AP_ContentXml(koerper)}},
+                      OdtTextForm::Utf8MitBomCrLf);
+    // The report carries the ward's health and assets.
+    DateiNurFuerBesitzer(ziel);
+    GerichtsberichtErgebnis e;
+    e.erstellt = true;
+    e.odtPfad = ziel;
+    e.meldung = QStringLiteral("%1 wurde erstellt:\n\n%2\n\nLücken sind mit „[bitte ergänzen: …]“ markiert.")
+                    .arg(was, QDir::toNativeSeparators(ziel));
+    PdfBeilegen(ziel, [e, fertig](const QString &zusatz) mutable {
+        e.meldung += zusatz;
+        fertig(e);
+    });
+}
+
+QString namensTeil(const akte::BerichtsGrundlage &g) {
+    return AP_DateiNameSicher(g.betreuter.nachname.simplified() + QLatin1Char('_') + g.betreuter.vorname.simplified());
+}
+
+} // namespace
+
+void AnfangsberichtErstellen(TDataModule3 &modul, const GerichtsberichtFertig &fertig) {
+    const QString was = QStringLiteral("Der Anfangsbericht");
+    try {
+        const QDate heute = clockToday();
+        const akte::Anfangsbericht a = AnfangsberichtLesen(modul, aktuelleBetreuteId(modul), heute);
+        if (!a.fehlt.isEmpty())
+            return fertig(abgelehnt(was, a.fehlt));
+        schreiben(was, QStringLiteral("Anfangsbericht_") + namensTeil(a.grundlage),
+                  AnfangsberichtKoerper(AP_WerteLesen(), a, heute), fertig);
+    } catch (const std::exception &ex) {
+        fertig(abgelehnt(was, {failureText(ex)}));
+    }
+}
+
+void JahresberichtErstellen(TDataModule3 &modul, const GerichtsberichtFertig &fertig) {
+    const QString was = QStringLiteral("Der Jahresbericht");
+    try {
+        const akte::Jahresbericht j = JahresberichtLesen(modul, aktuelleBetreuteId(modul));
+        if (!j.fehlt.isEmpty())
+            return fertig(abgelehnt(was, j.fehlt));
+        schreiben(was,
+                  QStringLiteral("Jahresbericht_%1_%2-%3")
+                      .arg(namensTeil(j.grundlage), j.von.toString(QStringLiteral("yyyyMMdd")),
+                           j.bis.toString(QStringLiteral("yyyyMMdd"))),
+                  JahresberichtKoerper(AP_WerteLesen(), j, clockToday()), fertig);
+    } catch (const std::exception &ex) {
+        fertig(abgelehnt(was, {failureText(ex)}));
+    }
+}

@@ -1,0 +1,92 @@
+#include "kontaktdaten.h"
+
+#include "aktenlesen.h"
+#include "datafiles.h"
+#include "datamodule.h"
+#include "fristendaten.h"
+
+#include "basis/apperror.h"
+#include "dataset/dataset.h"
+#include "platform/clock.h"
+
+namespace {
+
+const QString kName = QStringLiteral("cdsKontakte");
+
+} // namespace
+
+void ErzeugeKontakteDataset(TDataModule3 &modul) {
+    auto *quelle = new DataSource(&modul, QStringLiteral("dsKontakte"));
+    auto *ds = new Dataset(&modul, kName);
+    ds->setFileName(QStringLiteral("DATA\\") + kName + QStringLiteral(".xml"));
+    quelle->setDataSet(ds);
+    FeldMitDefinition(ds, QStringLiteral("KontaktID"), FieldType::AutoInc, 0, true);
+    FeldMitDefinition(ds, QStringLiteral("BetreuteID"), FieldType::Integer);
+    FeldMitDefinition(ds, QStringLiteral("Zeitpunkt"), FieldType::DateTime);
+    FeldMitDefinition(ds, QStringLiteral("Art"), FieldType::WideString, 40);
+    FeldMitDefinition(ds, QStringLiteral("MitWem"), FieldType::WideString, 100);
+    FeldMitDefinition(ds, QStringLiteral("Ort"), FieldType::WideString, 100);
+    FeldMitDefinition(ds, QStringLiteral("Dauer"), FieldType::Integer);
+    FeldMitDefinition(ds, QStringLiteral("Kilometer"), FieldType::Float);
+    FeldMitDefinition(ds, QStringLiteral("Notiz"), FieldType::WideMemo);
+    // The tab shows the current ward's contacts in time order; a new one takes the ward's key.
+    if (modul.dsBetreute) {
+        // The link takes its detail key from the index's first field.
+        ds->setIndexFieldNames(QStringLiteral("BetreuteID;Zeitpunkt"));
+        ds->setMasterFields(QStringLiteral("BetreuteID"));
+        ds->setMasterSource(modul.dsBetreute);
+    }
+    ds->beforePost = [](Dataset &d) {
+        if (const QString fehler = akte::kontaktPruefen(KontaktAusSatz(d), clockToday()); !fehler.isEmpty())
+            throw AppError(fehler);
+    };
+    try {
+        SetPortableFileName(ds, kName + QStringLiteral(".xml"));
+    } catch (const std::exception &) {
+        // The dataset keeps the relative file name, like the others when the folder fails.
+    }
+}
+
+Dataset *KontakteDataset(const TDataModule3 &modul) {
+    return modul.findChild<Dataset *>(kName, Qt::FindDirectChildrenOnly);
+}
+
+akte::Kontakt KontaktAusSatz(const Dataset &ds) {
+    akte::Kontakt k;
+    if (!ds.isActive())
+        return k;
+    const auto feld = [&](const char *name) { return ds.findField(QLatin1String(name)); };
+    if (const Field *f = feld("KontaktID"); f && !f->isNull())
+        k.id = f->asInteger();
+    if (const Field *f = feld("BetreuteID"); f && !f->isNull())
+        k.betreuteId = f->asInteger();
+    if (const Field *f = feld("Zeitpunkt"); f && !f->isNull())
+        k.zeitpunkt = f->asDateTime();
+    if (const Field *f = feld("Art"))
+        k.art = f->asString();
+    if (const Field *f = feld("MitWem"))
+        k.mit = f->asString();
+    if (const Field *f = feld("Ort"))
+        k.ort = f->asString();
+    if (const Field *f = feld("Notiz"))
+        k.notiz = f->asString();
+    if (const Field *f = feld("Dauer"); f && !f->isNull())
+        k.dauerMinuten = f->asInteger();
+    if (const Field *f = feld("Kilometer"); f && !f->isNull())
+        k.kilometer = f->asFloat();
+    return k;
+}
+
+QVector<akte::Kontakt> KontakteSeitLetztemBericht(const TDataModule3 &modul, int betreuteId) {
+    const QDate letzter = LetzterBerichtAm(modul, betreuteId);
+    return akte::kontakteImZeitraum(KontakteLesen(modul, betreuteId), betreuteId,
+                                    letzter.isValid() ? letzter.addDays(1) : QDate(), QDate());
+}
+
+akte::Anfangsbericht AnfangsberichtLesen(const TDataModule3 &modul, int betreuteId, const QDate &heute) {
+    return akte::anfangsberichtSammeln(AkteLesen(modul, betreuteId), KontakteLesen(modul, betreuteId), betreuteId, heute);
+}
+
+akte::Jahresbericht JahresberichtLesen(const TDataModule3 &modul, int betreuteId) {
+    return akte::jahresberichtSammeln(AkteLesen(modul, betreuteId), KontakteLesen(modul, betreuteId), betreuteId);
+}

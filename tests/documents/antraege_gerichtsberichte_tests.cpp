@@ -1,0 +1,198 @@
+// The initial and the yearly report written from the case file and read back from the
+// PDF a real LibreOffice made: the contacts of the period with both boundary days, the
+// counts per kind, the gaps for what the file cannot know, the asset inventory; and
+// the refusals naming what is missing.
+#include "antraegetest.h"
+
+#include "documents/gerichtsberichte.h"
+#include "store/buchungszuordnung.h"
+#include "store/kontaktdaten.h"
+
+#include <QProcess>
+
+namespace {
+
+QString pdfText(const QString &pdf) {
+    QProcess p;
+    p.start(QStandardPaths::findExecutable("pdftotext"), {"-enc", "UTF-8", pdf, "-"});
+    if (!p.waitForStarted() || !p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        ADD_FAILURE() << "pdftotext wurde nicht fertig";
+        return {};
+    }
+    // Lines break where the page does; compare with single blanks.
+    return QString::fromUtf8(p.readAllStandardOutput()).replace('\n', ' ').simplified();
+}
+
+using Zeilen = QList<QVariantMap>;
+
+QVariantMap kontakt(int id, const QDateTime &zeit, const QString &art, const QString &mit = {}) {
+    return {{"KontaktID", id}, {"BetreuteID", 7}, {"Zeitpunkt", zeit}, {"Art", art}, {"MitWem", mit}, {"Ort", "Heim"},
+            {"Dauer", 30}, {"Kilometer", 4.0}};
+}
+
+QDateTime am(int j, int m, int t, int h = 10, int min = 0) { return QDateTime(QDate(j, m, t), QTime(h, min)); }
+
+// One contact of each kind, the first with what must be escaped or dropped.
+Zeilen jedeArt(const QDate &ab) {
+    Zeilen z;
+    int id = 1;
+    for (const QString &art : akte::kontaktArten()) {
+        z << kontakt(id, QDateTime(ab.addDays(id), QTime(9, 0)), art,
+                     id == 1 ? QString("Tochter <Eva> & Sohn") + QChar(0x01) : QString("Person %1").arg(id));
+        ++id;
+    }
+    return z;
+}
+
+struct Fall {
+    const char *name;
+    Zeilen kontakte;
+    QStringList enthalten, nicht;
+};
+
+class Gerichtsberichte : public AntragTest {
+protected:
+    void SetUp() override {
+        AntragTest::SetUp();
+        beispielDaten();
+        setze(m().cdsAmtsgericht, "BetreuungSEIT", QDate(2025, 11, 14));
+        setzeSaetze(m().cdsBericht, {{{"BetreuteID", 7}, {"Situation", "Lebt gern im Heim & malt."},
+                                      {"Gesundheit", "Stabil"}}});
+        setzeSaetze(KontakteDataset(m()), {});
+    }
+    bool mitLibreOffice() {
+        setOfficeSuchorteForTesting(std::nullopt);
+        if (BA_FindLibreOfficeExe().isEmpty() || QStandardPaths::findExecutable("pdftotext").isEmpty())
+            return false;
+        SetzePdfMitspeichern(true);
+        return true;
+    }
+    GerichtsberichtErgebnis erstelle(void (*befehl)(TDataModule3 &, const GerichtsberichtFertig &)) {
+        GerichtsberichtErgebnis ergebnis;
+        int aufrufe = 0;
+        befehl(m(), [&](const GerichtsberichtErgebnis &e) {
+            ergebnis = e;
+            ++aufrufe;
+        });
+        EXPECT_TRUE(WarteAufPdfUmwandlungen(300000));
+        EXPECT_EQ(aufrufe, 1);
+        return ergebnis;
+    }
+    // Writes the document for each case and reads its PDF back.
+    void pruefe(void (*befehl)(TDataModule3 &, const GerichtsberichtFertig &), const QList<Fall> &faelle) {
+        for (const Fall &f : faelle) {
+            SCOPED_TRACE(f.name);
+            setzeSaetze(KontakteDataset(m()), f.kontakte);
+            const GerichtsberichtErgebnis e = erstelle(befehl);
+            ASSERT_TRUE(e.erstellt) << e.meldung.toStdString();
+            EXPECT_EQ(dateiModus(e.odtPfad), 0600);
+            const QString pdf = e.odtPfad.chopped(4) + ".pdf";
+            ASSERT_TRUE(QFile::exists(pdf)) << e.meldung.toStdString();
+            EXPECT_TRUE(e.meldung.contains(pdf)) << e.meldung.toStdString();
+            const QString text = pdfText(pdf);
+            for (const QString &t : f.enthalten)
+                EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+            for (const QString &t : f.nicht)
+                EXPECT_FALSE(text.contains(t)) << t.toStdString();
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(Gerichtsberichte, JahresberichtFromTheLogOfThePeriod) {
+    if (!mitLibreOffice())
+        GTEST_SKIP() << "LibreOffice oder pdftotext fehlt: der Umwandlungstest entfällt.";
+    const QStringList immer{"Jahresbericht", "Geschäftsnummer: 52 XVII 123/24", "für: Anna Müller",
+                            "Berichtszeitraum: 01.01.2025 bis 31.12.2025",
+                            "1. Art, Umfang und Anlass der persönlichen Kontakte und persönlicher Eindruck",
+                            "Persönlicher Eindruck: Lebt gern im Heim & malt.", "Gesundheit: Stabil",
+                            "Wohnsituation: Haus Rheinblick (Alten- und Pflegeheim)",
+                            "Finanzen: [bitte ergänzen: Maßnahmen der Vermögenssorge]",
+                            "3. Weitere Erforderlichkeit der Betreuung und eines Einwilligungsvorbehalts",
+                            "4. Ehrenamtliche Führung der Betreuung", "[bitte ergänzen: ob die Betreuung ehrenamtlich",
+                            "5. Sichtweise der betreuten Person", "Köln, den 05.03.2026"};
+    const QList<Fall> faelle{
+        {"leer", {}, immer + QStringList{"Kontakte im Berichtszeitraum: keine erfasst. [bitte ergänzen: Art, Umfang"},
+         {"Anzahl nach Art"}},
+        {"jede Art", jedeArt(QDate(2025, 3, 1)),
+         immer + QStringList{"Kontakte im Berichtszeitraum (6):",
+                             "02.03.2025 09:00 – persönlicher Besuch – mit Tochter <Eva> & Sohn – Heim (30 Min.)",
+                             "07.03.2025 09:00 – Termin bei Gericht/Behörde – mit Person 6", "persönlicher Besuch: 1",
+                             "Hausbesuch: 1", "Telefonat: 1", "Brief/E-Mail: 1", "Gespräch mit Dritten: 1",
+                             "Termin bei Gericht/Behörde: 1"},
+         {}},
+        {"Grenzen",
+         {kontakt(1, am(2024, 12, 31, 23, 59), "Telefonat", "Vorher"), kontakt(2, am(2025, 1, 1, 0, 0), "Hausbesuch", "Erster"),
+          kontakt(3, am(2025, 12, 31, 23, 59), "Telefonat", "Letzter"), kontakt(4, am(2026, 1, 1, 0, 0), "Telefonat", "Danach")},
+         immer + QStringList{"Kontakte im Berichtszeitraum (2):", "01.01.2025 00:00 – Hausbesuch – mit Erster",
+                             "31.12.2025 23:59 – Telefonat – mit Letzter", "Hausbesuch: 1", "Telefonat: 1"},
+         {"Vorher", "Danach"}},
+    };
+    pruefe(JahresberichtErstellen, faelle);
+    // Written again: a new file, the earlier one (maybe completed by hand) stays.
+    EXPECT_EQ(dateienIn(basis + "/Dokumente/Kuravio").filter(".odt"),
+              QStringList({"Jahresbericht_Müller_Anna_20250101-20251231.odt",
+                           "Jahresbericht_Müller_Anna_20250101-20251231_2.odt",
+                           "Jahresbericht_Müller_Anna_20250101-20251231_3.odt"}));
+}
+
+TEST_F(Gerichtsberichte, AnfangsberichtWithTheInventoryOnTheDayOfAppointment) {
+    if (!mitLibreOffice())
+        GTEST_SKIP() << "LibreOffice oder pdftotext fehlt: der Umwandlungstest entfällt.";
+    // Account 1: recorded 1.523,17 € on 31.12.2025; one booking after the appointment taken back.
+    setzeSaetze(m().cdsBuchgProtok, {{{"ID", 1}, {"RechnungID", 7}, {"Datum", am(2025, 12, 1)},
+                                      {"Einnahme", 1200.0}, {"Text", "Rente"}},
+                                     {{"ID", 2}, {"RechnungID", 7}, {"Datum", am(2025, 11, 20)},
+                                      {"Ausgabe", 950.0}, {"Text", "Heim"}}});
+    const QStringList immer{
+        "Anfangsbericht mit Vermögensverzeichnis", "Betreuung seit: 14.11.2025",
+        "Persönliche Situation: Lebt gern im Heim & malt.", "Geplant: [bitte ergänzen: Ziele der Betreuung",
+        "3. Wünsche der betreuten Person", "4. Vermögensverzeichnis zum 14.11.2025",
+        "Giro, Sparkasse KölnBonn, IBAN DE89370400440532013000: 1.273,17 €",
+        "Quelle: Buchungsjournal: erfasster Kontostand 1.523,17 € vom 31.12.2025, zurückgerechnet mit 2 Buchungen",
+        "Spar: 4.800,00 €", "Quelle: erfasster Kontostand ohne Datum [bitte ergänzen: Kontostand am 14.11.2025]",
+        "Summe der Konten: 6.073,17 €", "Bargeld: Barkasse (Im Heim verwahrt): 85,50 €",
+        "Lebensversicherung: Allianz Police 4711: 7.500,00 €", "Reinvermögen: 13.658,67 €",
+        "5. Regelmäßige monatliche Einnahmen und Ausgaben",
+        "Aus den kategorisierten Buchungen vom 14.11.2025 bis 13.02.2026 (Monatsdurchschnitt über 3 Monate)",
+        "Rente: 400,00 €", "Heimkosten: 316,67 €",
+        "Ich versichere, dass ich dieses Vermögensverzeichnis nach bestem Wissen richtig und vollständig erstellt habe."};
+    setzeSaetze(BuchungsZuordnungDataset(m()), {{{"ZuordnungID", 1}, {"BuchungID", 1}, {"KontoID", 1}, {"Kategorie", "Rente"}},
+                                                {{"ZuordnungID", 2}, {"BuchungID", 2}, {"KontoID", 1},
+                                                 {"Kategorie", "Heimkosten"}}});
+    const QList<Fall> faelle{
+        {"leer", {}, immer + QStringList{"Kontakte seit der Bestellung: keine erfasst."}, {}},
+        {"jede Art", jedeArt(QDate(2025, 12, 1)),
+         immer + QStringList{"Kontakte seit der Bestellung (6):", "Gespräch mit Dritten: 1", "Brief/E-Mail: 1"},
+         {}},
+        {"Grenzen",
+         {kontakt(1, am(2025, 11, 13, 23, 59), "Telefonat", "Vorher"),
+          kontakt(2, am(2025, 11, 14, 0, 0), "persönlicher Besuch", "Erster"),
+          kontakt(3, am(2026, 3, 5, 8, 0), "Telefonat", "Heute")},
+         immer + QStringList{"Kontakte seit der Bestellung (2):", "14.11.2025 00:00 – persönlicher Besuch – mit Erster",
+                             "05.03.2026 08:00 – Telefonat – mit Heute"},
+         {"Vorher"}},
+    };
+    pruefe(AnfangsberichtErstellen, faelle);
+}
+
+TEST_F(Gerichtsberichte, RefusalsNameWhatIsMissing) {
+    setze(m().cdsAmtsgericht, "BetreuungSEIT", QVariant());
+    const GerichtsberichtErgebnis anfang = erstelle(AnfangsberichtErstellen);
+    EXPECT_FALSE(anfang.erstellt);
+    EXPECT_EQ(anfang.meldung, "Der Anfangsbericht wurde nicht erstellt.\n\nIn der Gerichtsakte von Anna Müller fehlt "
+                              "das Datum „Betreuung seit“, der Stichtag des Vermögensverzeichnisses.");
+    m().cdsBetreute->last(); // Zora Zander: court record without reporting period
+    SyncAllDetailsToCurrentBetreute();
+    EXPECT_EQ(erstelle(JahresberichtErstellen).meldung,
+              "Der Jahresbericht wurde nicht erstellt.\n\nIn der Gerichtsakte von Zora Zander fehlt der Berichtszeitraum "
+              "(„Bericht von“ und „Bericht bis“).");
+    m().cdsAmtsgericht->remove();
+    EXPECT_EQ(erstelle(JahresberichtErstellen).meldung,
+              "Der Jahresbericht wurde nicht erstellt.\n\nFür Zora Zander ist keine Gerichtsakte erfasst (Reiter "
+              "„Amtsgericht“).");
+    EXPECT_TRUE(dateienIn(basis + "/Dokumente/Kuravio").isEmpty());
+}
