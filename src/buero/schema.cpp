@@ -95,6 +95,28 @@ CREATE POLICY sichtbar ON buero_protokoll FOR SELECT TO kuravio_buero USING (
        ELSE betreute_id IN (SELECT buero_meine_betreuten()) END);
 GRANT SELECT ON buero_protokoll TO kuravio_buero;
 
+-- Each person leaves a public key; a copy of the office key sealed for it is given by
+-- someone who has one (the very first copy of an office by anyone).
+CREATE FUNCTION buero_schluessel_hinterlegen(k bytea) RETURNS void
+LANGUAGE sql SECURITY DEFINER SET search_path = public AS $$
+  UPDATE buero_personen SET oeffentlicher_schluessel = k, schluessel_kopie = NULL WHERE rolle = session_user
+$$;
+CREATE FUNCTION buero_schluessel_weitergeben(wer name, kopie bytea) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public AS $$
+BEGIN
+  LOCK TABLE buero_personen IN SHARE ROW EXCLUSIVE MODE;
+  IF EXISTS (SELECT 1 FROM buero_personen WHERE schluessel_kopie IS NOT NULL)
+     AND NOT EXISTS (SELECT 1 FROM buero_personen WHERE rolle = session_user AND schluessel_kopie IS NOT NULL) THEN
+    RAISE EXCEPTION 'Nur wer den Büroschlüssel hat, kann ihn weitergeben.';
+  END IF;
+  UPDATE buero_personen SET schluessel_kopie = kopie WHERE rolle = wer AND oeffentlicher_schluessel IS NOT NULL;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION '% hat noch keinen öffentlichen Schlüssel hinterlegt.', wer;
+  END IF;
+END $$;
+REVOKE ALL ON FUNCTION buero_schluessel_hinterlegen(bytea), buero_schluessel_weitergeben(name, bytea) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION buero_schluessel_hinterlegen(bytea), buero_schluessel_weitergeben(name, bytea) TO kuravio_buero;
+
 -- The row's version and its last writer are the server's, whatever a client sends.
 CREATE FUNCTION buero_zeile_vorher() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
