@@ -117,6 +117,38 @@ END $$;
 REVOKE ALL ON FUNCTION buero_schluessel_hinterlegen(bytea), buero_schluessel_weitergeben(name, bytea) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION buero_schluessel_hinterlegen(bytea), buero_schluessel_weitergeben(name, bytea) TO kuravio_buero;
 
+-- For the move of a data folder in: whether the data tables are empty for everyone
+-- (the first one that is not, or NULL), and the keys the server gives next set past
+-- the keys that came along.
+CREATE FUNCTION buero_erste_volle_tabelle(tabellen text[]) RETURNS text
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public AS $$
+DECLARE
+  t text;
+  voll boolean;
+BEGIN
+  FOREACH t IN ARRAY tabellen LOOP
+    CONTINUE WHEN NOT EXISTS (SELECT 1 FROM information_schema.columns c
+                              WHERE c.table_schema = 'public' AND c.table_name = t AND c.column_name = 'kv_version');
+    EXECUTE format('SELECT EXISTS (SELECT 1 FROM %I)', t) INTO voll;
+    IF voll THEN RETURN t; END IF;
+  END LOOP;
+  RETURN NULL;
+END $$;
+CREATE FUNCTION buero_schluessel_nachziehen() RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public AS $$
+DECLARE
+  r record;
+BEGIN
+  FOR r IN SELECT c.relname, a.attname FROM pg_attribute a
+           JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace
+           WHERE n.nspname = 'public' AND a.attidentity <> '' AND c.relkind = 'r' LOOP
+    EXECUTE format('SELECT setval(pg_get_serial_sequence(%L, %L), coalesce((SELECT max(%I) FROM %I), 0) + 1, false)',
+                   r.relname, r.attname, r.attname, r.relname);
+  END LOOP;
+END $$;
+REVOKE ALL ON FUNCTION buero_erste_volle_tabelle(text[]), buero_schluessel_nachziehen() FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION buero_erste_volle_tabelle(text[]), buero_schluessel_nachziehen() TO kuravio_buero;
+
 -- The row's version and its last writer are the server's, whatever a client sends.
 CREATE FUNCTION buero_zeile_vorher() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
@@ -199,7 +231,9 @@ QString tabellenSql(const PgVerbindung &v, const Tabelle &t) {
         sichtbar = QStringLiteral("kv_besitzer = session_user");
     } else {
         spalten << QStringLiteral("kv_betreute_id bigint GENERATED ALWAYS AS (%1::bigint) STORED").arg(v.name(t.betreuter));
-        sichtbar = QStringLiteral("kv_betreute_id IN (SELECT buero_meine_betreuten())");
+        // A record without a ward's key belongs to the one who wrote it.
+        sichtbar = QStringLiteral("CASE WHEN kv_betreute_id IS NULL THEN kv_besitzer = session_user "
+                                  "ELSE kv_betreute_id IN (SELECT buero_meine_betreuten()) END");
     }
     QString sql = QStringLiteral("CREATE TABLE %1 (%2);\n").arg(name, spalten.join(", "));
     if (!t.betreuter.isEmpty())
@@ -277,11 +311,17 @@ void legePersonAn(PgVerbindung &verwalter, const QString &rolle, PersonArt art, 
     PgTransaktion tx(verwalter);
     const QString r = verwalter.name(rolle);
     // A role's password cannot be a statement parameter; it is quoted by the server's
-    // own quoting function instead.
+    // own quoting function instead. Roles belong to the whole server: a person who
+    // already has one (in another office database there) keeps it.
     QString mitPasswort;
     if (!passwort.isEmpty())
         mitPasswort = " PASSWORD " + verwalter.ausfuehren(QStringLiteral("SELECT quote_literal($1)"), {passwort}).text(0, 0);
-    verwalter.skript(QStringLiteral("CREATE ROLE %1 LOGIN IN ROLE kuravio_buero%2").arg(r, mitPasswort));
+    const bool vorhanden = verwalter.ausfuehren(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = $1"), {rolle}).zeilen() > 0;
+    if (!vorhanden)
+        verwalter.skript(QStringLiteral("CREATE ROLE %1 LOGIN%2").arg(r, mitPasswort));
+    else if (!mitPasswort.isEmpty())
+        verwalter.skript(QStringLiteral("ALTER ROLE %1%2").arg(r, mitPasswort));
+    verwalter.skript(QStringLiteral("GRANT kuravio_buero TO %1").arg(r));
     verwalter.ausfuehren(QStringLiteral("INSERT INTO buero_personen (rolle, art, anzeigename) VALUES ($1, $2, $3)"),
                          {rolle, art == PersonArt::Betreuer ? QStringLiteral("betreuer") : QStringLiteral("assistenz"), anzeigeName});
     tx.commit();

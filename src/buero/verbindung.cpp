@@ -61,6 +61,9 @@ PgVerbindung::PgVerbindung(const QString &verbindung) {
         throw AppError(QStringLiteral("Die Bürodatenbank ist nicht erreichbar: %1").arg(grund));
     }
     PQsetClientEncoding(m_c, "UTF8");
+    // The server's notices (e.g. a grant that was already there) are not for the user
+    // and must not reach the terminal.
+    PQsetNoticeProcessor(m_c, [](void *, const char *) {}, nullptr);
 }
 
 PgVerbindung::~PgVerbindung() { PQfinish(m_c); }

@@ -59,6 +59,13 @@ protected:
         return buero::buche(v, t, {QVariant(), QStringLiteral("Max"), nachname, QDate(1950, 3, 1)}, std::nullopt).schluessel;
     }
 
+    // The ward table of the program's own ward dataset (key, first name, surname).
+    static buero::Tabelle betreuteTabelle() {
+        return buero::tabelleFuer(QStringLiteral("cdsBetreute"), {feld(QStringLiteral("BetreuteID"), FieldType::AutoInc),
+                                                                  feld(QStringLiteral("Vorname"), FieldType::WideString, 40),
+                                                                  feld(QStringLiteral("Nachname"), FieldType::WideString, 40)});
+    }
+
     static std::unique_ptr<testsupport::PgCluster> &cluster() {
         static std::unique_ptr<testsupport::PgCluster> c;
         return c;
