@@ -6,8 +6,10 @@
 #include "dienste/services.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"
+#include "store/geschuetztspeichern.h"
 #include "verbindung.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -143,6 +145,13 @@ void BueroDatenhaltung::ladeAlles() {
             }
             if (ds->isActive())
                 ds->close();
+            // Sensitive fields get the width their protected form needs in files, as
+            // the data folder's loading gives them.
+            ErweitereCdsFeldgroessenFuerVerschluesselung(ds);
+            for (FieldDef &f : p.fields)
+                if (t.sensibel.contains(f.name))
+                    if (const int i = ds->findFieldDef(f.name); i >= 0)
+                        f.size = std::max(f.size, std::as_const(*ds).fieldDefs()[i].size);
             ds->loadFromPacket(std::move(p));
             m_stand[ds] = std::move(stand);
         } catch (const std::exception &e) {
@@ -180,6 +189,8 @@ QString BueroDatenhaltung::speichere(Dataset *ds, Stand &stand) {
             vorhanden.insert(b.schluessel);
             stand.saetze.insert(b.schluessel, {b.version, werte});
         } catch (const std::exception &e) {
+            if (!m_verbindung->verbunden())
+                return fehler.join(QLatin1Char('\n'));
             fehler << t.dataset + QStringLiteral(": ") + failureText(e);
         }
     }
@@ -194,6 +205,8 @@ QString BueroDatenhaltung::speichere(Dataset *ds, Stand &stand) {
                 abgelehnt(b);
             it = stand.saetze.erase(it);
         } catch (const std::exception &e) {
+            if (!m_verbindung->verbunden())
+                break;
             fehler << t.dataset + QStringLiteral(": ") + failureText(e);
             ++it;
         }
@@ -204,11 +217,21 @@ QString BueroDatenhaltung::speichere(Dataset *ds, Stand &stand) {
 bool BueroDatenhaltung::speichereAlles(QStringList *fehler) {
     m_konflikte.clear();
     QStringList alle;
-    for (auto &[ds, stand] : m_stand) {
-        if (!ds->isActive())
-            continue;
-        if (const QString f = speichere(ds, stand); !f.isEmpty())
-            alle << f;
+    const QString unerreichbar = QStringLiteral("Die Bürodatenbank ist nicht erreichbar. Die Änderungen sind noch nicht gebucht.");
+    if (!m_verbindung->pruefen()) {
+        alle << unerreichbar;
+    } else {
+        for (auto &[ds, stand] : m_stand) {
+            if (!ds->isActive())
+                continue;
+            if (const QString f = speichere(ds, stand); !f.isEmpty())
+                alle << f;
+            // Lost midway: what is not posted yet stays in memory and is tried again.
+            if (!m_verbindung->verbunden()) {
+                alle << unerreichbar;
+                break;
+            }
+        }
     }
     if (!fehler)
         for (const QString &f : alle)
@@ -216,6 +239,20 @@ bool BueroDatenhaltung::speichereAlles(QStringList *fehler) {
     else
         *fehler += alle;
     return alle.isEmpty();
+}
+
+QString BueroDatenhaltung::sichereInWiederherstellungsordner() {
+    const QString ordner = BasisOrdner() + QStringLiteral("/Wiederherstellung/")
+                           + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss-zzz"));
+    if (!OrdnerNurFuerBesitzer(ordner))
+        throw AppError(QStringLiteral("Der Wiederherstellungsordner %1 kann nicht angelegt werden.").arg(ordner));
+    for (const auto &[ds, stand] : m_stand) {
+        if (!ds->isActive())
+            continue;
+        const QString datei = QString(ds->fileName()).replace(QLatin1Char('\\'), QLatin1Char('/')).section(QLatin1Char('/'), -1);
+        SpeichereDatasetGeschuetzt(ds, ordner + QLatin1Char('/') + (datei.isEmpty() ? ds->name() + QStringLiteral(".xml") : datei));
+    }
+    return ordner;
 }
 
 QList<QPair<QString, int>> uebertrageInBuerodatenbank(PgVerbindung &v, const QList<QPair<Dataset *, Tabelle>> &tabellen,

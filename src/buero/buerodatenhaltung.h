@@ -38,6 +38,13 @@ public:
     void ladeAlles() override;
     bool speichereAlles(QStringList *fehler = nullptr) override;
 
+    // Writes every dataset of the module, as it is in memory, into a new folder below
+    // the base folder's "Wiederherstellung" (owner-only, sensitive values protected as
+    // in the data folder), for when the server cannot be reached and the program must
+    // end. The files are data-packet files like the data folder's. Returns the folder;
+    // AppError when it cannot be written.
+    QString sichereInWiederherstellungsordner();
+
     // The refusals of the last save, with the values the server holds now.
     const QList<Konflikt> &konflikte() const { return m_konflikte; }
     PgVerbindung &verbindung() { return *m_verbindung; }

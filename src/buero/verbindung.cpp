@@ -94,6 +94,20 @@ void PgVerbindung::skript(const QString &sql) {
 
 bool PgVerbindung::verbunden() const { return m_c && PQstatus(m_c) == CONNECTION_OK; }
 
+bool PgVerbindung::wiederverbinden() {
+    PQreset(m_c);
+    return verbunden();
+}
+
+bool PgVerbindung::pruefen() {
+    if (verbunden()) {
+        PgErgebnis r(PQexec(m_c, "SELECT 1"));
+        if (PQresultStatus(r.m_r) == PGRES_TUPLES_OK)
+            return true;
+    }
+    return wiederverbinden();
+}
+
 QString PgVerbindung::rolle() const { return QString::fromUtf8(PQuser(m_c)); }
 
 int PgVerbindung::socket() const { return PQsocket(m_c); }
@@ -111,7 +125,8 @@ QString PgVerbindung::name(const QString &bezeichner) const {
 QList<PgNachricht> PgVerbindung::nachrichten(int ms) {
     QList<PgNachricht> aus;
     auto abholen = [&] {
-        PQconsumeInput(m_c);
+        if (!PQconsumeInput(m_c))
+            return; // the connection is lost: verbunden() says so now
         while (PGnotify *n = PQnotifies(m_c)) {
             aus.append({QString::fromUtf8(n->relname), QString::fromUtf8(n->extra)});
             PQfreemem(n);

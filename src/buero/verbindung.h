@@ -63,6 +63,11 @@ public:
     void skript(const QString &sql);
     // True while the connection is usable.
     bool verbunden() const;
+    // Connects again with the same text after the server was lost; true when it is back.
+    bool wiederverbinden();
+    // Asks the server whether it is there, connecting again when it was lost; true
+    // when the connection is usable afterwards.
+    bool pruefen();
     // The role this connection works as.
     QString rolle() const;
     // Waits up to `ms` for a notice (0: only what already arrived) and returns those there.

@@ -103,8 +103,9 @@ std::unique_ptr<PgCluster> PgCluster::starten(QString *grund) {
 }
 
 bool PgCluster::startenErneut(QString *grund) {
-    // No TCP at all; durability is not what the tests check.
-    const QString optionen = QStringLiteral("-c listen_addresses='' -k %1 -c fsync=off -c synchronous_commit=off "
+    // No TCP at all. Without fsync a commit still reaches the system before it is
+    // confirmed, so a server killed by the tests loses nothing it confirmed.
+    const QString optionen = QStringLiteral("-c listen_addresses='' -k %1 -c fsync=off "
                                             "-c full_page_writes=off -c max_connections=40 -c shared_buffers=16MB")
                                  .arg(m_ordner);
     QString aus;
