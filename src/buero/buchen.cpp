@@ -6,37 +6,60 @@
 
 namespace buero {
 
-QVariant ausText(const FieldDef &f, const QString &text) {
-    if (text.isNull())
+namespace {
+// The digits at [von, von + n) as a number; -1 when they are not all digits.
+int ziffern(QByteArrayView s, qsizetype von, qsizetype n) {
+    if (von + n > s.size())
+        return -1;
+    int z = 0;
+    for (qsizetype i = von; i < von + n; ++i) {
+        if (s[i] < '0' || s[i] > '9')
+            return -1;
+        z = z * 10 + (s[i] - '0');
+    }
+    return z;
+}
+
+// "yyyy-MM-dd" as the server writes a date (ISO output style).
+QDate datumAus(QByteArrayView s) { return QDate(ziffern(s, 0, 4), ziffern(s, 5, 2), ziffern(s, 8, 2)); }
+
+// "HH:mm:ss[.ffffff]"; milliseconds are what the engine keeps.
+QTime zeitAus(QByteArrayView s) {
+    int ms = 0;
+    if (s.size() > 9 && s[8] == '.')
+        for (qsizetype i = 9, stelle = 100; i < s.size() && stelle > 0; ++i, stelle /= 10)
+            ms += int(stelle) * (s[i] - '0');
+    return QTime(ziffern(s, 0, 2), ziffern(s, 3, 2), ziffern(s, 6, 2), ms);
+}
+} // namespace
+
+QVariant ausServerWert(const FieldDef &f, QByteArrayView roh, bool istNull) {
+    if (istNull)
         return {};
     switch (f.type) {
     case FieldType::SmallInt:
     case FieldType::Integer:
     case FieldType::Word:
     case FieldType::AutoInc:
-        return text.toInt();
+        return roh.toInt();
     case FieldType::LargeInt:
-        return text.toLongLong();
+        return roh.toLongLong();
     case FieldType::Boolean:
-        return text == QLatin1String("t");
+        return roh == "t";
     case FieldType::Float:
     case FieldType::Currency:
     case FieldType::BCD:
-        return text.toDouble();
+        return roh.toDouble();
     case FieldType::Date:
-        return QDate::fromString(text, Qt::ISODate);
+        return datumAus(roh);
     case FieldType::Time:
-        return QTime::fromString(text, Qt::ISODateWithMs);
-    case FieldType::DateTime: {
-        QDateTime d = QDateTime::fromString(text, Qt::ISODateWithMs);
-        if (!d.isValid())
-            d = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        return naiveDateTime(d.date(), d.time());
-    }
+        return zeitAus(roh);
+    case FieldType::DateTime:
+        return naiveDateTime(datumAus(roh), roh.size() > 11 ? zeitAus(roh.sliced(11)) : QTime(0, 0));
     case FieldType::Blob:
-        return QByteArray::fromHex(text.mid(2).toLatin1());
+        return QByteArray::fromHex(roh.sliced(std::min<qsizetype>(2, roh.size())).toByteArray());
     default:
-        return text;
+        return QString::fromUtf8(roh);
     }
 }
 
@@ -57,7 +80,7 @@ ServerSatz satzAus(const PgErgebnis &r, int zeile, const Tabelle &t) {
     const int n = int(t.felder.size());
     s.werte.reserve(n);
     for (int i = 0; i < n; ++i)
-        s.werte.append(ausText(t.felder[i], r.text(zeile, i)));
+        s.werte.append(ausServerWert(t.felder[i], r.roh(zeile, i), r.istNull(zeile, i)));
     s.version = r.zahl(zeile, n);
     s.geaendertVon = r.text(zeile, n + 1);
     return s;

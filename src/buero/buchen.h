@@ -43,7 +43,8 @@ QList<ServerSatz> leseTabelle(PgVerbindung &v, const Tabelle &t);
 // One row, or nullopt when it does not exist or is not visible.
 std::optional<ServerSatz> leseSatz(PgVerbindung &v, const Tabelle &t, qint64 schluessel);
 
-// The value of a column text as the dataset holds it (fieldtypes.h conventions).
-QVariant ausText(const FieldDef &f, const QString &text);
+// The value of a column as the server sends it, as the dataset holds it (fieldtypes.h
+// conventions); `istNull` for SQL NULL.
+QVariant ausServerWert(const FieldDef &f, QByteArrayView roh, bool istNull);
 
 } // namespace buero

@@ -25,6 +25,9 @@ QString PgErgebnis::text(int zeile, int spalte) const {
         return {};
     return QString::fromUtf8(PQgetvalue(m_r, zeile, spalte), PQgetlength(m_r, zeile, spalte));
 }
+QByteArrayView PgErgebnis::roh(int zeile, int spalte) const {
+    return QByteArrayView(PQgetvalue(m_r, zeile, spalte), PQgetlength(m_r, zeile, spalte));
+}
 qint64 PgErgebnis::zahl(int zeile, int spalte) const { return QByteArray(PQgetvalue(m_r, zeile, spalte)).toLongLong(); }
 int PgErgebnis::betroffen() const { return QByteArray(PQcmdTuples(m_r)).toInt(); }
 
@@ -64,6 +67,14 @@ PgVerbindung::PgVerbindung(const QString &verbindung) {
     // The server's notices (e.g. a grant that was already there) are not for the user
     // and must not reach the terminal.
     PQsetNoticeProcessor(m_c, [](void *, const char *) {}, nullptr);
+    // Dates are read in ISO form whatever the server's own setting is.
+    try {
+        skript(QStringLiteral("SET datestyle TO 'ISO, YMD'"));
+    } catch (...) {
+        PQfinish(m_c);
+        m_c = nullptr;
+        throw;
+    }
 }
 
 PgVerbindung::~PgVerbindung() { PQfinish(m_c); }

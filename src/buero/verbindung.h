@@ -33,6 +33,8 @@ public:
     int spalteVon(const QString &name) const; // -1 when the answer has no such column
     bool istNull(int zeile, int spalte) const;
     QString text(int zeile, int spalte) const;
+    // The value's bytes as the server sent them (empty for null), valid while this answer lives.
+    QByteArrayView roh(int zeile, int spalte) const;
     qint64 zahl(int zeile, int spalte) const;
     // The number of rows an INSERT, UPDATE or DELETE touched.
     int betroffen() const;

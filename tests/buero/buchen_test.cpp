@@ -80,3 +80,31 @@ TEST_F(BueroTest, AndereVerbindungHoertVonJederAenderung) {
     EXPECT_EQ(n.value("version").toInteger(), 1);
     EXPECT_EQ(n.value("art").toString(), QStringLiteral("INSERT"));
 }
+
+TEST(ServerWert, JederTypKommtSoZurueckWieDerDatensatzIhnHaelt) {
+    struct Fall {
+        FieldType typ;
+        QByteArray roh;
+        QVariant erwartet;
+    };
+    const Fall faelle[] = {
+        {FieldType::Integer, "-42", -42},
+        {FieldType::LargeInt, "9000000000", qint64(9000000000)},
+        {FieldType::Boolean, "t", true},
+        {FieldType::Boolean, "f", false},
+        {FieldType::Currency, "1234.5", 1234.5},
+        {FieldType::Date, "2026-02-28", QDate(2026, 2, 28)},
+        {FieldType::Time, "07:05:09.25", QTime(7, 5, 9, 250)},
+        {FieldType::DateTime, "2026-12-13 14:06:50.123456", naiveDateTime(QDate(2026, 12, 13), QTime(14, 6, 50, 123))},
+        {FieldType::DateTime, "2026-12-13 00:00:00", naiveDateTime(QDate(2026, 12, 13))},
+        {FieldType::Blob, "\\x00ff", QByteArray("\x00\xff", 2)},
+        {FieldType::WideString, "Übergabe", QStringLiteral("Übergabe")},
+    };
+    for (const Fall &f : faelle) {
+        SCOPED_TRACE(f.roh.toStdString());
+        FieldDef d;
+        d.type = f.typ;
+        EXPECT_EQ(buero::ausServerWert(d, f.roh, false), f.erwartet);
+        EXPECT_FALSE(buero::ausServerWert(d, f.roh, true).isValid());
+    }
+}

@@ -51,6 +51,7 @@ TEST_F(BueroTest, ZeilenversionUndLetzterBearbeiterSindDieDesServers) {
     ASSERT_TRUE(s);
     EXPECT_EQ(s->version, 1);
     EXPECT_EQ(s->geaendertVon, QStringLiteral("Anna Albers"));
+    EXPECT_EQ(s->werte[3].toDate(), QDate(1950, 3, 1));
     // A client that writes the bookkeeping itself does not get its way.
     bool ok = false;
     cluster()->psql("clara", db, "UPDATE cdsbetreute SET \"Vorname\" = 'Moritz', kv_version = 99, kv_geaendert_von = 'anna'", &ok);
