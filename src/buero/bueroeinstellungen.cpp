@@ -21,9 +21,9 @@ QString wert(const QString &s) {
     return QLatin1Char('\'') + q + QLatin1Char('\'');
 }
 
-// The keyring entry names the server, the database and the person.
-std::string eintrag(const BueroEinstellungen &e) {
-    return QStringLiteral("Buero:%1@%2:%3/%4").arg(e.benutzer, e.host).arg(e.port).arg(e.datenbank).toStdString();
+// The keyring entries name the server, the database and the person.
+std::string eintrag(const BueroEinstellungen &e, const char *art = "Buero") {
+    return QStringLiteral("%1:%2@%3:%4/%5").arg(QLatin1String(art), e.benutzer, e.host).arg(e.port).arg(e.datenbank).toStdString();
 }
 } // namespace
 
@@ -84,6 +84,22 @@ std::optional<QString> ladePasswort(const BueroEinstellungen &e) {
     if (protection::keyring::lesen(eintrag(e), konfigOrdner().toStdString(), w) != protection::keyring::Ergebnis::Gefunden)
         return std::nullopt;
     return QString::fromStdString(w);
+}
+
+bool speichereSchluesselpaar(const BueroEinstellungen &e, const Schluesselpaar &paar) {
+    const QByteArray text = paar.oeffentlich.toBase64() + ':' + paar.geheim.toBase64();
+    return protection::keyring::schreiben(eintrag(e, "Bueroschluessel"), konfigOrdner().toStdString(),
+                                          "Kuravio Bürodatenbank (Schlüsselpaar)", text.toStdString());
+}
+
+std::optional<Schluesselpaar> ladeSchluesselpaar(const BueroEinstellungen &e) {
+    std::string w;
+    if (protection::keyring::lesen(eintrag(e, "Bueroschluessel"), konfigOrdner().toStdString(), w) != protection::keyring::Ergebnis::Gefunden)
+        return std::nullopt;
+    const QList<QByteArray> teile = QByteArray::fromStdString(w).split(':');
+    if (teile.size() != 2)
+        return std::nullopt;
+    return Schluesselpaar{QByteArray::fromBase64(teile[0]), QByteArray::fromBase64(teile[1])};
 }
 
 } // namespace buero

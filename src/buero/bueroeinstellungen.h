@@ -2,6 +2,8 @@
 // The profile's "Bürobetrieb": whether this program keeps its data in an office
 // database and how it reaches it. The password lives in the desktop's keyring, never
 // in a file; TLS is required for any server that is not on this computer.
+#include "bueroschluessel.h"
+
 #include <QString>
 
 #include <optional>
@@ -34,5 +36,8 @@ QString verbindungsText(const BueroEinstellungen &e, const QString &passwort = {
 // keyring is reachable or nothing is stored.
 bool speicherePasswort(const BueroEinstellungen &e, const QString &passwort);
 std::optional<QString> ladePasswort(const BueroEinstellungen &e);
+// This person's key pair for the office key, in the keyring beside the password.
+bool speichereSchluesselpaar(const BueroEinstellungen &e, const Schluesselpaar &paar);
+std::optional<Schluesselpaar> ladeSchluesselpaar(const BueroEinstellungen &e);
 
 } // namespace buero

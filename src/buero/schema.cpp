@@ -47,8 +47,14 @@ DO $$ BEGIN
     CREATE ROLE kuravio_buero NOLOGIN;
   END IF;
 END $$;
+-- Nobody of the office creates objects: neither in the schema nor as temporary tables,
+-- which could stand in for the tables the functions below read. Those functions also
+-- search the temporary schema last.
 REVOKE ALL ON SCHEMA public FROM PUBLIC;
 GRANT USAGE ON SCHEMA public TO kuravio_buero;
+DO $$ BEGIN
+  EXECUTE format('REVOKE TEMPORARY ON DATABASE %I FROM PUBLIC', current_database());
+END $$;
 
 CREATE TABLE buero_personen (
   rolle name PRIMARY KEY,
@@ -81,7 +87,7 @@ CREATE INDEX ON buero_protokoll (betreute_id);
 -- Volatile: a ward just assigned by the insert trigger must count for the same
 -- statement's checks.
 CREATE FUNCTION buero_meine_betreuten() RETURNS SETOF bigint
-LANGUAGE sql VOLATILE SECURITY DEFINER SET search_path = public AS $$
+LANGUAGE sql VOLATILE SECURITY DEFINER SET search_path = public, pg_temp AS $$
   SELECT z.betreute_id FROM buero_betreuung z
   WHERE z.betreuer = session_user
      OR z.betreuer IN (SELECT a.betreuer FROM buero_assistenz a WHERE a.assistent = session_user)
@@ -98,11 +104,11 @@ GRANT SELECT ON buero_protokoll TO kuravio_buero;
 -- Each person leaves a public key; a copy of the office key sealed for it is given by
 -- someone who has one (the very first copy of an office by anyone).
 CREATE FUNCTION buero_schluessel_hinterlegen(k bytea) RETURNS void
-LANGUAGE sql SECURITY DEFINER SET search_path = public AS $$
+LANGUAGE sql SECURITY DEFINER SET search_path = public, pg_temp AS $$
   UPDATE buero_personen SET oeffentlicher_schluessel = k, schluessel_kopie = NULL WHERE rolle = session_user
 $$;
 CREATE FUNCTION buero_schluessel_weitergeben(wer name, kopie bytea) RETURNS void
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = public AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 BEGIN
   LOCK TABLE buero_personen IN SHARE ROW EXCLUSIVE MODE;
   IF EXISTS (SELECT 1 FROM buero_personen WHERE schluessel_kopie IS NOT NULL)
@@ -121,7 +127,7 @@ GRANT EXECUTE ON FUNCTION buero_schluessel_hinterlegen(bytea), buero_schluessel_
 -- (the first one that is not, or NULL), and the keys the server gives next set past
 -- the keys that came along.
 CREATE FUNCTION buero_erste_volle_tabelle(tabellen text[]) RETURNS text
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = public AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 DECLARE
   t text;
   voll boolean;
@@ -135,7 +141,7 @@ BEGIN
   RETURN NULL;
 END $$;
 CREATE FUNCTION buero_schluessel_nachziehen() RETURNS void
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = public AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 DECLARE
   r record;
 BEGIN
@@ -167,7 +173,7 @@ END $$;
 -- A new ward belongs to the guardian who enters it, or to the guardians of the
 -- assistant who does.
 CREATE FUNCTION buero_neuer_betreuter() RETURNS trigger
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = public AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 DECLARE
   b bigint := (to_jsonb(NEW) ->> TG_ARGV[0])::bigint;
 BEGIN
@@ -182,7 +188,7 @@ END $$;
 -- then the sensitive fields, which appear only as 'geändert'. A change records the
 -- fields that changed, an insert or deletion the fields that hold a value.
 CREATE FUNCTION buero_protokolliere() RETURNS trigger
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = public AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 DECLARE
   verwaltung text[] := ARRAY['kv_version', 'kv_besitzer', 'kv_geaendert_von', 'kv_geaendert_am', 'kv_betreute_id'];
   zeile jsonb := to_jsonb(CASE WHEN TG_OP = 'DELETE' THEN OLD ELSE NEW END);

@@ -35,6 +35,12 @@ TEST_F(BueroTest, EinAndererBetreuerSiehtNichtsVonFremdenBetreuten) {
     c.psql("bernd", db, QStringLiteral("INSERT INTO cdskonten (\"BetreuteID\") VALUES (%1)").arg(a), &ok);
     EXPECT_FALSE(ok);
     EXPECT_THROW(buero::ordneBetreutenZu(*bernd, a, QStringLiteral("bernd")), AppError);
+    // Nor can he put a table of his own in the way of the server's lookup of his wards.
+    c.psql("bernd", db, QStringLiteral("CREATE TEMP TABLE buero_betreuung AS SELECT %1::bigint AS betreute_id, 'bernd'::name AS betreuer; "
+                                       "SELECT 1").arg(a), &ok);
+    EXPECT_FALSE(ok);
+    c.psql("bernd", db, QStringLiteral("CREATE TABLE buero_betreuung2 (x int)"), &ok);
+    EXPECT_FALSE(ok);
     // The assistant works for Anna: she sees Anna's ward and account, not Bernd's ward.
     EXPECT_EQ(zaehle(c, "clara", db, "SELECT string_agg(\"Nachname\", ',') FROM cdsbetreute"), QStringLiteral("Annas"));
     EXPECT_EQ(zaehle(c, "clara", db, "SELECT count(*) FROM cdskonten"), QStringLiteral("1"));
