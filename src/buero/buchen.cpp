@@ -176,3 +176,22 @@ Buchung loesche(PgVerbindung &v, const Tabelle &t, qint64 schluessel, qint64 ver
 }
 
 } // namespace buero
+
+namespace buero {
+
+QList<ProtokollEintrag> leseProtokoll(PgVerbindung &v, qint64 betreuteId) {
+    const PgErgebnis r = v.ausfuehren(
+        QStringLiteral("SELECT p.tabelle, p.satz, coalesce(b.anzeigename, p.person::text), "
+                       "to_char(p.zeit AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS'), p.art, p.alt::text, p.neu::text "
+                       "FROM buero_protokoll p LEFT JOIN buero_personen b ON b.rolle = p.person "
+                       "WHERE p.betreute_id = $1 ORDER BY p.id"),
+        {betreuteId});
+    QList<ProtokollEintrag> aus;
+    for (int z = 0; z < r.zeilen(); ++z) {
+        const QDateTime zeit = QDateTime::fromString(r.text(z, 3) + QLatin1Char('Z'), Qt::ISODateWithMs); // in UTC
+        aus.append({r.text(z, 0), r.zahl(z, 1), r.text(z, 2), zeit.toLocalTime(), r.text(z, 4), r.text(z, 5), r.text(z, 6)});
+    }
+    return aus;
+}
+
+} // namespace buero

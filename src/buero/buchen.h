@@ -4,6 +4,7 @@
 // the current values and who changed them. Also the reading of a table's rows.
 #include "schema.h"
 
+#include <QDateTime>
 #include <QVariant>
 #include <QVector>
 
@@ -42,6 +43,19 @@ Buchung loesche(PgVerbindung &v, const Tabelle &t, qint64 schluessel, qint64 ver
 QList<ServerSatz> leseTabelle(PgVerbindung &v, const Tabelle &t);
 // One row, or nullopt when it does not exist or is not visible.
 std::optional<ServerSatz> leseSatz(PgVerbindung &v, const Tabelle &t, qint64 schluessel);
+
+// One entry of the audit trail: who changed what, when; the fields before and after
+// as JSON objects (sensitive values only as "geändert").
+struct ProtokollEintrag {
+    QString tabelle;
+    qint64 satz = 0;
+    QString person; // the shown name
+    QDateTime zeit;
+    QString art; // "INSERT", "UPDATE", "DELETE"
+    QString alt, neu;
+};
+// The audit trail of one ward as far as this person may see it, oldest first.
+QList<ProtokollEintrag> leseProtokoll(PgVerbindung &v, qint64 betreuteId);
 
 // The value of a column as the server sends it, as the dataset holds it (fieldtypes.h
 // conventions); `istNull` for SQL NULL.

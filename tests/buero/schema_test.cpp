@@ -98,6 +98,15 @@ TEST_F(BueroTest, ProtokollHaeltJedeAenderungSensibleWerteNurAlsGeaendert) {
         EXPECT_EQ(r.zahl(i, 4), a);
         EXPECT_EQ(r.text(i, 5), QStringLiteral("t"));
     }
+    // Read per ward in the program: the assistant sees the trail of Anna's ward, Bernd none of it.
+    const auto spur = buero::leseProtokoll(*clara, a);
+    ASSERT_EQ(spur.size(), 4); // the ward's entry and the account's three
+    EXPECT_EQ(spur[0].tabelle, QStringLiteral("cdsbetreute"));
+    EXPECT_EQ(spur[2].person, QStringLiteral("Clara Conrad"));
+    EXPECT_EQ(spur[2].art, QStringLiteral("UPDATE"));
+    EXPECT_EQ(spur[2].satz, neu.schluessel);
+    EXPECT_LE(qAbs(spur[2].zeit.secsTo(QDateTime::currentDateTime())), 60);
+    EXPECT_TRUE(buero::leseProtokoll(*als(QStringLiteral("bernd")), a).isEmpty());
     // No sealed value is anywhere in the trail, and nobody of the office can alter it.
     EXPECT_EQ(anna->ausfuehren(QStringLiteral("SELECT count(*) FROM buero_protokoll WHERE alt::text LIKE '%GEHEIM%' OR neu::text LIKE '%GEHEIM%'"))
                   .zahl(0, 0),
