@@ -7,6 +7,7 @@
 //   kuravio-bench --load-only FILE     (the memory run: loads and reports VmRSS/VmHWM)
 //   kuravio-bench --kontoauszug-only FILE (the same for reading a bank statement)
 //   kuravio-bench --read-only FILE     (the same for the packet reader alone)
+//   kuravio-bench --buero-only         (the office database rows alone)
 #include "bench_kontoauszug.h"
 #include "bench_store.h"
 #include "dataset/datapacket.h"
@@ -35,6 +36,8 @@ void benchUebersichtUndStichtage(int runs);
 void benchVerguetung(int runs);
 // The yearly report's data over a long contact log (bench_kontakte.cpp).
 void benchKontakte(int runs);
+// The office database on a local cluster (bench_buero.cpp).
+void benchBuero(int runs);
 
 namespace {
 
@@ -155,6 +158,10 @@ int main(int argc, char **argv) {
             return loadOnly(args[2], args[1] == "--read-only");
         if (args.size() == 3 && args[1] == "--store-load-only")
             return storeLoadOnly(args[2]);
+        if (args.size() == 2 && args[1] == "--buero-only") {
+            benchBuero(7);
+            return 0;
+        }
         if (args.size() == 3 && args[1] == "--kontoauszug-only")
             return kontoauszugNurLesen(args[2]);
 
@@ -350,6 +357,7 @@ int main(int argc, char **argv) {
         benchVerguetung(runs);
         benchAbrechnung(runs);
         benchKontakte(runs);
+        benchBuero(runs);
         const KontoauszugMessung k = messeKontoauszug(auszugEintraege, runs, dir.path());
         std::printf("\nKontoauszug-Import: %d Umsätze, davon %d schon im Buchungsprotokoll des Betreuten\n\n",
                     k.eintraege, k.buchungen);

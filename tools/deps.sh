@@ -8,7 +8,8 @@ PKGS=(g++ cmake ninja-build pkg-config
       libxml2-utils libreoffice-writer-nogui poppler-utils python3-icalendar
       xvfb xauth dpkg-dev file
       clang libclang-rt-14-dev
-      gnome-keyring dbus dbus-daemon)
+      gnome-keyring dbus dbus-daemon
+      postgresql libpq-dev)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

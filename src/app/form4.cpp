@@ -268,7 +268,7 @@ void TForm4::ProgrammBeenden() {
     gProgrammBeendenLaeuft = true;
     m_ruheTimer->stop();
     QStringList fehler;
-    if (!::SaveAllData(&fehler)) {
+    if (!AktiveDatenhaltung().speichereAlles(&fehler)) {
         const bool trotzdem = messages().askYesNo(
             QStringLiteral("Programm beenden"),
             QStringLiteral("Nicht alle Daten konnten gespeichert werden:\n\n") + fehler.join(QStringLiteral("\n")) +
@@ -293,7 +293,7 @@ void TForm4::EndeOhneFrage() {
     if (isVisible()) {
         commitPendingEdits();
         QStringList fehler; // no one is there to answer; the end goes on
-        ::SaveAllData(&fehler);
+        AktiveDatenhaltung().speichereAlles(&fehler);
     }
     m_endeFreigegeben = true;
     AnwendungBeenden();
@@ -369,12 +369,12 @@ void TForm4::AutoSpeichern() {
 QString TForm4::DataDir() { return ::DataDir(); }
 
 void TForm4::LoadAllData() {
-    ::LoadAllData();
+    AktiveDatenhaltung().ladeAlles();
     // Values protected on another computer stay unreadable until its key is restored.
     ZeigeWarnungUngeoeffneteWerte();
 }
 
-bool TForm4::SaveAllData() { return ::SaveAllData(); }
+bool TForm4::SaveAllData() { return AktiveDatenhaltung().speichereAlles(); }
 
 void TForm4::PostIfNeeded(Dataset *dataset) { ::PostIfNeeded(dataset); }
 

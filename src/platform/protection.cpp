@@ -325,12 +325,10 @@ int keyCount() {
     return ensure(s) == State::Ready ? 1 + int(s.extra.size()) : 0;
 }
 
-QByteArray protect(const QByteArray &plain, const QString &description) {
-    Service &s = service();
-    std::lock_guard lock(s.mutex);
-    if (ensure(s) != State::Ready)
-        throw AppError(QString::fromUtf8(kServiceMissing));
+namespace {
 
+// The one sealing and opening of a blob; the callers only choose the keys.
+QByteArray sealBlob(const unsigned char *key, const QByteArray &plain, const QString &description) {
     const QByteArray desc = description.toUtf8();
     if (desc.size() > kMaxDescription)
         throw AppError(QString::fromUtf8(kRefused));
@@ -344,18 +342,14 @@ QByteArray protect(const QByteArray &plain, const QString &description) {
     if (crypto_aead_xchacha20poly1305_ietf_encrypt(
             nonce + kNonceBytes, &cipherLen, reinterpret_cast<const unsigned char *>(plain.constData()),
             static_cast<unsigned long long>(plain.size()), reinterpret_cast<const unsigned char *>(ad.constData()),
-            static_cast<unsigned long long>(ad.size()), nullptr, nonce, s.key.data()) != 0)
+            static_cast<unsigned long long>(ad.size()), nullptr, nonce, key) != 0)
         throw AppError(QString::fromUtf8(kRefused));
     blob.resize(ad.size() + kNonceBytes + qsizetype(cipherLen));
     return blob;
 }
 
-std::optional<QByteArray> unprotect(const QByteArray &blob, QString *description) {
-    Service &s = service();
-    std::lock_guard lock(s.mutex);
-    if (ensure(s) != State::Ready)
-        return std::nullopt;
-
+template <typename Keys>
+std::optional<QByteArray> openBlob(const QByteArray &blob, QString *description, const Keys &keys) {
     if (blob.size() < 3 || static_cast<unsigned char>(blob[0]) != kVersion)
         return std::nullopt;
     const qsizetype descLen =
@@ -370,19 +364,59 @@ std::optional<QByteArray> unprotect(const QByteArray &blob, QString *description
     const qsizetype cipherLen = blob.size() - headerLen - kNonceBytes;
     QByteArray plain(cipherLen - kTagBytes, Qt::Uninitialized);
     unsigned long long plainLen = 0;
-    const auto opens = [&](const Key &key) {
+    const auto opens = [&](const unsigned char *key) {
         return crypto_aead_xchacha20poly1305_ietf_decrypt(
                    reinterpret_cast<unsigned char *>(plain.data()), &plainLen, nullptr, cipher,
                    static_cast<unsigned long long>(cipherLen), bytes, static_cast<unsigned long long>(headerLen), nonce,
-                   key.data()) == 0;
+                   key) == 0;
     };
-    // The current key first, then the restored ones.
-    if (!opens(s.key) && std::none_of(s.extra.begin(), s.extra.end(), opens))
+    if (std::none_of(keys.begin(), keys.end(), opens))
         return std::nullopt;
     plain.resize(qsizetype(plainLen));
     if (description)
         *description = QString::fromUtf8(blob.mid(3, descLen));
     return plain;
+}
+
+} // namespace
+
+QByteArray protect(const QByteArray &plain, const QString &description) {
+    Service &s = service();
+    std::lock_guard lock(s.mutex);
+    if (ensure(s) != State::Ready)
+        throw AppError(QString::fromUtf8(kServiceMissing));
+    return sealBlob(s.key.data(), plain, description);
+}
+
+std::optional<QByteArray> unprotect(const QByteArray &blob, QString *description) {
+    Service &s = service();
+    std::lock_guard lock(s.mutex);
+    if (ensure(s) != State::Ready)
+        return std::nullopt;
+    // The current key first, then the restored ones.
+    std::vector<const unsigned char *> keys{s.key.data()};
+    for (const Key &k : s.extra)
+        keys.push_back(k.data());
+    return openBlob(blob, description, keys);
+}
+
+QByteArray newKey() {
+    QByteArray key(kKeyBytes, Qt::Uninitialized);
+    randombytes_buf(key.data(), size_t(key.size()));
+    return key;
+}
+
+QByteArray protectWithKey(const QByteArray &key, const QByteArray &plain, const QString &description) {
+    if (key.size() != kKeyBytes)
+        throw AppError(QString::fromUtf8(kRefused));
+    return sealBlob(reinterpret_cast<const unsigned char *>(key.constData()), plain, description);
+}
+
+std::optional<QByteArray> unprotectWithKey(const QByteArray &key, const QByteArray &blob, QString *description) {
+    if (key.size() != kKeyBytes)
+        return std::nullopt;
+    const std::array<const unsigned char *, 1> keys{reinterpret_cast<const unsigned char *>(key.constData())};
+    return openBlob(blob, description, keys);
 }
 
 // ---- key backup

@@ -40,6 +40,13 @@ QByteArray protect(const QByteArray &plain, const QString &description);
 // `description` when given.
 std::optional<QByteArray> unprotect(const QByteArray &blob, QString *description = nullptr);
 
+// The same blobs under a key the caller holds (such as an office's shared key) instead
+// of this account's: a new random key, sealing (AppError as above) and opening
+// (empty for a wrong key or a damaged blob).
+QByteArray newKey();
+QByteArray protectWithKey(const QByteArray &key, const QByteArray &plain, const QString &description);
+std::optional<QByteArray> unprotectWithKey(const QByteArray &key, const QByteArray &blob, QString *description = nullptr);
+
 // The key file in the per-user configuration folder (used when no Secret Service is
 // reachable; the file may not exist).
 QString keyFilePath();

@@ -6,4 +6,5 @@
 #include "store/cdshelfer.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"
+#include "store/datenhaltung.h"
 #include "store/geschuetztspeichern.h"

@@ -248,3 +248,19 @@ TEST_F(ProtectionTest, KeyBackupRoundTripIntoAnEmptyAccount) {
 }
 
 } // namespace
+
+TEST(ProtectionWithKey, OpensOnlyWithItsKeyAndNeverWithTheAccountsKey) {
+    const QByteArray key = protection::newKey();
+    ASSERT_EQ(key.size(), 32);
+    EXPECT_NE(protection::newKey(), key);
+    const QByteArray blob = protection::protectWithKey(key, "DE02120300000000202051", QStringLiteral("cdsKonten.IBAN"));
+    QString beschreibung;
+    EXPECT_EQ(protection::unprotectWithKey(key, blob, &beschreibung), QByteArray("DE02120300000000202051"));
+    EXPECT_EQ(beschreibung, QStringLiteral("cdsKonten.IBAN"));
+    EXPECT_FALSE(protection::unprotectWithKey(protection::newKey(), blob));
+    EXPECT_FALSE(protection::unprotectWithKey(key.left(16), blob));
+    QByteArray veraendert = blob;
+    veraendert[3] = 'X'; // the description is authenticated too
+    EXPECT_FALSE(protection::unprotectWithKey(key, veraendert));
+    EXPECT_THROW(protection::protectWithKey(key.left(31), "x", {}), AppError);
+}

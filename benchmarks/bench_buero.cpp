@@ -1,0 +1,161 @@
+// The office database on a private local cluster (rows for ./bench): one booking
+// posted with its row version, the change seen by another program, a large office
+// loaded through the row-level security, and ten programs posting at once.
+#include "buero/buchen.h"
+#include "buero/schema.h"
+#include "buero/verbindung.h"
+#include "dataset/datapacket.h"
+#include "dataset/dataset.h"
+#include "pgcluster.h"
+
+#include "benchsupport.h"
+
+#include <QElapsedTimer>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace {
+
+FieldDef feld(const QString &name, FieldType typ, int groesse = 0) {
+    FieldDef f;
+    f.name = name;
+    f.type = typ;
+    f.size = groesse;
+    return f;
+}
+
+buero::Tabelle betreuteTabelle() {
+    return buero::tabelleFuer(QStringLiteral("cdsBetreute"), {feld(QStringLiteral("BetreuteID"), FieldType::AutoInc),
+                                                              feld(QStringLiteral("Vorname"), FieldType::WideString, 40),
+                                                              feld(QStringLiteral("Nachname"), FieldType::WideString, 40)});
+}
+
+buero::Tabelle buchungsTabelle() {
+    return buero::tabelleFuer(QStringLiteral("cdsBuchgProtok"), {feld(QStringLiteral("ID"), FieldType::AutoInc),
+                                                                 feld(QStringLiteral("RechnungID"), FieldType::Integer),
+                                                                 feld(QStringLiteral("Datum"), FieldType::DateTime),
+                                                                 feld(QStringLiteral("Art"), FieldType::WideString, 40),
+                                                                 feld(QStringLiteral("Einnahme"), FieldType::Currency),
+                                                                 feld(QStringLiteral("Ausgabe"), FieldType::Currency),
+                                                                 feld(QStringLiteral("Text"), FieldType::WideString, 200)});
+}
+
+QVector<QVariant> buchung(qint64 id, qint64 betreuter, int i) {
+    return {id ? QVariant(id) : QVariant(), QVariant(betreuter), naiveDateTime(QDate(2026, 1, 1).addDays(i % 365)),
+            QStringLiteral("Überweisung"), QVariant(), 12.5 + i, QStringLiteral("Buchung %1").arg(i)};
+}
+
+} // namespace
+
+void benchBuero(int laeufe) {
+    std::printf("\nBürodatenbank (lokaler Cluster über den Unix-Socket), Wandzeit\n");
+    QString grund;
+    auto cluster = testsupport::PgCluster::starten(&grund);
+    if (!cluster) {
+        std::printf("übersprungen: %s\n", qPrintable(grund));
+        return;
+    }
+    const QString db = cluster->neueDatenbank();
+    buero::PgVerbindung verwalter(cluster->verbindung(testsupport::PgCluster::verwalter(), db));
+    const buero::Tabelle betreute = betreuteTabelle(), buchungen = buchungsTabelle();
+    buero::legeSchemaAn(verwalter, {betreute, buchungen});
+    buero::legePersonAn(verwalter, QStringLiteral("anna"), buero::PersonArt::Betreuer, QStringLiteral("Anna Albers"));
+    buero::legePersonAn(verwalter, QStringLiteral("clara"), buero::PersonArt::Assistenz, QStringLiteral("Clara Conrad"));
+    buero::setzeAssistenz(verwalter, QStringLiteral("clara"), QStringLiteral("anna"));
+    buero::PgVerbindung anna(cluster->verbindung(QStringLiteral("anna"), db));
+    buero::PgVerbindung clara(cluster->verbindung(QStringLiteral("clara"), db));
+
+    // One booking changed again and again, each time with the version it had.
+    const qint64 ward = buero::buche(anna, betreute, {QVariant(), QStringLiteral("Max"), QStringLiteral("Muster")}, std::nullopt).schluessel;
+    auto b = buero::buche(anna, buchungen, buchung(0, ward, 0), std::nullopt);
+    std::vector<double> buchen, gesehen;
+    clara.ausfuehren(QStringLiteral("LISTEN ") + buero::AENDERUNGSKANAL);
+    const int n = std::max(laeufe, 200);
+    for (int i = 1; i <= n; ++i) {
+        buchen.push_back(bench::timeMs([&] { b = buero::buche(anna, buchungen, buchung(b.schluessel, ward, i), b.version); }));
+        if (!b.ok())
+            throw AppError(b.meldung);
+        (void)clara.nachrichten();
+    }
+    for (int i = 0; i < std::max(laeufe, 50); ++i) {
+        QElapsedTimer uhr;
+        uhr.start();
+        b = buero::buche(anna, buchungen, buchung(b.schluessel, ward, i), b.version);
+        while (clara.nachrichten(1000).isEmpty() && uhr.elapsed() < 5000) {
+        }
+        gesehen.push_back(double(uhr.nsecsElapsed()) / 1e6);
+    }
+    const double msBuchen = bench::median(buchen), msGesehen = *std::max_element(gesehen.begin(), gesehen.end());
+    bench::row("Messung", "Wert", "Ziel");
+    bench::row(QStringLiteral("Eine Buchung mit Zeilenversion gebucht (Median aus %1)").arg(n), bench::fmtMs(msBuchen), "< 5 ms",
+               bench::verdict(msBuchen < 5));
+    bench::row(QStringLiteral("Änderung beim anderen Programm angekommen (längste von %1)").arg(gesehen.size()), bench::fmtMs(msGesehen),
+               "< 1 s", bench::verdict(msGesehen < 1000));
+
+    // A large office: 1,000 wards and 100,000 bookings, put in by the administrator
+    // (no audit rows for the set-up), then loaded by the guardian through the policies.
+    const int wards = 1000, anzahl = 100000;
+    verwalter.skript(QStringLiteral(
+        "ALTER TABLE cdsbetreute DISABLE TRIGGER kv_protokoll; ALTER TABLE cdsbuchgprotok DISABLE TRIGGER kv_protokoll;"
+        "INSERT INTO cdsbetreute (\"Vorname\", \"Nachname\") SELECT 'Vorname ' || g, 'Nachname ' || g FROM generate_series(1, %1) g;"
+        "INSERT INTO buero_betreuung SELECT \"BetreuteID\", 'anna' FROM cdsbetreute ON CONFLICT DO NOTHING;"
+        "INSERT INTO cdsbuchgprotok (\"RechnungID\", \"Datum\", \"Art\", \"Ausgabe\", \"Text\") "
+        "  SELECT 1 + g % %1, timestamp '2026-01-01' + (g % 365) * interval '1 day', 'Überweisung', g % 1000 + 0.5, 'Buchung ' || g "
+        "  FROM generate_series(1, %2) g;"
+        "ALTER TABLE cdsbetreute ENABLE TRIGGER kv_protokoll; ALTER TABLE cdsbuchgprotok ENABLE TRIGGER kv_protokoll; ANALYZE;")
+                        .arg(wards)
+                        .arg(anzahl - 1));
+    std::vector<double> laden;
+    int geladen = 0;
+    for (int r = 0; r < std::max(1, laeufe / 2); ++r) {
+        laden.push_back(bench::timeMs([&] {
+            geladen = 0;
+            for (const buero::Tabelle *t : {&betreute, &buchungen}) {
+                DataPacket p;
+                p.fields = t->felder;
+                for (buero::ServerSatz &s : buero::leseTabelle(anna, *t))
+                    p.rows.append(std::move(s.werte));
+                Dataset ds(nullptr, t->dataset);
+                geladen += int(p.rows.size());
+                ds.loadFromPacket(std::move(p));
+            }
+        }));
+    }
+    const double msLaden = bench::median(laden);
+    bench::row(QStringLiteral("Großes Büro geladen (%1 Einträge, Median)").arg(geladen), bench::fmtMs(msLaden), "< 2 s",
+               bench::verdict(msLaden < 2000 && geladen > wards + anzahl - 10));
+
+    // Ten programs posting at once, each its own bookings, for a few seconds.
+    const int programme = 10, sekunden = 5;
+    std::atomic<int> gebucht{0}, fehler{0};
+    std::vector<std::thread> faeden;
+    for (int p = 0; p < programme; ++p)
+        faeden.emplace_back([&, p] {
+            try {
+                buero::PgVerbindung v(cluster->verbindung(p % 2 ? QStringLiteral("clara") : QStringLiteral("anna"), db));
+                QElapsedTimer uhr;
+                uhr.start();
+                auto eigene = buero::buche(v, buchungen, buchung(0, 1 + p, p), std::nullopt);
+                ++gebucht;
+                for (int i = 0; uhr.elapsed() < sekunden * 1000; ++i) {
+                    const auto neu = buero::buche(v, buchungen, buchung(0, 1 + p, i), std::nullopt);
+                    eigene = buero::buche(v, buchungen, buchung(eigene.schluessel, 1 + p, i), eigene.version);
+                    if (!neu.ok() || !eigene.ok())
+                        ++fehler;
+                    ++gebucht;
+                }
+            } catch (const std::exception &) {
+                ++fehler;
+            }
+        });
+    for (std::thread &t : faeden)
+        t.join();
+    const qint64 aufDemServer =
+        verwalter.ausfuehren(QStringLiteral("SELECT count(*) FROM cdsbuchgprotok")).zahl(0, 0) - anzahl;
+    bench::row(QStringLiteral("%1 Programme buchen %2 s zugleich (%3 neue Buchungen)").arg(programme).arg(sekunden).arg(gebucht.load()),
+               QStringLiteral("%1 Fehler, %2 verloren").arg(fehler.load()).arg(gebucht.load() - aufDemServer),
+               "0 Fehler, 0 verloren", bench::verdict(fehler == 0 && aufDemServer == gebucht));
+}

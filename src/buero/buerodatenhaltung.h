@@ -1,0 +1,81 @@
+#pragma once
+// The office database as the keeping of a data module's datasets: loading fills each
+// file-bound dataset with the rows this person may see; saving posts each record that
+// changed, with the version it was read with, so that nobody's change is overwritten.
+// Sensitive values are plain in memory and sealed under the office key on the server.
+#include "buchen.h"
+#include "store/datenhaltung.h"
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+
+#include <map>
+#include <memory>
+
+class Dataset;
+class TDataModule3;
+
+namespace buero {
+
+class PgVerbindung;
+
+// The tables of a data module's file-bound datasets (those with an integer key).
+QList<QPair<Dataset *, Tabelle>> tabellenDesModuls(TDataModule3 &modul);
+
+// A posting refused because someone else changed or deleted the record meanwhile.
+struct Konflikt {
+    QString dataset;
+    Buchung buchung;
+};
+
+class BueroDatenhaltung final : public Datenhaltung {
+public:
+    BueroDatenhaltung(std::unique_ptr<PgVerbindung> verbindung, TDataModule3 &modul, const QByteArray &bueroSchluessel);
+    ~BueroDatenhaltung() override;
+
+    QString bezeichnung() const override;
+    void ladeAlles() override;
+    bool speichereAlles(QStringList *fehler = nullptr) override;
+
+    // Writes every dataset of the module, as it is in memory, into a new folder below
+    // the base folder's "Wiederherstellung" (owner-only, sensitive values protected as
+    // in the data folder), for when the server cannot be reached and the program must
+    // end. The files are data-packet files like the data folder's. Returns the folder;
+    // AppError when it cannot be written.
+    QString sichereInWiederherstellungsordner();
+
+    // The refusals of the last save, with the values the server holds now.
+    const QList<Konflikt> &konflikte() const { return m_konflikte; }
+    PgVerbindung &verbindung() { return *m_verbindung; }
+
+private:
+    struct Geladen {
+        qint64 version = 0;
+        QVector<QVariant> werte; // plain, in the table's order
+    };
+    struct Stand {
+        Tabelle tabelle;
+        QHash<qint64, Geladen> saetze;
+    };
+    QVector<QVariant> versiegelt(const Tabelle &t, QVector<QVariant> werte) const;
+    QVector<QVariant> geoeffnet(const Tabelle &t, QVector<QVariant> werte) const;
+    QString speichere(Dataset *ds, Stand &stand);
+
+    std::unique_ptr<PgVerbindung> m_verbindung;
+    TDataModule3 &m_modul;
+    QByteArray m_schluessel;
+    std::map<Dataset *, Stand> m_stand;
+    QList<Konflikt> m_konflikte;
+};
+
+// "In die Bürodatenbank übertragen": every record of the datasets into the empty
+// tables of the office database, sensitive values sealed, all or nothing. Returns the
+// count per dataset; AppError (nothing written) when a table is not empty, a record
+// belongs to no ward of the data, or the server refuses.
+QList<QPair<QString, int>> uebertrageInBuerodatenbank(PgVerbindung &v, const QList<QPair<Dataset *, Tabelle>> &tabellen,
+                                                      const QByteArray &bueroSchluessel);
+// The closing text of the transfer, one line per table.
+QString uebertragungsBericht(const QList<QPair<QString, int>> &anzahl);
+
+} // namespace buero

@@ -1,0 +1,105 @@
+#include "bueroeinstellungen.h"
+
+#include "basis/dateischreiben.h"
+#include "platform/schluesselbund.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+
+namespace buero {
+
+namespace {
+QString konfigOrdner() { return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)); }
+
+// libpq's quoting of a value in a connection text.
+QString wert(const QString &s) {
+    QString q = s;
+    q.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+
+// The keyring entries name the server, the database and the person.
+std::string eintrag(const BueroEinstellungen &e, const char *art = "Buero") {
+    return QStringLiteral("%1:%2@%3:%4/%5").arg(QLatin1String(art), e.benutzer, e.host).arg(e.port).arg(e.datenbank).toStdString();
+}
+} // namespace
+
+QString einstellungsDatei() { return konfigOrdner() + QStringLiteral("/Buerobetrieb.json"); }
+
+BueroEinstellungen ladeBueroEinstellungen() {
+    BueroEinstellungen e;
+    QFile f(einstellungsDatei());
+    if (!f.open(QIODevice::ReadOnly))
+        return e;
+    const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+    e.aktiv = o.value(QStringLiteral("aktiv")).toBool(false);
+    e.host = o.value(QStringLiteral("host")).toString();
+    e.port = o.value(QStringLiteral("port")).toInt(5432);
+    e.datenbank = o.value(QStringLiteral("datenbank")).toString();
+    e.benutzer = o.value(QStringLiteral("benutzer")).toString();
+    return e;
+}
+
+void speichereBueroEinstellungen(const BueroEinstellungen &e) {
+    ErstellePrivatenOrdner(konfigOrdner());
+    const QJsonObject o{{QStringLiteral("aktiv"), e.aktiv},
+                        {QStringLiteral("host"), e.host},
+                        {QStringLiteral("port"), e.port},
+                        {QStringLiteral("datenbank"), e.datenbank},
+                        {QStringLiteral("benutzer"), e.benutzer}};
+    SchreibeDateiGanz(einstellungsDatei(), QJsonDocument(o).toJson());
+}
+
+bool istLokal(const QString &host) {
+    const QString h = host.trimmed();
+    if (h.isEmpty() || h.startsWith(QLatin1Char('/')) || h.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    return h.startsWith(QLatin1String("127.")) || h == QLatin1String("::1") || h == QLatin1String("[::1]");
+}
+
+QString verbindungsText(const BueroEinstellungen &e, const QString &passwort) {
+    QStringList teile;
+    if (!e.host.trimmed().isEmpty())
+        teile << QStringLiteral("host=") + wert(e.host.trimmed());
+    teile << QStringLiteral("port=%1").arg(e.port) << QStringLiteral("dbname=") + wert(e.datenbank)
+          << QStringLiteral("user=") + wert(e.benutzer);
+    if (!passwort.isEmpty())
+        teile << QStringLiteral("password=") + wert(passwort);
+    // A socket on this computer has no TLS; a local TCP server may offer it.
+    teile << (istLokal(e.host) ? QStringLiteral("sslmode=prefer") : QStringLiteral("sslmode=require"));
+    teile << QStringLiteral("connect_timeout=5") << QStringLiteral("application_name=Kuravio");
+    return teile.join(QLatin1Char(' '));
+}
+
+bool speicherePasswort(const BueroEinstellungen &e, const QString &passwort) {
+    return protection::keyring::schreiben(eintrag(e), konfigOrdner().toStdString(), "Kuravio Bürodatenbank",
+                                          passwort.toStdString());
+}
+
+std::optional<QString> ladePasswort(const BueroEinstellungen &e) {
+    std::string w;
+    if (protection::keyring::lesen(eintrag(e), konfigOrdner().toStdString(), w) != protection::keyring::Ergebnis::Gefunden)
+        return std::nullopt;
+    return QString::fromStdString(w);
+}
+
+bool speichereSchluesselpaar(const BueroEinstellungen &e, const Schluesselpaar &paar) {
+    const QByteArray text = paar.oeffentlich.toBase64() + ':' + paar.geheim.toBase64();
+    return protection::keyring::schreiben(eintrag(e, "Bueroschluessel"), konfigOrdner().toStdString(),
+                                          "Kuravio Bürodatenbank (Schlüsselpaar)", text.toStdString());
+}
+
+std::optional<Schluesselpaar> ladeSchluesselpaar(const BueroEinstellungen &e) {
+    std::string w;
+    if (protection::keyring::lesen(eintrag(e, "Bueroschluessel"), konfigOrdner().toStdString(), w) != protection::keyring::Ergebnis::Gefunden)
+        return std::nullopt;
+    const QList<QByteArray> teile = QByteArray::fromStdString(w).split(':');
+    if (teile.size() != 2)
+        return std::nullopt;
+    return Schluesselpaar{QByteArray::fromBase64(teile[0]), QByteArray::fromBase64(teile[1])};
+}
+
+} // namespace buero

@@ -1,0 +1,43 @@
+#pragma once
+// The profile's "Bürobetrieb": whether this program keeps its data in an office
+// database and how it reaches it. The password lives in the desktop's keyring, never
+// in a file; TLS is required for any server that is not on this computer.
+#include "bueroschluessel.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace buero {
+
+struct BueroEinstellungen {
+    bool aktiv = false; // false: the data folder, as always
+    QString host;       // name, address, or a socket folder ("/..."); empty: this computer
+    int port = 5432;
+    QString datenbank;
+    QString benutzer;
+    bool operator==(const BueroEinstellungen &) const = default;
+};
+
+// The settings file in the per-user configuration folder.
+QString einstellungsDatei();
+// The stored settings; the defaults when there are none or the file cannot be read.
+BueroEinstellungen ladeBueroEinstellungen();
+// Writes them owner-only; AppError when that fails.
+void speichereBueroEinstellungen(const BueroEinstellungen &e);
+
+// True for a host on this computer (empty, "localhost", a loopback address, a socket folder).
+bool istLokal(const QString &host);
+// The libpq connection text: TLS when the server offers it on this computer, required
+// ("sslmode=require") for every other host.
+QString verbindungsText(const BueroEinstellungen &e, const QString &passwort = {});
+
+// The password of these settings in the desktop keyring. False / nullopt when no
+// keyring is reachable or nothing is stored.
+bool speicherePasswort(const BueroEinstellungen &e, const QString &passwort);
+std::optional<QString> ladePasswort(const BueroEinstellungen &e);
+// This person's key pair for the office key, in the keyring beside the password.
+bool speichereSchluesselpaar(const BueroEinstellungen &e, const Schluesselpaar &paar);
+std::optional<Schluesselpaar> ladeSchluesselpaar(const BueroEinstellungen &e);
+
+} // namespace buero
