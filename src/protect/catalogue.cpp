@@ -25,6 +25,13 @@ bool IstSensiblesFeldName(const QString &datasetName, const QString &fieldName) 
     return it != catalogue.constEnd() && it->contains(FeldNameNormalisiert(fieldName));
 }
 
+const QStringList &SensibleDatasetNamen() {
+    static const QStringList namen = {QStringLiteral("cdsFinanzen"), QStringLiteral("cdsKonten"),
+                                      QStringLiteral("cdsLogin"), QStringLiteral("cdsEinrichtung"),
+                                      QStringLiteral("cdsBuchgZuordnung")};
+    return namen;
+}
+
 bool CdsHatSensibleFelder(const Dataset *dataset) {
     if (!dataset)
         return false;

@@ -17,6 +17,8 @@ inline const QString ENC_PREFIX = QStringLiteral("ENC:v1:");
 
 // ---- catalogue
 QString FeldNameNormalisiert(const QString &name);
+// The datasets that hold sensitive fields, by name.
+const QStringList &SensibleDatasetNamen();
 bool IstSensiblesFeldName(const QString &datasetName, const QString &fieldName);
 bool CdsHatSensibleFelder(const Dataset *dataset);
 bool IstVerschluesseltText(const QString &value);

@@ -27,8 +27,8 @@ bool IstTextTyp(FieldType t) { return t == FieldType::String || t == FieldType::
 bool IstSensibel(const QString &datasetName, const QString &feld) {
     if (!datasetName.isEmpty())
         return IstSensiblesFeldName(datasetName, feld);
-    for (const char *ds : {"cdsFinanzen", "cdsKonten", "cdsLogin", "cdsEinrichtung"})
-        if (IstSensiblesFeldName(QString::fromLatin1(ds), feld))
+    for (const QString &ds : SensibleDatasetNamen())
+        if (IstSensiblesFeldName(ds, feld))
             return true;
     return false;
 }
@@ -87,9 +87,9 @@ QString DatasetNameFuerDatei(const QString &filePath) {
         return QStringLiteral("cdsKonten");
     if (name.compare(QStringLiteral("Login"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("cdsLogin");
-    for (const char *ds : {"cdsFinanzen", "cdsKonten", "cdsLogin", "cdsEinrichtung"})
-        if (name.compare(QString::fromLatin1(ds), Qt::CaseInsensitive) == 0)
-            return QString::fromLatin1(ds);
+    for (const QString &ds : SensibleDatasetNamen())
+        if (name.compare(ds, Qt::CaseInsensitive) == 0)
+            return ds;
     return {};
 }
 

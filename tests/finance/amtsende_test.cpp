@@ -192,15 +192,19 @@ TEST_F(Amtsende, EachReasonWritesItsDocumentsMarksTheCaseAndStopsTheDeadlines) {
 
         // The deadlines stop at the end; the last fee part runs to it.
         bool letzterTeil = false;
+        QStringList zeitraeume;
         for (const FristEintrag &fr : AlleFristen(clockToday())) {
             if (fr.betreuteId != id)
                 continue;
-            EXPECT_LE(fr.faellig, fr.art == FristArt::Verguetung ? ende.addDays(1) : ende)
+            EXPECT_LE(fr.faellig, ende)
                 << fr.artText.toStdString() << " " << fr.faellig.toString().toStdString();
             EXPECT_NE(fr.art, FristArt::Ueberpruefung);
-            letzterTeil |= fr.art == FristArt::Verguetung && fr.zeitraum == "01.02.2026 bis 15.02.2026";
+            if (fr.art == FristArt::Verguetung)
+                zeitraeume << fr.zeitraum;
+            // The billing months count from the day after the appointment (01.02.2024).
+            letzterTeil |= fr.art == FristArt::Verguetung && fr.zeitraum == "02.02.2026 bis 15.02.2026";
         }
-        EXPECT_TRUE(letzterTeil);
+        EXPECT_TRUE(letzterTeil) << zeitraeume.join(" | ").toStdString();
 
         // Once ended, it says so and writes nothing.
         const AmtsendeErgebnis nochmal = beenden(id, f.grund, ende);

@@ -205,7 +205,7 @@ TEST_F(StoreProtect, OldPlainFilesAndBackupsLeaveNoPlainSecretAnywhere) {
     QStringList inMemory = secretsInMemory();
     expected.sort();
     inMemory.sort();
-    EXPECT_EQ(inMemory, expected);
+    EXPECT_EQ(inMemory, expected) << inMemory.join(" ").toStdString();
     // The end.
     SaveAllData();
     EXPECT_TRUE(msgs.log.isEmpty()) << msgs.texts().join("\n").toStdString();
@@ -221,7 +221,7 @@ TEST_F(StoreProtect, OldPlainFilesAndBackupsLeaveNoPlainSecretAnywhere) {
             if (bytes.contains(s.toUtf8()))
                 found << file + ": " + s;
     }
-    EXPECT_EQ(found, QStringList());
+    EXPECT_EQ(found, QStringList()) << found.join("\n").toStdString();
     EXPECT_GT(files, 40);
 }
 

@@ -210,33 +210,33 @@ TEST_F(FristenKalender, WrittenAtSaveReadByAParserWithStableUids) {
         "frist-1-Ueberpruefung-20321210@kuravio | DATE:2032-12-10 | Überprüfung der Betreuung – A. A. (Az. B-17) | "
         "Überprüfung der Betreuung/Rechtsgrundlage: FamFG §§ 286, 294, 295" + alarme,
         "frist-1-Verguetung-20260310@kuravio | DATE:2026-03-10 | Vergütungsantrag – A. A. (Az. B-17) | "
-        "Vergütungsantrag/Rechtsgrundlage: VBVG §§ 14, 15/Zeitraum: 10.12.2025 bis 09.03.2026/Der Anspruch erlischt "
+        "Vergütungsantrag/Rechtsgrundlage: VBVG §§ 14, 15/Zeitraum: 11.12.2025 bis 10.03.2026/Der Anspruch erlischt "
         "mit Ablauf des 10.06.2027." + alarme,
         // Berger, office ended 31.01.2026: what fell due up to then, and the claim for
-        // the last part of the office; not the key date after the end.
+        // the last part of the office, arising with its end; not the key date after the end.
         "frist-2-Anfangsbericht-20250301@kuravio | DATE:2025-03-01 | Anfangsbericht mit Vermögensverzeichnis – B. B. | "
         "Anfangsbericht mit Vermögensverzeichnis/Rechtsgrundlage: BGB § 1863 Abs. 1, § 1835" + alarme,
         "frist-2-Jahresbericht-20251201@kuravio | DATE:2025-12-01 | Jahresbericht – B. B. | "
         "Jahresbericht/Rechtsgrundlage: BGB § 1863 Abs. 3" + alarme,
         "frist-2-Verguetung-20250301@kuravio | DATE:2025-03-01 | Vergütungsantrag – B. B. | Vergütungsantrag/"
-        "Rechtsgrundlage: VBVG §§ 14, 15/Zeitraum: 01.12.2024 bis 28.02.2025/Der Anspruch erlischt mit Ablauf des "
+        "Rechtsgrundlage: VBVG §§ 14, 15/Zeitraum: 02.12.2024 bis 01.03.2025/Der Anspruch erlischt mit Ablauf des "
         "01.06.2026." + alarme,
         "frist-2-Verguetung-20250601@kuravio | DATE:2025-06-01 | Vergütungsantrag – B. B. | Vergütungsantrag/"
-        "Rechtsgrundlage: VBVG §§ 14, 15/Zeitraum: 01.03.2025 bis 31.05.2025/Der Anspruch erlischt mit Ablauf des "
+        "Rechtsgrundlage: VBVG §§ 14, 15/Zeitraum: 02.03.2025 bis 01.06.2025/Der Anspruch erlischt mit Ablauf des "
         "01.09.2026." + alarme,
         "frist-2-Verguetung-20250901@kuravio | DATE:2025-09-01 | Vergütungsantrag – B. B. | Vergütungsantrag/"
-        "Rechtsgrundlage: VBVG §§ 14, 15/Zeitraum: 01.06.2025 bis 31.08.2025/Der Anspruch erlischt mit Ablauf des "
+        "Rechtsgrundlage: VBVG §§ 14, 15/Zeitraum: 02.06.2025 bis 01.09.2025/Der Anspruch erlischt mit Ablauf des "
         "01.12.2026." + alarme,
         "frist-2-Verguetung-20251201@kuravio | DATE:2025-12-01 | Vergütungsantrag – B. B. | Vergütungsantrag/"
-        "Rechtsgrundlage: VBVG §§ 14, 15/Zeitraum: 01.09.2025 bis 30.11.2025/Der Anspruch erlischt mit Ablauf des "
+        "Rechtsgrundlage: VBVG §§ 14, 15/Zeitraum: 02.09.2025 bis 01.12.2025/Der Anspruch erlischt mit Ablauf des "
         "01.03.2027." + alarme,
-        "frist-2-Verguetung-20260201@kuravio | DATE:2026-02-01 | Vergütungsantrag – B. B. | Vergütungsantrag/"
-        "Rechtsgrundlage: VBVG §§ 14, 15/Zeitraum: 01.12.2025 bis 31.01.2026/Der Anspruch erlischt mit Ablauf des "
-        "01.05.2027." + alarme,
+        "frist-2-Verguetung-20260131@kuravio | DATE:2026-01-31 | Vergütungsantrag – B. B. | Vergütungsantrag/"
+        "Rechtsgrundlage: VBVG §§ 14, 15/Zeitraum: 02.12.2025 bis 31.01.2026/Der Anspruch erlischt mit Ablauf des "
+        "30.04.2027." + alarme,
         "stichtag-1-5@kuravio | DATE:2026-04-20 | Stichtag des Gerichts – A. A. (Az. B-17) | Stichtag der "
         "Gerichtsakte/AG Nord/Geschäftszeichen: 12 XVII 3/25" + alarme,
     };
-    EXPECT_EQ(ereignisse, erwartet);
+    EXPECT_EQ(ereignisse, erwartet) << ereignisse.join("\n").toStdString();
 
     // Marked done: gone. Moved: the same event on its new date. Names switched on.
     QList<FristEintrag> liste = AlleFristen(d("10.03.2026"));
