@@ -2,7 +2,9 @@
 
 #include "rechlegung.h"
 
+#include "dataset/ansicht.h"
 #include "dataset/dataset.h"
+#include "dataset/fieldvalue.h"
 #include "store/aktenlesen.h"
 #include "store/cdshelfer.h"
 #include "store/datafiles.h"
@@ -10,42 +12,32 @@
 
 namespace {
 
-// Runs `schritt` for every record `ds` shows, with the display held and the position
-// put back afterwards (also after a failure).
-template <class F>
-void jederSatz(Dataset *ds, F &&schritt) {
-    AnzeigeAngehalten pause(ds);
-    Bookmark position;
-    if (!ds->isEmpty()) {
-        try {
-            position = ds->getBookmark();
-        } catch (...) {
-        }
-    }
-    struct Zurueck {
-        Dataset *ds;
-        Bookmark &b;
-        ~Zurueck() {
-            try {
-                if (!b.isNull() && ds->bookmarkValid(b))
-                    ds->gotoBookmark(b);
-            } catch (...) {
-            }
-            ds->freeBookmark(b);
-        }
-    } zurueck{ds, position};
-    for (ds->first(); !ds->eof(); ds->next())
-        schritt();
+// The value of `f` in row `zeile` of the records its dataset shows, read in place.
+QVariant wertIn(const Field *f, int zeile) { return f ? f->dataset()->valueAt(zeile, f) : QVariant(); }
+
+QString textVon(const Field *f, int zeile) {
+    const QVariant v = wertIn(f, zeile);
+    return dsvalue::isNull(v) ? QString() : dsvalue::toText(v, f->dataType()).trimmed();
 }
 
-QString textVon(const Field *f) { return f && !f->isNull() ? f->asString().trimmed() : QString(); }
+// As Field::asFloat reads a value: numbers as they are, texts as typed numbers.
+double zahlVon(const QVariant &v) {
+    double d = 0;
+    if (dsvalue::readDouble(v, d))
+        return d;
+    if (const QString *s = dsvalue::textOf(v))
+        if (dsvalue::parseNumber(*s, d))
+            return d;
+    return 0;
+}
 
-void zeileAnwenden(EndbestandZeilen &s, const Field *bereich, const Field *status, const Field *betrag) {
-    if (!betrag || betrag->isNull())
+void zeileAnwenden(EndbestandZeilen &s, const Field *bereich, const Field *status, const Field *betrag, int zeile) {
+    const QVariant b = wertIn(betrag, zeile);
+    if (dsvalue::isNull(b))
         return;
-    const double wert = betrag->asFloat();
-    const QString st = textVon(status);
-    const QString be = textVon(bereich);
+    const double wert = zahlVon(b);
+    const QString st = textVon(status, zeile);
+    const QString be = textVon(bereich, zeile);
     const auto eines = [&](std::initializer_list<const char *> woerter) {
         for (const char *w : woerter)
             if (st == QString::fromUtf8(w))
@@ -70,21 +62,23 @@ void zeileAnwenden(EndbestandZeilen &s, const Field *bereich, const Field *statu
         s.vermoegen += wert;
 }
 
-// The end balance into the field "Endbestand" of the records `passt` selects, where
-// that field takes values (a calculated field holds its own).
+// The end balance into the field "Endbestand" of the stored records `passt` selects,
+// where that field takes values (a calculated field holds its own). What the dataset
+// shows is set aside for the walk and put back, also after a failure.
 template <class P>
 void endbestandSchreiben(Dataset *ds, double endbestand, P &&passt) {
     Field *feld = ds->findField(QStringLiteral("Endbestand"));
     if (!feld || ds->isEmpty() || feld->kind() != FieldKind::Data || feld->isReadOnly())
         return;
-    jederSatz(ds, [&] {
+    AlleSaetzeFreigestellt alle(ds);
+    for (ds->first(); !ds->eof(); ds->next()) {
         if (!passt())
-            return;
+            continue;
         if (ds->state() == DatasetState::Browse)
             ds->edit();
         feld->setValue(endbestand);
         ds->post();
-    });
+    }
 }
 
 QString zusammenfassung(const EndbestandErgebnis &e) {
@@ -132,10 +126,12 @@ EndbestandErgebnis RechLegungBerechnen(Dataset *rechLegung, int betreuteId, int 
         });
     } else {
         EndbestandZeilen s;
-        if (!rechLegung->isEmpty())
-            jederSatz(rechLegung, [&] { zeileAnwenden(s, bereich, status, betrag); });
+        // The rows shown are read in place; the end balance goes into the ward's rows.
+        const int anzahl = rechLegung->recordCount();
+        for (int zeile = 0; zeile < anzahl; ++zeile)
+            zeileAnwenden(s, bereich, status, betrag, zeile);
         e = EndbestandAusZeilen(s, konten);
-        endbestandSchreiben(rechLegung, e.Endbestand, [] { return true; });
+        endbestandSchreiben(rechLegung, e.Endbestand, [&] { return RL_PasstZuBetreute(rechLegung, betreuteId); });
     }
     return e;
 }

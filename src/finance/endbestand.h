@@ -41,8 +41,9 @@ EndbestandErgebnis EndbestandAusZeilen(EndbestandZeilen summen, double kontenSum
 // such as the program's own column layout, is read as the accounting report reads it,
 // for the accounting year (the year of `berichtsjahr`, else the most recent). The ward's stored accounts count when the
 // accounting names none. The end balance used is written into a writable field
-// "Endbestand": of every row, or of the accounting year's records. Position and display
-// are restored; failures pass on.
+// "Endbestand" of the ward's stored rows, or of the ward's records of the accounting
+// year. The figures are read without moving the cursor; for writing, filter, link,
+// order and position are set aside and put back, also when it fails. Failures pass on.
 EndbestandErgebnis RechLegungBerechnen(Dataset *rechLegung, int betreuteId, int berichtsjahr);
 
 // The command on the data module's cdsRechLegung for the current ward: nothing without

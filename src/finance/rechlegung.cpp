@@ -2,6 +2,7 @@
 #include "rechlegung.h"
 
 #include "dataset/dataset.h"
+#include "dataset/fieldvalue.h"
 #include "documents/textrand.h"
 #include "store/cdshelfer.h"
 
@@ -63,14 +64,23 @@ const QStringList &textNamen() {
     return n;
 }
 
+// The value of `f` in the current record, or, for a `zeile` of 0 or more, in that
+// row of the records the dataset shows (read without moving its cursor).
+QVariant wertVon(const Field *f, int zeile) {
+    if (zeile < 0)
+        return f->value();
+    const Dataset *ds = f->dataset();
+    return ds ? ds->valueAt(zeile, f) : QVariant();
+}
+
 // A field's value as a number: numbers as they are, texts in the user's notation
 // (then in C notation); false only for a missing or null field.
-bool zahlAusFeld(const Field *f, double &wert) {
+bool zahlAusFeld(const Field *f, double &wert, int zeile = -1) {
     wert = 0;
     if (!f)
         return false;
     try {
-        const QVariant v = f->value();
+        const QVariant v = wertVon(f, zeile);
         if (v.isNull())
             return false;
         if (v.typeId() == QMetaType::QString) {
@@ -84,7 +94,10 @@ bool zahlAusFeld(const Field *f, double &wert) {
         }
         bool ok = false;
         const double d = v.toDouble(&ok);
-        wert = ok ? d : f->asFloat();
+        if (ok)
+            wert = d;
+        else if (double gelesen = 0; dsvalue::readDouble(v, gelesen))
+            wert = gelesen;
         return true;
     } catch (...) {
         wert = 0;
@@ -104,11 +117,11 @@ int integerAusFeld(const Field *f) {
     }
 }
 
-bool passtZu(const Field *ward, int betreuteId) {
+bool passtZu(const Field *ward, int betreuteId, int zeile = -1) {
     if (betreuteId <= 0 || !ward)
         return true;
     try {
-        const QVariant v = ward->value();
+        const QVariant v = wertVon(ward, zeile);
         if (v.isNull())
             return true;
         bool ok = false;
@@ -127,16 +140,16 @@ bool passtZu(const Field *ward, int betreuteId) {
 
 // A field's text as the report builder reads it; texts directly (the common case of
 // a walk over thousands of rows).
-QString feldText(const Field *f) {
+QString feldText(const Field *f, int zeile = -1) {
     if (!f)
         return {};
     const FieldType typ = f->dataType();
     const bool ganzzahl = typ == FieldType::Integer || typ == FieldType::SmallInt || typ == FieldType::Word
                           || typ == FieldType::AutoInc || typ == FieldType::LargeInt;
     try {
+        const QVariant v = wertVon(f, zeile);
         if (!isTextType(typ) && !ganzzahl)
-            return f->isNull() ? QString() : f->asString().trimmed();
-        const QVariant v = f->value();
+            return dsvalue::isNull(v) ? QString() : dsvalue::toText(v, typ).trimmed();
         if (v.isNull())
             return {};
         return ganzzahl ? QString::number(v.toLongLong()) : trimmeRand(v.toString());
@@ -152,6 +165,8 @@ struct Felder {
     Field *jahr = nullptr;
     Field *spalte[SpaltenAnzahl] = {};
     Field *betrag = nullptr, *bereich = nullptr, *kategorie = nullptr, *text = nullptr;
+    // The row of the shown records that is read; -1: the current record.
+    int zeile = -1;
     // Rows repeat their words and years: each is looked at once per walk.
     mutable QHash<QString, QString> klein;
     mutable QSet<QString> jahreGesehen;
@@ -182,14 +197,14 @@ struct Felder {
 };
 
 void breitLesen(const Felder &f, TRLZahlen &z, bool &gefunden) {
-    const QString jahr = feldText(f.jahr);
+    const QString jahr = feldText(f.jahr, f.zeile);
     RL_JahrMerken(z, jahr);
     double *ziel[SpaltenAnzahl] = {&z.Anfangsbestand, &z.Einnahmen, &z.Ausgaben,          &z.Konten,
                                    &z.Bargeld,        &z.Grundstuecke, &z.Wertpapiere,     &z.Vermoegensbestand,
                                    &z.EingetragenerEndbestand,        &z.Differenz};
     for (int s = 0; s < SpaltenAnzahl; ++s) {
         double wert = 0;
-        if (!zahlAusFeld(f.spalte[s], wert))
+        if (!zahlAusFeld(f.spalte[s], wert, f.zeile))
             continue;
         *ziel[s] += wert;
         gefunden = true;
@@ -245,12 +260,12 @@ Ziel zeilenKategorie(const QString &kategorie, const QString &bereich) {
 
 void zeileLesen(const Felder &f, TRLZahlen &z, bool &gefunden) {
     double betrag = 0;
-    if (!zahlAusFeld(f.betrag, betrag))
+    if (!zahlAusFeld(f.betrag, betrag, f.zeile))
         return;
-    const QString bereich = feldText(f.bereich);
-    const QString kategorie = feldText(f.kategorie);
-    const QString text = feldText(f.text);
-    const QString jahr = feldText(f.jahr);
+    const QString bereich = feldText(f.bereich, f.zeile);
+    const QString kategorie = feldText(f.kategorie, f.zeile);
+    const QString text = feldText(f.text, f.zeile);
+    const QString jahr = feldText(f.jahr, f.zeile);
     f.jahrMerken(z, jahr);
 
     switch (zeilenKategorie(f.kleinVon(kategorie), f.kleinVon(bereich))) {
@@ -421,41 +436,27 @@ void RL_SammleAusZeilenStruktur(Dataset *dataSet, TRLZahlen &zahlen, bool &gefun
 void RL_SammleRechLegung(Dataset *dataSet, int betreuteId, TRLZahlen &zahlen, int berichtsjahr) {
     if (!dataSet || !dataSet->isActive() || dataSet->isEmpty())
         return;
-    const Felder felder(dataSet);
+    // A pending edit counts as posted, as it would for any walk over the records.
+    dataSet->checkBrowseMode();
+    Felder felder(dataSet);
     const bool breit = RL_Feld(dataSet, RL_SpaltenTest()) != nullptr;
     zahlen.Spaltenform = breit;
     if (!breit)
         zahlen.Einzelzeilen.reserve(zahlen.Einzelzeilen.size() + qsizetype(dataSet->recordCount()));
     std::vector<JahresSatz> jahre;
 
+    // The records shown are read row by row in place: the cursor, and with it what
+    // the windows show and any record linked to it, stays where it is.
     {
-        AnzeigeAngehalten pause(dataSet);
-        Bookmark position;
-        try {
-            position = dataSet->getBookmark();
-        } catch (...) {
-        }
-        struct Zurueck {
-            Dataset *ds;
-            Bookmark &b;
-            ~Zurueck() {
-                try {
-                    if (!b.isNull() && ds->bookmarkValid(b))
-                        ds->gotoBookmark(b);
-                } catch (...) {
-                }
-                ds->freeBookmark(b);
-            }
-        } zurueck{dataSet, position};
-
-        for (dataSet->first(); !dataSet->eof(); dataSet->next()) {
-            if (!passtZu(felder.ward, betreuteId))
+        const int anzahl = dataSet->recordCount();
+        for (felder.zeile = 0; felder.zeile < anzahl; ++felder.zeile) {
+            if (!passtZu(felder.ward, betreuteId, felder.zeile))
                 continue;
             if (breit) {
                 // Each year is read on its own, so that its line shows its own figures.
                 JahresSatz s;
                 breitLesen(felder, s.zahlen, s.gefunden);
-                s.jahrText = feldText(felder.jahr);
+                s.jahrText = feldText(felder.jahr, felder.zeile);
                 bool ok = false;
                 s.jahr = s.jahrText.toInt(&ok);
                 if (!ok)

@@ -75,7 +75,8 @@ void RL_SammleAusZeilenStruktur(Dataset *dataSet, TRLZahlen &zahlen, bool &gefun
 // Gathers every record of the ward (all records for a key of 0 or less) and completes
 // the derived figures. Column layout: the figures are those of the record whose year is
 // `berichtsjahr`, or, when there is none, of the most recent year; without any year in
-// the data, of every record. The dataset's position and display are restored.
+// the data, of every record. The records are read where they are shown, without
+// moving the cursor; a pending edit is posted first.
 void RL_SammleRechLegung(Dataset *dataSet, int betreuteId, TRLZahlen &zahlen, int berichtsjahr = 0);
 
 // The ward's stored accounts complete the figures (`summe` their total, `details` one
