@@ -169,6 +169,67 @@ TEST_F(Endbestand, ProgramLayoutUsesTheAccountingYear) {
     EXPECT_TRUE(meldungen.log[0].text.endsWith("Gesamtwert des Vermögens: 1.100,00 €"));
 }
 
+TEST_F(Endbestand, FiguresAreReadWithoutMovingTheCursorAndAFailedWriteLeavesTheViewAsItWas) {
+    // The program's layout: the figures are read in place, so the windows see no move
+    // and the ward's filter, link, order and position stay as they are.
+    const int a = betreuter("Erika", "Mustermann");
+    const int b = betreuter("Max", "Muster");
+    jahr(a, 2023, 1000, 500, 200);
+    jahr(b, 2023, 9000, 0, 0);
+    jahr(a, 2024, 1300, 100, 50);
+    aufBetreuten(a);
+    Dataset *rl = m().cdsRechLegung;
+    rl->last();
+    DataSource *link = rl->masterSource();
+    const QString linkFelder = rl->masterFields(), ordnung = rl->indexFieldNames(), filter = rl->filter();
+    ASSERT_TRUE(rl->isFiltered());
+    ASSERT_EQ(filter, "BetreuteID = " + QString::number(a));
+    int bewegt = 0;
+    rl->afterScroll = [&](Dataset &) { ++bewegt; };
+    std::optional<EndbestandErgebnis> e = BerechneRechLegung();
+    TRLZahlen z;
+    RL_SammleRechLegung(rl, a, z, 2023);
+    rl->afterScroll = nullptr;
+    ASSERT_TRUE(e);
+    EXPECT_EQ(RL_Geld(e->Anfangsbestand), "1.300,00 €");
+    EXPECT_EQ(RL_Geld(z.Anfangsbestand), "1.000,00 €");
+    EXPECT_EQ(bewegt, 0);
+    EXPECT_EQ(rl->masterSource(), link);
+    EXPECT_TRUE(rl->isFiltered());
+    EXPECT_EQ(rl->filter(), filter);
+    EXPECT_EQ(rl->masterFields(), linkFelder);
+    EXPECT_EQ(rl->indexFieldNames(), ordnung);
+    EXPECT_EQ(rl->recordCount(), 2);
+    EXPECT_EQ(rl->fieldByName("Jahr")->asInteger(), 2024);
+
+    // The row layout with a filter in force: a write that fails leaves no half-changed
+    // record, and filter and position come back.
+    auto ds = zeilenDataset(true);
+    zeilen(ds.get(), {{3, "", "Anfangsbestand", 1000.0}, {17, "", "Einnahmen", 70.0}, {3, "", "Einnahmen", 300.0},
+                      {3, "", "Ausgaben", 100.0}});
+    ds->onFilterRecord = [](Dataset &d, bool &ja) { ja = d.fieldByName("BetreuteID")->asInteger() == 3; };
+    ds->setFiltered(true);
+    ds->setRecNo(2);
+    ds->beforePost = [](Dataset &) { throw AppError("Die Festplatte ist voll."); };
+    EXPECT_THROW(RechLegungBerechnen(ds.get(), 3, 0), AppError);
+    EXPECT_TRUE(ds->isFiltered());
+    EXPECT_EQ(ds->recordCount(), 3);
+    EXPECT_EQ(ds->recNo(), 2);
+    EXPECT_EQ(ds->state(), DatasetState::Browse);
+    EXPECT_EQ(ds->fieldByName("Betrag")->asFloat(), 300.0);
+
+    // Written, the end balance goes into the ward's rows only.
+    ds->beforePost = nullptr;
+    EXPECT_EQ(RL_Geld(RechLegungBerechnen(ds.get(), 3, 0).Endbestand), "1.200,00 €");
+    EXPECT_TRUE(ds->isFiltered());
+    EXPECT_EQ(ds->recNo(), 2);
+    ds->setFiltered(false);
+    QStringList endbestaende;
+    for (ds->first(); !ds->eof(); ds->next())
+        endbestaende << ds->fieldByName("Endbestand")->asString();
+    EXPECT_EQ(endbestaende, QStringList({"1200", "", "1200", "1200"}));
+}
+
 TEST(EndbestandRechnen, PlainValuesWithoutDatasetOrMessage) {
     EndbestandZeilen s;
     s.anfang = 1000;
