@@ -447,29 +447,27 @@ void RL_SammleRechLegung(Dataset *dataSet, int betreuteId, TRLZahlen &zahlen, in
 
     // The records shown are read row by row in place: the cursor, and with it what
     // the windows show and any record linked to it, stays where it is.
-    {
-        const int anzahl = dataSet->recordCount();
-        for (felder.zeile = 0; felder.zeile < anzahl; ++felder.zeile) {
-            if (!passtZu(felder.ward, betreuteId, felder.zeile))
-                continue;
-            if (breit) {
-                // Each year is read on its own, so that its line shows its own figures.
-                JahresSatz s;
-                breitLesen(felder, s.zahlen, s.gefunden);
-                s.jahrText = feldText(felder.jahr, felder.zeile);
-                bool ok = false;
-                s.jahr = s.jahrText.toInt(&ok);
-                if (!ok)
-                    s.jahr = 0;
-                zahlen.Einzelzeilen += s.zahlen.Einzelzeilen;
-                jahre.push_back(std::move(s));
-            } else {
-                bool gefunden = false;
-                zeileLesen(felder, zahlen, gefunden);
-                if (gefunden) {
-                    zahlen.HatDaten = true;
-                    ++zahlen.AnzahlSaetze;
-                }
+    const int anzahl = dataSet->recordCount();
+    for (felder.zeile = 0; felder.zeile < anzahl; ++felder.zeile) {
+        if (!passtZu(felder.ward, betreuteId, felder.zeile))
+            continue;
+        if (breit) {
+            // Each year is read on its own, so that its line shows its own figures.
+            JahresSatz s;
+            breitLesen(felder, s.zahlen, s.gefunden);
+            s.jahrText = feldText(felder.jahr, felder.zeile);
+            bool ok = false;
+            s.jahr = s.jahrText.toInt(&ok);
+            if (!ok)
+                s.jahr = 0;
+            zahlen.Einzelzeilen += s.zahlen.Einzelzeilen;
+            jahre.push_back(std::move(s));
+        } else {
+            bool gefunden = false;
+            zeileLesen(felder, zahlen, gefunden);
+            if (gefunden) {
+                zahlen.HatDaten = true;
+                ++zahlen.AnzahlSaetze;
             }
         }
     }
