@@ -12,30 +12,9 @@
 #include <QSet>
 
 #include <algorithm>
-#include <memory>
+#include <optional>
 
 namespace {
-
-// Every record of a dataset visible in stored order for the lifetime of the guard,
-// with display updates suspended; filter, link and order come back at the end.
-class AlleSaetzeSichtbar {
-public:
-    explicit AlleSaetzeSichtbar(Dataset *ds) : m_pause(ds), m_merker(FilterMerkenUndAusschalten(ds)) {}
-    ~AlleSaetzeSichtbar() {
-        try {
-            FilterWiederherstellen(m_merker);
-        } catch (...) {
-            // The records are whole either way; a view that cannot come back must not
-            // hide the failure that brought us here.
-        }
-    }
-    AlleSaetzeSichtbar(const AlleSaetzeSichtbar &) = delete;
-    AlleSaetzeSichtbar &operator=(const AlleSaetzeSichtbar &) = delete;
-
-private:
-    AnzeigeAngehalten m_pause;
-    TCDSFilterMerker m_merker;
-};
 
 int feldGroesse(Dataset *ds, const QString &name, int vorgabe) {
     Field *f = ds ? ds->findField(name) : nullptr;
@@ -350,10 +329,10 @@ KontoauszugErgebnis KontoauszugUebernehmen(TDataModule3 &m, const KontoauszugVor
     QList<AlterSaldo> geaendert;
     Dataset *konten = m.cdsKonten;
     {
-        AlleSaetzeSichtbar sichtBp(bp);
-        std::unique_ptr<AlleSaetzeSichtbar> sichtKonten;
+        const AlleSaetzeFreigestellt sichtBp(bp);
+        std::optional<AlleSaetzeFreigestellt> sichtKonten;
         if (konten && konten->isActive() && !salden.isEmpty())
-            sichtKonten = std::make_unique<AlleSaetzeSichtbar>(konten);
+            sichtKonten.emplace(konten);
         try {
             for (const KontoauszugPosten &p : v.posten) {
                 if (!p.ausgewaehlt || !p.importierbar())
@@ -488,7 +467,7 @@ bool KontoauszugSaldoUebernehmen(TDataModule3 &m, const KontoauszugAbgleich &a, 
     Dataset *konten = m.cdsKonten;
     if (!konten || !konten->isActive() || a.kontoId <= 0)
         return false;
-    AlleSaetzeSichtbar sicht(konten);
+    const AlleSaetzeFreigestellt sicht(konten);
     if (!konten->locate(QStringLiteral("KontoID"), a.kontoId))
         return false;
     konten->edit();
