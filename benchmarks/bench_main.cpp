@@ -6,6 +6,7 @@
 //     (--records is also the number of bookings in the generated data folder)
 //   kuravio-bench --load-only FILE     (the memory run: loads and reports VmRSS/VmHWM)
 //   kuravio-bench --kontoauszug-only FILE (the same for reading a bank statement)
+//   kuravio-bench --kontoauszug-import [N] [RUNS] (only the bank import rows)
 //   kuravio-bench --read-only FILE     (the same for the packet reader alone)
 //   kuravio-bench --buero-only         (the office database rows alone)
 #include "bench_kontoauszug.h"
@@ -164,6 +165,15 @@ int main(int argc, char **argv) {
         }
         if (args.size() == 3 && args[1] == "--kontoauszug-only")
             return kontoauszugNurLesen(args[2]);
+        if (args.size() >= 2 && args[1] == "--kontoauszug-import") {
+            // Only the bank import rows: --kontoauszug-import [N entries] [runs]
+            QTemporaryDir tmp;
+            const int n = args.size() > 2 ? std::max(2, args[2].toInt()) : 10000;
+            const KontoauszugMessung k = messeKontoauszug(n, args.size() > 3 ? std::max(1, args[3].toInt()) : 7, tmp.path());
+            std::printf("camt.053 lesen %.1f ms, CSV-CAMT lesen %.1f ms, Vorschau %.1f ms (%d Umsätze, %d vorhanden)\n",
+                        k.camtLesenMs, k.csvLesenMs, k.vorschauMs, k.eintraege, k.buchungen);
+            return 0;
+        }
 
         int records = 100000;
         int runs = 7;

@@ -12,30 +12,9 @@
 #include <QSet>
 
 #include <algorithm>
-#include <memory>
+#include <optional>
 
 namespace {
-
-// Every record of a dataset visible in stored order for the lifetime of the guard,
-// with display updates suspended; filter, link and order come back at the end.
-class AlleSaetzeSichtbar {
-public:
-    explicit AlleSaetzeSichtbar(Dataset *ds) : m_pause(ds), m_merker(FilterMerkenUndAusschalten(ds)) {}
-    ~AlleSaetzeSichtbar() {
-        try {
-            FilterWiederherstellen(m_merker);
-        } catch (...) {
-            // The records are whole either way; a view that cannot come back must not
-            // hide the failure that brought us here.
-        }
-    }
-    AlleSaetzeSichtbar(const AlleSaetzeSichtbar &) = delete;
-    AlleSaetzeSichtbar &operator=(const AlleSaetzeSichtbar &) = delete;
-
-private:
-    AnzeigeAngehalten m_pause;
-    TCDSFilterMerker m_merker;
-};
 
 int feldGroesse(Dataset *ds, const QString &name, int vorgabe) {
     Field *f = ds ? ds->findField(name) : nullptr;
@@ -44,12 +23,25 @@ int feldGroesse(Dataset *ds, const QString &name, int vorgabe) {
 
 QString textSchluessel(const QString &t) { return t.simplified().toCaseFolded(); }
 
-QString vergleichsSchluessel(const QDate &datum, qint64 cent, const QString &text) {
-    return datum.toString(Qt::ISODate) + QLatin1Char('|') + QString::number(cent) + QLatin1Char('|') + textSchluessel(text);
+// Day, whole cents and a reference or the folded text: the key under which a booking
+// is compared. Kept as values, not as one text, since building that text for every
+// booking and entry (the day through the calendar's formatting) cost more than the
+// comparison itself.
+struct Schluessel {
+    qint64 tag = 0;
+    qint64 cent = 0;
+    QString wert;
+    bool operator==(const Schluessel &) const = default;
+};
+
+size_t qHash(const Schluessel &s, size_t seed = 0) { return qHashMulti(seed, s.tag, s.cent, s.wert); }
+
+Schluessel vergleichsSchluessel(const QDate &datum, qint64 cent, const QString &text) {
+    return {datum.toJulianDay(), cent, textSchluessel(text)};
 }
 
-QString referenzSchluessel(const QDate &datum, qint64 cent, const QString &referenz) {
-    return datum.toString(Qt::ISODate) + QLatin1Char('|') + QString::number(cent) + QLatin1Char('#') + referenz;
+Schluessel referenzSchluessel(const QDate &datum, qint64 cent, const QString &referenz) {
+    return {datum.toJulianDay(), cent, referenz};
 }
 
 // The references an entry brings: the one that becomes the receipt number and the
@@ -79,14 +71,17 @@ public:
     // text: the booking is there already (and taken).
     bool finden(const QDate &datum, qint64 cent, const QStringList &referenzen, const QString &text) {
         for (const QString &r : referenzen)
-            if (nimm(m_nachReferenz.value(referenzSchluessel(datum, cent, r))))
+            if (nimm(m_nachReferenz, referenzSchluessel(datum, cent, r)))
                 return true;
-        return nimm(m_nachText.value(vergleichsSchluessel(datum, cent, text)));
+        return nimm(m_nachText, vergleichsSchluessel(datum, cent, text));
     }
 
 private:
-    bool nimm(const QList<int> &kandidaten) {
-        for (int i : kandidaten) {
+    bool nimm(const QHash<Schluessel, QList<int>> &nach, const Schluessel &schluessel) {
+        const auto it = nach.constFind(schluessel);
+        if (it == nach.constEnd())
+            return false;
+        for (int i : *it) {
             if (!m_benutzt[i]) {
                 m_benutzt[i] = true;
                 return true;
@@ -95,7 +90,7 @@ private:
         return false;
     }
     QList<bool> m_benutzt;
-    QHash<QString, QList<int>> m_nachReferenz, m_nachText;
+    QHash<Schluessel, QList<int>> m_nachReferenz, m_nachText;
 };
 
 QString buchungsText(const Kontoumsatz &u) {
@@ -240,8 +235,8 @@ KontoauszugVorschau KontoauszugVorbereiten(TDataModule3 &m, QList<Kontoauszug> a
     QHash<QString, int> kontoNachIban;
     if (bp && bp->isActive()) {
         const QHash<int, QStringList> gespeicherteReferenzen = BuchungsReferenzen(m);
-        akte::Bestand bestand = AkteLesen(m, betreuteId);
-        for (akte::Buchung &b : bestand.buchungen) {
+        // Only the bookings and the accounts: the rest of the case plays no part here.
+        for (akte::Buchung &b : BuchungenLesen(m, betreuteId)) {
             if (b.betreuteId != betreuteId)
                 continue;
             QStringList refs = gespeicherteReferenzen.value(b.id);
@@ -251,7 +246,7 @@ KontoauszugVorschau KontoauszugVorbereiten(TDataModule3 &m, QList<Kontoauszug> a
             vergleich.hinzufuegen(b.datum.date(), (b.einnahme - b.ausgabe).cent(), refs, &b.text);
             frueher.append(std::move(b));
         }
-        for (const akte::Konto &k : std::as_const(bestand.konten)) {
+        for (const akte::Konto &k : KontenLesen(m, betreuteId)) {
             const QString iban = KontoauszugIbanNormal(k.iban);
             if (k.betreuteId == betreuteId && !iban.isEmpty() && !kontoNachIban.contains(iban))
                 kontoNachIban.insert(iban, k.id);
@@ -261,6 +256,10 @@ KontoauszugVorschau KontoauszugVorbereiten(TDataModule3 &m, QList<Kontoauszug> a
 
     const QHash<QString, QList<int>> wards = betreuteNachIban(m);
     QSet<QString> ibans;
+    qsizetype anzahl = 0;
+    for (const Kontoauszug &auszug : std::as_const(v.auszuege))
+        anzahl += auszug.umsaetze.size();
+    v.posten.reserve(anzahl);
     for (int a = 0; a < v.auszuege.size(); ++a) {
         const Kontoauszug &auszug = v.auszuege[a];
         if (!auszug.iban.isEmpty() && !ibans.contains(auszug.iban)) {
@@ -350,10 +349,10 @@ KontoauszugErgebnis KontoauszugUebernehmen(TDataModule3 &m, const KontoauszugVor
     QList<AlterSaldo> geaendert;
     Dataset *konten = m.cdsKonten;
     {
-        AlleSaetzeSichtbar sichtBp(bp);
-        std::unique_ptr<AlleSaetzeSichtbar> sichtKonten;
+        const AlleSaetzeFreigestellt sichtBp(bp);
+        std::optional<AlleSaetzeFreigestellt> sichtKonten;
         if (konten && konten->isActive() && !salden.isEmpty())
-            sichtKonten = std::make_unique<AlleSaetzeSichtbar>(konten);
+            sichtKonten.emplace(konten);
         try {
             for (const KontoauszugPosten &p : v.posten) {
                 if (!p.ausgewaehlt || !p.importierbar())
@@ -488,7 +487,7 @@ bool KontoauszugSaldoUebernehmen(TDataModule3 &m, const KontoauszugAbgleich &a, 
     Dataset *konten = m.cdsKonten;
     if (!konten || !konten->isActive() || a.kontoId <= 0)
         return false;
-    AlleSaetzeSichtbar sicht(konten);
+    const AlleSaetzeFreigestellt sicht(konten);
     if (!konten->locate(QStringLiteral("KontoID"), a.kontoId))
         return false;
     konten->edit();

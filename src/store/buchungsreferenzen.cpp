@@ -5,6 +5,9 @@
 #include "fristendaten.h"
 #include "dataset/datapacket.h"
 #include "dataset/dataset.h"
+#include "dataset/rowtable.h"
+
+#include <algorithm>
 
 
 void ErzeugeBuchungsReferenzDataset(TDataModule3 &modul) {
@@ -29,27 +32,28 @@ Dataset *BuchungsReferenzDataset(TDataModule3 &modul) {
 
 QHash<int, QStringList> BuchungsReferenzen(TDataModule3 &modul) {
     QHash<int, QStringList> result;
-    Dataset *ds = BuchungsReferenzDataset(modul);
+    const Dataset *ds = BuchungsReferenzDataset(modul);
     if (!ds || !ds->isActive())
         return result;
-    const DataPacket p = ds->toPacket();
-    int cId = -1;
-    QList<int> cRef;
-    for (int i = 0; i < p.fields.size(); ++i) {
-        if (p.fields[i].name == QLatin1String("BuchungID"))
-            cId = i;
-        else if (p.fields[i].name == QLatin1String("BankReferenz") || p.fields[i].name == QLatin1String("EndToEndReferenz"))
-            cRef << i;
-    }
+    // Read in place: the file grows with every import, a copy of it as a packet
+    // would cost each preview more than the comparison.
+    const int cId = ds->findFieldDef(QStringLiteral("BuchungID"));
     if (cId < 0)
         return result;
-    for (const auto &row : p.rows) {
-        const int id = row.value(cId).toInt();
+    QList<int> cRef;
+    for (const QString &feld : {QStringLiteral("BankReferenz"), QStringLiteral("EndToEndReferenz")})
+        if (const int c = ds->findFieldDef(feld); c >= 0)
+            cRef << c;
+    std::sort(cRef.begin(), cRef.end());
+    ds->forEachStored([&](const RowTable &t, size_t r) {
+        qint64 id = 0;
+        if (!t.readInt(r, cId, id) || id <= 0)
+            return;
         for (int c : std::as_const(cRef)) {
-            const QString ref = row.value(c).toString().trimmed();
-            if (id > 0 && !ref.isEmpty())
-                result[id] << ref;
+            QStringView ref;
+            if (t.textView(r, c, ref) && !(ref = ref.trimmed()).isEmpty())
+                result[int(id)] << ref.toString();
         }
-    }
+    });
     return result;
 }

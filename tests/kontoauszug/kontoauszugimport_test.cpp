@@ -227,6 +227,39 @@ TEST_F(KontoauszugImport, AnsichtDesProtokollsBleibt) {
     EXPECT_EQ(bp->masterFields(), felder);
 }
 
+// The import and the balance taken after the reconciliation change records the
+// window does not show; what the window shows, and where it stands, comes back.
+TEST_F(KontoauszugImport, FilterUndAktuellerSatzBleiben) {
+    Dataset *bp = m().cdsBuchgProtok;
+    Dataset *k = m().cdsKonten;
+    // The window shows ward 17: the protocol through its link, the accounts by a filter.
+    ASSERT_TRUE(m().cdsBetreute->locate("BetreuteID", 17));
+    k->setFilter("BetreuteID = 17");
+    k->setFiltered(true);
+    ASSERT_EQ(bp->recordCount(), 1);
+    ASSERT_EQ(k->recordCount(), 1);
+    const auto ansicht = [&](Dataset *ds, const char *id) {
+        return std::tuple{ds->isFiltered(), ds->filter(), ds->masterSource(), ds->recordCount(),
+                          ds->fieldByName(id)->asInteger()};
+    };
+    const auto bpVorher = ansicht(bp, "ID"), kVorher = ansicht(k, "KontoID");
+    KontoauszugErgebnis e =
+        KontoauszugUebernehmen(m(), KontoauszugVorbereiten(m(), KontoauszugLesen(fixture("camt053_v02.xml")), 3));
+    EXPECT_EQ(e.importiert, 6);
+    EXPECT_TRUE(e.saldoGesetzt);
+    EXPECT_EQ(ansicht(bp, "ID"), bpVorher);
+    EXPECT_EQ(ansicht(k, "KontoID"), kVorher);
+
+    KontoauszugAbgleich a;
+    a.iban = "DE89370400440532013000";
+    a.kontoId = 1;
+    a.schluss = akte::Geld::ausCent(12345);
+    a.schlussDatum = QDate(2026, 4, 30);
+    ASSERT_TRUE(KontoauszugSaldoUebernehmen(m(), a, e));
+    EXPECT_EQ(ansicht(k, "KontoID"), kVorher);
+    EXPECT_EQ(k->state(), DatasetState::Browse);
+}
+
 TEST_F(KontoauszugImport, VorschauModell) {
     KontoauszugModell modell(KontoauszugVorbereiten(m(), KontoauszugLesen(fixture("camt053_v02.xml")), 3));
     ASSERT_EQ(modell.rowCount(), 7);
