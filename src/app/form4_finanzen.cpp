@@ -29,7 +29,7 @@ void TForm4::ButtonRechLegungBerechnenClick() {
     try {
         if (const std::optional<EndbestandErgebnis> e = EndbestandBerechnenUndSpeichern()) {
             if (EditEndbestand)
-                EditEndbestand->setText(RL_Geld(e->Endbestand));
+                EditEndbestand->setText(e->Endbestand.textMitEuro());
             messages().showMessage(e->Zusammenfassung);
         }
     } catch (const std::exception &e) {

@@ -35,7 +35,8 @@ void zeileAnwenden(EndbestandZeilen &s, const Field *bereich, const Field *statu
     const QVariant b = wertIn(betrag, zeile);
     if (dsvalue::isNull(b))
         return;
-    const double wert = zahlVon(b);
+    // Whole cents from here on: the rows add up exactly.
+    const akte::Geld wert = akte::Geld::ausFliesskomma(zahlVon(b)).value_or(akte::Geld());
     const QString st = textVon(status, zeile);
     const QString be = textVon(bereich, zeile);
     const auto eines = [&](std::initializer_list<const char *> woerter) {
@@ -66,7 +67,7 @@ void zeileAnwenden(EndbestandZeilen &s, const Field *bereich, const Field *statu
 // where that field takes values (a calculated field holds its own). What the dataset
 // shows is set aside for the walk and put back, also after a failure.
 template <class P>
-void endbestandSchreiben(Dataset *ds, double endbestand, P &&passt) {
+void endbestandSchreiben(Dataset *ds, akte::Geld endbestand, P &&passt) {
     Field *feld = ds->findField(QStringLiteral("Endbestand"));
     if (!feld || ds->isEmpty() || feld->kind() != FieldKind::Data || feld->isReadOnly())
         return;
@@ -76,7 +77,7 @@ void endbestandSchreiben(Dataset *ds, double endbestand, P &&passt) {
             continue;
         if (ds->state() == DatasetState::Browse)
             ds->edit();
-        feld->setValue(endbestand);
+        feld->setValue(endbestand.alsFliesskomma());
         ds->post();
     }
 }
@@ -85,18 +86,18 @@ QString zusammenfassung(const EndbestandErgebnis &e) {
     QString t = QStringLiteral("Abrechnung:\n");
     if (!e.Rechnungsjahr.isEmpty())
         t += QStringLiteral("Rechnungsjahr: ") + e.Rechnungsjahr + QLatin1Char('\n');
-    t += QStringLiteral("Anfangsbestand: ") + RL_Geld(e.Anfangsbestand) + QLatin1Char('\n');
-    t += QStringLiteral("Einnahmen: ") + RL_Geld(e.Einnahmen) + QLatin1Char('\n');
-    t += QStringLiteral("Ausgaben: ") + RL_Geld(e.Ausgaben) + QLatin1Char('\n');
-    t += QStringLiteral("Rechnerischer Endbestand: ") + RL_Geld(e.RechnerischerEndbestand) + QLatin1Char('\n');
+    t += QStringLiteral("Anfangsbestand: ") + e.Anfangsbestand.textMitEuro() + QLatin1Char('\n');
+    t += QStringLiteral("Einnahmen: ") + e.Einnahmen.textMitEuro() + QLatin1Char('\n');
+    t += QStringLiteral("Ausgaben: ") + e.Ausgaben.textMitEuro() + QLatin1Char('\n');
+    t += QStringLiteral("Rechnerischer Endbestand: ") + e.RechnerischerEndbestand.textMitEuro() + QLatin1Char('\n');
     if (e.HatEndbestand) {
-        t += QStringLiteral("Eingetragener Endbestand: ") + RL_Geld(e.EingetragenerEndbestand) + QLatin1Char('\n');
-        t += e.DifferenzText + RL_Geld(e.Differenz) + QStringLiteral("\n\n");
+        t += QStringLiteral("Eingetragener Endbestand: ") + e.EingetragenerEndbestand.textMitEuro() + QLatin1Char('\n');
+        t += e.DifferenzText + e.Differenz.textMitEuro() + QStringLiteral("\n\n");
     } else {
         t += QStringLiteral("Endbestand wurde automatisch aus Anfangsbestand + Einnahmen - Ausgaben berechnet.\n\n");
     }
     t += QStringLiteral("Vermögensübersicht:\n");
-    t += QStringLiteral("Gesamtwert des Vermögens: ") + RL_Geld(e.Vermoegen);
+    t += QStringLiteral("Gesamtwert des Vermögens: ") + e.Vermoegen.textMitEuro();
     return t;
 }
 
@@ -109,7 +110,7 @@ EndbestandErgebnis RechLegungBerechnen(Dataset *rechLegung, int betreuteId, int 
     if (rechLegung->state() == DatasetState::Edit || rechLegung->state() == DatasetState::Insert)
         rechLegung->post();
 
-    const double konten = KontenSummeFuerBetreute(betreuteId).summe.alsFliesskomma();
+    const akte::Geld konten = KontenSummeFuerBetreute(betreuteId).summe;
     const Field *bereich = rechLegung->findField(QStringLiteral("Bereich"));
     const Field *status = rechLegung->findField(QStringLiteral("Status"));
     const Field *betrag = rechLegung->findField(QStringLiteral("Betrag"));
@@ -136,7 +137,7 @@ EndbestandErgebnis RechLegungBerechnen(Dataset *rechLegung, int betreuteId, int 
     return e;
 }
 
-EndbestandErgebnis EndbestandAusJahr(TRLZahlen z, double kontenSumme) {
+EndbestandErgebnis EndbestandAusJahr(TRLZahlen z, akte::Geld kontenSumme) {
     EndbestandErgebnis e;
     RL_KontenUebernehmen(z, kontenSumme, {});
     e.Anfangsbestand = z.Anfangsbestand;
@@ -144,8 +145,8 @@ EndbestandErgebnis EndbestandAusJahr(TRLZahlen z, double kontenSumme) {
     e.Ausgaben = z.Ausgaben;
     e.RechnerischerEndbestand = z.RechnerischerEndbestand;
     e.HatEndbestand = z.HatEndbestand;
-    e.EingetragenerEndbestand = z.HatEndbestand ? z.EingetragenerEndbestand : 0;
-    e.Differenz = z.HatEndbestand ? z.Differenz : 0;
+    e.EingetragenerEndbestand = z.HatEndbestand ? z.EingetragenerEndbestand : akte::Geld();
+    e.Differenz = z.HatEndbestand ? z.Differenz : akte::Geld();
     e.Vermoegen = z.Vermoegensbestand;
     e.Endbestand = z.EingetragenerEndbestand;
     e.Rechnungsjahr = z.Rechnungsjahr;
@@ -154,10 +155,10 @@ EndbestandErgebnis EndbestandAusJahr(TRLZahlen z, double kontenSumme) {
     return e;
 }
 
-EndbestandErgebnis EndbestandAusZeilen(EndbestandZeilen s, double kontenSumme) {
+EndbestandErgebnis EndbestandAusZeilen(EndbestandZeilen s, akte::Geld kontenSumme) {
     EndbestandErgebnis e;
     // An account row of the accounting takes precedence over the stored accounts.
-    if (!s.kontoGesehen && RL_Abweichend(kontenSumme))
+    if (!s.kontoGesehen && !kontenSumme.istNull())
         s.vermoegen += kontenSumme;
     e.Anfangsbestand = s.anfang;
     e.Einnahmen = s.einnahmen;
@@ -165,7 +166,7 @@ EndbestandErgebnis EndbestandAusZeilen(EndbestandZeilen s, double kontenSumme) {
     e.RechnerischerEndbestand = (s.anfang + s.einnahmen) - s.ausgaben;
     e.HatEndbestand = s.endeGesehen;
     e.EingetragenerEndbestand = s.ende;
-    e.Differenz = s.endeGesehen ? s.ende - e.RechnerischerEndbestand : 0;
+    e.Differenz = s.endeGesehen ? s.ende - e.RechnerischerEndbestand : akte::Geld();
     e.Vermoegen = s.vermoegen;
     e.Endbestand = s.endeGesehen ? s.ende : e.RechnerischerEndbestand;
     e.Zusammenfassung = zusammenfassung(e);

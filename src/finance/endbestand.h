@@ -10,15 +10,15 @@
 class Dataset;
 
 struct EndbestandErgebnis {
-    double Anfangsbestand = 0;
-    double Einnahmen = 0;
-    double Ausgaben = 0;
-    double RechnerischerEndbestand = 0;
-    double EingetragenerEndbestand = 0;
+    akte::Geld Anfangsbestand;
+    akte::Geld Einnahmen;
+    akte::Geld Ausgaben;
+    akte::Geld RechnerischerEndbestand;
+    akte::Geld EingetragenerEndbestand;
     bool HatEndbestand = false;
-    double Differenz = 0;
-    double Vermoegen = 0;
-    double Endbestand = 0;    // the end balance used: entered when there is one, else computed
+    akte::Geld Differenz;
+    akte::Geld Vermoegen;
+    akte::Geld Endbestand;    // the end balance used: entered when there is one, else computed
     QString Rechnungsjahr;    // column layout: the year of the figures
     QString DifferenzText = QStringLiteral("Differenz: "); // the label of the difference line
     QString Zusammenfassung;  // the text of the message
@@ -26,15 +26,15 @@ struct EndbestandErgebnis {
 
 // The sums of the row layout by category word.
 struct EndbestandZeilen {
-    double anfang = 0, einnahmen = 0, ausgaben = 0, ende = 0, vermoegen = 0;
+    akte::Geld anfang, einnahmen, ausgaben, ende, vermoegen;
     bool endeGesehen = false, kontoGesehen = false;
 };
 
 // The plain computations, with the summary text: from the accounting year's figures
 // of the program's layout, or from the row sums; `kontenSumme` is the ward's stored
 // accounts' total.
-EndbestandErgebnis EndbestandAusJahr(TRLZahlen zahlen, double kontenSumme);
-EndbestandErgebnis EndbestandAusZeilen(EndbestandZeilen summen, double kontenSumme);
+EndbestandErgebnis EndbestandAusJahr(TRLZahlen zahlen, akte::Geld kontenSumme);
+EndbestandErgebnis EndbestandAusZeilen(EndbestandZeilen summen, akte::Geld kontenSumme);
 
 // The computation on `rechLegung` (the records it shows). A dataset with the row
 // fields Status and Betrag (and Bereich) is added up by its category words; any other,

@@ -11,7 +11,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 namespace {
@@ -75,7 +74,7 @@ QVariant wertVon(const Field *f, int zeile) {
 
 // A field's value as a number: numbers as they are, texts in the user's notation
 // (then in C notation); false only for a missing or null field.
-bool zahlAusFeld(const Field *f, double &wert, int zeile = -1) {
+bool fliesskommaAusFeld(const Field *f, double &wert, int zeile) {
     wert = 0;
     if (!f)
         return false;
@@ -103,6 +102,15 @@ bool zahlAusFeld(const Field *f, double &wert, int zeile = -1) {
         wert = 0;
         return false;
     }
+}
+
+// The amount of a field in whole cents: the figures are exact from here on. A value
+// no cents can hold (not finite, out of range) counts as nothing, as an unreadable text does.
+bool zahlAusFeld(const Field *f, akte::Geld &wert, int zeile = -1) {
+    double d = 0;
+    const bool da = fliesskommaAusFeld(f, d, zeile);
+    wert = akte::Geld::ausFliesskomma(d).value_or(akte::Geld());
+    return da;
 }
 
 int integerAusFeld(const Field *f) {
@@ -199,11 +207,11 @@ struct Felder {
 void breitLesen(const Felder &f, TRLZahlen &z, bool &gefunden) {
     const QString jahr = feldText(f.jahr, f.zeile);
     RL_JahrMerken(z, jahr);
-    double *ziel[SpaltenAnzahl] = {&z.Anfangsbestand, &z.Einnahmen, &z.Ausgaben,          &z.Konten,
+    akte::Geld *ziel[SpaltenAnzahl] = {&z.Anfangsbestand, &z.Einnahmen, &z.Ausgaben,          &z.Konten,
                                    &z.Bargeld,        &z.Grundstuecke, &z.Wertpapiere,     &z.Vermoegensbestand,
                                    &z.EingetragenerEndbestand,        &z.Differenz};
     for (int s = 0; s < SpaltenAnzahl; ++s) {
-        double wert = 0;
+        akte::Geld wert;
         if (!zahlAusFeld(f.spalte[s], wert, f.zeile))
             continue;
         *ziel[s] += wert;
@@ -216,14 +224,14 @@ void breitLesen(const Felder &f, TRLZahlen &z, bool &gefunden) {
             z.VermoegenGelesen = true;
     }
     const QString zeile = (jahr.isEmpty() ? QStringLiteral("Datensatz: ") : QStringLiteral("Jahr ") + jahr + QStringLiteral(": "))
-                          + QStringLiteral("Anfangsbestand ") + RL_Geld(z.Anfangsbestand)
-                          + QStringLiteral(", Einnahmen ") + RL_Geld(z.Einnahmen)
-                          + QStringLiteral(", Ausgaben ") + RL_Geld(z.Ausgaben)
-                          + QStringLiteral(", Konten ") + RL_Geld(z.Konten)
-                          + QStringLiteral(", Bargeld ") + RL_Geld(z.Bargeld)
-                          + QStringLiteral(", Wertpapiere ") + RL_Geld(z.Wertpapiere)
-                          + QStringLiteral(", Vermögensbestand ") + RL_Geld(z.Vermoegensbestand)
-                          + QStringLiteral(", Endbestand ") + RL_Geld(z.EingetragenerEndbestand) + QLatin1Char('.');
+                          + QStringLiteral("Anfangsbestand ") + z.Anfangsbestand.textMitEuro()
+                          + QStringLiteral(", Einnahmen ") + z.Einnahmen.textMitEuro()
+                          + QStringLiteral(", Ausgaben ") + z.Ausgaben.textMitEuro()
+                          + QStringLiteral(", Konten ") + z.Konten.textMitEuro()
+                          + QStringLiteral(", Bargeld ") + z.Bargeld.textMitEuro()
+                          + QStringLiteral(", Wertpapiere ") + z.Wertpapiere.textMitEuro()
+                          + QStringLiteral(", Vermögensbestand ") + z.Vermoegensbestand.textMitEuro()
+                          + QStringLiteral(", Endbestand ") + z.EingetragenerEndbestand.textMitEuro() + QLatin1Char('.');
     z.Einzelzeilen.append(zeile);
 }
 
@@ -259,7 +267,7 @@ Ziel zeilenKategorie(const QString &kategorie, const QString &bereich) {
 }
 
 void zeileLesen(const Felder &f, TRLZahlen &z, bool &gefunden) {
-    double betrag = 0;
+    akte::Geld betrag;
     if (!zahlAusFeld(f.betrag, betrag, f.zeile))
         return;
     const QString bereich = feldText(f.bereich, f.zeile);
@@ -270,8 +278,8 @@ void zeileLesen(const Felder &f, TRLZahlen &z, bool &gefunden) {
 
     switch (zeilenKategorie(f.kleinVon(kategorie), f.kleinVon(bereich))) {
     case ZielAnfang: z.Anfangsbestand += betrag; break;
-    case ZielEinnahmen: z.Einnahmen += RL_BetragPositiv(betrag); break;
-    case ZielAusgaben: z.Ausgaben += RL_BetragPositiv(betrag); break;
+    case ZielEinnahmen: z.Einnahmen += betrag.betrag(); break;
+    case ZielAusgaben: z.Ausgaben += betrag.betrag(); break;
     case ZielEnde:
         z.EingetragenerEndbestand += betrag;
         z.HatEndbestand = true;
@@ -295,7 +303,7 @@ void zeileLesen(const Felder &f, TRLZahlen &z, bool &gefunden) {
         zeile += kategorie + QStringLiteral(": ");
     if (!text.isEmpty())
         zeile += text + QStringLiteral(", ");
-    zeile += RL_Geld(betrag) + QLatin1Char('.');
+    zeile += betrag.textMitEuro() + QLatin1Char('.');
     z.Einzelzeilen.append(zeile);
 }
 
@@ -356,55 +364,16 @@ bool RL_PasstZuBetreute(Dataset *dataSet, int betreuteId) {
 
 QString RL_Text(Dataset *dataSet, const QStringList &names) { return feldText(RL_Feld(dataSet, names)); }
 
-bool RL_Zahl(Dataset *dataSet, const QStringList &names, double &wert) {
+bool RL_Zahl(Dataset *dataSet, const QStringList &names, akte::Geld &wert) {
     return zahlAusFeld(RL_Feld(dataSet, names), wert);
 }
 
 int RL_Integer(Dataset *dataSet, const QStringList &names) { return integerAusFeld(RL_Feld(dataSet, names)); }
 
-double RL_BetragPositiv(double x) { return std::fabs(x); }
-
-QString RL_Geld(double x) {
-    // Whole cents first: an amount that rounds to nothing reads "0,00 €", never
-    // "-0,00 €". Separators and sign are those of the user's notation.
-    struct Schreibweise {
-        QLocale locale;
-        QString komma, gruppe, minus;
-    };
-    static thread_local Schreibweise sw{QLocale::c(), {}, {}, {}};
-    const QLocale aktuell;
-    if (sw.komma.isEmpty() || !(sw.locale == aktuell))
-        sw = {aktuell, aktuell.decimalPoint(), aktuell.groupSeparator(), aktuell.negativeSign()};
-
-    if (!std::isfinite(x))
-        return aktuell.toString(x, 'f', 2) + QStringLiteral(" €");
-    const qint64 cents = qint64(std::llround(x * 100.0));
-    const quint64 betrag = quint64(cents < 0 ? -cents : cents);
-    const QString ganz = QString::number(betrag / 100);
-    QString text;
-    text.reserve(ganz.size() + ganz.size() / 3 + 8);
-    if (cents < 0)
-        text += sw.minus;
-    for (qsizetype i = 0; i < ganz.size(); ++i) {
-        if (i > 0 && (ganz.size() - i) % 3 == 0)
-            text += sw.gruppe;
-        text += ganz.at(i);
-    }
-    const unsigned rest = unsigned(betrag % 100);
-    text += sw.komma;
-    text += QLatin1Char(char('0' + rest / 10));
-    text += QLatin1Char(char('0' + rest % 10));
-    text += QStringLiteral(" €");
-    return text;
-}
-
 QString RL_WertOderStrich(const QString &text) {
     const QString t = text.trimmed();
     return t.isEmpty() ? QString(QChar(0x2014)) : t;
 }
-
-bool RL_Abweichend(double x) { return x < -0.009 || x > 0.009; }
-bool RL_Null(double x) { return x > -0.009 && x < 0.009; }
 
 bool RL_DifferenzZumVermoegen(const TRLZahlen &zahlen) { return zahlen.Spaltenform && zahlen.HatDifferenz; }
 
@@ -494,9 +463,9 @@ void RL_SammleRechLegung(Dataset *dataSet, int betreuteId, TRLZahlen &zahlen, in
         zahlen.EingetragenerEndbestand = zahlen.RechnerischerEndbestand;
     if (!zahlen.HatDifferenz)
         zahlen.Differenz = zahlen.EingetragenerEndbestand - zahlen.RechnerischerEndbestand;
-    const double kategorien = zahlen.Konten + zahlen.Bargeld + zahlen.Grundstuecke + zahlen.Wertpapiere;
+    const akte::Geld kategorien = zahlen.Konten + zahlen.Bargeld + zahlen.Grundstuecke + zahlen.Wertpapiere;
     if (breit) {
-        if (zahlen.Vermoegensbestand == 0)
+        if (zahlen.Vermoegensbestand.istNull())
             zahlen.Vermoegensbestand = kategorien;
     } else {
         // In rows the asset area holds the other assets: the total adds the categories.
@@ -504,28 +473,28 @@ void RL_SammleRechLegung(Dataset *dataSet, int betreuteId, TRLZahlen &zahlen, in
     }
 }
 
-bool RL_KontenUebernehmen(TRLZahlen &zahlen, double summe, const QString &details) {
-    if (!RL_Abweichend(summe))
+bool RL_KontenUebernehmen(TRLZahlen &zahlen, akte::Geld summe, const QString &details) {
+    if (summe.istNull())
         return false;
     if (zahlen.Spaltenform) {
         // The calculated asset total of a year already counts the stored accounts instead
         // of the year's account figure; the account line must show the same amount.
-        const double vorher = zahlen.Konten;
+        const akte::Geld vorher = zahlen.Konten;
         zahlen.Konten = summe;
         if (!zahlen.VermoegenGelesen)
             zahlen.Vermoegensbestand += summe - vorher;
-        else if (RL_Null(zahlen.Vermoegensbestand))
+        else if (zahlen.Vermoegensbestand.istNull())
             zahlen.Vermoegensbestand = summe + zahlen.Bargeld + zahlen.Grundstuecke + zahlen.Wertpapiere;
     } else {
-        if (!RL_Null(zahlen.Konten))
+        if (!zahlen.Konten.istNull())
             return false; // account rows of the accounting take precedence
-        const double vorher = zahlen.Konten;
+        const akte::Geld vorher = zahlen.Konten;
         zahlen.Konten = summe;
         zahlen.Vermoegensbestand += summe - vorher; // the total of rows counts the accounts
     }
     zahlen.HatDaten = true;
     zahlen.Kontenzeilen.append(QStringLiteral("Konten wurden automatisch aus den gespeicherten Finanz-Konten übernommen: ")
-                               + RL_Geld(summe));
+                               + summe.textMitEuro());
     // One line per account: a manual line break in a justified paragraph would
     // stretch the line before it across the page.
     zahlen.Kontenzeilen += details.split(QLatin1Char('\n'), Qt::SkipEmptyParts);

@@ -6,6 +6,8 @@
 //   every year's record gets a line with its own figures;
 // - rows: one record per line with amount, category, area, text and year; every row
 //   of the ward counts.
+#include "akte/geld.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -13,17 +15,17 @@ class Dataset;
 class Field;
 
 struct TRLZahlen {
-    double Anfangsbestand = 0;
-    double Einnahmen = 0;
-    double Ausgaben = 0;
-    double Konten = 0;
-    double Bargeld = 0;
-    double Grundstuecke = 0;
-    double Wertpapiere = 0;
-    double Vermoegensbestand = 0;
-    double RechnerischerEndbestand = 0;
-    double EingetragenerEndbestand = 0;
-    double Differenz = 0;
+    akte::Geld Anfangsbestand;
+    akte::Geld Einnahmen;
+    akte::Geld Ausgaben;
+    akte::Geld Konten;
+    akte::Geld Bargeld;
+    akte::Geld Grundstuecke;
+    akte::Geld Wertpapiere;
+    akte::Geld Vermoegensbestand;
+    akte::Geld RechnerischerEndbestand;
+    akte::Geld EingetragenerEndbestand;
+    akte::Geld Differenz;
     bool HatEndbestand = false;
     bool HatDifferenz = false;
     bool HatDaten = false;
@@ -45,19 +47,13 @@ const QStringList &RL_JahrNamen();
 Field *RL_Feld(Dataset *dataSet, const QStringList &names);
 bool RL_PasstZuBetreute(Dataset *dataSet, int betreuteId);
 QString RL_Text(Dataset *dataSet, const QStringList &names);
-bool RL_Zahl(Dataset *dataSet, const QStringList &names, double &wert);
+// A field's amount in whole cents: the one place where a float field becomes money.
+bool RL_Zahl(Dataset *dataSet, const QStringList &names, akte::Geld &wert);
 int RL_Integer(Dataset *dataSet, const QStringList &names);
 
-// ---- money and texts
-double RL_BetragPositiv(double x);
-// "#,##0.00 €" in the user's notation; amounts that round to zero read "0,00 €", never "-0,00 €".
-QString RL_Geld(double x);
+// ---- texts
 // The trimmed text, or an em dash when it is empty.
 QString RL_WertOderStrich(const QString &text);
-// Outside the tolerance of a cent's fraction: below -0.009 or above 0.009.
-bool RL_Abweichend(double x);
-// Strictly inside (-0.009, 0.009).
-bool RL_Null(double x);
 
 // In the program's column layout the difference is that of the year's records: asset
 // total minus end balance, not entered minus computed end balance.
@@ -83,7 +79,7 @@ void RL_SammleRechLegung(Dataset *dataSet, int betreuteId, TRLZahlen &zahlen, in
 // line per account). Rows: taken over only when the rows name no account figure.
 // Columns: the accounts replace the year's stored account figure, as the calculated
 // asset total of the year does. Puts the explanation and the lines into Kontenzeilen. True when taken over.
-bool RL_KontenUebernehmen(TRLZahlen &zahlen, double summe, const QString &details);
+bool RL_KontenUebernehmen(TRLZahlen &zahlen, akte::Geld summe, const QString &details);
 
 // The year of the reporting period's end of the court record ("BerichtBis"), 0 when none.
 int RL_Berichtsjahr(Dataset *amtsgericht);

@@ -108,11 +108,11 @@ Bewertung RechnungslegungBewertung(const TRLZahlen &z) {
                                "Zahlen vorliegen."),
                 QStringLiteral("BA_Warn"),
                 QStringLiteral("Vor Einreichung beim Amtsgericht sollten die Buchungsdaten geprüft und ergänzt werden.")};
-    if (z.EingetragenerEndbestand < -0.009)
+    if (z.EingetragenerEndbestand < akte::Geld())
         return {QStringLiteral("Der ausgewiesene Endbestand ist negativ."), QStringLiteral("BA_Danger"),
                 QStringLiteral("Der negative Endbestand ist vor der Vorlage beim Amtsgericht besonders zu prüfen und "
                                "gegebenenfalls nachvollziehbar zu erläutern.")};
-    if (RL_Abweichend(z.Differenz))
+    if (!z.Differenz.istNull())
         return {RL_DifferenzZumVermoegen(z)
                     ? QStringLiteral("Zwischen dem Vermögensbestand und dem Endbestand besteht eine Abweichung.")
                     : QStringLiteral("Zwischen dem rechnerischen Endbestand und dem eingetragenen Endbestand besteht "
@@ -134,7 +134,7 @@ Bewertung RechnungslegungBewertung(const TRLZahlen &z) {
 QString RechnungslegungInhalt(const RechnungslegungAngaben &a, const TRLZahlen &z, const QString &zeitraum,
                               const QDate &heute, const akte::Abrechnung *buchungen) {
     const QString datum = heute.toString(QStringLiteral("dd.MM.yyyy"));
-    const char *diffStil = RL_Abweichend(z.Differenz) ? "BA_Warn" : "BA_Positive";
+    const char *diffStil = !z.Differenz.istNull() ? "BA_Warn" : "BA_Positive";
     QString b;
     b += absatz(QStringLiteral("Rechnungslegung für das Amtsgericht"), "BA_Title");
     // The four blanks before each label stay four: the paragraph writer keeps runs of blanks.
@@ -172,40 +172,40 @@ QString RechnungslegungInhalt(const RechnungslegungAngaben &a, const TRLZahlen &
         b += absatz(QStringLiteral("Rechnerische Zusammenfassung (aus den Buchungen, Einzelheiten in der Anlage)"),
                     "BA_Heading");
         b += absatz(QStringLiteral("Anfangsbestand zu Beginn des ") + von + QStringLiteral(": ")
-                        + RL_Geld(z.Anfangsbestand),
+                        + z.Anfangsbestand.textMitEuro(),
                     "BA_Sum");
-        b += absatz(QStringLiteral("Einnahmen: ") + RL_Geld(z.Einnahmen), "BA_Positive");
-        b += absatz(QStringLiteral("Ausgaben: ") + RL_Geld(z.Ausgaben), "BA_Danger");
+        b += absatz(QStringLiteral("Einnahmen: ") + z.Einnahmen.textMitEuro(), "BA_Positive");
+        b += absatz(QStringLiteral("Ausgaben: ") + z.Ausgaben.textMitEuro(), "BA_Danger");
         if (!buchungen->umbuchungenSaldo.istNull())
             b += absatz(QStringLiteral("Umbuchungen ohne Gegenbuchung (Saldo): ")
                             + buchungen->umbuchungenSaldo.textMitEuro(),
                         "BA_Warn");
-        b += absatz(QStringLiteral("Endbestand am ") + bis + QStringLiteral(": ") + RL_Geld(z.EingetragenerEndbestand),
+        b += absatz(QStringLiteral("Endbestand am ") + bis + QStringLiteral(": ") + z.EingetragenerEndbestand.textMitEuro(),
                     "BA_Sum");
         b += absatz(QStringLiteral("Vermögensübersicht am ") + bis, "BA_Heading");
     } else {
         b += absatz(QStringLiteral("Rechnerische Zusammenfassung"), "BA_Heading");
-        b += absatz(QStringLiteral("Anfangsbestand: ") + RL_Geld(z.Anfangsbestand), "BA_Sum");
-        b += absatz(QStringLiteral("Einnahmen: ") + RL_Geld(z.Einnahmen), "BA_Positive");
-        b += absatz(QStringLiteral("Ausgaben: ") + RL_Geld(z.Ausgaben), "BA_Danger");
-        b += absatz(QStringLiteral("Rechnerischer Endbestand: ") + RL_Geld(z.RechnerischerEndbestand), "BA_Sum");
-        b += absatz(QStringLiteral("Eingetragener Endbestand: ") + RL_Geld(z.EingetragenerEndbestand), "BA_Sum");
-        b += absatz(RL_DifferenzBeschriftung(z) + RL_Geld(z.Differenz), diffStil);
+        b += absatz(QStringLiteral("Anfangsbestand: ") + z.Anfangsbestand.textMitEuro(), "BA_Sum");
+        b += absatz(QStringLiteral("Einnahmen: ") + z.Einnahmen.textMitEuro(), "BA_Positive");
+        b += absatz(QStringLiteral("Ausgaben: ") + z.Ausgaben.textMitEuro(), "BA_Danger");
+        b += absatz(QStringLiteral("Rechnerischer Endbestand: ") + z.RechnerischerEndbestand.textMitEuro(), "BA_Sum");
+        b += absatz(QStringLiteral("Eingetragener Endbestand: ") + z.EingetragenerEndbestand.textMitEuro(), "BA_Sum");
+        b += absatz(RL_DifferenzBeschriftung(z) + z.Differenz.textMitEuro(), diffStil);
         b += absatz(QStringLiteral("Vermögensübersicht"), "BA_Heading");
     }
-    b += absatz(QStringLiteral("Konten: ") + RL_Geld(z.Konten), "BA_Normal");
-    b += absatz(QStringLiteral("Bargeld: ") + RL_Geld(z.Bargeld), "BA_Normal");
-    b += absatz(QStringLiteral("Grundstücke: ") + RL_Geld(z.Grundstuecke), "BA_Normal");
-    b += absatz(QStringLiteral("Wertpapiere: ") + RL_Geld(z.Wertpapiere), "BA_Normal");
-    b += absatz(QStringLiteral("Gesamter Vermögensbestand: ") + RL_Geld(z.Vermoegensbestand), "BA_Sum");
+    b += absatz(QStringLiteral("Konten: ") + z.Konten.textMitEuro(), "BA_Normal");
+    b += absatz(QStringLiteral("Bargeld: ") + z.Bargeld.textMitEuro(), "BA_Normal");
+    b += absatz(QStringLiteral("Grundstücke: ") + z.Grundstuecke.textMitEuro(), "BA_Normal");
+    b += absatz(QStringLiteral("Wertpapiere: ") + z.Wertpapiere.textMitEuro(), "BA_Normal");
+    b += absatz(QStringLiteral("Gesamter Vermögensbestand: ") + z.Vermoegensbestand.textMitEuro(), "BA_Sum");
 
     b += absatz(QStringLiteral("Analyse"), "BA_Heading");
     if (buchungen) {
         b += absatz(QStringLiteral("Aus den Buchungen ergibt sich für den Zeitraum ein Anfangsbestand von ")
-                        + RL_Geld(z.Anfangsbestand) + QStringLiteral(". Dem stehen Einnahmen in Höhe von ")
-                        + RL_Geld(z.Einnahmen) + QStringLiteral(" und Ausgaben in Höhe von ") + RL_Geld(z.Ausgaben)
+                        + z.Anfangsbestand.textMitEuro() + QStringLiteral(". Dem stehen Einnahmen in Höhe von ")
+                        + z.Einnahmen.textMitEuro() + QStringLiteral(" und Ausgaben in Höhe von ") + z.Ausgaben.textMitEuro()
                         + QStringLiteral(" gegenüber. Daraus ergibt sich ein Endbestand von ")
-                        + RL_Geld(z.EingetragenerEndbestand) + QStringLiteral("."),
+                        + z.EingetragenerEndbestand.textMitEuro() + QStringLiteral("."),
                     "BA_Normal");
     } else if (!z.HatDaten) {
         b += absatz(QStringLiteral("Für die aktuell ausgewählte betreute Person wurden keine verwertbaren Werte in der "
@@ -213,10 +213,10 @@ QString RechnungslegungInhalt(const RechnungslegungAngaben &a, const TRLZahlen &
                     "BA_Warn");
     } else {
         b += absatz(QStringLiteral("Aus den erfassten Daten ergibt sich im angegebenen Zeitraum ein Anfangsbestand von ")
-                        + RL_Geld(z.Anfangsbestand) + QStringLiteral(". Dem stehen Einnahmen in Höhe von ")
-                        + RL_Geld(z.Einnahmen) + QStringLiteral(" und Ausgaben in Höhe von ") + RL_Geld(z.Ausgaben)
+                        + z.Anfangsbestand.textMitEuro() + QStringLiteral(". Dem stehen Einnahmen in Höhe von ")
+                        + z.Einnahmen.textMitEuro() + QStringLiteral(" und Ausgaben in Höhe von ") + z.Ausgaben.textMitEuro()
                         + QStringLiteral(" gegenüber. Daraus errechnet sich ein Endbestand von ")
-                        + RL_Geld(z.RechnerischerEndbestand) + QStringLiteral("."),
+                        + z.RechnerischerEndbestand.textMitEuro() + QStringLiteral("."),
                     "BA_Normal");
         if (!z.HatEndbestand)
             b += absatz(QStringLiteral("Ein gesondert eingetragener Endbestand wurde nicht gefunden. Für die Bewertung "
@@ -224,11 +224,11 @@ QString RechnungslegungInhalt(const RechnungslegungAngaben &a, const TRLZahlen &
                         "BA_Warn");
         else
             b += absatz(QStringLiteral("Der im Datensatz eingetragene Endbestand beträgt ")
-                            + RL_Geld(z.EingetragenerEndbestand)
+                            + z.EingetragenerEndbestand.textMitEuro()
                             + (RL_DifferenzZumVermoegen(z)
                                    ? QStringLiteral(". Die Differenz zwischen Vermögensbestand und Endbestand beträgt ")
                                    : QStringLiteral(". Die Differenz zum rechnerischen Endbestand beträgt "))
-                            + RL_Geld(z.Differenz) + QStringLiteral("."),
+                            + z.Differenz.textMitEuro() + QStringLiteral("."),
                         diffStil);
     }
 
@@ -270,19 +270,16 @@ QString RechnungslegungInhalt(const RechnungslegungAngaben &a, const TRLZahlen &
 }
 
 void RechnungslegungAusBuchungen(TRLZahlen &z, const akte::Abrechnung &a) {
-    z.Anfangsbestand = a.anfangsbestand.alsFliesskomma();
-    z.Einnahmen = a.einnahmen.alsFliesskomma();
-    z.Ausgaben = a.ausgaben.alsFliesskomma();
-    z.RechnerischerEndbestand = a.endbestand.alsFliesskomma();
+    z.Anfangsbestand = a.anfangsbestand;
+    z.Einnahmen = a.einnahmen;
+    z.Ausgaben = a.ausgaben;
+    z.RechnerischerEndbestand = a.endbestand;
     z.EingetragenerEndbestand = z.RechnerischerEndbestand;
     z.HatEndbestand = true;
-    z.Konten = a.kontenEnde.alsFliesskomma();
-    z.Bargeld = a.bargeldEnde.alsFliesskomma();
-    const akte::Geld rest = akte::Geld::ausFliesskomma(z.Grundstuecke).value_or(akte::Geld())
-                            + akte::Geld::ausFliesskomma(z.Wertpapiere).value_or(akte::Geld());
-    const akte::Geld vermoegen = a.kontenEnde + a.bargeldEnde + rest;
-    z.Vermoegensbestand = vermoegen.alsFliesskomma();
-    z.Differenz = (vermoegen - a.endbestand).alsFliesskomma();
+    z.Konten = a.kontenEnde;
+    z.Bargeld = a.bargeldEnde;
+    z.Vermoegensbestand = a.kontenEnde + a.bargeldEnde + z.Grundstuecke + z.Wertpapiere;
+    z.Differenz = z.Vermoegensbestand - a.endbestand;
     z.HatDifferenz = true;
     z.Spaltenform = true;
     z.HatDaten = true;
@@ -443,7 +440,7 @@ void RechnungslegungErstellen() {
         const akte::KontenSumme konten = KontenSummeFuerBetreute(betreuteId);
         const QDate von = leerOderZu(gericht) ? QDate() : datumAus(gericht, "BerichtVon");
         const QDate bis = leerOderZu(gericht) ? QDate() : datumAus(gericht, "BerichtBis");
-        RL_KontenUebernehmen(zahlen, konten.summe.alsFliesskomma(),
+        RL_KontenUebernehmen(zahlen, konten.summe,
                              RechnungslegungKontenzeilen(KontenLesen(*DataModule3, betreuteId), betreuteId, bis)
                                  .join(QLatin1Char('\n')));
 

@@ -16,7 +16,7 @@ class Endbestand : public FinanzTest {};
 void zeigen(const std::optional<EndbestandErgebnis> &e, QString &edit) {
     if (!e)
         return;
-    edit = RL_Geld(e->Endbestand);
+    edit = e->Endbestand.textMitEuro();
     messages().showMessage(e->Zusammenfassung);
 }
 
@@ -54,12 +54,12 @@ TEST_F(Endbestand, CategoryWords) {
         auto ds = zeilenDataset();
         zeilen(ds.get(), {{3, f.bereich, f.status, 10.0}});
         const EndbestandErgebnis e = RechLegungBerechnen(ds.get(), 3, 0);
-        EXPECT_DOUBLE_EQ(e.Anfangsbestand, f.anfang);
-        EXPECT_DOUBLE_EQ(e.Einnahmen, f.einnahmen);
-        EXPECT_DOUBLE_EQ(e.Ausgaben, f.ausgaben);
-        EXPECT_DOUBLE_EQ(e.EingetragenerEndbestand, f.ende);
+        EXPECT_EQ(e.Anfangsbestand, euro(f.anfang));
+        EXPECT_EQ(e.Einnahmen, euro(f.einnahmen));
+        EXPECT_EQ(e.Ausgaben, euro(f.ausgaben));
+        EXPECT_EQ(e.EingetragenerEndbestand, euro(f.ende));
         EXPECT_EQ(e.HatEndbestand, f.ende != 0);
-        EXPECT_DOUBLE_EQ(e.Vermoegen, f.vermoegen);
+        EXPECT_EQ(e.Vermoegen, euro(f.vermoegen));
     }
 }
 
@@ -90,7 +90,7 @@ TEST_F(Endbestand, AccountTotalBounds) {
         auto ds = zeilenDataset();
         if (f.kontoZeile)
             zeilen(ds.get(), {{3, "", "Konto", 10.0}});
-        EXPECT_NEAR(RechLegungBerechnen(ds.get(), 3, 0).Vermoegen, f.vermoegen, 1e-12);
+        EXPECT_EQ(RechLegungBerechnen(ds.get(), 3, 0).Vermoegen, euro(f.vermoegen));
     }
 }
 
@@ -115,14 +115,14 @@ TEST_F(Endbestand, ComputedOrEnteredEndBalanceWrittenIntoEveryRow) {
         zeilen(ds.get(), f.extra);
         ds->setRecNo(2);
         const EndbestandErgebnis e = RechLegungBerechnen(ds.get(), 3, 0);
-        EXPECT_EQ(RL_Geld(e.Endbestand), f.endbestand);
+        EXPECT_EQ(e.Endbestand.textMitEuro(), f.endbestand);
         EXPECT_TRUE(e.Zusammenfassung.startsWith("Abrechnung:\nAnfangsbestand: 1.000,00 €\nEinnahmen: 500,00 €\n"
                                                  "Ausgaben: 200,00 €\n"))
             << e.Zusammenfassung.toStdString();
         EXPECT_TRUE(e.Zusammenfassung.contains(f.mitte)) << e.Zusammenfassung.toStdString();
         EXPECT_TRUE(e.Zusammenfassung.endsWith("Vermögensübersicht:\nGesamtwert des Vermögens: 0,00 €"));
         for (ds->first(); !ds->eof(); ds->next())
-            EXPECT_EQ(RL_Geld(ds->fieldByName("Endbestand")->asFloat()), f.endbestand);
+            EXPECT_EQ(euro(ds->fieldByName("Endbestand")->asFloat()).textMitEuro(), f.endbestand);
         EXPECT_EQ(ds->state(), DatasetState::Browse);
     }
 }
@@ -191,8 +191,8 @@ TEST_F(Endbestand, FiguresAreReadWithoutMovingTheCursorAndAFailedWriteLeavesTheV
     RL_SammleRechLegung(rl, a, z, 2023);
     rl->afterScroll = nullptr;
     ASSERT_TRUE(e);
-    EXPECT_EQ(RL_Geld(e->Anfangsbestand), "1.300,00 €");
-    EXPECT_EQ(RL_Geld(z.Anfangsbestand), "1.000,00 €");
+    EXPECT_EQ(e->Anfangsbestand.textMitEuro(), "1.300,00 €");
+    EXPECT_EQ(z.Anfangsbestand.textMitEuro(), "1.000,00 €");
     EXPECT_EQ(bewegt, 0);
     EXPECT_EQ(rl->masterSource(), link);
     EXPECT_TRUE(rl->isFiltered());
@@ -220,7 +220,7 @@ TEST_F(Endbestand, FiguresAreReadWithoutMovingTheCursorAndAFailedWriteLeavesTheV
 
     // Written, the end balance goes into the ward's rows only.
     ds->beforePost = nullptr;
-    EXPECT_EQ(RL_Geld(RechLegungBerechnen(ds.get(), 3, 0).Endbestand), "1.200,00 €");
+    EXPECT_EQ(RechLegungBerechnen(ds.get(), 3, 0).Endbestand.textMitEuro(), "1.200,00 €");
     EXPECT_TRUE(ds->isFiltered());
     EXPECT_EQ(ds->recNo(), 2);
     ds->setFiltered(false);
@@ -232,21 +232,21 @@ TEST_F(Endbestand, FiguresAreReadWithoutMovingTheCursorAndAFailedWriteLeavesTheV
 
 TEST(EndbestandRechnen, PlainValuesWithoutDatasetOrMessage) {
     EndbestandZeilen s;
-    s.anfang = 1000;
-    s.einnahmen = 500;
-    s.ausgaben = 200;
-    const EndbestandErgebnis e = EndbestandAusZeilen(s, 50);
-    EXPECT_EQ(RL_Geld(e.Endbestand), "1.300,00 €");
-    EXPECT_EQ(RL_Geld(e.Vermoegen), "50,00 €");
+    s.anfang = euro(1000);
+    s.einnahmen = euro(500);
+    s.ausgaben = euro(200);
+    const EndbestandErgebnis e = EndbestandAusZeilen(s, euro(50));
+    EXPECT_EQ(e.Endbestand.textMitEuro(), "1.300,00 €");
+    EXPECT_EQ(e.Vermoegen.textMitEuro(), "50,00 €");
     EXPECT_TRUE(e.Zusammenfassung.contains("Endbestand wurde automatisch aus Anfangsbestand + Einnahmen - Ausgaben"));
     TRLZahlen z;
     z.Spaltenform = true;
-    z.Anfangsbestand = 100;
-    z.RechnerischerEndbestand = z.EingetragenerEndbestand = 100;
+    z.Anfangsbestand = euro(100);
+    z.RechnerischerEndbestand = z.EingetragenerEndbestand = euro(100);
     z.HatEndbestand = true;
     z.Rechnungsjahr = "2024";
-    const EndbestandErgebnis j = EndbestandAusJahr(z, 70);
-    EXPECT_EQ(RL_Geld(j.Vermoegen), "70,00 €");
+    const EndbestandErgebnis j = EndbestandAusJahr(z, euro(70));
+    EXPECT_EQ(j.Vermoegen.textMitEuro(), "70,00 €");
     EXPECT_TRUE(j.Zusammenfassung.startsWith("Abrechnung:\nRechnungsjahr: 2024\n"));
 }
 

@@ -22,6 +22,12 @@
 #include <memory>
 
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+namespace akte {
+inline void PrintTo(Geld g, std::ostream *os) { *os << g.textMitEuro().toStdString(); }
+} // namespace akte
+
+// An amount a test writes in euros, in whole cents as the program reads a float field.
+inline akte::Geld euro(double e) { return akte::Geld::ausFliesskomma(e).value(); }
 
 class FinanzTest : public ::testing::Test {
 protected:
