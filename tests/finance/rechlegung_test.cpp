@@ -8,22 +8,34 @@ namespace {
 QStringList zeilenTexte(const TRLZahlen &z) { return z.Einzelzeilen + z.Kontenzeilen; }
 
 TEST(RechLegungTexte, MoneyAndDash) {
+    EXPECT_EQ(RL_WertOderStrich("  "), QString(QChar(0x2014)));
+    EXPECT_EQ(RL_WertOderStrich(" 01.01.2024 "), "01.01.2024");
+}
+
+// A float field's amount becomes whole cents once, where it is read: what rounds to
+// nothing is nothing, and a cent is a cent (no tolerance around zero any more).
+TEST_F(FinanzTest, RowAmountsBecomeWholeCentsWhereTheyAreRead) {
     const QPair<double, QString> faelle[] = {
         {1234.5, "1.234,50 €"}, {0.0, "0,00 €"},     {-0.0049, "0,00 €"},  {0.0049, "0,00 €"},
         {-0.01, "-0,01 €"},     {-50.0, "-50,00 €"}, {1e6, "1.000.000,00 €"}, {0.005 + 1e-12, "0,01 €"},
+        {0.009, "0,01 €"},
     };
-    for (const auto &[wert, text] : faelle)
-        EXPECT_EQ(RL_Geld(wert), text) << wert;
-    EXPECT_EQ(RL_WertOderStrich("  "), QString(QChar(0x2014)));
-    EXPECT_EQ(RL_WertOderStrich(" 01.01.2024 "), "01.01.2024");
-    EXPECT_EQ(RL_BetragPositiv(-50), 50);
-    // the tolerance of the amount tests, at its bounds
-    EXPECT_FALSE(RL_Abweichend(0.009));
-    EXPECT_FALSE(RL_Abweichend(-0.009));
-    EXPECT_TRUE(RL_Abweichend(0.0091));
-    EXPECT_TRUE(RL_Abweichend(-0.01));
-    EXPECT_FALSE(RL_Null(0.009));
-    EXPECT_TRUE(RL_Null(0.0089));
+    for (const auto &[wert, text] : faelle) {
+        auto ds = zeilenDataset();
+        zeilen(ds.get(), {{3, "", "Anfangsbestand", wert}});
+        TRLZahlen z;
+        RL_SammleRechLegung(ds.get(), 3, z);
+        EXPECT_EQ(z.Anfangsbestand.textMitEuro(), text) << wert;
+        EXPECT_EQ(zeilenTexte(z), QStringList({"Anfangsbestand: " + text + "."})) << wert;
+    }
+    // Ten cents ten times are exactly a euro, as the court reads it.
+    auto ds = zeilenDataset();
+    for (int i = 0; i < 10; ++i)
+        zeilen(ds.get(), {{3, "", "Einnahmen", 0.1}});
+    TRLZahlen z;
+    RL_SammleRechLegung(ds.get(), 3, z);
+    EXPECT_EQ(z.Einnahmen, akte::Geld::ausCent(100));
+    EXPECT_TRUE(z.Differenz.istNull());
 }
 
 TEST(RechLegungJahre, FirstAppearanceAndSubstring) {
@@ -61,15 +73,15 @@ TEST_F(RechLegungSammeln, ColumnLayoutTakesOneYearAndGivesEveryYearItsOwnLine) {
         EXPECT_TRUE(z.Spaltenform);
         EXPECT_EQ(z.Rechnungsjahr, f.jahr);
         EXPECT_EQ(z.Jahre, f.jahr);
-        EXPECT_DOUBLE_EQ(z.Anfangsbestand, f.anfang);
-        EXPECT_DOUBLE_EQ(z.Einnahmen, f.einnahmen);
-        EXPECT_DOUBLE_EQ(z.Ausgaben, f.ausgaben);
-        EXPECT_DOUBLE_EQ(z.Konten, f.konten);
-        EXPECT_DOUBLE_EQ(z.RechnerischerEndbestand, f.ende);
+        EXPECT_EQ(z.Anfangsbestand, euro(f.anfang));
+        EXPECT_EQ(z.Einnahmen, euro(f.einnahmen));
+        EXPECT_EQ(z.Ausgaben, euro(f.ausgaben));
+        EXPECT_EQ(z.Konten, euro(f.konten));
+        EXPECT_EQ(z.RechnerischerEndbestand, euro(f.ende));
         EXPECT_TRUE(z.HatEndbestand); // the calculated EndBestand of the year
-        EXPECT_DOUBLE_EQ(z.EingetragenerEndbestand, f.ende);
-        EXPECT_DOUBLE_EQ(z.Vermoegensbestand, f.vermoegen);
-        EXPECT_DOUBLE_EQ(z.Differenz, z.Vermoegensbestand - f.ende);
+        EXPECT_EQ(z.EingetragenerEndbestand, euro(f.ende));
+        EXPECT_EQ(z.Vermoegensbestand, euro(f.vermoegen));
+        EXPECT_EQ(z.Differenz, z.Vermoegensbestand - euro(f.ende));
         EXPECT_EQ(z.AnzahlSaetze, 1);
         EXPECT_TRUE(z.HatDaten);
         EXPECT_EQ(zeilenTexte(z),
@@ -139,17 +151,17 @@ TEST_F(RechLegungSammeln, RowLayoutCategories) {
         TRLZahlen z;
         RL_SammleRechLegung(ds.get(), 3, z);
         EXPECT_FALSE(z.Spaltenform);
-        EXPECT_DOUBLE_EQ(z.Anfangsbestand, f.anfang);
-        EXPECT_DOUBLE_EQ(z.Einnahmen, f.einnahmen);
-        EXPECT_DOUBLE_EQ(z.Ausgaben, f.ausgaben);
-        EXPECT_DOUBLE_EQ(z.Konten, f.konten);
-        EXPECT_DOUBLE_EQ(z.Bargeld, f.bargeld);
-        EXPECT_DOUBLE_EQ(z.Wertpapiere, f.papiere);
-        EXPECT_DOUBLE_EQ(z.Grundstuecke, f.grund);
-        EXPECT_DOUBLE_EQ(z.Vermoegensbestand, f.vermoegen);
+        EXPECT_EQ(z.Anfangsbestand, euro(f.anfang));
+        EXPECT_EQ(z.Einnahmen, euro(f.einnahmen));
+        EXPECT_EQ(z.Ausgaben, euro(f.ausgaben));
+        EXPECT_EQ(z.Konten, euro(f.konten));
+        EXPECT_EQ(z.Bargeld, euro(f.bargeld));
+        EXPECT_EQ(z.Wertpapiere, euro(f.papiere));
+        EXPECT_EQ(z.Grundstuecke, euro(f.grund));
+        EXPECT_EQ(z.Vermoegensbestand, euro(f.vermoegen));
         EXPECT_EQ(z.HatEndbestand, f.hatEnde);
-        EXPECT_DOUBLE_EQ(z.EingetragenerEndbestand, f.hatEnde ? f.ende : z.RechnerischerEndbestand);
-        EXPECT_DOUBLE_EQ(z.Differenz, z.EingetragenerEndbestand - z.RechnerischerEndbestand);
+        EXPECT_EQ(z.EingetragenerEndbestand, f.hatEnde ? euro(f.ende) : z.RechnerischerEndbestand);
+        EXPECT_EQ(z.Differenz, z.EingetragenerEndbestand - z.RechnerischerEndbestand);
         EXPECT_EQ(z.AnzahlSaetze, f.anzahl);
         EXPECT_EQ(z.HatDaten, f.anzahl > 0);
         EXPECT_EQ(zeilenTexte(z).value(f.anzahl - 1), f.letzteZeile);
@@ -166,7 +178,7 @@ TEST_F(RechLegungSammeln, WardTestAndPositionKept) {
     for (const auto &[id, einnahmen] : faelle) {
         TRLZahlen z;
         RL_SammleRechLegung(ds.get(), id, z);
-        EXPECT_DOUBLE_EQ(z.Einnahmen, einnahmen) << id;
+        EXPECT_EQ(z.Einnahmen, euro(einnahmen)) << id;
         EXPECT_EQ(ds->recNo(), 2);
     }
     TRLZahlen z;
@@ -184,7 +196,7 @@ TEST_F(RechLegungSammeln, AFieldKontenMeansColumnLayout) {
     TRLZahlen z;
     RL_SammleRechLegung(ds.get(), 3, z);
     EXPECT_TRUE(z.Spaltenform);
-    EXPECT_EQ(z.Einnahmen, 0.0);
+    EXPECT_TRUE(z.Einnahmen.istNull());
     EXPECT_FALSE(z.HatDaten);
 }
 
@@ -197,7 +209,7 @@ TEST_F(RechLegungSammeln, EmptyOrClosedDatasetGivesDefaults) {
     RL_SammleRechLegung(nullptr, 3, z);
     EXPECT_FALSE(z.HatDaten);
     EXPECT_TRUE(zeilenTexte(z).isEmpty());
-    EXPECT_EQ(z.Vermoegensbestand, 0.0);
+    EXPECT_TRUE(z.Vermoegensbestand.istNull());
 }
 
 TEST_F(RechLegungSammeln, AccountTakeover) {
@@ -212,10 +224,12 @@ TEST_F(RechLegungSammeln, AccountTakeover) {
     };
     const Fall faelle[] = {
         {"rows without accounts", false, 0, 85, 85, false, 250, true, 250, 335},
-        {"rows: 0,005 is no account total", false, 0, 0, 0, false, 0.005, false, 0, 0},
-        {"rows: 0,009 is no account total", false, 0, 0, 0, false, 0.009, false, 0, 0},
+        {"rows: 0,00 is no account total", false, 0, 0, 0, false, 0, false, 0, 0},
+        {"rows: 0,01 is an account total", false, 0, 0, 0, false, 0.01, true, 0.01, 0.01},
+        {"rows: -0,01 is an account total", false, 0, 0, 0, false, -0.01, true, -0.01, -0.01},
         {"rows: 0,01 of accounts in the rows keeps them", false, 0.01, 0.01, 0, false, 250, false, 0.01, 0.01},
-        {"rows: 0,008 of accounts is none", false, 0.008, 0.008, 0, false, 250, true, 250, 250},
+        {"rows: 0,00 of accounts is none", false, 0, 0, 0, false, 250, true, 250, 250},
+        {"columns: nothing to take over", true, 6000, 6085.5, 85.5, false, 0, false, 6000, 6085.5},
         {"columns: the year's calculated total stays", true, 6000, 6408.67, 85.5, true, 6323.17, true, 6323.17, 6408.67},
         {"columns: a total built from the figures follows", true, 6000, 6085.5, 85.5, false, 6323.17, true, 6323.17,
          6408.67},
@@ -224,18 +238,18 @@ TEST_F(RechLegungSammeln, AccountTakeover) {
         SCOPED_TRACE(f.was);
         TRLZahlen z;
         z.Spaltenform = f.spalten;
-        z.Konten = f.konten;
-        z.Bargeld = f.bargeld;
-        z.Vermoegensbestand = f.vermoegen;
+        z.Konten = euro(f.konten);
+        z.Bargeld = euro(f.bargeld);
+        z.Vermoegensbestand = euro(f.vermoegen);
         z.VermoegenGelesen = f.vermoegenGelesen;
-        EXPECT_EQ(RL_KontenUebernehmen(z, f.summe, "Konto: 250,00 €"), f.uebernommen);
-        EXPECT_NEAR(z.Konten, f.kontenDanach, 1e-9);
-        EXPECT_NEAR(z.Vermoegensbestand, f.vermoegenDanach, 1e-9);
+        EXPECT_EQ(RL_KontenUebernehmen(z, euro(f.summe), "Konto: 250,00 €"), f.uebernommen);
+        EXPECT_EQ(z.Konten, euro(f.kontenDanach));
+        EXPECT_EQ(z.Vermoegensbestand, euro(f.vermoegenDanach));
         EXPECT_EQ(z.HatDaten, f.uebernommen);
         if (f.uebernommen) {
             EXPECT_EQ(zeilenTexte(z),
                       QStringList({"Konten wurden automatisch aus den gespeicherten Finanz-Konten übernommen: "
-                                   + RL_Geld(f.summe),
+                                   + euro(f.summe).textMitEuro(),
                                    "Konto: 250,00 €"}));
         }
     }

@@ -23,10 +23,10 @@ TEST(RechnungslegungBewertung, FirstRuleThatAppliesAtItsBounds) {
     const Fall faelle[] = {
         {"no data wins over everything", false, -5, 5, 0, 0, 0, "BA_Warn", "Eine abschließende Bewertung"},
         {"-0,01 is negative, also with a deviation", true, -0.01, 5, 0, 0, 0, "BA_Danger", "Der ausgewiesene Endbestand ist negativ"},
-        {"-0,009 is not negative", true, -0.009, 0, 0, 0, 0, "BA_Positive", "Die Rechnungslegung ist rechnerisch schlüssig"},
-        {"difference 0,0091", true, 100, 0.0091, 0, 0, 0, "BA_Warn", "Zwischen dem rechnerischen Endbestand"},
+        {"0,00 is not negative", true, 0, 0, 0, 0, 0, "BA_Positive", "Die Rechnungslegung ist rechnerisch schlüssig"},
+        {"difference 0,01", true, 100, 0.01, 0, 0, 0, "BA_Warn", "Zwischen dem rechnerischen Endbestand"},
         {"difference -0,01", true, 100, -0.01, 0, 0, 0, "BA_Warn", "Zwischen dem rechnerischen Endbestand"},
-        {"difference 0,009 is none", true, 100, 0.009, 0, 0, 0, "BA_Positive", "Die Rechnungslegung ist rechnerisch"},
+        {"no difference", true, 100, 0, 0, 0, 0, "BA_Positive", "Die Rechnungslegung ist rechnerisch"},
         {"assets went down", true, 900, 0, 1000, 100, 200, "BA_Warn", "Die Ausgaben übersteigen die Einnahmen"},
         {"expenses above income, balance kept", true, 1000, 0, 1000, 100, 200, "BA_Positive", "Die Rechnungslegung ist"},
         {"expenses equal income", true, 900, 0, 1000, 200, 200, "BA_Positive", "Die Rechnungslegung ist"},
@@ -35,11 +35,11 @@ TEST(RechnungslegungBewertung, FirstRuleThatAppliesAtItsBounds) {
         SCOPED_TRACE(f.was);
         TRLZahlen z;
         z.HatDaten = f.daten;
-        z.EingetragenerEndbestand = f.ende;
-        z.Differenz = f.differenz;
-        z.Anfangsbestand = f.anfang;
-        z.Einnahmen = f.einnahmen;
-        z.Ausgaben = f.ausgaben;
+        z.EingetragenerEndbestand = euro(f.ende);
+        z.Differenz = euro(f.differenz);
+        z.Anfangsbestand = euro(f.anfang);
+        z.Einnahmen = euro(f.einnahmen);
+        z.Ausgaben = euro(f.ausgaben);
         const Bewertung b = RechnungslegungBewertung(z);
         EXPECT_EQ(b.Stil, f.stil);
         EXPECT_TRUE(b.Text.startsWith(QString::fromUtf8(f.beginn))) << b.Text.toStdString();
@@ -47,8 +47,8 @@ TEST(RechnungslegungBewertung, FirstRuleThatAppliesAtItsBounds) {
     // The program's own layout compares the asset total with the end balance.
     TRLZahlen z;
     z.HatDaten = z.Spaltenform = z.HatDifferenz = true;
-    z.EingetragenerEndbestand = 100;
-    z.Differenz = 0.01;
+    z.EingetragenerEndbestand = euro(100);
+    z.Differenz = euro(0.01);
     // What the court reads states the fact; the advice is for the guardian's screen.
     EXPECT_EQ(RechnungslegungBewertung(z).Text, "Zwischen dem Vermögensbestand und dem Endbestand besteht eine Abweichung.");
     EXPECT_TRUE(RechnungslegungBewertung(z).Hinweis.startsWith("Die Rechnungslegung sollte vor dem Ausdruck"));
@@ -139,7 +139,7 @@ TEST_F(Rechnungslegung, DocumentOfOneAccountingYear) {
         "BA_Danger|Ausgaben: 13.990,10 €",
         "BA_Sum|Rechnerischer Endbestand: 6.060,25 €",
         "BA_Sum|Eingetragener Endbestand: 6.060,25 €",
-        "BA_Warn|Differenz (Vermögensbestand − Endbestand): " + RL_Geld(konten + 85.5 - 6060.25),
+        "BA_Warn|Differenz (Vermögensbestand − Endbestand): " + euro(konten + 85.5 - 6060.25).textMitEuro(),
         "BA_Heading|Vermögensübersicht",
         "BA_Normal|Konten: 6.324,17 €",
         "BA_Normal|Bargeld: 85,50 €",
