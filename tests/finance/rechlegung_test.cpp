@@ -12,9 +12,18 @@ TEST(RechLegungTexte, MoneyAndDash) {
     EXPECT_EQ(RL_WertOderStrich(" 01.01.2024 "), "01.01.2024");
 }
 
+TEST(RechLegungJahre, FirstAppearanceAndSubstring) {
+    TRLZahlen z;
+    for (const char *j : {"2023", " 2024 ", "", "2023", "23"})
+        RL_JahrMerken(z, j);
+    EXPECT_EQ(z.Jahre, "2023, 2024");
+}
+
+class RechLegungSammeln : public FinanzTest {};
+
 // A float field's amount becomes whole cents once, where it is read: what rounds to
 // nothing is nothing, and a cent is a cent (no tolerance around zero any more).
-TEST_F(FinanzTest, RowAmountsBecomeWholeCentsWhereTheyAreRead) {
+TEST_F(RechLegungSammeln, RowAmountsBecomeWholeCentsWhereTheyAreRead) {
     const QPair<double, QString> faelle[] = {
         {1234.5, "1.234,50 €"}, {0.0, "0,00 €"},     {-0.0049, "0,00 €"},  {0.0049, "0,00 €"},
         {-0.01, "-0,01 €"},     {-50.0, "-50,00 €"}, {1e6, "1.000.000,00 €"}, {0.005 + 1e-12, "0,01 €"},
@@ -37,15 +46,6 @@ TEST_F(FinanzTest, RowAmountsBecomeWholeCentsWhereTheyAreRead) {
     EXPECT_EQ(z.Einnahmen, akte::Geld::ausCent(100));
     EXPECT_TRUE(z.Differenz.istNull());
 }
-
-TEST(RechLegungJahre, FirstAppearanceAndSubstring) {
-    TRLZahlen z;
-    for (const char *j : {"2023", " 2024 ", "", "2023", "23"})
-        RL_JahrMerken(z, j);
-    EXPECT_EQ(z.Jahre, "2023, 2024");
-}
-
-class RechLegungSammeln : public FinanzTest {};
 
 TEST_F(RechLegungSammeln, ColumnLayoutTakesOneYearAndGivesEveryYearItsOwnLine) {
     const int id = betreuter("Erika", "Mustermann");
