@@ -94,6 +94,20 @@ TEST_F(Endbestand, AccountTotalBounds) {
     }
 }
 
+// Each row's amount becomes whole cents where it is read: ten rows of 0,10 are exactly
+// the entered 1,00, without a difference, and exactly 1 is written back.
+TEST_F(Endbestand, RowsAddUpInWholeCents) {
+    auto ds = zeilenDataset(true);
+    for (int i = 0; i < 10; ++i)
+        zeilen(ds.get(), {{3, "", "Einnahmen", 0.1}});
+    zeilen(ds.get(), {{3, "", "Endbestand", 1.0}});
+    const EndbestandErgebnis e = RechLegungBerechnen(ds.get(), 3, 0);
+    EXPECT_EQ(e.Einnahmen, akte::Geld::ausCent(100));
+    EXPECT_TRUE(e.Differenz.istNull());
+    EXPECT_EQ(e.Endbestand, akte::Geld::ausCent(100));
+    EXPECT_EQ(ds->fieldByName("Endbestand")->asFloat(), 1.0);
+}
+
 TEST_F(Endbestand, ComputedOrEnteredEndBalanceWrittenIntoEveryRow) {
     struct Fall {
         QList<Zeile> extra;
