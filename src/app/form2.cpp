@@ -8,6 +8,7 @@
 #include "dataset/fieldvalue.h"
 #include "documents/pdfexport.h"
 #include "login/login.h"
+#include "store/abrechnungsdaten.h"
 #include "store/geschuetztspeichern.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"
@@ -169,6 +170,15 @@ TForm2::TForm2(QWidget *parent) : QWidget(parent, Qt::Window) {
     });
     verguetungLayout->addRow(QStringLiteral("Beträge und Quellen:"), ButtonVerguetungstabellen);
 
+    auto *abrechnung = new QGroupBox(QStringLiteral("Rechnungslegung"), this);
+    abrechnung->setObjectName(QStringLiteral("GroupBoxRechnungslegung"));
+    auto *abrechnungLayout = new QFormLayout(abrechnung);
+    abrechnungLayout->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    EditBelegGrenze = new QLineEdit(abrechnung);
+    EditBelegGrenze->setObjectName(QStringLiteral("EditBelegGrenze"));
+    EditBelegGrenze->setPlaceholderText(QStringLiteral("0,00"));
+    abrechnungLayout->addRow(QStringLiteral("Beleg nötig für Buchungen über (€):"), EditBelegGrenze);
+
     Button1 = new QPushButton(QStringLiteral("Weiter..."), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
@@ -185,6 +195,7 @@ TForm2::TForm2(QWidget *parent) : QWidget(parent, Qt::Window) {
     layout->addLayout(spalten);
     layout->addWidget(fristen);
     layout->addWidget(verguetung);
+    layout->addWidget(abrechnung);
     layout->addStretch(1);
     layout->addLayout(unten);
     resize(QSize(820, sizeHint().height()));
@@ -213,7 +224,7 @@ void TForm2::showEvent(QShowEvent *event) {
 
 void TForm2::closeEvent(QCloseEvent *event) {
     // A date that is no date keeps the window open, so that nothing typed is lost.
-    if (!EigeneFristenUebernehmen() || !KalenderUebernehmen()) {
+    if (!EigeneFristenUebernehmen() || !KalenderUebernehmen() || !BelegGrenzeUebernehmen()) {
         event->ignore();
         return;
     }
@@ -269,6 +280,23 @@ void TForm2::EigeneFristenAnzeigen() {
     const KalenderEinstellung kalender = KalenderEinstellungLesen();
     EditKalenderDatei->setText(kalender.datei);
     CheckBoxKalenderNamen->setChecked(kalender.mitNamen);
+    EditBelegGrenze->setText(BelegGrenze().text());
+}
+
+bool TForm2::BelegGrenzeUebernehmen() {
+    const QString eingabe = EditBelegGrenze->text().trimmed();
+    const std::optional<akte::Geld> grenze = eingabe.isEmpty() ? akte::Geld() : akte::Geld::lesen(eingabe);
+    try {
+        if (!grenze)
+            throw AppError(QStringLiteral("\"%1\" ist kein Betrag. Bitte z. B. 50,00 eingeben.").arg(eingabe));
+        if (*grenze != BelegGrenze())
+            BelegGrenzeSetzen(*grenze);
+    } catch (const std::exception &e) {
+        messages().showMessage(failureText(e));
+        EditBelegGrenze->setFocus();
+        return false;
+    }
+    return true;
 }
 
 void TForm2::KalenderDateiWaehlen() {
@@ -398,7 +426,7 @@ void TForm2::ButtonPasswortAendernClick() {
 }
 
 void TForm2::Button1Click() {
-    if (!EigeneFristenUebernehmen() || !KalenderUebernehmen())
+    if (!EigeneFristenUebernehmen() || !KalenderUebernehmen() || !BelegGrenzeUebernehmen())
         return;
     try {
         TDataModule3 *m = DataModule3;

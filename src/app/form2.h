@@ -51,6 +51,8 @@ public:
     // The deadlines as a calendar file rewritten at each save: where (empty: none) and
     // whether wards are named in it; kept in the data folder's settings file.
     QLineEdit *EditKalenderDatei = nullptr;
+    // The accounting: the amount above which a booking wants a receipt.
+    QLineEdit *EditBelegGrenze = nullptr;
     QPushButton *ButtonKalenderDatei = nullptr;
     QCheckBox *CheckBoxKalenderNamen = nullptr;
 
@@ -65,6 +67,8 @@ protected:
     void KalenderDateiWaehlen();
     // Stores the calendar choice; false (with a message) when it cannot be kept.
     bool KalenderUebernehmen();
+    // Keeps the receipt limit typed; false with a message when it is no amount.
+    bool BelegGrenzeUebernehmen();
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 };

@@ -68,7 +68,7 @@ void TForm4::ButtonAusBuchungenClick() {
             if (!ZeitraumErfragen(this, titel, von, bis))
                 return;
         }
-        const akte::Abrechnung a = AbrechnungAusBuchungen(*DataModule3, betreuteId, von, bis);
+        const akte::Abrechnung a = AbrechnungAusBuchungen(*DataModule3, betreuteId, von, bis, BelegGrenze());
         QString text = akte::abrechnungZusammenfassung(a);
         if (!a.vollstaendig()) {
             messages().showMessage(text + QStringLiteral("\nEs wurde nichts übernommen: Bitte zuerst jeder Buchung "

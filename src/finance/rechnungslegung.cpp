@@ -449,7 +449,7 @@ void RechnungslegungErstellen() {
         std::optional<akte::Abrechnung> buchungen;
         QString hinweise;
         if (von.isValid() && bis.isValid() && von <= bis) {
-            akte::Abrechnung ab = AbrechnungAusBuchungen(*DataModule3, betreuteId, von, bis);
+            akte::Abrechnung ab = AbrechnungAusBuchungen(*DataModule3, betreuteId, von, bis, BelegGrenze());
             if (ab.zugeordnetImZeitraum > 0 && ab.vollstaendig()) {
                 RechnungslegungAusBuchungen(zahlen, ab);
                 buchungen = std::move(ab);

@@ -4,6 +4,7 @@
 #include "berechnung.h"
 #include "buchungszuordnung.h"
 #include "datamodule.h"
+#include "einstellungen.h"
 
 #include "basis/apperror.h"
 
@@ -94,4 +95,21 @@ void UebernahmeAusfuehren(TDataModule3 &modul, int betreuteId, const Uebernahme 
         ds->cancel();
         throw;
     }
+}
+
+namespace {
+// Whole cents, so that the file never depends on how amounts are written.
+const QString kBelegGrenzeSchluessel = QStringLiteral("BelegPflichtAbCent");
+} // namespace
+
+akte::Geld BelegGrenze() {
+    bool ok = false;
+    const qint64 cent = EinstellungLesen(kBelegGrenzeSchluessel).value_or(QString()).toLongLong(&ok);
+    return ok && cent > 0 ? akte::Geld::ausCent(cent) : akte::Geld();
+}
+
+void BelegGrenzeSetzen(akte::Geld grenze) {
+    if (grenze < akte::Geld())
+        throw AppError(QStringLiteral("Der Betrag, ab dem ein Beleg nötig ist, darf nicht negativ sein."));
+    EinstellungSetzen(kBelegGrenzeSchluessel, QString::number(grenze.cent()));
 }

@@ -41,3 +41,10 @@ Uebernahme UebernahmePlanen(const TDataModule3 &modul, int betreuteId, const akt
 // Writes the planned figures into the year's record of cdsRechLegung (appends one when
 // there is none); the record must be among those the dataset shows. Failures pass on.
 void UebernahmeAusfuehren(TDataModule3 &modul, int betreuteId, const Uebernahme &uebernahme);
+
+// The amount above which a booking of the accounting wants a receipt, as the guardian
+// set it in the profile; 0 € when none is set (every booking wants one).
+akte::Geld BelegGrenze();
+// Keeps the amount in the data folder's settings file. An amount below zero is refused
+// (AppError with a German text).
+void BelegGrenzeSetzen(akte::Geld grenze);

@@ -6,6 +6,7 @@
 #include "app/amtsendedialog.h"
 #include "documents/pdfexport.h"
 #include "platform/clock.h"
+#include "store/abrechnungsdaten.h"
 #include "store/fristenkalender.h"
 
 #include <QAction>
@@ -113,6 +114,28 @@ TEST_F(AmtsendeFenster, ProfileKeepsTheCalendarPlaceAndTheNameChoice) {
     EXPECT_TRUE(e.mitNamen);
     SaveAllData();
     EXPECT_TRUE(testsupport::readAll(programm + "/Fristen.ics").startsWith("BEGIN:VCALENDAR\r\n"));
+}
+
+// The amount above which the accounting wants a receipt is kept from the profile;
+// what is no amount, or below zero, keeps the window open and says why.
+TEST_F(AmtsendeFenster, ProfileKeepsTheReceiptLimit) {
+    form2 = new TForm2;
+    form2->show();
+    auto *grenze = kind<QLineEdit>(form2, "EditBelegGrenze");
+    ASSERT_TRUE(grenze);
+    EXPECT_EQ(grenze->text(), "0,00");
+    for (const char *falsch : {"fünfzig", "-5,00"}) {
+        meldungen.log.clear();
+        grenze->setText(QString::fromUtf8(falsch));
+        kind<QPushButton>(form2, "Button1")->click();
+        EXPECT_TRUE(form2->isVisible()) << falsch;
+        EXPECT_EQ(meldungen.log.size(), 1) << falsch;
+        EXPECT_EQ(BelegGrenze(), akte::Geld()) << falsch;
+    }
+    grenze->setText("1.250,5");
+    kind<QPushButton>(form2, "Button1")->click();
+    EXPECT_FALSE(form2->isVisible());
+    EXPECT_EQ(BelegGrenze(), akte::Geld::ausCent(125050));
 }
 
 } // namespace
