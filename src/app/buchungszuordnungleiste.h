@@ -3,9 +3,11 @@
 // the category of the current booking, the transfer mark, and its receipt files. They
 // follow the protocol's cursor and write through the ledger's commands; this is where
 // the guardian is asked and told.
+#include "store/datamodule.h"
+
+#include <QPointer>
 #include <QWidget>
 
-class TDataModule3;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -42,5 +44,6 @@ private:
     void buchungWirdGeloescht();
     bool zuordnen(int kontoId, const QString &kategorie, bool umbuchung);
     int m_buchungId = 0;
-    TDataModule3 *m_modul;
+    // The module may go before the window (at the end of the program, in tests).
+    QPointer<TDataModule3> m_modul;
 };
