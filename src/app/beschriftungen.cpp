@@ -1,5 +1,7 @@
 #include "beschriftungen.h"
 
+#include <QPushButton>
+
 #include "store/datamodule.h"
 
 namespace {
@@ -73,4 +75,11 @@ QString MitDoppelpunkt(const QString &text) {
     if (t.isEmpty() || t.endsWith(QLatin1Char(':')))
         return t;
     return t + QLatin1Char(':');
+}
+
+QPushButton *KnopfOhneEnter(const char *name, const QString &text) {
+    auto *b = new QPushButton(text);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    return b;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 
 class Field;
+class QPushButton;
 class TDataModule3;
 
 // Gives the field objects of the data module their display labels. Running it again
@@ -13,3 +14,7 @@ void FeldBeschriftungenSetzen(TDataModule3 *modul);
 
 // The label of a form control: the text with one colon at its end ("Kontoart:").
 QString MitDoppelpunkt(const QString &text);
+
+// A push button with its object name that never takes Enter for itself, so that the
+// window's default button (or the field being typed in) keeps it.
+QPushButton *KnopfOhneEnter(const char *name, const QString &text);

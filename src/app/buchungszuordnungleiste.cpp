@@ -1,4 +1,5 @@
 #include "buchungszuordnungleiste.h"
+#include "beschriftungen.h"
 
 #include "akte/kategorien.h"
 #include "basis/apperror.h"
@@ -23,13 +24,6 @@
 #include <QTimer>
 
 namespace {
-
-QPushButton *knopf(const char *name, const QString &text) {
-    auto *b = new QPushButton(text);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
 
 QString kontoText(const akte::Konto &k) {
     QString t = k.art.trimmed().isEmpty() ? QStringLiteral("Konto") : k.art.trimmed();
@@ -75,9 +69,9 @@ BuchungsZuordnungLeiste::BuchungsZuordnungLeiste(TDataModule3 *modul, QWidget *p
     ComboBuchungBelege->setObjectName(QStringLiteral("ComboBuchungBelege"));
     ComboBuchungBelege->setMinimumWidth(160);
     belegLabel->setBuddy(ComboBuchungBelege);
-    ButtonBelegHinzufuegen = knopf("ButtonBelegHinzufuegen", QStringLiteral("Beleg hinzufügen..."));
-    ButtonBelegOeffnen = knopf("ButtonBelegOeffnen", QStringLiteral("Beleg öffnen"));
-    ButtonBelegEntfernen = knopf("ButtonBelegEntfernen", QStringLiteral("Beleg entfernen"));
+    ButtonBelegHinzufuegen = KnopfOhneEnter("ButtonBelegHinzufuegen", QStringLiteral("Beleg hinzufügen..."));
+    ButtonBelegOeffnen = KnopfOhneEnter("ButtonBelegOeffnen", QStringLiteral("Beleg öffnen"));
+    ButtonBelegEntfernen = KnopfOhneEnter("ButtonBelegEntfernen", QStringLiteral("Beleg entfernen"));
 
     LabelBuchungHinweis = new QLabel;
     LabelBuchungHinweis->setObjectName(QStringLiteral("LabelBuchungHinweis"));

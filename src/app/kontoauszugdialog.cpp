@@ -1,4 +1,5 @@
 #include "kontoauszugdialog.h"
+#include "beschriftungen.h"
 
 #include "kontoauszug/kontoauszugmodell.h"
 
@@ -10,13 +11,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QPushButton *knopf(const char *name, const QString &text) {
-    auto *b = new QPushButton(text);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
 
 } // namespace
 
@@ -52,7 +46,7 @@ KontoauszugDialog::KontoauszugDialog(KontoauszugVorschau vorschau, const QString
     LabelKontoHinweis->setObjectName(QStringLiteral("LabelKontoHinweis"));
     LabelKontoHinweis->setWordWrap(true);
     LabelKontoHinweis->setStyleSheet(QStringLiteral("color: #a00000; font-weight: bold;"));
-    ButtonBetreutenWechseln = knopf("ButtonBetreutenWechseln", QStringLiteral("Zu %1 wechseln").arg(andererName));
+    ButtonBetreutenWechseln = KnopfOhneEnter("ButtonBetreutenWechseln", QStringLiteral("Zu %1 wechseln").arg(andererName));
     QString hinweis;
     if (v.andererBetreuter() > 0) {
         hinweis = QStringLiteral("Achtung: Das Konto gehört zu %1, nicht zu %2.").arg(andererName, betreuter);
@@ -95,10 +89,10 @@ KontoauszugDialog::KontoauszugDialog(KontoauszugVorschau vorschau, const QString
 
     LabelAuswahl = new QLabel;
     LabelAuswahl->setObjectName(QStringLiteral("LabelAuswahl"));
-    ButtonAlleAuswaehlen = knopf("ButtonAlleAuswaehlen", QStringLiteral("Alle auswählen"));
-    ButtonKeineAuswaehlen = knopf("ButtonKeineAuswaehlen", QStringLiteral("Keine auswählen"));
-    ButtonImportieren = knopf("ButtonImportieren", QStringLiteral("Importieren"));
-    ButtonAbbrechen = knopf("ButtonAbbrechen", QStringLiteral("Abbrechen"));
+    ButtonAlleAuswaehlen = KnopfOhneEnter("ButtonAlleAuswaehlen", QStringLiteral("Alle auswählen"));
+    ButtonKeineAuswaehlen = KnopfOhneEnter("ButtonKeineAuswaehlen", QStringLiteral("Keine auswählen"));
+    ButtonImportieren = KnopfOhneEnter("ButtonImportieren", QStringLiteral("Importieren"));
+    ButtonAbbrechen = KnopfOhneEnter("ButtonAbbrechen", QStringLiteral("Abbrechen"));
     auto *unten = new QHBoxLayout;
     unten->addWidget(ButtonAlleAuswaehlen);
     unten->addWidget(ButtonKeineAuswaehlen);

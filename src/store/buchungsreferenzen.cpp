@@ -11,19 +11,12 @@
 
 
 void ErzeugeBuchungsReferenzDataset(TDataModule3 &modul) {
-    auto *quelle = new DataSource(&modul, QStringLiteral("dsBuchgReferenz"));
-    auto *ds = new Dataset(&modul, QStringLiteral("cdsBuchgReferenz"));
-    ds->setFileName(QStringLiteral("DATA\\cdsBuchgReferenz.xml"));
+    Dataset *ds = EigenesDataset(modul, QStringLiteral("cdsBuchgReferenz"));
     FeldMitDefinition(ds, QStringLiteral("ReferenzID"), FieldType::AutoInc, 0, true);
     FeldMitDefinition(ds, QStringLiteral("BuchungID"), FieldType::Integer);
     FeldMitDefinition(ds, QStringLiteral("BankReferenz"), FieldType::String, 40);
     FeldMitDefinition(ds, QStringLiteral("EndToEndReferenz"), FieldType::String, 40);
-    quelle->setDataSet(ds);
-    try {
-        SetPortableFileName(ds, QStringLiteral("cdsBuchgReferenz.xml"));
-    } catch (const std::exception &) {
-        // The dataset keeps the relative file name, like the others when the folder fails.
-    }
+    EigeneDateiImDatenordner(ds);
 }
 
 Dataset *BuchungsReferenzDataset(TDataModule3 &modul) {

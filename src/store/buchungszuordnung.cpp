@@ -7,22 +7,6 @@
 
 namespace {
 
-Dataset *neuesDataset(TDataModule3 &modul, const QString &name) {
-    auto *quelle = new DataSource(&modul, QStringLiteral("ds") + name.mid(3));
-    auto *ds = new Dataset(&modul, name);
-    ds->setFileName(QStringLiteral("DATA\\") + name + QStringLiteral(".xml"));
-    quelle->setDataSet(ds);
-    return ds;
-}
-
-void dateiImDatenordner(Dataset *ds) {
-    try {
-        SetPortableFileName(ds, ds->name() + QStringLiteral(".xml"));
-    } catch (const std::exception &) {
-        // The dataset keeps the relative file name, like the others when the folder fails.
-    }
-}
-
 Dataset *finde(const TDataModule3 &modul, const char *name) {
     return modul.findChild<Dataset *>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
 }
@@ -30,7 +14,7 @@ Dataset *finde(const TDataModule3 &modul, const char *name) {
 } // namespace
 
 void ErzeugeBuchungsZuordnungDatasets(TDataModule3 &modul) {
-    Dataset *z = neuesDataset(modul, QStringLiteral("cdsBuchgZuordnung"));
+    Dataset *z = EigenesDataset(modul, QStringLiteral("cdsBuchgZuordnung"));
     FeldMitDefinition(z, QStringLiteral("ZuordnungID"), FieldType::AutoInc, 0, true);
     FeldMitDefinition(z, QStringLiteral("BuchungID"), FieldType::Integer);
     FeldMitDefinition(z, QStringLiteral("KontoID"), FieldType::Integer);
@@ -39,20 +23,20 @@ void ErzeugeBuchungsZuordnungDatasets(TDataModule3 &modul) {
     FeldMitDefinition(z, QStringLiteral("GegenBuchungID"), FieldType::Integer);
     // Room for the protected form of the IBAN (sealed on disk like every bank datum).
     FeldMitDefinition(z, QStringLiteral("GegenIBAN"), FieldType::String, 1024);
-    dateiImDatenordner(z);
+    EigeneDateiImDatenordner(z);
 
-    Dataset *b = neuesDataset(modul, QStringLiteral("cdsBelege"));
+    Dataset *b = EigenesDataset(modul, QStringLiteral("cdsBelege"));
     FeldMitDefinition(b, QStringLiteral("BelegID"), FieldType::AutoInc, 0, true);
     FeldMitDefinition(b, QStringLiteral("BuchungID"), FieldType::Integer);
     FeldMitDefinition(b, QStringLiteral("Datei"), FieldType::String, 255);
     FeldMitDefinition(b, QStringLiteral("Name"), FieldType::String, 255);
-    dateiImDatenordner(b);
+    EigeneDateiImDatenordner(b);
 
-    Dataset *k = neuesDataset(modul, QStringLiteral("cdsKategorien"));
+    Dataset *k = EigenesDataset(modul, QStringLiteral("cdsKategorien"));
     FeldMitDefinition(k, QStringLiteral("KategorieID"), FieldType::AutoInc, 0, true);
     FeldMitDefinition(k, QStringLiteral("Name"), FieldType::String, 60);
     FeldMitDefinition(k, QStringLiteral("Richtung"), FieldType::String, 10);
-    dateiImDatenordner(k);
+    EigeneDateiImDatenordner(k);
 }
 
 Dataset *BuchungsZuordnungDataset(const TDataModule3 &modul) { return finde(modul, "cdsBuchgZuordnung"); }

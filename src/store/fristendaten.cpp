@@ -12,6 +12,22 @@ void FeldMitDefinition(Dataset *ds, const QString &name, FieldType type, int siz
         f->setReadOnly(true);
 }
 
+Dataset *EigenesDataset(TDataModule3 &modul, const QString &name) {
+    auto *quelle = new DataSource(&modul, QStringLiteral("ds") + name.mid(3));
+    auto *ds = new Dataset(&modul, name);
+    ds->setFileName(QStringLiteral("DATA\\") + name + QStringLiteral(".xml"));
+    quelle->setDataSet(ds);
+    return ds;
+}
+
+void EigeneDateiImDatenordner(Dataset *ds) {
+    try {
+        SetPortableFileName(ds, ds->name() + QStringLiteral(".xml"));
+    } catch (const std::exception &) {
+        // The dataset keeps the relative file name, like the others when the folder fails.
+    }
+}
+
 void ErzeugeFristenDataset(TDataModule3 &modul) {
     modul.dsFristen = new DataSource(&modul, QStringLiteral("dsFristen"));
     modul.cdsFristen = new Dataset(&modul, QStringLiteral("cdsFristen"));

@@ -13,6 +13,12 @@ class TDataModule3;
 
 // A stored definition and its field object, for the datasets with files of their own.
 void FeldMitDefinition(Dataset *ds, const QString &name, FieldType type, int size = 0, bool readOnly = false);
+// A dataset "cdsX" of the module with its source "dsX" and the relative file name
+// "DATA\\cdsX.xml", for the datasets with files of their own.
+Dataset *EigenesDataset(TDataModule3 &modul, const QString &name);
+// Gives such a dataset its file in the data folder (the dataset's name with ".xml");
+// when the folder fails it keeps the relative name, like the others.
+void EigeneDateiImDatenordner(Dataset *ds);
 
 // Creates "dsFristen" and "cdsFristen" as the module's last components, with their
 // definitions and field objects, and gives the dataset its file "cdsFristen.xml" in

@@ -16,10 +16,7 @@ const QString kName = QStringLiteral("cdsKontakte");
 } // namespace
 
 void ErzeugeKontakteDataset(TDataModule3 &modul) {
-    auto *quelle = new DataSource(&modul, QStringLiteral("dsKontakte"));
-    auto *ds = new Dataset(&modul, kName);
-    ds->setFileName(QStringLiteral("DATA\\") + kName + QStringLiteral(".xml"));
-    quelle->setDataSet(ds);
+    Dataset *ds = EigenesDataset(modul, kName);
     FeldMitDefinition(ds, QStringLiteral("KontaktID"), FieldType::AutoInc, 0, true);
     FeldMitDefinition(ds, QStringLiteral("BetreuteID"), FieldType::Integer);
     FeldMitDefinition(ds, QStringLiteral("Zeitpunkt"), FieldType::DateTime);
@@ -40,11 +37,7 @@ void ErzeugeKontakteDataset(TDataModule3 &modul) {
         if (const QString fehler = akte::kontaktPruefen(KontaktAusSatz(d), clockToday()); !fehler.isEmpty())
             throw AppError(fehler);
     };
-    try {
-        SetPortableFileName(ds, kName + QStringLiteral(".xml"));
-    } catch (const std::exception &) {
-        // The dataset keeps the relative file name, like the others when the folder fails.
-    }
+    EigeneDateiImDatenordner(ds);
 }
 
 Dataset *KontakteDataset(const TDataModule3 &modul) {

@@ -60,9 +60,7 @@ std::optional<E> ausWert(const QString &s, std::initializer_list<E> werte) {
 } // namespace
 
 void ErzeugeVerguetungDataset(TDataModule3 &modul) {
-    auto *quelle = new DataSource(&modul, QStringLiteral("dsVerguetung"));
-    auto *ds = new Dataset(&modul, kName);
-    ds->setFileName(QStringLiteral("DATA\\cdsVerguetung.xml"));
+    Dataset *ds = EigenesDataset(modul, kName);
     FeldMitDefinition(ds, QStringLiteral("VerguetungID"), FieldType::AutoInc, 0, true);
     FeldMitDefinition(ds, QStringLiteral("BetreuteID"), FieldType::Integer);
     FeldMitDefinition(ds, QStringLiteral("Art"), FieldType::String, 20);
@@ -75,12 +73,7 @@ void ErzeugeVerguetungDataset(TDataModule3 &modul) {
     FeldMitDefinition(ds, QStringLiteral("Betrag"), FieldType::Float);
     FeldMitDefinition(ds, QStringLiteral("Bezahlt"), FieldType::Date);
     FeldMitDefinition(ds, QStringLiteral("BezahltBetrag"), FieldType::Float);
-    quelle->setDataSet(ds);
-    try {
-        SetPortableFileName(ds, QStringLiteral("cdsVerguetung.xml"));
-    } catch (const std::exception &) {
-        // The dataset keeps the relative file name, like the others when the folder fails.
-    }
+    EigeneDateiImDatenordner(ds);
 }
 
 Dataset *VerguetungDataset(const TDataModule3 &modul) { return modul.findChild<Dataset *>(kName, Qt::FindDirectChildrenOnly); }
