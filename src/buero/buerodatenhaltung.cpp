@@ -8,6 +8,7 @@
 #include "store/datamodule.h"
 #include "store/geschuetztspeichern.h"
 #include "verbindung.h"
+#include "waechter.h"
 
 #include <QDateTime>
 #include <QJsonArray>

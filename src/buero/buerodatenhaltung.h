@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPair>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -19,6 +20,7 @@ class TDataModule3;
 namespace buero {
 
 class PgVerbindung;
+class BueroWaechter;
 
 // The tables of a data module's file-bound datasets (those with an integer key).
 QList<QPair<Dataset *, Tabelle>> tabellenDesModuls(TDataModule3 &modul);
@@ -49,6 +51,16 @@ public:
     const QList<Konflikt> &konflikte() const { return m_konflikte; }
     PgVerbindung &verbindung() { return *m_verbindung; }
 
+    // Told of every posting refused at post time because someone else changed or
+    // deleted the record meanwhile; the dataset already shows the server's values
+    // then. The windows show it to the user; nothing below them asks anything.
+    void setzeKonfliktMelder(std::function<void(const Konflikt &)> melder) { m_melder = std::move(melder); }
+    // The watcher of this keeping's connection (change notices, loss and return of
+    // the server); null before the first load.
+    BueroWaechter *waechter() const { return m_waechter.get(); }
+    // True while postings are held in memory because the server could not be reached.
+    bool hatUngesendetes() const { return m_ungesendet > 0; }
+
 private:
     struct Geladen {
         qint64 version = 0;
@@ -67,6 +79,9 @@ private:
     QByteArray m_schluessel;
     std::map<Dataset *, Stand> m_stand;
     QList<Konflikt> m_konflikte;
+    std::function<void(const Konflikt &)> m_melder;
+    std::unique_ptr<BueroWaechter> m_waechter;
+    int m_ungesendet = 0;
 };
 
 // "In die Bürodatenbank übertragen": every record of the datasets into the empty
