@@ -104,7 +104,7 @@ QList<QPair<Dataset *, Tabelle>> tabellenDesModuls(TDataModule3 &modul) {
     return aus;
 }
 
-BueroDatenhaltung::BueroDatenhaltung(std::unique_ptr<PgVerbindung> verbindung, TDataModule3 &modul, const QByteArray &bueroSchluessel)
+BueroDatenhaltung::BueroDatenhaltung(std::unique_ptr<PgVerbindung> verbindung, TDataModule3 &modul, const BueroSchluessel &bueroSchluessel)
     : m_verbindung(std::move(verbindung)), m_modul(modul), m_schluessel(bueroSchluessel) {}
 
 BueroDatenhaltung::~BueroDatenhaltung() = default;
@@ -257,7 +257,7 @@ QString BueroDatenhaltung::sichereInWiederherstellungsordner() {
 }
 
 QList<QPair<QString, int>> uebertrageInBuerodatenbank(PgVerbindung &v, const QList<QPair<Dataset *, Tabelle>> &tabellen,
-                                                      const QByteArray &bueroSchluessel) {
+                                                      const BueroSchluessel &bueroSchluessel) {
     QStringList namen;
     for (const auto &[ds, t] : tabellen)
         namen << t.sqlName();

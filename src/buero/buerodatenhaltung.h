@@ -4,6 +4,7 @@
 // changed, with the version it was read with, so that nobody's change is overwritten.
 // Sensitive values are plain in memory and sealed under the office key on the server.
 #include "buchen.h"
+#include "bueroschluessel.h"
 #include "store/datenhaltung.h"
 
 #include <QHash>
@@ -33,7 +34,7 @@ struct Konflikt {
 
 class BueroDatenhaltung final : public Datenhaltung {
 public:
-    BueroDatenhaltung(std::unique_ptr<PgVerbindung> verbindung, TDataModule3 &modul, const QByteArray &bueroSchluessel);
+    BueroDatenhaltung(std::unique_ptr<PgVerbindung> verbindung, TDataModule3 &modul, const BueroSchluessel &bueroSchluessel);
     ~BueroDatenhaltung() override;
 
     QString bezeichnung() const override;
@@ -76,7 +77,7 @@ private:
 
     std::unique_ptr<PgVerbindung> m_verbindung;
     TDataModule3 &m_modul;
-    QByteArray m_schluessel;
+    BueroSchluessel m_schluessel;
     std::map<Dataset *, Stand> m_stand;
     QList<Konflikt> m_konflikte;
     std::function<void(const Konflikt &)> m_melder;
@@ -89,7 +90,7 @@ private:
 // count per dataset; AppError (nothing written) when a table is not empty, a record
 // belongs to no ward of the data, or the server refuses.
 QList<QPair<QString, int>> uebertrageInBuerodatenbank(PgVerbindung &v, const QList<QPair<Dataset *, Tabelle>> &tabellen,
-                                                      const QByteArray &bueroSchluessel);
+                                                      const BueroSchluessel &bueroSchluessel);
 // The closing text of the transfer, one line per table.
 QString uebertragungsBericht(const QList<QPair<QString, int>> &anzahl);
 

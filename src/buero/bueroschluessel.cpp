@@ -7,6 +7,19 @@
 
 namespace buero {
 
+namespace {
+
+QString praefix(int generation) { return QStringLiteral("BUERO:v%1:").arg(generation); }
+
+QByteArray bytesDesServers(const QString &text) { return QByteArray::fromHex(text.mid(2).toLatin1()); }
+
+} // namespace
+
+BueroSchluessel::BueroSchluessel(const QByteArray &ersteGeneration) {
+    if (!ersteGeneration.isEmpty())
+        m_generationen.insert(1, ersteGeneration);
+}
+
 Schluesselpaar neuesSchluesselpaar() {
     if (sodium_init() < 0)
         throw AppError(QStringLiteral("Der Schutzdienst für Bankdaten konnte nicht geladen werden."));
@@ -40,18 +53,36 @@ std::optional<QByteArray> oeffneKopie(const QByteArray &kopie, const Schluesselp
     return schluessel;
 }
 
-QString versiegleWert(const QByteArray &bueroSchluessel, const QString &spalte, const QString &klartext) {
+QString versiegleWert(const BueroSchluessel &bueroSchluessel, const QString &spalte, const QString &klartext) {
     if (klartext.isNull())
         return {};
-    return BUERO_PREFIX + QString::fromLatin1(protection::protectWithKey(bueroSchluessel, klartext.toUtf8(), spalte).toBase64());
+    const int generation = bueroSchluessel.neueste();
+    if (generation == 0)
+        throw AppError(QStringLiteral("Ohne Büroschlüssel können Bank- und Zugangsdaten nicht gespeichert werden."));
+    return praefix(generation)
+        + QString::fromLatin1(protection::protectWithKey(bueroSchluessel.schluessel(generation), klartext.toUtf8(), spalte).toBase64());
 }
 
-std::optional<QString> oeffneWert(const QByteArray &bueroSchluessel, const QString &spalte, const QString &wert) {
-    if (!wert.startsWith(BUERO_PREFIX))
+int generationDesWerts(const QString &wert) {
+    static const QString anfang = QStringLiteral("BUERO:v");
+    if (!wert.startsWith(anfang))
+        return 0;
+    const qsizetype ende = wert.indexOf(QLatin1Char(':'), anfang.size());
+    bool ok = false;
+    const int generation = ende > anfang.size() && ende <= anfang.size() + 9 ? wert.mid(anfang.size(), ende - anfang.size()).toInt(&ok) : 0;
+    return ok && generation > 0 ? generation : 0;
+}
+
+std::optional<QString> oeffneWert(const BueroSchluessel &bueroSchluessel, const QString &spalte, const QString &wert) {
+    const int generation = generationDesWerts(wert);
+    if (generation == 0)
         return wert;
+    const QByteArray schluessel = bueroSchluessel.schluessel(generation);
+    if (schluessel.isEmpty())
+        return std::nullopt;
     QString beschreibung;
     const auto plain = protection::unprotectWithKey(
-        bueroSchluessel, QByteArray::fromBase64(wert.mid(BUERO_PREFIX.size()).toLatin1()), &beschreibung);
+        schluessel, QByteArray::fromBase64(wert.mid(praefix(generation).size()).toLatin1()), &beschreibung);
     if (!plain || beschreibung != spalte)
         return std::nullopt;
     return QString::fromUtf8(*plain);
@@ -61,19 +92,53 @@ void hinterlegeOeffentlichenSchluessel(PgVerbindung &v, const QByteArray &oeffen
     v.ausfuehren(QStringLiteral("SELECT buero_schluessel_hinterlegen($1)"), {oeffentlich});
 }
 
-void gibBueroSchluesselWeiter(PgVerbindung &v, const QByteArray &bueroSchluessel, const QString &rolle) {
-    const PgErgebnis r = v.ausfuehren(QStringLiteral("SELECT oeffentlicher_schluessel FROM buero_personen WHERE rolle = $1"), {rolle});
+void gibBueroSchluesselWeiter(PgVerbindung &v, const BueroSchluessel &bueroSchluessel, const QString &rolle) {
+    const PgErgebnis r = v.ausfuehren(
+        QStringLiteral("SELECT oeffentlicher_schluessel FROM buero_personen WHERE rolle = $1 AND entfernt IS NULL"), {rolle});
     if (r.zeilen() == 0 || r.istNull(0, 0))
         throw AppError(QStringLiteral("%1 hat noch keinen öffentlichen Schlüssel hinterlegt.").arg(rolle));
-    const QByteArray oeffentlich = QByteArray::fromHex(r.text(0, 0).mid(2).toLatin1());
-    v.ausfuehren(QStringLiteral("SELECT buero_schluessel_weitergeben($1, $2)"), {rolle, versiegleFuer(bueroSchluessel, oeffentlich)});
+    const QByteArray oeffentlich = bytesDesServers(r.text(0, 0));
+    // Oldest first: the very first copy of an office founds its first generation.
+    for (auto it = bueroSchluessel.generationen().cbegin(); it != bueroSchluessel.generationen().cend(); ++it)
+        v.ausfuehren(QStringLiteral("SELECT buero_schluessel_weitergeben($1, $2, $3)"),
+                     {rolle, it.key(), versiegleFuer(it.value(), oeffentlich)});
 }
 
-std::optional<QByteArray> holeBueroSchluessel(PgVerbindung &v, const Schluesselpaar &paar) {
-    const PgErgebnis r = v.ausfuehren(QStringLiteral("SELECT schluessel_kopie FROM buero_personen WHERE rolle = session_user"));
-    if (r.zeilen() == 0 || r.istNull(0, 0))
+QStringList wartenAufBueroSchluessel(PgVerbindung &v) {
+    const PgErgebnis r = v.ausfuehren(QStringLiteral(
+        "SELECT p.rolle FROM buero_personen p WHERE p.entfernt IS NULL AND p.oeffentlicher_schluessel IS NOT NULL "
+        "AND EXISTS (SELECT DISTINCT g.generation FROM buero_schluesselkopien g "
+        "            EXCEPT SELECT k.generation FROM buero_schluesselkopien k WHERE k.rolle = p.rolle) ORDER BY p.rolle"));
+    QStringList rollen;
+    for (int z = 0; z < r.zeilen(); ++z)
+        rollen << r.text(z, 0);
+    return rollen;
+}
+
+QStringList gibWartendenDenBueroSchluessel(PgVerbindung &v, const BueroSchluessel &bueroSchluessel) {
+    const QStringList rollen = wartenAufBueroSchluessel(v);
+    for (const QString &rolle : rollen)
+        gibBueroSchluesselWeiter(v, bueroSchluessel, rolle);
+    return rollen;
+}
+
+std::optional<BueroSchluessel> holeBueroSchluessel(PgVerbindung &v, const Schluesselpaar &paar) {
+    const PgErgebnis r = v.ausfuehren(
+        QStringLiteral("SELECT generation, kopie FROM buero_schluesselkopien WHERE rolle = session_user ORDER BY generation"));
+    if (r.zeilen() == 0)
         return std::nullopt;
-    return oeffneKopie(QByteArray::fromHex(r.text(0, 0).mid(2).toLatin1()), paar);
+    BueroSchluessel aus;
+    for (int z = 0; z < r.zeilen(); ++z) {
+        const auto schluessel = oeffneKopie(bytesDesServers(r.text(z, 1)), paar);
+        if (!schluessel)
+            return std::nullopt;
+        aus.setze(int(r.zahl(z, 0)), *schluessel);
+    }
+    return aus;
+}
+
+int neuesteGenerationAufDemServer(PgVerbindung &v) {
+    return int(v.ausfuehren(QStringLiteral("SELECT coalesce(max(generation), 0) FROM buero_schluesselkopien")).zahl(0, 0));
 }
 
 } // namespace buero

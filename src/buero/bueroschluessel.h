@@ -3,14 +3,40 @@
 // program before they go to the server. The server keeps, per person, only a copy of
 // it sealed for that person's public key (libsodium sealed boxes), so it never holds
 // a plain value or a usable key. Adding a person needs someone who has the key.
+//
+// When a person who held the key leaves, a new generation of the key is made: the
+// values that person could see are sealed again under it, the others stay under the
+// generation they were sealed with. So the office holds a key per generation, and
+// every sealed value names the generation it was sealed under.
 #include <QByteArray>
+#include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
 namespace buero {
 
 class PgVerbindung;
+
+// The office key's generations this person holds; new values are sealed under the
+// newest. A single key (as an office's first) is its first generation.
+class BueroSchluessel {
+public:
+    BueroSchluessel() = default;
+    BueroSchluessel(const QByteArray &ersteGeneration); // NOLINT: an office's one key is its first generation
+    void setze(int generation, const QByteArray &schluessel) { m_generationen.insert(generation, schluessel); }
+    // The newest generation held; 0 when none is.
+    int neueste() const { return m_generationen.isEmpty() ? 0 : m_generationen.lastKey(); }
+    // The key of a generation; empty when it is not held.
+    QByteArray schluessel(int generation) const { return m_generationen.value(generation); }
+    const QMap<int, QByteArray> &generationen() const { return m_generationen; }
+    bool istLeer() const { return m_generationen.isEmpty(); }
+    bool operator==(const BueroSchluessel &) const = default;
+
+private:
+    QMap<int, QByteArray> m_generationen;
+};
 
 // A person's key pair for receiving the office key.
 struct Schluesselpaar {
@@ -23,24 +49,37 @@ Schluesselpaar neuesSchluesselpaar();
 QByteArray versiegleFuer(const QByteArray &bueroSchluessel, const QByteArray &oeffentlich);
 std::optional<QByteArray> oeffneKopie(const QByteArray &kopie, const Schluesselpaar &paar);
 
-// A sensitive value in sealed form ("BUERO:v1:" + Base64); the column it belongs to
-// is sealed with it, so that a value cannot be moved to another column unnoticed.
+// A sensitive value in sealed form ("BUERO:v<generation>:" + Base64, "BUERO:v1:" for
+// the first generation); the column it belongs to is sealed with it, so that a value
+// cannot be moved to another column unnoticed. Sealed under the newest generation;
+// AppError when no generation is held.
 inline const QString BUERO_PREFIX = QStringLiteral("BUERO:v1:");
-QString versiegleWert(const QByteArray &bueroSchluessel, const QString &spalte, const QString &klartext);
+QString versiegleWert(const BueroSchluessel &bueroSchluessel, const QString &spalte, const QString &klartext);
+// The generation a value is sealed under; 0 when it is not in sealed form.
+int generationDesWerts(const QString &wert);
 // The plain value; a value not in sealed form comes back as it is; nullopt when it
-// is sealed but does not open (another key, damaged, another column).
-std::optional<QString> oeffneWert(const QByteArray &bueroSchluessel, const QString &spalte, const QString &wert);
+// is sealed but does not open (a generation not held, another key, damaged, another
+// column).
+std::optional<QString> oeffneWert(const BueroSchluessel &bueroSchluessel, const QString &spalte, const QString &wert);
 
 // ---- on the server
-// Leaves this person's public key with the office (a copy of the office key made for
-// an earlier key is dropped).
+// Leaves this person's public key with the office (copies of the office key made for
+// an earlier key are dropped).
 void hinterlegeOeffentlichenSchluessel(PgVerbindung &v, const QByteArray &oeffentlich);
-// Gives `rolle` a copy of the office key, sealed for the public key that person left.
-// AppError when that person has left none, or when the giver holds no copy (except
-// for the very first copy of an office).
-void gibBueroSchluesselWeiter(PgVerbindung &v, const QByteArray &bueroSchluessel, const QString &rolle);
-// This person's copy of the office key, opened; nullopt when there is none or it
+// Gives `rolle` a copy of every generation of the office key the giver holds, each
+// sealed for the public key that person left. AppError when that person has left
+// none, or when the giver does not hold a generation (except for the very first copy
+// of an office), or holds not the newest one for a new generation.
+void gibBueroSchluesselWeiter(PgVerbindung &v, const BueroSchluessel &bueroSchluessel, const QString &rolle);
+// The people of the office (not removed) who left a public key but lack a copy of a
+// generation of the office key, by role.
+QStringList wartenAufBueroSchluessel(PgVerbindung &v);
+// Gives every one of them the key as above; returns the roles given to.
+QStringList gibWartendenDenBueroSchluessel(PgVerbindung &v, const BueroSchluessel &bueroSchluessel);
+// This person's copies of the office key, opened; nullopt when there is none or one
 // does not open with `paar`.
-std::optional<QByteArray> holeBueroSchluessel(PgVerbindung &v, const Schluesselpaar &paar);
+std::optional<BueroSchluessel> holeBueroSchluessel(PgVerbindung &v, const Schluesselpaar &paar);
+// The newest generation of the office key on the server (0 before the first copy).
+int neuesteGenerationAufDemServer(PgVerbindung &v);
 
 } // namespace buero

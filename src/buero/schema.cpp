@@ -1,5 +1,6 @@
 #include "schema.h"
 
+#include "personen.h"
 #include "protect/protect.h"
 #include "verbindung.h"
 
@@ -46,6 +47,14 @@ DO $$ BEGIN
   IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'kuravio_buero') THEN
     CREATE ROLE kuravio_buero NOLOGIN;
   END IF;
+  -- The owner of the tables and functions, as whom nobody logs in; and the right to
+  -- keep the list of people and who cares for whom, without any right on the rows.
+  IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'kuravio_eigentuemer') THEN
+    CREATE ROLE kuravio_eigentuemer NOLOGIN;
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'kuravio_verwaltung') THEN
+    CREATE ROLE kuravio_verwaltung NOLOGIN;
+  END IF;
 END $$;
 -- Nobody of the office creates objects: neither in the schema nor as temporary tables,
 -- which could stand in for the tables the functions below read. Those functions also
@@ -61,7 +70,14 @@ CREATE TABLE buero_personen (
   art text NOT NULL CHECK (art IN ('betreuer', 'assistenz')),
   anzeigename text NOT NULL,
   oeffentlicher_schluessel bytea,
-  schluessel_kopie bytea);
+  entfernt timestamptz);
+-- Each person's copies of the office key, one per generation: a new generation is
+-- made when a person who held the key leaves.
+CREATE TABLE buero_schluesselkopien (
+  rolle name NOT NULL REFERENCES buero_personen ON DELETE CASCADE,
+  generation int NOT NULL CHECK (generation > 0),
+  kopie bytea NOT NULL,
+  PRIMARY KEY (rolle, generation));
 CREATE TABLE buero_betreuung (
   betreute_id bigint NOT NULL,
   betreuer name NOT NULL REFERENCES buero_personen ON DELETE CASCADE,
@@ -70,7 +86,9 @@ CREATE TABLE buero_assistenz (
   assistent name NOT NULL REFERENCES buero_personen ON DELETE CASCADE,
   betreuer name NOT NULL REFERENCES buero_personen ON DELETE CASCADE,
   PRIMARY KEY (assistent, betreuer));
-GRANT SELECT ON buero_personen TO kuravio_buero;
+GRANT SELECT ON buero_personen, buero_schluesselkopien TO kuravio_buero;
+GRANT SELECT, INSERT, UPDATE, DELETE ON buero_personen, buero_betreuung, buero_assistenz TO kuravio_verwaltung;
+GRANT SELECT, DELETE ON buero_schluesselkopien TO kuravio_verwaltung;
 
 CREATE TABLE buero_protokoll (
   id bigserial PRIMARY KEY,
@@ -86,14 +104,32 @@ CREATE INDEX ON buero_protokoll (betreute_id);
 
 -- Volatile: a ward just assigned by the insert trigger must count for the same
 -- statement's checks.
-CREATE FUNCTION buero_meine_betreuten() RETURNS SETOF bigint
+CREATE FUNCTION buero_betreute_der_person(wer name) RETURNS SETOF bigint
 LANGUAGE sql VOLATILE SECURITY DEFINER SET search_path = public, pg_temp AS $$
   SELECT z.betreute_id FROM buero_betreuung z
-  WHERE z.betreuer = session_user
-     OR z.betreuer IN (SELECT a.betreuer FROM buero_assistenz a WHERE a.assistent = session_user)
+  WHERE z.betreuer = wer
+     OR z.betreuer IN (SELECT a.betreuer FROM buero_assistenz a WHERE a.assistent = wer)
+$$;
+REVOKE ALL ON FUNCTION buero_betreute_der_person(name) FROM PUBLIC;
+CREATE FUNCTION buero_meine_betreuten() RETURNS SETOF bigint
+LANGUAGE sql VOLATILE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+  SELECT buero_betreute_der_person(session_user)
 $$;
 REVOKE ALL ON FUNCTION buero_meine_betreuten() FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION buero_meine_betreuten() TO kuravio_buero;
+-- For re-sealing what a leaving person could see: that person's wards, asked by
+-- someone who sees every one of them (else nothing is told, not even which ones).
+CREATE FUNCTION buero_betreute_von(wer name) RETURNS SETOF bigint
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+BEGIN
+  IF EXISTS (SELECT 1 FROM buero_betreute_der_person(wer) b
+             WHERE b NOT IN (SELECT buero_betreute_der_person(session_user))) THEN
+    RAISE EXCEPTION 'Nicht alle Betreuten, die % sehen kann, sind auch Ihnen zugeordnet.', wer;
+  END IF;
+  RETURN QUERY SELECT DISTINCT buero_betreute_der_person(wer);
+END $$;
+REVOKE ALL ON FUNCTION buero_betreute_von(name) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION buero_betreute_von(name) TO kuravio_buero;
 
 ALTER TABLE buero_protokoll ENABLE ROW LEVEL SECURITY;
 CREATE POLICY sichtbar ON buero_protokoll FOR SELECT TO kuravio_buero USING (
@@ -101,27 +137,34 @@ CREATE POLICY sichtbar ON buero_protokoll FOR SELECT TO kuravio_buero USING (
        ELSE betreute_id IN (SELECT buero_meine_betreuten()) END);
 GRANT SELECT ON buero_protokoll TO kuravio_buero;
 
--- Each person leaves a public key; a copy of the office key sealed for it is given by
--- someone who has one (the very first copy of an office by anyone).
+-- Each person leaves a public key; copies of the office key sealed for it are given by
+-- someone who has them (the very first copy of an office by anyone). A generation is
+-- given only by whoever holds it; a new generation only by whoever holds the newest.
 CREATE FUNCTION buero_schluessel_hinterlegen(k bytea) RETURNS void
 LANGUAGE sql SECURITY DEFINER SET search_path = public, pg_temp AS $$
-  UPDATE buero_personen SET oeffentlicher_schluessel = k, schluessel_kopie = NULL WHERE rolle = session_user
+  DELETE FROM buero_schluesselkopien WHERE rolle = session_user;
+  UPDATE buero_personen SET oeffentlicher_schluessel = k WHERE rolle = session_user AND entfernt IS NULL;
 $$;
-CREATE FUNCTION buero_schluessel_weitergeben(wer name, kopie bytea) RETURNS void
+CREATE FUNCTION buero_schluessel_weitergeben(wer name, gen int, kopie bytea) RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+DECLARE
+  neueste int;
 BEGIN
-  LOCK TABLE buero_personen IN SHARE ROW EXCLUSIVE MODE;
-  IF EXISTS (SELECT 1 FROM buero_personen WHERE schluessel_kopie IS NOT NULL)
-     AND NOT EXISTS (SELECT 1 FROM buero_personen WHERE rolle = session_user AND schluessel_kopie IS NOT NULL) THEN
+  LOCK TABLE buero_schluesselkopien IN SHARE ROW EXCLUSIVE MODE;
+  SELECT max(generation) INTO neueste FROM buero_schluesselkopien;
+  IF NOT (neueste IS NULL AND gen = 1)
+     AND NOT EXISTS (SELECT 1 FROM buero_schluesselkopien WHERE rolle = session_user
+                     AND (generation = gen OR (gen = neueste + 1 AND generation = neueste))) THEN
     RAISE EXCEPTION 'Nur wer den Büroschlüssel hat, kann ihn weitergeben.';
   END IF;
-  UPDATE buero_personen SET schluessel_kopie = kopie WHERE rolle = wer AND oeffentlicher_schluessel IS NOT NULL;
-  IF NOT FOUND THEN
+  IF NOT EXISTS (SELECT 1 FROM buero_personen WHERE rolle = wer AND oeffentlicher_schluessel IS NOT NULL AND entfernt IS NULL) THEN
     RAISE EXCEPTION '% hat noch keinen öffentlichen Schlüssel hinterlegt.', wer;
   END IF;
+  INSERT INTO buero_schluesselkopien (rolle, generation, kopie) VALUES (wer, gen, kopie)
+    ON CONFLICT (rolle, generation) DO UPDATE SET kopie = EXCLUDED.kopie;
 END $$;
-REVOKE ALL ON FUNCTION buero_schluessel_hinterlegen(bytea), buero_schluessel_weitergeben(name, bytea) FROM PUBLIC;
-GRANT EXECUTE ON FUNCTION buero_schluessel_hinterlegen(bytea), buero_schluessel_weitergeben(name, bytea) TO kuravio_buero;
+REVOKE ALL ON FUNCTION buero_schluessel_hinterlegen(bytea), buero_schluessel_weitergeben(name, int, bytea) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION buero_schluessel_hinterlegen(bytea), buero_schluessel_weitergeben(name, int, bytea) TO kuravio_buero;
 
 -- For the move of a data folder in: whether the data tables are empty for everyone
 -- (the first one that is not, or NULL), and the keys the server gives next set past
@@ -219,6 +262,43 @@ BEGIN
 END $$;
 )SQL";
 
+// Run after every table exists: tables, their sequences and the functions go to the
+// owner nobody logs in as, so that the administrator who made them keeps no owner's
+// rights over the rows, and the row rules bind the owner too. The owner's functions
+// that must see every row (is the office empty, the next keys after a move in) and
+// the audit trail's writing get rules of their own. The administrator keeps the right
+// to keep the people and the assignments.
+const char *const HAERTUNG = R"SQL(
+DO $$
+DECLARE
+  r record;
+BEGIN
+  EXECUTE format('GRANT kuravio_eigentuemer TO %I', current_user);
+  GRANT USAGE ON SCHEMA public TO kuravio_eigentuemer, kuravio_verwaltung;
+  GRANT CREATE ON SCHEMA public TO kuravio_eigentuemer;
+  FOR r IN SELECT c.oid::regclass AS tabelle, c.relrowsecurity AS regeln,
+                  EXISTS (SELECT 1 FROM pg_attribute a WHERE a.attrelid = c.oid AND a.attname = 'kv_version') AS daten
+           FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
+           WHERE n.nspname = 'public' AND c.relkind = 'r' LOOP
+    EXECUTE format('ALTER TABLE %s OWNER TO kuravio_eigentuemer', r.tabelle);
+    IF r.regeln THEN
+      EXECUTE format('ALTER TABLE %s FORCE ROW LEVEL SECURITY', r.tabelle);
+    END IF;
+    IF r.daten THEN
+      EXECUTE format('CREATE POLICY eigentuemer ON %s FOR SELECT TO kuravio_eigentuemer USING (true)', r.tabelle);
+    END IF;
+  END LOOP;
+  CREATE POLICY eintragen ON buero_protokoll FOR INSERT TO kuravio_eigentuemer WITH CHECK (true);
+  FOR r IN SELECT p.oid::regprocedure AS funktion FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace
+           WHERE n.nspname = 'public' LOOP
+    EXECUTE format('ALTER FUNCTION %s OWNER TO kuravio_eigentuemer', r.funktion);
+  END LOOP;
+  REVOKE CREATE ON SCHEMA public FROM kuravio_eigentuemer;
+  EXECUTE format('REVOKE kuravio_eigentuemer FROM %I', current_user);
+  EXECUTE format('GRANT kuravio_verwaltung TO %I', current_user);
+END $$;
+)SQL";
+
 QString literal(const QString &s) { return "'" + QString(s).replace('\'', QStringLiteral("''")) + "'"; }
 
 QString tabellenSql(const PgVerbindung &v, const Tabelle &t) {
@@ -309,28 +389,13 @@ void legeSchemaAn(PgVerbindung &verwalter, const QList<Tabelle> &tabellen) {
     verwalter.skript(QString::fromUtf8(GEMEINSAM));
     for (const Tabelle &t : tabellen)
         verwalter.skript(tabellenSql(verwalter, t));
+    verwalter.skript(QString::fromUtf8(HAERTUNG));
     tx.commit();
 }
 
 void legePersonAn(PgVerbindung &verwalter, const QString &rolle, PersonArt art, const QString &anzeigeName,
                   const QString &passwort) {
-    PgTransaktion tx(verwalter);
-    const QString r = verwalter.name(rolle);
-    // A role's password cannot be a statement parameter; it is quoted by the server's
-    // own quoting function instead. Roles belong to the whole server: a person who
-    // already has one (in another office database there) keeps it.
-    QString mitPasswort;
-    if (!passwort.isEmpty())
-        mitPasswort = " PASSWORD " + verwalter.ausfuehren(QStringLiteral("SELECT quote_literal($1)"), {passwort}).text(0, 0);
-    const bool vorhanden = verwalter.ausfuehren(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = $1"), {rolle}).zeilen() > 0;
-    if (!vorhanden)
-        verwalter.skript(QStringLiteral("CREATE ROLE %1 LOGIN%2").arg(r, mitPasswort));
-    else if (!mitPasswort.isEmpty())
-        verwalter.skript(QStringLiteral("ALTER ROLE %1%2").arg(r, mitPasswort));
-    verwalter.skript(QStringLiteral("GRANT kuravio_buero TO %1").arg(r));
-    verwalter.ausfuehren(QStringLiteral("INSERT INTO buero_personen (rolle, art, anzeigename) VALUES ($1, $2, $3)"),
-                         {rolle, art == PersonArt::Betreuer ? QStringLiteral("betreuer") : QStringLiteral("assistenz"), anzeigeName});
-    tx.commit();
+    nimmPersonAuf(verwalter, {rolle, art, anzeigeName, passwort, {}, {}});
 }
 
 void ordneBetreutenZu(PgVerbindung &verwalter, qint64 betreuteId, const QString &betreuer) {

@@ -29,7 +29,7 @@ TEST_F(BueroTest, BueroschluesselNurVersiegeltAufDemServerUndNurVonEinemInhaberW
     EXPECT_FALSE(buero::holeBueroSchluessel(*bernd, berndsPaar));
 
     // What the server holds never contains the key itself.
-    const auto r = verwalter->ausfuehren(QStringLiteral("SELECT count(*) FROM buero_personen WHERE position($1::bytea in coalesce(schluessel_kopie, '')) > 0"),
+    const auto r = verwalter->ausfuehren(QStringLiteral("SELECT count(*) FROM buero_schluesselkopien WHERE position($1::bytea in kopie) > 0"),
                                          {schluessel});
     EXPECT_EQ(r.zahl(0, 0), 0);
 }
