@@ -102,8 +102,6 @@ BueroSchluessel entfernePerson(PgVerbindung &verwalter, PgVerbindung &inhaber, c
     BueroSchluessel neu = schluessel;
     {
         PgTransaktion tx(inhaber);
-        // One new generation at a time: a second removal waits here and then finds its key not the newest.
-        inhaber.ausfuehren(QStringLiteral("LOCK TABLE buero_schluesselkopien IN SHARE ROW EXCLUSIVE MODE"));
         if (inhaber.ausfuehren(QStringLiteral("SELECT 1 FROM buero_personen WHERE rolle = $1 AND entfernt IS NULL"), {rolle}).zeilen() == 0)
             throw AppError(QStringLiteral("%1 gehört nicht zum Büro.").arg(rolle));
         const int neueste = neuesteGenerationAufDemServer(inhaber);
@@ -118,6 +116,7 @@ BueroSchluessel entfernePerson(PgVerbindung &verwalter, PgVerbindung &inhaber, c
         nurNeue.setze(neueste + 1, protection::newKey());
         neu.setze(neueste + 1, nurNeue.schluessel(neueste + 1));
         // The giver founds the generation; then everyone who held the newest one, but the leaving person.
+        // The server takes one new generation at a time: a second removal meanwhile is refused there.
         gibBueroSchluesselWeiter(inhaber, nurNeue, inhaber.rolle());
         const PgErgebnis andere = inhaber.ausfuehren(
             QStringLiteral("SELECT k.rolle FROM buero_schluesselkopien k JOIN buero_personen p ON p.rolle = k.rolle "
