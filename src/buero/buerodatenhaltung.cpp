@@ -32,6 +32,10 @@ QList<FieldDef> definitionen(const Dataset *ds) {
         d.name = f->fieldName();
         d.type = f->dataType();
         d.size = f->size();
+        // As the dataset declares them in its files, so that a file written from the office's rows is the folder's.
+        d.precision = f->dataType() == FieldType::BCD ? (f->precision() > 0 ? f->precision() : 32) : 0;
+        d.required = f->isRequired();
+        d.readOnly = f->isReadOnly();
         defs.append(d);
     }
     return defs;

@@ -1,6 +1,8 @@
 // Loading all datasets from the data folder and saving them back.
 #include "storetest.h"
 
+#include "beispieldaten.h"
+
 #include "protect/protect.h"
 
 #include <QDir>
@@ -393,43 +395,6 @@ TEST_F(LoadSaveTest, LeftoverTemporaryFilesOfAKilledSaveAreRemovedAtStart) {
 
 namespace {
 
-// A value of every stored type, narrowed to the column's width.
-QVariant beispielWert(const FieldDef &f, int zeile) {
-    const auto text = [&](const QString &t) { return QVariant(f.size > 0 ? t.left(f.size) : t); };
-    switch (f.type) {
-    case FieldType::String:
-        return text(zeile == 0 ? QStringLiteral("Müller & Söhne <GmbH>") : QStringLiteral("Straße 5"));
-    case FieldType::WideString:
-        return text(QStringLiteral("Größe 12 € – „Zitat“"));
-    case FieldType::SmallInt:
-    case FieldType::Word:
-    case FieldType::Integer:
-    case FieldType::LargeInt:
-    case FieldType::AutoInc:
-        return zeile + 3;
-    case FieldType::Boolean:
-        return zeile == 0;
-    case FieldType::Float:
-        return zeile == 0 ? 0.1 : -1234.56;
-    case FieldType::Currency:
-        return zeile == 0 ? 1250.75 : -0.01;
-    case FieldType::BCD:
-        return zeile == 0 ? 1234.5 : 0.0;
-    case FieldType::Date:
-        return QDate(2026, 3, 10 + zeile);
-    case FieldType::Time:
-        return QTime(9, 5, 7, 250);
-    case FieldType::DateTime:
-        return QDateTime(QDate(2026, 3, 10), QTime(14, 25, 1, 123));
-    case FieldType::Memo:
-    case FieldType::WideMemo:
-        return QStringLiteral("Zeile 1\r\nZeile 2\tÄrger € 'x'");
-    case FieldType::Blob:
-        return QByteArray("\x01\x02\xFFPNG", 6);
-    }
-    return {};
-}
-
 // Every file below `ordner` by its path relative to it.
 QMap<QString, QByteArray> alleDateien(const QString &ordner) {
     QMap<QString, QByteArray> r;
@@ -439,20 +404,6 @@ QMap<QString, QByteArray> alleDateien(const QString &ordner) {
         if (pfad.endsWith(QLatin1String(".xml")))
             r.insert(QDir(ordner).relativeFilePath(pfad), testsupport::readAll(pfad));
     }
-    return r;
-}
-
-// The bytes with every protected value (its random part differs on each write) set apart.
-QByteArray ohneSchutzwerte(QByteArray bytes) {
-    static const QRegularExpression schutz(QStringLiteral("\"ENC:v1:[^\"]*\""));
-    return QString::fromLatin1(bytes).replace(schutz, QStringLiteral("\"ENC\"")).toLatin1();
-}
-
-QStringList klartexte(const QString &pfad) {
-    QStringList r;
-    for (const auto &zeile : readDataPacketFile(pfad).rows)
-        for (const QVariant &v : zeile)
-            r << DPAPIDecryptString(v.toString());
     return r;
 }
 
