@@ -71,14 +71,7 @@ TEST_F(BueroSicherungTest, SicherungDerBuerodatenbankGleichtDerDesDatenordnersUn
     LoadAllData();
     int datasets = 0;
     for (const auto &[ds, t] : buero::tabellenDesModuls(*ordner)) {
-        DataPacket p = ds->toPacket();
-        for (int zeile = 0; zeile < 2; ++zeile) {
-            QVector<QVariant> werte;
-            for (const FieldDef &f : std::as_const(p.fields))
-                werte << beispielWert(f, zeile);
-            p.rows << werte;
-        }
-        ds->loadFromPacket(std::move(p));
+        fuelleMitBeispielen(ds);
         ++datasets;
     }
     ASSERT_GE(datasets, 10);

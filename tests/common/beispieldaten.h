@@ -2,6 +2,7 @@
 // Sample records for a whole data folder and the comparison of written files whose
 // protected values differ on each write (their random part).
 #include "dataset/datapacket.h"
+#include "dataset/dataset.h"
 #include "protect/protect.h"
 
 #include <QRegularExpression>
@@ -43,6 +44,18 @@ inline QVariant beispielWert(const FieldDef &f, int zeile) {
         return QByteArray("\x01\x02\xFFPNG", 6);
     }
     return {};
+}
+
+// Replaces the records of an open dataset by two records of sample values.
+inline void fuelleMitBeispielen(Dataset *ds) {
+    DataPacket p = ds->toPacket();
+    for (int zeile = 0; zeile < 2; ++zeile) {
+        QVector<QVariant> werte;
+        for (const FieldDef &f : std::as_const(p.fields))
+            werte << beispielWert(f, zeile);
+        p.rows << werte;
+    }
+    ds->loadFromPacket(std::move(p));
 }
 
 // The bytes with every protected value (its random part differs on each write) set apart.

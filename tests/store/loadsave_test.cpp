@@ -423,14 +423,7 @@ TEST_F(LoadSaveTest, AnUntouchedLoadAndSaveWritesEveryFileAsItWas) {
     for (Dataset *ds : alleDatasets(m())) {
         if (ds->name().isEmpty() || !ds->isActive())
             continue;
-        DataPacket p = ds->toPacket();
-        for (int zeile = 0; zeile < 2; ++zeile) {
-            QVector<QVariant> werte;
-            for (const FieldDef &f : std::as_const(p.fields))
-                werte << beispielWert(f, zeile);
-            p.rows << werte;
-        }
-        ds->loadFromPacket(std::move(p));
+        fuelleMitBeispielen(ds);
         ++datasets;
     }
     ASSERT_TRUE(SaveAllData());
