@@ -22,9 +22,10 @@ int schreibeBueroXmlBackup(TDataModule3 &modul, const QString &zipDatei);
 
 // Restores a backup archive (of an office database or of a data folder) into an
 // empty office database: the archive is checked as every archive from outside, each
-// office dataset of `modul` loaded from its file in it as from a data folder (a
-// dataset without a file opens empty), and all of it moved in as
-// uebertrageInBuerodatenbank does, all or nothing. Returns the count per dataset.
+// office dataset of `modul` (a module of its own for this: its records are replaced)
+// loaded from its file in it as from a data folder (a dataset without a file opens
+// empty), and all of it moved in as uebertrageInBuerodatenbank does, all or nothing.
+// Returns the count per dataset; AppError with a German text, nothing moved in.
 QList<QPair<QString, int>> stelleBueroXmlBackupWiederHer(PgVerbindung &v, TDataModule3 &modul, const BueroSchluessel &bueroSchluessel,
                                                           const QString &zipDatei);
 

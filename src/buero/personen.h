@@ -32,7 +32,8 @@ void nimmPersonAuf(PgVerbindung &verwalter, const NeuePerson &person);
 // (`schluessel`) and sees every ward `rolle` sees: a new generation of the key is
 // made and given to every other person who left a public key, and every sensitive
 // value of the rows of those wards is sealed again under it, in one transaction;
-// rows `rolle` could not see stay as they are. Then, by the administrator: `rolle`
+// rows `rolle` could not see stay as they are (so do rows without a ward that only
+// `rolle` wrote: nobody sees them any more). Then, by the administrator: `rolle`
 // can no longer log in, loses the office's rights, its assignments and its copies
 // of the key; its name stays for the audit trail. `tabellen` are the office's
 // tables. Returns the key with its new generation. AppError (nothing changed) when

@@ -87,7 +87,20 @@ CREATE TABLE buero_assistenz (
   betreuer name NOT NULL REFERENCES buero_personen ON DELETE CASCADE,
   PRIMARY KEY (assistent, betreuer));
 GRANT SELECT ON buero_personen, buero_schluesselkopien TO kuravio_buero;
-GRANT SELECT, INSERT, UPDATE, DELETE ON buero_personen, buero_betreuung, buero_assistenz TO kuravio_verwaltung;
+GRANT SELECT, INSERT, UPDATE, DELETE ON buero_betreuung, buero_assistenz TO kuravio_verwaltung;
+GRANT SELECT, INSERT (rolle, art, anzeigename), UPDATE (art, anzeigename, entfernt, oeffentlicher_schluessel) ON buero_personen
+  TO kuravio_verwaltung;
+-- A public key is left by its person only (through the function below, which runs as
+-- the owner): one put there by anyone else would receive the office key.
+CREATE FUNCTION buero_personen_pruefen() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  IF current_user <> 'kuravio_eigentuemer' AND NEW.oeffentlicher_schluessel IS NOT NULL
+     AND (TG_OP = 'INSERT' OR NEW.oeffentlicher_schluessel IS DISTINCT FROM OLD.oeffentlicher_schluessel) THEN
+    RAISE EXCEPTION 'Einen öffentlichen Schlüssel hinterlegt nur die Person selbst.';
+  END IF;
+  RETURN NEW;
+END $$;
+CREATE TRIGGER kv_schluessel BEFORE INSERT OR UPDATE ON buero_personen FOR EACH ROW EXECUTE FUNCTION buero_personen_pruefen();
 GRANT SELECT, DELETE ON buero_schluesselkopien TO kuravio_verwaltung;
 
 CREATE TABLE buero_protokoll (

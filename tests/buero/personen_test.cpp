@@ -91,6 +91,10 @@ TEST_F(BueroTest, NeuePersonMitZuordnungUndSchluesselSobaldSieIhrenHinterlegtHat
     const auto dorasPaar = buero::neuesSchluesselpaar();
     buero::hinterlegeOeffentlichenSchluessel(*dora, dorasPaar.oeffentlich);
     EXPECT_EQ(buero::wartenAufBueroSchluessel(*anna), QStringList{QStringLiteral("dora")});
+    // Nobody else can put a key of their own in Dora's place to receive the office key.
+    for (const char *sql : {"UPDATE buero_personen SET oeffentlicher_schluessel = '\\x0102' WHERE rolle = 'dora'",
+                            "INSERT INTO buero_personen VALUES ('x', 'betreuer', 'X', '\\x0102')"})
+        EXPECT_THROW(verwalter->ausfuehren(QString::fromLatin1(sql)), AppError) << sql;
     EXPECT_THROW(buero::gibWartendenDenBueroSchluessel(*dora, buero::BueroSchluessel(protection::newKey())), AppError);
     EXPECT_EQ(buero::gibWartendenDenBueroSchluessel(*anna, schluessel), QStringList{QStringLiteral("dora")});
     EXPECT_EQ(buero::holeBueroSchluessel(*dora, dorasPaar), schluessel);
