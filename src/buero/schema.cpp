@@ -275,6 +275,40 @@ BEGIN
 END $$;
 )SQL";
 
+// A sensitive value written sealed under an older generation of the office key than
+// the newest is refused: a program that still holds the key of before a person left
+// would otherwise seal new values under a key that person knows. Arguments: the
+// sensitive fields; a field left as it was is not looked at.
+const char *const GENERATIONSPRUEFUNG = R"SQL(
+CREATE FUNCTION buero_generation_pruefen() RETURNS trigger LANGUAGE plpgsql SET search_path = public, pg_temp AS $$
+DECLARE
+  neu jsonb := to_jsonb(NEW);
+  alt jsonb;
+  neueste int := (SELECT max(generation) FROM buero_schluesselkopien);
+  i int;
+  g int;
+BEGIN
+  IF TG_OP = 'UPDATE' THEN alt := to_jsonb(OLD); END IF;
+  FOR i IN 0 .. TG_NARGS - 1 LOOP
+    CONTINUE WHEN alt IS NOT NULL AND (alt -> TG_ARGV[i]) IS NOT DISTINCT FROM (neu -> TG_ARGV[i]);
+    g := substring(neu ->> TG_ARGV[i] FROM '^BUERO:v([0-9]{1,9}):')::int;
+    IF g < neueste THEN
+      RAISE EXCEPTION 'Der Büroschlüssel wurde erneuert. Bitte melden Sie sich neu an, bevor Sie Bank- oder Zugangsdaten speichern.';
+    END IF;
+  END LOOP;
+  RETURN NEW;
+END $$;
+)SQL";
+
+QString generationsSql(const PgVerbindung &v, const Tabelle &t) {
+    QStringList felder;
+    for (const QString &s : t.sensibel)
+        felder << "'" + QString(s).replace('\'', QStringLiteral("''")) + "'";
+    return QStringLiteral("CREATE TRIGGER kv_generation BEFORE INSERT OR UPDATE ON %1 FOR EACH ROW "
+                          "EXECUTE FUNCTION buero_generation_pruefen(%2);\n")
+        .arg(v.name(t.sqlName()), felder.join(QStringLiteral(", ")));
+}
+
 // Run after every table exists: tables, their sequences and the functions go to the
 // owner nobody logs in as, so that the administrator who made them keeps no owner's
 // rights over the rows, and the row rules bind the owner too. The owner's functions
@@ -402,6 +436,10 @@ void legeSchemaAn(PgVerbindung &verwalter, const QList<Tabelle> &tabellen) {
     verwalter.skript(QString::fromUtf8(GEMEINSAM));
     for (const Tabelle &t : tabellen)
         verwalter.skript(tabellenSql(verwalter, t));
+    verwalter.skript(QString::fromUtf8(GENERATIONSPRUEFUNG));
+    for (const Tabelle &t : tabellen)
+        if (!t.sensibel.isEmpty())
+            verwalter.skript(generationsSql(verwalter, t));
     verwalter.skript(QString::fromUtf8(HAERTUNG));
     tx.commit();
 }

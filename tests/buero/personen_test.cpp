@@ -148,9 +148,9 @@ TEST_F(BueroTest, EntferntePersonVerliertZugangUndSchluesselWasSieSahWirdNeuVers
     EXPECT_EQ(verwalter->ausfuehren(QStringLiteral("SELECT count(*) FROM buero_schluesselkopien WHERE rolle = 'clara'")).zahl(0, 0), 0);
     EXPECT_EQ(verwalter->ausfuehren(QStringLiteral("SELECT count(*) FROM buero_assistenz WHERE assistent = 'clara'")).zahl(0, 0), 0);
     // Her name stays for the audit trail.
-    EXPECT_EQ(buero::leseProtokoll(*anna, a).last().person, QStringLiteral("Anna Albers"));
-    EXPECT_TRUE(std::any_of(buero::leseProtokoll(*anna, a).cbegin(), buero::leseProtokoll(*anna, a).cend(),
-                            [](const buero::ProtokollEintrag &e) { return e.person == QStringLiteral("Clara Conrad"); }));
+    const auto spur = buero::leseProtokoll(*anna, a);
+    EXPECT_EQ(spur.last().person, QStringLiteral("Anna Albers"));
+    EXPECT_TRUE(std::any_of(spur.cbegin(), spur.cend(), [](const buero::ProtokollEintrag &e) { return e.person == QStringLiteral("Clara Conrad"); }));
 
     // What Clara saw is sealed anew: her key no longer opens it, Anna's does.
     const QString ibanA = zeile(ka).text(0, 0);
@@ -166,6 +166,17 @@ TEST_F(BueroTest, EntferntePersonVerliertZugangUndSchluesselWasSieSahWirdNeuVers
     EXPECT_EQ(buero::holeBueroSchluessel(*bernd, berndsPaar), zweite);
     EXPECT_EQ(buero::oeffneWert(zweite, IBAN, buero::leseSatz(*bernd, konten, kb)->werte[3].toString()), QStringLiteral("DE-BERND"));
     EXPECT_EQ(buero::generationDesWerts(buero::versiegleWert(zweite, IBAN, QStringLiteral("neu"))), 2);
+    // A program still holding only the key of before is refused when it seals anew; a change elsewhere passes.
+    const auto bs = buero::leseSatz(*bernd, konten, kb);
+    QVector<QVariant> werte = bs->werte;
+    werte[3] = buero::versiegleWert(erste, IBAN, QStringLiteral("DE-ALT"));
+    EXPECT_THROW(buero::buche(*bernd, konten, werte, bs->version), AppError);
+    werte[3] = bs->werte[3];
+    werte[4] = 5.0;
+    EXPECT_TRUE(buero::buche(*bernd, konten, werte, bs->version).ok());
+    werte[3] = buero::versiegleWert(zweite, IBAN, QStringLiteral("DE-BERND"));
+    EXPECT_TRUE(buero::buche(*bernd, konten, werte, bs->version + 1).ok());
+    const QString ibanB2 = zeile(kb).text(0, 0);
 
     // Bernd's ward is not Anna's: she cannot let him go, and nothing changes.
     EXPECT_THROW(buero::entfernePerson(*verwalter, *anna, zweite, QStringLiteral("bernd"), {betreute, konten}), AppError);
@@ -173,7 +184,7 @@ TEST_F(BueroTest, EntferntePersonVerliertZugangUndSchluesselWasSieSahWirdNeuVers
     EXPECT_THROW(buero::entfernePerson(*verwalter, *anna, erste, QStringLiteral("bernd"), {betreute, konten}), AppError);
     EXPECT_EQ(buero::neuesteGenerationAufDemServer(*anna), 2);
     EXPECT_TRUE(gelingt(c, "bernd", db, "SELECT 1"));
-    EXPECT_EQ(zeile(kb).text(0, 0), ibanB);
+    EXPECT_EQ(zeile(kb).text(0, 0), ibanB2);
     // Once it is, she can; now Bernd's rows move on and Anna's earlier ones, which Bernd never saw, stay.
     buero::ordneBetreutenZu(*verwalter, b, QStringLiteral("anna"));
     const buero::BueroSchluessel dritte = buero::entfernePerson(*verwalter, *anna, zweite, QStringLiteral("bernd"), {betreute, konten});
