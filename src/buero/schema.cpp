@@ -300,15 +300,6 @@ BEGIN
 END $$;
 )SQL";
 
-QString generationsSql(const PgVerbindung &v, const Tabelle &t) {
-    QStringList felder;
-    for (const QString &s : t.sensibel)
-        felder << "'" + QString(s).replace('\'', QStringLiteral("''")) + "'";
-    return QStringLiteral("CREATE TRIGGER kv_generation BEFORE INSERT OR UPDATE ON %1 FOR EACH ROW "
-                          "EXECUTE FUNCTION buero_generation_pruefen(%2);\n")
-        .arg(v.name(t.sqlName()), felder.join(QStringLiteral(", ")));
-}
-
 // Run after every table exists: tables, their sequences and the functions go to the
 // owner nobody logs in as, so that the administrator who made them keeps no owner's
 // rights over the rows, and the row rules bind the owner too. The owner's functions
@@ -390,6 +381,15 @@ QString tabellenSql(const PgVerbindung &v, const Tabelle &t) {
                    .arg(name, literal(t.schluessel));
     }
     return sql;
+}
+
+QString generationsSql(const PgVerbindung &v, const Tabelle &t) {
+    QStringList felder;
+    for (const QString &s : t.sensibel)
+        felder << literal(s);
+    return QStringLiteral("CREATE TRIGGER kv_generation BEFORE INSERT OR UPDATE ON %1 FOR EACH ROW "
+                          "EXECUTE FUNCTION buero_generation_pruefen(%2);\n")
+        .arg(v.name(t.sqlName()), felder.join(QStringLiteral(", ")));
 }
 
 } // namespace
