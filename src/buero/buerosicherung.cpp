@@ -74,6 +74,9 @@ QList<QPair<QString, int>> stelleBueroXmlBackupWiederHer(PgVerbindung &v, TDataM
                 ds->createDataSet();
                 continue;
             }
+            // As the data folder's loading: a file of an older version may declare sensitive columns too narrow.
+            XmlFeldbreitenFuerVerschluesselungSichern(datei, ds->name());
+            ErweitereCdsFeldgroessenFuerVerschluesselung(ds);
             ds->loadFromFile(datei);
         } catch (const AppError &e) {
             throw AppError(QStringLiteral("Die Datei „%1“ im Backup ist keine lesbare Datendatei; es wurde nichts übertragen.\n%2")

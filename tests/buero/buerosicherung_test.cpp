@@ -133,3 +133,32 @@ TEST_F(BueroSicherungTest, SicherungDerBuerodatenbankGleichtDerDesDatenordnersUn
     // Into an office database that is not empty, nothing.
     EXPECT_THROW(buero::stelleBueroXmlBackupWiederHer(anna2, *drittes, schluessel, archiv), AppError);
 }
+
+TEST_F(BueroSicherungTest, UnbrauchbaresBackupUebertraegtNichts) {
+    auto modul = std::make_unique<TDataModule3>();
+    const QString buero = neueBuerodatenbank(*cluster(), *modul);
+    buero::PgVerbindung anna(cluster()->verbindung(QStringLiteral("anna"), buero));
+    const QString ordner = testsupport::freshDir(QStringLiteral("kaputt"));
+    testsupport::writeAll(ordner + QStringLiteral("/kein.zip"), "kein Archiv");
+    {
+        ZipWriter zip(ordner + QStringLiteral("/defekt.zip"));
+        zip.addBytes(QStringLiteral("cdsBetreute.xml"), "<DATAPACKET kaputt", ZipMethod::Deflated);
+        zip.close();
+    }
+    const struct {
+        const char *archiv, *meldung;
+    } faelle[] = {{"kein.zip", ""}, {"defekt.zip", "Die Datei „cdsBetreute.xml“ im Backup ist keine lesbare Datendatei"}};
+    for (const auto &fall : faelle) {
+        SCOPED_TRACE(fall.archiv);
+        try {
+            buero::stelleBueroXmlBackupWiederHer(anna, *modul, buero::BueroSchluessel(protection::newKey()),
+                                                 ordner + QLatin1Char('/') + QString::fromLatin1(fall.archiv));
+            ADD_FAILURE() << "keine Ablehnung";
+        } catch (const AppError &e) {
+            EXPECT_TRUE(e.text().startsWith(QString::fromUtf8(fall.meldung))) << e.text().toStdString();
+        }
+        EXPECT_EQ(cluster()->psql(testsupport::PgCluster::verwalter(), buero, QStringLiteral("SELECT count(*) FROM cdsbetreute")),
+                  QStringLiteral("0"));
+    }
+    EXPECT_EQ(QDir(ordner).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2) << "kein Arbeitsordner bleibt";
+}
