@@ -131,16 +131,23 @@ BueroSchluessel entfernePerson(PgVerbindung &verwalter, PgVerbindung &inhaber, c
                     versiegleNeu(inhaber, t, betreute, neu);
         tx.commit();
     }
-    PgTransaktion tx(verwalter);
-    const QString r = verwalter.name(rolle);
-    verwalter.skript(QStringLiteral("ALTER ROLE %1 NOLOGIN").arg(r));
-    verwalter.skript(QStringLiteral("REVOKE kuravio_buero FROM %1").arg(r));
-    verwalter.ausfuehren(QStringLiteral("DELETE FROM buero_schluesselkopien WHERE rolle = $1"), {rolle});
-    verwalter.ausfuehren(QStringLiteral("DELETE FROM buero_betreuung WHERE betreuer = $1"), {rolle});
-    verwalter.ausfuehren(QStringLiteral("DELETE FROM buero_assistenz WHERE assistent = $1 OR betreuer = $1"), {rolle});
-    verwalter.ausfuehren(QStringLiteral("UPDATE buero_personen SET entfernt = now(), oeffentlicher_schluessel = NULL WHERE rolle = $1"),
-                         {rolle});
-    tx.commit();
+    try {
+        PgTransaktion tx(verwalter);
+        const QString r = verwalter.name(rolle);
+        verwalter.skript(QStringLiteral("ALTER ROLE %1 NOLOGIN").arg(r));
+        verwalter.skript(QStringLiteral("REVOKE kuravio_buero FROM %1").arg(r));
+        verwalter.ausfuehren(QStringLiteral("DELETE FROM buero_schluesselkopien WHERE rolle = $1"), {rolle});
+        verwalter.ausfuehren(QStringLiteral("DELETE FROM buero_betreuung WHERE betreuer = $1"), {rolle});
+        verwalter.ausfuehren(QStringLiteral("DELETE FROM buero_assistenz WHERE assistent = $1 OR betreuer = $1"), {rolle});
+        verwalter.ausfuehren(
+            QStringLiteral("UPDATE buero_personen SET entfernt = now(), oeffentlicher_schluessel = NULL WHERE rolle = $1"), {rolle});
+        tx.commit();
+    } catch (const AppError &e) {
+        // The new generation is on the server already (holeBueroSchluessel); repeating the removal is safe.
+        throw AppError(QStringLiteral("Die Daten, die %1 sehen konnte, sind neu versiegelt, aber %1 konnte nicht aus dem Büro "
+                                      "entfernt werden. Bitte wiederholen Sie das Entfernen als Verwalter.\n%2")
+                           .arg(rolle, e.text()));
+    }
     return neu;
 }
 

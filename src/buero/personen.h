@@ -38,7 +38,8 @@ void nimmPersonAuf(PgVerbindung &verwalter, const NeuePerson &person);
 // of the key; its name stays for the audit trail. `tabellen` are the office's
 // tables. Returns the key with its new generation. AppError (nothing changed) when
 // `inhaber` does not see every ward of `rolle`, does not hold the newest generation,
-// or a value does not open.
+// or a value does not open; AppError saying so when only the administrator's part
+// failed (the new generation is then on the server: holeBueroSchluessel).
 BueroSchluessel entfernePerson(PgVerbindung &verwalter, PgVerbindung &inhaber, const BueroSchluessel &schluessel,
                                const QString &rolle, const QList<Tabelle> &tabellen);
 

@@ -185,10 +185,23 @@ TEST_F(BueroTest, EntferntePersonVerliertZugangUndSchluesselWasSieSahWirdNeuVers
     EXPECT_EQ(buero::neuesteGenerationAufDemServer(*anna), 2);
     EXPECT_TRUE(gelingt(c, "bernd", db, "SELECT 1"));
     EXPECT_EQ(zeile(kb).text(0, 0), ibanB2);
-    // Once it is, she can; now Bernd's rows move on and Anna's earlier ones, which Bernd never saw, stay.
+    // Anna alone may not take away Bernd's login: the re-sealing stands, the removal is to be repeated.
     buero::ordneBetreutenZu(*verwalter, b, QStringLiteral("anna"));
-    const buero::BueroSchluessel dritte = buero::entfernePerson(*verwalter, *anna, zweite, QStringLiteral("bernd"), {betreute, konten});
-    EXPECT_EQ(buero::generationDesWerts(zeile(kb).text(0, 0)), 3);
+    try {
+        buero::entfernePerson(*anna, *anna, zweite, QStringLiteral("bernd"), {betreute, konten});
+        ADD_FAILURE() << "keine Ablehnung";
+    } catch (const AppError &e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("Bitte wiederholen Sie das Entfernen als Verwalter."))) << e.text().toStdString();
+    }
+    EXPECT_TRUE(gelingt(c, "bernd", db, "SELECT 1"));
+    const auto nachFehlschlag = buero::holeBueroSchluessel(*anna, annasPaar);
+    ASSERT_TRUE(nachFehlschlag);
+    EXPECT_EQ(nachFehlschlag->neueste(), 3);
+    // Repeated by the administrator, with the key as it is now; Bernd's rows move on again and
+    // Anna's earlier ones, which Bernd never saw, stay.
+    const buero::BueroSchluessel dritte =
+        buero::entfernePerson(*verwalter, *anna, *nachFehlschlag, QStringLiteral("bernd"), {betreute, konten});
+    EXPECT_EQ(buero::generationDesWerts(zeile(kb).text(0, 0)), 4);
     EXPECT_EQ(buero::oeffneWert(dritte, IBAN, zeile(kb).text(0, 0)), QStringLiteral("DE-BERND"));
     EXPECT_EQ(zeile(ka).text(0, 0), ibanA);
     EXPECT_FALSE(gelingt(c, "bernd", db, "SELECT 1"));
