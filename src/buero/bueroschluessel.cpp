@@ -92,12 +92,31 @@ void hinterlegeOeffentlichenSchluessel(PgVerbindung &v, const QByteArray &oeffen
     v.ausfuehren(QStringLiteral("SELECT buero_schluessel_hinterlegen($1)"), {oeffentlich});
 }
 
-void gibBueroSchluesselWeiter(PgVerbindung &v, const BueroSchluessel &bueroSchluessel, const QString &rolle) {
+QString fingerabdruck(const QByteArray &oeffentlich) {
+    if (sodium_init() < 0)
+        throw AppError(QStringLiteral("Der Schutzdienst für Bankdaten konnte nicht geladen werden."));
+    unsigned char hash[16];
+    crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char *>(oeffentlich.constData()),
+                       static_cast<unsigned long long>(oeffentlich.size()), nullptr, 0);
+    const QString hex = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(hash), sizeof hash).toHex().toUpper());
+    QStringList gruppen;
+    for (int i = 0; i < hex.size(); i += 4)
+        gruppen << hex.mid(i, 4);
+    return gruppen.join(QLatin1Char(' '));
+}
+
+void gibBueroSchluesselWeiter(PgVerbindung &v, const BueroSchluessel &bueroSchluessel, const QString &rolle,
+                              const QString &erwartet) {
     const PgErgebnis r = v.ausfuehren(
         QStringLiteral("SELECT oeffentlicher_schluessel FROM buero_personen WHERE rolle = $1 AND entfernt IS NULL"), {rolle});
     if (r.zeilen() == 0 || r.istNull(0, 0))
         throw AppError(QStringLiteral("%1 hat noch keinen öffentlichen Schlüssel hinterlegt.").arg(rolle));
     const QByteArray oeffentlich = bytesDesServers(r.text(0, 0));
+    if (!erwartet.isEmpty() && QString(erwartet).remove(QLatin1Char(' ')).compare(QString(fingerabdruck(oeffentlich)).remove(QLatin1Char(' ')),
+                                                                                  Qt::CaseInsensitive) != 0)
+        throw AppError(QStringLiteral("Der öffentliche Schlüssel von %1 hat nicht den genannten Fingerabdruck. "
+                                      "Der Büroschlüssel wurde nicht weitergegeben.")
+                           .arg(rolle));
     // Oldest first: the very first copy of an office founds its first generation.
     for (auto it = bueroSchluessel.generationen().cbegin(); it != bueroSchluessel.generationen().cend(); ++it)
         v.ausfuehren(QStringLiteral("SELECT buero_schluessel_weitergeben($1, $2, $3)"),

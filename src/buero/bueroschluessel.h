@@ -70,7 +70,13 @@ void hinterlegeOeffentlichenSchluessel(PgVerbindung &v, const QByteArray &oeffen
 // sealed for the public key that person left. AppError when that person has left
 // none, or when the giver does not hold a generation (except for the very first copy
 // of an office), or holds not the newest one for a new generation.
-void gibBueroSchluesselWeiter(PgVerbindung &v, const BueroSchluessel &bueroSchluessel, const QString &rolle);
+// With `fingerabdruck` (as the person read it off their own program), AppError unless
+// the public key on the server has it: a key put there by someone else is not served.
+void gibBueroSchluesselWeiter(PgVerbindung &v, const BueroSchluessel &bueroSchluessel, const QString &rolle,
+                              const QString &fingerabdruck = {});
+// A short check text of a public key ("A1B2 C3D4 …", eight groups of four), for comparing
+// it out of band before the office key is given for it.
+QString fingerabdruck(const QByteArray &oeffentlich);
 // The people of the office (not removed) who left a public key but lack a copy of a
 // generation of the office key, by role.
 QStringList wartenAufBueroSchluessel(PgVerbindung &v);

@@ -96,6 +96,17 @@ TEST_F(BueroTest, NeuePersonMitZuordnungUndSchluesselSobaldSieIhrenHinterlegtHat
                             "INSERT INTO buero_personen VALUES ('x', 'betreuer', 'X', '\\x0102')"})
         EXPECT_THROW(verwalter->ausfuehren(QString::fromLatin1(sql)), AppError) << sql;
     EXPECT_THROW(buero::gibWartendenDenBueroSchluessel(*dora, buero::BueroSchluessel(protection::newKey())), AppError);
+    // Given only for the key Dora read off her own program.
+    const QString abdruck = buero::fingerabdruck(dorasPaar.oeffentlich);
+    EXPECT_EQ(abdruck.size(), 39);
+    EXPECT_NE(abdruck, buero::fingerabdruck(annasPaar.oeffentlich));
+    EXPECT_THROW(buero::gibBueroSchluesselWeiter(*anna, schluessel, QStringLiteral("dora"), buero::fingerabdruck(annasPaar.oeffentlich)),
+                 AppError);
+    EXPECT_EQ(buero::wartenAufBueroSchluessel(*anna), QStringList{QStringLiteral("dora")});
+    buero::gibBueroSchluesselWeiter(*anna, schluessel, QStringLiteral("dora"), abdruck.toLower().remove(QLatin1Char(' ')));
+    EXPECT_TRUE(buero::wartenAufBueroSchluessel(*anna).isEmpty());
+    buero::hinterlegeOeffentlichenSchluessel(*dora, dorasPaar.oeffentlich); // left anew: her copies go
+    EXPECT_EQ(buero::wartenAufBueroSchluessel(*anna), QStringList{QStringLiteral("dora")});
     EXPECT_EQ(buero::gibWartendenDenBueroSchluessel(*anna, schluessel), QStringList{QStringLiteral("dora")});
     EXPECT_EQ(buero::holeBueroSchluessel(*dora, dorasPaar), schluessel);
     EXPECT_TRUE(buero::wartenAufBueroSchluessel(*anna).isEmpty());
