@@ -10,12 +10,17 @@ namespace buero {
 
 namespace {
 
-// A field quoted when it holds the separator, a quote or a line break.
-QString csvFeld(const QString &wert) {
+// A field quoted when it holds the separator, a quote or a line break. A field that a
+// spreadsheet would take for a formula (a person's shown name "=HYPERLINK(...)") gets an
+// apostrophe in front, so that opening the export runs nothing.
+QString csvFeld(QString wert) {
+    static const QString formelAnfang = QStringLiteral("=+-@\t\r");
+    if (!wert.isEmpty() && formelAnfang.contains(wert.front()))
+        wert.prepend(QLatin1Char('\''));
     if (!wert.contains(QLatin1Char(';')) && !wert.contains(QLatin1Char('"')) && !wert.contains(QLatin1Char('\n'))
         && !wert.contains(QLatin1Char('\r')))
         return wert;
-    return QLatin1Char('"') + QString(wert).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    return QLatin1Char('"') + wert.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
 QString artText(const QString &art) {

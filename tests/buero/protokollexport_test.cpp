@@ -66,3 +66,16 @@ TEST_F(BueroTest, ProtokollExportJeBetreutemUndAllesSichtbare) {
     }
     EXPECT_FALSE(QFile::exists(ordner + QStringLiteral("/fehlt")));
 }
+
+TEST_F(BueroTest, ProtokollExportLaesstKeineFormelnAusfuehren) {
+    // A shown name a spreadsheet would run as a formula is exported as text.
+    buero::legePersonAn(*verwalter, QStringLiteral("dora"), buero::PersonArt::Betreuer, QStringLiteral("=HYPERLINK(\"x\")"));
+    auto dora = als(QStringLiteral("dora"));
+    const qint64 d = neuerBetreuter(*dora, betreute, QStringLiteral("-Minus"));
+    const QString datei = testsupport::freshDir(QStringLiteral("formel")) + QStringLiteral("/d.csv");
+    ASSERT_EQ(buero::schreibeProtokollExport(*dora, d, datei), 1);
+    const QStringList zeilen = zeilenDer(datei);
+    ASSERT_EQ(zeilen.size(), 2);
+    EXPECT_EQ(zeilen[1].section(QLatin1Char(';'), 5, 5), QStringLiteral("\"'=HYPERLINK(\"\"x\"\")\"")) << zeilen[1].toStdString();
+    EXPECT_EQ(zeilen[1].section(QLatin1Char(';'), 6, 6), QStringLiteral("dora"));
+}
