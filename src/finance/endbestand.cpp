@@ -20,23 +20,12 @@ QString textVon(const Field *f, int zeile) {
     return dsvalue::isNull(v) ? QString() : dsvalue::toText(v, f->dataType()).trimmed();
 }
 
-// As Field::asFloat reads a value: numbers as they are, texts as typed numbers.
-double zahlVon(const QVariant &v) {
-    double d = 0;
-    if (dsvalue::readDouble(v, d))
-        return d;
-    if (const QString *s = dsvalue::textOf(v))
-        if (dsvalue::parseNumber(*s, d))
-            return d;
-    return 0;
-}
-
 void zeileAnwenden(EndbestandZeilen &s, const Field *bereich, const Field *status, const Field *betrag, int zeile) {
     const QVariant b = wertIn(betrag, zeile);
     if (dsvalue::isNull(b))
         return;
     // Whole cents from here on: the rows add up exactly.
-    const akte::Geld wert = akte::Geld::ausFliesskomma(zahlVon(b)).value_or(akte::Geld());
+    const akte::Geld wert = akte::Geld::ausFliesskomma(dsvalue::asFloat(b)).value_or(akte::Geld());
     const QString st = textVon(status, zeile);
     const QString be = textVon(bereich, zeile);
     const auto eines = [&](std::initializer_list<const char *> woerter) {
