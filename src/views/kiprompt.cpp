@@ -192,8 +192,10 @@ QString CGPT_SpeicherePromptAlsTxt(const QString &prompt) {
 }
 
 void ChatGPTPromptErstellen() {
-    SyncAllDetailsToCurrentBetreute();
     try {
+        // A failed synchronisation is reported: the prompt would otherwise hold another
+        // ward's records.
+        SyncAllDetailsToCurrentBetreute();
         const QString prompt = CGPT_ErzeugePromptText();
         if (prompt.trimmed().isEmpty())
             throw AppError(QStringLiteral("Es konnten keine Prompt-Daten erzeugt werden."));

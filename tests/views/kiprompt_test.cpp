@@ -343,4 +343,18 @@ TEST_F(KiPrompt, WriteFailureIsReportedAndNothingHandedOn) {
     EXPECT_TRUE(shell.clipboard.isEmpty());
 }
 
+// A detail that cannot be put on the ward stops the prompt, and the user is told why.
+TEST_F(KiPrompt, FailedSynchronisationIsReported) {
+    Dataset *k = modul->cdsKonten;
+    k->edit();
+    k->fieldByName("KontoStand")->setValue(1.0);
+    k->beforePost = [](Dataset &) { throw AppError("Der Kontostand ist gesperrt."); };
+    ChatGPTPromptErstellen();
+    k->beforePost = nullptr;
+    ASSERT_EQ(msgs.log.size(), 1);
+    EXPECT_EQ(msgs.log[0].text, "Fehler beim Erstellen des ChatGPT-Prompts:\n\nDer Kontostand ist gesperrt.");
+    EXPECT_TRUE(shell.starts.isEmpty());
+    EXPECT_TRUE(shell.clipboard.isEmpty());
+}
+
 } // namespace
