@@ -1,6 +1,7 @@
 #include "akte/rechnungszahlen.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <vector>
@@ -156,13 +157,31 @@ void jahrAddieren(Rechnungszahlen &z, const RechnungsjahrSatz &satz, bool &gefun
     z.Einzelzeilen.append(zeile);
 }
 
-void zeileAddieren(Rechnungszahlen &z, const RechnungsZeile &r, bool &gefunden) {
+namespace {
+
+// Rows repeat their words and years: over a walk, each is looked at once.
+struct Wiederholungen {
+    QHash<QString, QString> klein;
+    QSet<QString> jahre;
+
+    const QString &kleinVon(const QString &text) {
+        auto it = klein.constFind(text);
+        if (it == klein.constEnd())
+            it = klein.insert(text, text.toLower());
+        return *it;
+    }
+};
+
+void zeileAddieren(Rechnungszahlen &z, const RechnungsZeile &r, bool &gefunden, Wiederholungen &w) {
     if (!r.betrag)
         return;
     const Geld betrag = *r.betrag;
-    jahrMerken(z, r.jahr);
+    if (!w.jahre.contains(r.jahr)) {
+        w.jahre.insert(r.jahr);
+        jahrMerken(z, r.jahr);
+    }
 
-    switch (zeilenKategorie(r.kategorie.toLower(), r.bereich.toLower())) {
+    switch (zeilenKategorie(w.kleinVon(r.kategorie), w.kleinVon(r.bereich))) {
     case ZielAnfang: z.Anfangsbestand += betrag; break;
     case ZielEinnahmen: z.Einnahmen += betrag.betrag(); break;
     case ZielAusgaben: z.Ausgaben += betrag.betrag(); break;
@@ -191,6 +210,13 @@ void zeileAddieren(Rechnungszahlen &z, const RechnungsZeile &r, bool &gefunden) 
         zeile += r.text + QStringLiteral(", ");
     zeile += betrag.textMitEuro() + QLatin1Char('.');
     z.Einzelzeilen.append(zeile);
+}
+
+} // namespace
+
+void zeileAddieren(Rechnungszahlen &z, const RechnungsZeile &r, bool &gefunden) {
+    Wiederholungen w;
+    zeileAddieren(z, r, gefunden, w);
 }
 
 void rechnungszahlenAusJahren(Rechnungszahlen &zahlen, const QVector<RechnungsjahrSatz> &saetze, int berichtsjahr) {
@@ -229,9 +255,10 @@ void rechnungszahlenAusJahren(Rechnungszahlen &zahlen, const QVector<Rechnungsja
 void rechnungszahlenAusZeilen(Rechnungszahlen &zahlen, const QVector<RechnungsZeile> &zeilen) {
     zahlen.Spaltenform = false;
     zahlen.Einzelzeilen.reserve(zahlen.Einzelzeilen.size() + zeilen.size());
+    Wiederholungen w;
     for (const RechnungsZeile &z : zeilen) {
         bool gefunden = false;
-        zeileAddieren(zahlen, z, gefunden);
+        zeileAddieren(zahlen, z, gefunden, w);
         if (gefunden) {
             zahlen.HatDaten = true;
             ++zahlen.AnzahlSaetze;
