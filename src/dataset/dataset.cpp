@@ -259,58 +259,10 @@ qint64 Field::asLargeInt() const {
     return 0;
 }
 
-double Field::asFloat() const {
-    const QVariant v = value();
-    double dd;
-    if (dsvalue::readDouble(v, dd))
-        return dd;
-    if (const QString *s = dsvalue::textOf(v))
-        if (dsvalue::parseNumber(*s, dd))
-            return dd;
-    return 0;
-}
-
-bool Field::asBoolean() const {
-    const QVariant v = value();
-    bool b;
-    if (dsvalue::readBool(v, b))
-        return b;
-    if (const QString *s = dsvalue::textOf(v)) {
-        const QString t = s->trimmed().toLower();
-        return t == u"true" || t == u"1" || t == u"ja" || t == u"wahr";
-    }
-    return false;
-}
-
-QDate Field::asDate() const {
-    const QVariant v = value();
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate();
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().date();
-    QDateTime dt;
-    if (const QString *s = dsvalue::textOf(v))
-        if (dsvalue::parseDateTime(*s, dt))
-            return dt.date();
-    return {};
-}
-
-QDateTime Field::asDateTime() const {
-    const QVariant v = value();
-    if (v.typeId() == QMetaType::QDateTime) {
-        const QDateTime dt = v.toDateTime();
-        return dt.timeSpec() == Qt::UTC ? dt : naiveDateTime(dt.date(), dt.time());
-    }
-    if (v.typeId() == QMetaType::QDate)
-        return naiveDateTime(v.toDate());
-    if (v.typeId() == QMetaType::QTime)
-        return naiveDateTime(QDate(1899, 12, 30), v.toTime());
-    QDateTime dt;
-    if (const QString *s = dsvalue::textOf(v))
-        if (dsvalue::parseDateTime(*s, dt))
-            return dt;
-    return {};
-}
+double Field::asFloat() const { return dsvalue::asFloat(value()); }
+bool Field::asBoolean() const { return dsvalue::asBoolean(value()); }
+QDate Field::asDate() const { return dsvalue::asDate(value()); }
+QDateTime Field::asDateTime() const { return dsvalue::asDateTime(value()); }
 
 QString Field::displayText() const { return formatValue(value()); }
 

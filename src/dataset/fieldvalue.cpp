@@ -676,4 +676,53 @@ QString toDisplay(const QVariant &v, FieldType type, bool money) {
     return toText(v, type);
 }
 
+double asFloat(const QVariant &v) {
+    double dd;
+    if (readDouble(v, dd))
+        return dd;
+    if (const QString *s = textOf(v))
+        if (parseNumber(*s, dd))
+            return dd;
+    return 0;
+}
+
+bool asBoolean(const QVariant &v) {
+    bool b;
+    if (readBool(v, b))
+        return b;
+    if (const QString *s = textOf(v)) {
+        const QString t = s->trimmed().toLower();
+        return t == u"true" || t == u"1" || t == u"ja" || t == u"wahr";
+    }
+    return false;
+}
+
+QDate asDate(const QVariant &v) {
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    QDateTime dt;
+    if (const QString *s = textOf(v))
+        if (parseDateTime(*s, dt))
+            return dt.date();
+    return {};
+}
+
+QDateTime asDateTime(const QVariant &v) {
+    if (v.typeId() == QMetaType::QDateTime) {
+        const QDateTime dt = v.toDateTime();
+        return dt.timeSpec() == Qt::UTC ? dt : naiveDateTime(dt.date(), dt.time());
+    }
+    if (v.typeId() == QMetaType::QDate)
+        return naiveDateTime(v.toDate());
+    if (v.typeId() == QMetaType::QTime)
+        return naiveDateTime(QDate(1899, 12, 30), v.toTime());
+    QDateTime dt;
+    if (const QString *s = textOf(v))
+        if (parseDateTime(*s, dt))
+            return dt;
+    return {};
+}
+
 } // namespace dsvalue

@@ -76,6 +76,14 @@ bool parseDate(const QString &text, QDate &out);    // "dd.mm.yyyy" or "yyyy-mm-
 bool parseTime(const QString &text, QTime &out);    // "hh:mm[:ss[.zzz]]"
 bool parseDateTime(const QString &text, QDateTime &out); // date, optionally followed by a time
 
+// A field's value read as Field::asFloat, asBoolean, asDate and asDateTime read it
+// (typed values as they are, texts as typed); for values read without a field object,
+// e.g. of another row.
+double asFloat(const QVariant &v);
+bool asBoolean(const QVariant &v);
+QDate asDate(const QVariant &v);
+QDateTime asDateTime(const QVariant &v);
+
 // Text of a value: null -> "", numbers and dates in German notation.
 QString toText(const QVariant &v, FieldType type);
 // Display text: money "1.234,50 €" when `money`, date-times without a midnight time.

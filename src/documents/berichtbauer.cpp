@@ -2,12 +2,12 @@
 // rendering a record as running text.
 #include "berichtbauer.h"
 
+#include "akte/geld.h"
 #include "dataset/dataset.h"
+#include "dataset/fieldvalue.h"
 #include "protect/protect.h"
 #include "store/cdshelfer.h"
 #include "textrand.h"
-
-#include <QLocale>
 
 namespace {
 
@@ -47,9 +47,74 @@ QString alsText(const Field *field) {
     }
 }
 
+// A float field's money in whole cents (rounded half away from zero), written the
+// German way; a value no cents can hold is no text.
 QString geldText(double wert) {
-    // "-0,00" would read as a debt of nothing.
-    return QLocale().toString(qAbs(wert) < 0.005 ? 0.0 : wert, 'f', 2);
+    const std::optional<akte::Geld> g = akte::Geld::ausFliesskomma(wert);
+    return g ? g->text() : QString();
+}
+
+// The text of `wert` as a value of `field`, by BA_FeldTextDirekt's rules.
+QString wertText(const Field *field, const QVariant &wert) {
+    if (dsvalue::isNull(wert))
+        return {};
+    try {
+        switch (field->dataType()) {
+        case FieldType::Boolean:
+            return dsvalue::asBoolean(wert) ? QStringLiteral("ja") : QStringLiteral("nein");
+        case FieldType::Float:
+        case FieldType::Currency:
+        case FieldType::BCD:
+            return geldText(dsvalue::asFloat(wert));
+        case FieldType::Date:
+            return dsvalue::asDate(wert).toString(QStringLiteral("dd.MM.yyyy"));
+        case FieldType::DateTime:
+            return dsvalue::asDateTime(wert).date().toString(QStringLiteral("dd.MM.yyyy"));
+        default:
+            break;
+        }
+    } catch (...) {
+    }
+    try {
+        return trimmeRand(dsvalue::toText(wert, field->dataType()));
+    } catch (...) {
+        return {};
+    }
+}
+
+// "Label: value; ..." of the values `wertVon` gives for the dataset's fields.
+template <class WertVon>
+QString fliesstext(const Dataset *dataset, int maxAnzahl, WertVon &&wertVon) {
+    QString ergebnis;
+    try {
+        int anzahl = 0;
+        for (const Field *f : dataset->fields()) {
+            if (BA_FeldAuslassen(f))
+                continue;
+            // A value that cannot be read is left out, as a field without value is.
+            QVariant v;
+            try {
+                v = wertVon(f);
+            } catch (...) {
+                continue;
+            }
+            QString wert = wertText(f, v);
+            if (wert.isEmpty())
+                continue;
+            if (wert.size() > 700)
+                wert = wert.left(700) + QStringLiteral("...");
+            const QString label = BA_FeldAnzeigeName(f);
+            if (label.isEmpty())
+                continue;
+            if (!ergebnis.isEmpty())
+                ergebnis += QStringLiteral("; ");
+            ergebnis += label + QStringLiteral(": ") + wert;
+            if (++anzahl >= maxAnzahl)
+                break;
+        }
+    } catch (...) {
+    }
+    return ergebnis;
 }
 
 } // namespace
@@ -114,22 +179,9 @@ QString BA_FeldTextDirekt(const Field *field) {
         return {};
     const Dataset *ds = field->dataset();
     try {
-        if (!ds || !ds->isActive() || ds->isEmpty() || field->isNull())
+        if (!ds || !ds->isActive() || ds->isEmpty())
             return {};
-        switch (field->dataType()) {
-        case FieldType::Boolean:
-            return field->asBoolean() ? QStringLiteral("ja") : QStringLiteral("nein");
-        case FieldType::Float:
-        case FieldType::Currency:
-        case FieldType::BCD:
-            return geldText(field->asFloat());
-        case FieldType::Date:
-            return field->asDate().toString(QStringLiteral("dd.MM.yyyy"));
-        case FieldType::DateTime:
-            return field->asDateTime().date().toString(QStringLiteral("dd.MM.yyyy"));
-        default:
-            return alsText(field);
-        }
+        return wertText(field, field->value());
     } catch (...) {
         return alsText(field);
     }
@@ -150,31 +202,15 @@ QString BA_FeldText(const Dataset *dataset, const QStringList &kandidaten) {
 }
 
 QString BA_DatensatzAlsFliesstext(const Dataset *dataset, int maxAnzahl) {
-    QString ergebnis;
-    try {
-        if (!dataset || !dataset->isActive() || dataset->isEmpty())
-            return {};
-        int anzahl = 0;
-        for (const Field *f : dataset->fields()) {
-            if (BA_FeldAuslassen(f))
-                continue;
-            QString wert = BA_FeldTextDirekt(f);
-            if (wert.isEmpty())
-                continue;
-            if (wert.size() > 700)
-                wert = wert.left(700) + QStringLiteral("...");
-            const QString label = BA_FeldAnzeigeName(f);
-            if (label.isEmpty())
-                continue;
-            if (!ergebnis.isEmpty())
-                ergebnis += QStringLiteral("; ");
-            ergebnis += label + QStringLiteral(": ") + wert;
-            if (++anzahl >= maxAnzahl)
-                break;
-        }
-    } catch (...) {
-    }
-    return ergebnis;
+    if (!dataset || !dataset->isActive() || dataset->isEmpty())
+        return {};
+    return fliesstext(dataset, maxAnzahl, [](const Field *f) { return f->value(); });
+}
+
+QString BA_ZeileAlsFliesstext(const Dataset *dataset, int zeile, int maxAnzahl) {
+    if (!dataset || !dataset->isActive() || zeile < 0 || zeile >= dataset->shownCount())
+        return {};
+    return fliesstext(dataset, maxAnzahl, [&](const Field *f) { return dataset->valueAt(zeile, f); });
 }
 
 bool BA_FeldAuslassen(const Field *field) {

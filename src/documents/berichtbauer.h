@@ -32,7 +32,8 @@ void BA_CheckBrowseMode(Dataset *dataset);
 
 // ---- field values as text
 
-// Boolean "ja"/"nein"; Float, Currency, BCD "#,##0.00" in the user's notation;
+// Boolean "ja"/"nein"; Float, Currency, BCD "#.##0,00" (in whole cents, rounded half
+// away from zero; "-0,00" never);
 // Date, DateTime "dd.MM.yyyy"; every other type its text, trimmed. "" for a missing
 // field, a missing, closed or empty dataset, or a null value.
 QString BA_FeldTextDirekt(const Field *field);
@@ -57,6 +58,10 @@ QString BA_OdtAbsatz(const QString &text, const QString &stil);
 // "Label: value; Label: value" of the current record, at most `maxAnzahl` items
 // (at least one), values longer than 700 characters cut with "...".
 QString BA_DatensatzAlsFliesstext(const Dataset *dataset, int maxAnzahl);
+// The same for the record at `zeile` (0-based) of the records the dataset shows, read
+// in place: the cursor does not move and a record being edited stays in edit (it is
+// read as it stands, as BA_DatensatzAlsFliesstext reads the current one).
+QString BA_ZeileAlsFliesstext(const Dataset *dataset, int zeile, int maxAnzahl);
 // Keys, passwords, login names, web addresses, file references, raw data and every
 // field the sensitive-field catalogue protects are never part of the running text.
 bool BA_FeldAuslassen(const Field *field);

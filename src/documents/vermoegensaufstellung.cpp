@@ -17,7 +17,6 @@
 #include "dienste/services.h"
 
 #include <QDir>
-#include <QLocale>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -95,8 +94,7 @@ QString JoinNonEmpty(const QString &a, const QString &b, const QString &separato
 }
 
 QString EuroText(double amount) {
-    // "-0,00 €" would read as a debt of nothing.
-    return QLocale().toString(qAbs(amount) < 0.005 ? 0.0 : amount, 'f', 2) + QStringLiteral(" €");
+    return akte::Geld::ausFliesskomma(amount).value_or(akte::Geld()).textMitEuro();
 }
 
 // ---------------------------------------------------------------- XML
@@ -278,7 +276,7 @@ struct Tabelle {
 void tabelleAufnehmen(const akte::Vermoegen &v, Tabelle &t) {
     for (const akte::VermoegensPosten &p : v.posten) {
         const akte::Vermoegenswert &w = p.wert;
-        QString betrag = w.betrag ? EuroText(w.betrag->alsFliesskomma()) : QStringLiteral("Keine Angabe");
+        QString betrag = w.betrag ? w.betrag->textMitEuro() : QStringLiteral("Keine Angabe");
         // Shown, but its money is the account's below.
         if (p.alsKonto)
             betrag = QStringLiteral("als Konto gezählt (") + betrag + QLatin1Char(')');
@@ -289,7 +287,7 @@ void tabelleAufnehmen(const akte::Vermoegen &v, Tabelle &t) {
     }
     if (!v.konten.summe.istNull()) {
         t.zeilen += OdtRow3(QStringLiteral("Konten"), QStringLiteral("Summe der gespeicherten Finanzkonten"),
-                            EuroText(v.konten.summe.alsFliesskomma()), false);
+                            v.konten.summe.textMitEuro(), false);
         ++t.anzahl;
         // One remark per account, so that the accounts read as separate items.
         for (const QString &zeile : v.konten.zeilen)
@@ -300,7 +298,7 @@ void tabelleAufnehmen(const akte::Vermoegen &v, Tabelle &t) {
         t.zeilen += OdtRow3(QStringLiteral("Verwahrkonto"),
                             JoinNonEmpty(QStringLiteral("Verwahrkonto der Einrichtung"),
                                          iban.isEmpty() ? QString() : QStringLiteral("IBAN ") + iban, QStringLiteral(", ")),
-                            EuroText(v.verwahrkonto->alsFliesskomma()), false);
+                            v.verwahrkonto->textMitEuro(), false);
         ++t.anzahl;
     }
     if (t.anzahl == 0)
@@ -369,7 +367,7 @@ void erstelle() {
                                    "zusammengestellt. Eine weitergehende Bewertung ist anhand der derzeit gespeicherten "
                                    "Angaben nicht möglich.");
 
-    const QString content = BuildContentXml(w, t.zeilen, EuroText(vermoegen.summe.alsFliesskomma()), bewertung);
+    const QString content = BuildContentXml(w, t.zeilen, vermoegen.summe.textMitEuro(), bewertung);
     // The dialog starts in the program's own folder of court documents (owner-only).
     const QString ordner = VA_ZielOrdner();
     DokumentOrdnerAnlegen(ordner);

@@ -17,7 +17,9 @@ int FieldIntAny(Dataset *dataset, const QStringList &names, bool &found);
 double FieldFloatAny(Dataset *dataset, const QStringList &names, bool &found);
 // Both trimmed; one of them when the other is empty, else a + separator + b.
 QString JoinNonEmpty(const QString &a, const QString &b, const QString &separator);
-// "#,##0.00 €" in the user's notation (German: 1.234,50 €).
+// A float amount as money of the case ("1.234,50 €"): whole cents, rounded half away
+// from zero, never "-0,00 €"; not finite or beyond cents: "0,00 €". The document
+// itself writes its figures from whole cents (akte::Geld::textMitEuro).
 QString EuroText(double amount);
 
 // ---- XML

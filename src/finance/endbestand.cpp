@@ -20,47 +20,17 @@ QString textVon(const Field *f, int zeile) {
     return dsvalue::isNull(v) ? QString() : dsvalue::toText(v, f->dataType()).trimmed();
 }
 
-// As Field::asFloat reads a value: numbers as they are, texts as typed numbers.
-double zahlVon(const QVariant &v) {
-    double d = 0;
-    if (dsvalue::readDouble(v, d))
-        return d;
-    if (const QString *s = dsvalue::textOf(v))
-        if (dsvalue::parseNumber(*s, d))
-            return d;
-    return 0;
-}
-
-void zeileAnwenden(EndbestandZeilen &s, const Field *bereich, const Field *status, const Field *betrag, int zeile) {
+// A row of the row layout as plain values: its amount in whole cents, its status word
+// and its area, as written.
+akte::RechnungsZeile zeileLesen(const Field *bereich, const Field *status, const Field *betrag, int zeile) {
+    akte::RechnungsZeile z;
     const QVariant b = wertIn(betrag, zeile);
     if (dsvalue::isNull(b))
-        return;
-    // Whole cents from here on: the rows add up exactly.
-    const akte::Geld wert = akte::Geld::ausFliesskomma(zahlVon(b)).value_or(akte::Geld());
-    const QString st = textVon(status, zeile);
-    const QString be = textVon(bereich, zeile);
-    const auto eines = [&](std::initializer_list<const char *> woerter) {
-        for (const char *w : woerter)
-            if (st == QString::fromUtf8(w))
-                return true;
-        return false;
-    };
-    if (st == QStringLiteral("Anfangsbestand"))
-        s.anfang += wert;
-    else if (st == QStringLiteral("Einnahmen"))
-        s.einnahmen += wert;
-    else if (st == QStringLiteral("Ausgaben"))
-        s.ausgaben += wert;
-    else if (st == QStringLiteral("Endbestand")) {
-        s.ende += wert;
-        s.endeGesehen = true;
-    } else if (eines({"Bargeld", "Wertpapiere", "Grundstück", "Sonstiges Vermögen"}))
-        s.vermoegen += wert;
-    else if (eines({"Konto", "Konten", "Bankkonto", "Girokonto"})) {
-        s.vermoegen += wert;
-        s.kontoGesehen = true;
-    } else if (be == QStringLiteral("Vermögensübersicht"))
-        s.vermoegen += wert;
+        return z;
+    z.betrag = akte::Geld::ausFliesskomma(dsvalue::asFloat(b)).value_or(akte::Geld());
+    z.kategorie = textVon(status, zeile);
+    z.bereich = textVon(bereich, zeile);
+    return z;
 }
 
 // The end balance into the field "Endbestand" of the stored records `passt` selects,
@@ -80,25 +50,6 @@ void endbestandSchreiben(Dataset *ds, akte::Geld endbestand, P &&passt) {
         feld->setValue(endbestand.alsFliesskomma());
         ds->post();
     }
-}
-
-QString zusammenfassung(const EndbestandErgebnis &e) {
-    QString t = QStringLiteral("Abrechnung:\n");
-    if (!e.Rechnungsjahr.isEmpty())
-        t += QStringLiteral("Rechnungsjahr: ") + e.Rechnungsjahr + QLatin1Char('\n');
-    t += QStringLiteral("Anfangsbestand: ") + e.Anfangsbestand.textMitEuro() + QLatin1Char('\n');
-    t += QStringLiteral("Einnahmen: ") + e.Einnahmen.textMitEuro() + QLatin1Char('\n');
-    t += QStringLiteral("Ausgaben: ") + e.Ausgaben.textMitEuro() + QLatin1Char('\n');
-    t += QStringLiteral("Rechnerischer Endbestand: ") + e.RechnerischerEndbestand.textMitEuro() + QLatin1Char('\n');
-    if (e.HatEndbestand) {
-        t += QStringLiteral("Eingetragener Endbestand: ") + e.EingetragenerEndbestand.textMitEuro() + QLatin1Char('\n');
-        t += e.DifferenzText + e.Differenz.textMitEuro() + QStringLiteral("\n\n");
-    } else {
-        t += QStringLiteral("Endbestand wurde automatisch aus Anfangsbestand + Einnahmen - Ausgaben berechnet.\n\n");
-    }
-    t += QStringLiteral("Vermögensübersicht:\n");
-    t += QStringLiteral("Gesamtwert des Vermögens: ") + e.Vermoegen.textMitEuro();
-    return t;
 }
 
 } // namespace
@@ -126,50 +77,15 @@ EndbestandErgebnis RechLegungBerechnen(Dataset *rechLegung, int betreuteId, int 
                    && (rechnungsjahr.isEmpty() || (jahr && jahr->asString().trimmed() == rechnungsjahr));
         });
     } else {
-        EndbestandZeilen s;
         // The rows shown are read in place; the end balance goes into the ward's rows.
+        QVector<akte::RechnungsZeile> zeilen;
         const int anzahl = rechLegung->recordCount();
+        zeilen.reserve(anzahl);
         for (int zeile = 0; zeile < anzahl; ++zeile)
-            zeileAnwenden(s, bereich, status, betrag, zeile);
-        e = EndbestandAusZeilen(s, konten);
+            zeilen.append(zeileLesen(bereich, status, betrag, zeile));
+        e = EndbestandAusZeilen(akte::endbestandZeilenSummen(zeilen), konten);
         endbestandSchreiben(rechLegung, e.Endbestand, [&] { return RL_PasstZuBetreute(rechLegung, betreuteId); });
     }
-    return e;
-}
-
-EndbestandErgebnis EndbestandAusJahr(TRLZahlen z, akte::Geld kontenSumme) {
-    EndbestandErgebnis e;
-    RL_KontenUebernehmen(z, kontenSumme, {});
-    e.Anfangsbestand = z.Anfangsbestand;
-    e.Einnahmen = z.Einnahmen;
-    e.Ausgaben = z.Ausgaben;
-    e.RechnerischerEndbestand = z.RechnerischerEndbestand;
-    e.HatEndbestand = z.HatEndbestand;
-    e.EingetragenerEndbestand = z.HatEndbestand ? z.EingetragenerEndbestand : akte::Geld();
-    e.Differenz = z.HatEndbestand ? z.Differenz : akte::Geld();
-    e.Vermoegen = z.Vermoegensbestand;
-    e.Endbestand = z.EingetragenerEndbestand;
-    e.Rechnungsjahr = z.Rechnungsjahr;
-    e.DifferenzText = RL_DifferenzBeschriftung(z);
-    e.Zusammenfassung = zusammenfassung(e);
-    return e;
-}
-
-EndbestandErgebnis EndbestandAusZeilen(EndbestandZeilen s, akte::Geld kontenSumme) {
-    EndbestandErgebnis e;
-    // An account row of the accounting takes precedence over the stored accounts.
-    if (!s.kontoGesehen && !kontenSumme.istNull())
-        s.vermoegen += kontenSumme;
-    e.Anfangsbestand = s.anfang;
-    e.Einnahmen = s.einnahmen;
-    e.Ausgaben = s.ausgaben;
-    e.RechnerischerEndbestand = (s.anfang + s.einnahmen) - s.ausgaben;
-    e.HatEndbestand = s.endeGesehen;
-    e.EingetragenerEndbestand = s.ende;
-    e.Differenz = s.endeGesehen ? s.ende - e.RechnerischerEndbestand : akte::Geld();
-    e.Vermoegen = s.vermoegen;
-    e.Endbestand = s.endeGesehen ? s.ende : e.RechnerischerEndbestand;
-    e.Zusammenfassung = zusammenfassung(e);
     return e;
 }
 

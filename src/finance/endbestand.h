@@ -6,38 +6,27 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 class Dataset;
 
-struct EndbestandErgebnis {
-    akte::Geld Anfangsbestand;
-    akte::Geld Einnahmen;
-    akte::Geld Ausgaben;
-    akte::Geld RechnerischerEndbestand;
-    akte::Geld EingetragenerEndbestand;
-    bool HatEndbestand = false;
-    akte::Geld Differenz;
-    akte::Geld Vermoegen;
-    akte::Geld Endbestand;    // the end balance used: entered when there is one, else computed
-    QString Rechnungsjahr;    // column layout: the year of the figures
-    QString DifferenzText = QStringLiteral("Differenz: "); // the label of the difference line
-    QString Zusammenfassung;  // the text of the message
-};
-
-// The sums of the row layout by category word.
-struct EndbestandZeilen {
-    akte::Geld anfang, einnahmen, ausgaben, ende, vermoegen;
-    bool endeGesehen = false, kontoGesehen = false;
-};
+// The result and the row sums are the case model's (akte/rechnungszahlen.h).
+using EndbestandErgebnis = akte::EndbestandErgebnis;
+using EndbestandZeilen = akte::EndbestandZeilen;
 
 // The plain computations, with the summary text: from the accounting year's figures
 // of the program's layout, or from the row sums; `kontenSumme` is the ward's stored
-// accounts' total.
-EndbestandErgebnis EndbestandAusJahr(TRLZahlen zahlen, akte::Geld kontenSumme);
-EndbestandErgebnis EndbestandAusZeilen(EndbestandZeilen summen, akte::Geld kontenSumme);
+// accounts' total (akte::endbestandAusJahr, akte::endbestandAusZeilen).
+inline EndbestandErgebnis EndbestandAusJahr(TRLZahlen zahlen, akte::Geld kontenSumme) {
+    return akte::endbestandAusJahr(std::move(zahlen), kontenSumme);
+}
+inline EndbestandErgebnis EndbestandAusZeilen(EndbestandZeilen summen, akte::Geld kontenSumme) {
+    return akte::endbestandAusZeilen(summen, kontenSumme);
+}
 
-// The computation on `rechLegung` (the records it shows). A dataset with the row
-// fields Status and Betrag (and Bereich) is added up by its category words; any other,
+// The command's work on `rechLegung`: the records it shows are read into plain values
+// and computed as above. A dataset with the row fields Status and Betrag (and Bereich)
+// is added up by its category words; any other,
 // such as the program's own column layout, is read as the accounting report reads it,
 // for the accounting year (the year of `berichtsjahr`, else the most recent). The ward's stored accounts count when the
 // accounting names none. The end balance used is written into a writable field

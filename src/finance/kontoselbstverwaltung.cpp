@@ -17,16 +17,6 @@ namespace {
 
 QString absatz(const QString &text, const char *stil) { return BA_OdtAbsatz(text, QLatin1String(stil)); }
 
-QString wert(const Dataset *ds, std::initializer_list<const char *> kandidaten) {
-    QStringList namen;
-    for (const char *k : kandidaten)
-        namen << QString::fromUtf8(k);
-    const QString t = BA_FeldText(ds, namen);
-    return IstVerschluesseltText(t) ? QString() : t;
-}
-
-bool leerOderZu(const Dataset *ds) { return !ds || !ds->isActive() || ds->isEmpty(); }
-
 const QString kLinie = QString(46, QLatin1Char('_'));
 
 } // namespace
@@ -116,11 +106,11 @@ void KontoSelbstverwaltungErstellen() {
         FinanzDokumentBeginnen();
         Dataset *betreute = BA_FindeCDS(QStringLiteral("cdsBetreute"));
         Dataset *gericht = BA_FindeCDS(QStringLiteral("cdsAmtsgericht"));
-        if (leerOderZu(betreute)) {
+        if (FinanzLeerOderZu(betreute)) {
             messages().showMessage(QStringLiteral("Kein aktueller Datensatz in cdsBetreute vorhanden."));
             return;
         }
-        if (leerOderZu(gericht)) {
+        if (FinanzLeerOderZu(gericht)) {
             messages().showMessage(QStringLiteral("Kein aktueller Datensatz in cdsAmtsgericht vorhanden."));
             return;
         }
@@ -128,23 +118,23 @@ void KontoSelbstverwaltungErstellen() {
         BA_CheckBrowseMode(gericht);
 
         SelbstverwaltungAngaben a;
-        a.Name = BA_NameZusammen(wert(betreute, {"Vorname", "cdsBetreuteVorname"}),
-                                 wert(betreute, {"Nachname", "cdsBetreuteNachname"}),
-                                 wert(betreute, {"Name", "Betreuter", "BetreutePerson"}));
+        a.Name = BA_NameZusammen(FinanzFeldText(betreute, {"Vorname", "cdsBetreuteVorname"}),
+                                 FinanzFeldText(betreute, {"Nachname", "cdsBetreuteNachname"}),
+                                 FinanzFeldText(betreute, {"Name", "Betreuter", "BetreutePerson"}));
         if (a.Name.isEmpty())
             a.Name = QStringLiteral("betreute Person");
         a.Geburtsdatum =
-            wert(betreute, {"Geburtstag", "Geburtsdatum", "Geboren", "GeborenAm", "cdsBetreuteGeburtstag"});
-        a.Amtsgericht = wert(gericht, {"Name", "Amtsgericht", "AmtsgerichtName", "cdsAmtsgerichtName"});
+            FinanzFeldText(betreute, {"Geburtstag", "Geburtsdatum", "Geboren", "GeborenAm", "cdsBetreuteGeburtstag"});
+        a.Amtsgericht = FinanzFeldText(gericht, {"Name", "Amtsgericht", "AmtsgerichtName", "cdsAmtsgerichtName"});
         if (a.Amtsgericht.isEmpty())
             a.Amtsgericht = QStringLiteral("Amtsgericht");
-        a.Strasse = wert(gericht, {"Strasse", "Straße", "Adresse", "Anschrift", "cdsAmtsgerichtStrasse"});
-        a.Plz = wert(gericht, {"PLZ", "AmtsgerichtPLZ", "cdsAmtsgerichtPLZ"});
-        a.Ort = wert(gericht, {"Ort", "AmtsgerichtOrt", "cdsAmtsgerichtOrt"});
-        a.Aktenzeichen = wert(gericht, {"NZS", "Aktenzeichen", "Geschaeftszeichen", "Geschäftszeichen",
+        a.Strasse = FinanzFeldText(gericht, {"Strasse", "Straße", "Adresse", "Anschrift", "cdsAmtsgerichtStrasse"});
+        a.Plz = FinanzFeldText(gericht, {"PLZ", "AmtsgerichtPLZ", "cdsAmtsgerichtPLZ"});
+        a.Ort = FinanzFeldText(gericht, {"Ort", "AmtsgerichtOrt", "cdsAmtsgerichtOrt"});
+        a.Aktenzeichen = FinanzFeldText(gericht, {"NZS", "Aktenzeichen", "Geschaeftszeichen", "Geschäftszeichen",
                                         "Geschaeftsnummer", "Geschäftsnummer", "cdsAmtsgerichtNZS"});
-        a.BerichtVon = wert(gericht, {"BerichtVon", "BZvon", "BZVon", "ZeitraumVon", "Von", "cdsAmtsgerichtBerichtVon"});
-        a.BerichtBis = wert(gericht, {"BerichtBis", "BZbis", "BZBis", "ZeitraumBis", "Bis", "cdsAmtsgerichtBerichtBis"});
+        a.BerichtVon = FinanzFeldText(gericht, {"BerichtVon", "BZvon", "BZVon", "ZeitraumVon", "Von", "cdsAmtsgerichtBerichtVon"});
+        a.BerichtBis = FinanzFeldText(gericht, {"BerichtBis", "BZbis", "BZBis", "ZeitraumBis", "Bis", "cdsAmtsgerichtBerichtBis"});
 
         const QString body = SelbstverwaltungInhalt(a, clockToday());
         const QString pfad = OdtZielErfragen(QStringLiteral("Erklärung zur Konto-Selbstverwaltung speichern"),

@@ -1,4 +1,4 @@
-// Gathering the accounting figures of a ward from either layout.
+// Reading the accounting figures of a ward from either layout as plain values.
 #include "rechlegung.h"
 
 #include "dataset/dataset.h"
@@ -6,12 +6,7 @@
 #include "documents/textrand.h"
 #include "store/cdshelfer.h"
 
-#include <QHash>
 #include <QLocale>
-#include <QSet>
-
-#include <algorithm>
-#include <vector>
 
 namespace {
 
@@ -27,7 +22,7 @@ const QStringList &wardNamen() {
     return n;
 }
 
-// The figures of the column layout in the order they are read.
+// The figures of the column layout in the order they are read (as akte::RechnungsjahrSatz holds them).
 enum Spalte { Anfang, Einnahme, Ausgabe, Konto, Bar, Grund, Papier, Vermoegen, Ende, Diff, SpaltenAnzahl };
 
 const QStringList &spaltenNamen(int s) {
@@ -175,23 +170,6 @@ struct Felder {
     Field *betrag = nullptr, *bereich = nullptr, *kategorie = nullptr, *text = nullptr;
     // The row of the shown records that is read; -1: the current record.
     int zeile = -1;
-    // Rows repeat their words and years: each is looked at once per walk.
-    mutable QHash<QString, QString> klein;
-    mutable QSet<QString> jahreGesehen;
-
-    const QString &kleinVon(const QString &text) const {
-        auto it = klein.constFind(text);
-        if (it == klein.constEnd())
-            it = klein.insert(text, text.toLower());
-        return *it;
-    }
-    void jahrMerken(TRLZahlen &z, const QString &jahr) const {
-        if (!jahreGesehen.contains(jahr)) {
-            jahreGesehen.insert(jahr);
-            RL_JahrMerken(z, jahr);
-        }
-    }
-
     explicit Felder(Dataset *ds) {
         ward = RL_Feld(ds, wardNamen());
         jahr = RL_Feld(ds, RL_JahrNamen());
@@ -204,137 +182,33 @@ struct Felder {
     }
 };
 
-void breitLesen(const Felder &f, TRLZahlen &z, bool &gefunden) {
-    const QString jahr = feldText(f.jahr, f.zeile);
-    RL_JahrMerken(z, jahr);
-    akte::Geld *ziel[SpaltenAnzahl] = {&z.Anfangsbestand, &z.Einnahmen, &z.Ausgaben,          &z.Konten,
-                                   &z.Bargeld,        &z.Grundstuecke, &z.Wertpapiere,     &z.Vermoegensbestand,
-                                   &z.EingetragenerEndbestand,        &z.Differenz};
-    for (int s = 0; s < SpaltenAnzahl; ++s) {
-        akte::Geld wert;
-        if (!zahlAusFeld(f.spalte[s], wert, f.zeile))
-            continue;
-        *ziel[s] += wert;
-        gefunden = true;
-        if (s == Ende)
-            z.HatEndbestand = true;
-        else if (s == Diff)
-            z.HatDifferenz = true;
-        else if (s == Vermoegen)
-            z.VermoegenGelesen = true;
-    }
-    const QString zeile = (jahr.isEmpty() ? QStringLiteral("Datensatz: ") : QStringLiteral("Jahr ") + jahr + QStringLiteral(": "))
-                          + QStringLiteral("Anfangsbestand ") + z.Anfangsbestand.textMitEuro()
-                          + QStringLiteral(", Einnahmen ") + z.Einnahmen.textMitEuro()
-                          + QStringLiteral(", Ausgaben ") + z.Ausgaben.textMitEuro()
-                          + QStringLiteral(", Konten ") + z.Konten.textMitEuro()
-                          + QStringLiteral(", Bargeld ") + z.Bargeld.textMitEuro()
-                          + QStringLiteral(", Wertpapiere ") + z.Wertpapiere.textMitEuro()
-                          + QStringLiteral(", Vermögensbestand ") + z.Vermoegensbestand.textMitEuro()
-                          + QStringLiteral(", Endbestand ") + z.EingetragenerEndbestand.textMitEuro() + QLatin1Char('.');
-    z.Einzelzeilen.append(zeile);
+// The figures of the record `f` reads, as plain values of the case.
+akte::RechnungsjahrSatz jahrLesen(const Felder &f) {
+    static constexpr std::optional<akte::Geld> akte::RechnungsjahrSatz::*ziel[SpaltenAnzahl] = {
+        &akte::RechnungsjahrSatz::anfangsbestand, &akte::RechnungsjahrSatz::einnahmen,
+        &akte::RechnungsjahrSatz::ausgaben,       &akte::RechnungsjahrSatz::konten,
+        &akte::RechnungsjahrSatz::bargeld,        &akte::RechnungsjahrSatz::grundstuecke,
+        &akte::RechnungsjahrSatz::wertpapiere,    &akte::RechnungsjahrSatz::vermoegensbestand,
+        &akte::RechnungsjahrSatz::endbestand,     &akte::RechnungsjahrSatz::differenz};
+    akte::RechnungsjahrSatz s;
+    s.jahr = feldText(f.jahr, f.zeile);
+    for (int sp = 0; sp < SpaltenAnzahl; ++sp)
+        if (akte::Geld wert; zahlAusFeld(f.spalte[sp], wert, f.zeile))
+            s.*ziel[sp] = wert;
+    return s;
 }
 
-// Where an amount of the row layout goes, by its lower-case category and area; the
-// first matching word of the table wins.
-enum Ziel { ZielKeins, ZielAnfang, ZielEinnahmen, ZielAusgaben, ZielEnde, ZielBargeld, ZielKonten, ZielWertpapiere,
-            ZielGrundstuecke, ZielVermoegen };
-
-Ziel zeilenKategorie(const QString &kategorie, const QString &bereich) {
-    static const QHash<QString, Ziel> woerter = [] {
-        QHash<QString, Ziel> h;
-        const auto setze = [&](Ziel z, std::initializer_list<const char *> liste) {
-            for (const char *w : liste)
-                h.insert(QString::fromUtf8(w), z);
-        };
-        setze(ZielAnfang, {"anfangsbestand"});
-        setze(ZielEinnahmen, {"einnahmen", "einnahme"});
-        setze(ZielAusgaben, {"ausgaben", "ausgabe"});
-        setze(ZielEnde, {"endbestand", "schlussbestand"});
-        setze(ZielBargeld, {"bargeld"});
-        setze(ZielKonten, {"konto", "konten", "bankkonto", "girokonto"});
-        setze(ZielWertpapiere, {"wertpapiere", "wertpapier"});
-        setze(ZielGrundstuecke, {"grundstück", "grundstueck", "grundstücke", "grundstuecke"});
-        setze(ZielVermoegen, {"sonstiges vermögen", "sonstiges vermoegen"});
-        return h;
-    }();
-    static const QString uebersicht = QStringLiteral("vermögensübersicht");
-    static const QString uebersichtUe = QStringLiteral("vermoegensuebersicht");
-    const Ziel z = woerter.value(kategorie, ZielKeins);
-    if (z != ZielKeins)
-        return z;
-    return bereich == uebersicht || bereich == uebersichtUe ? ZielVermoegen : ZielKeins;
-}
-
-void zeileLesen(const Felder &f, TRLZahlen &z, bool &gefunden) {
-    akte::Geld betrag;
-    if (!zahlAusFeld(f.betrag, betrag, f.zeile))
-        return;
-    const QString bereich = feldText(f.bereich, f.zeile);
-    const QString kategorie = feldText(f.kategorie, f.zeile);
-    const QString text = feldText(f.text, f.zeile);
-    const QString jahr = feldText(f.jahr, f.zeile);
-    f.jahrMerken(z, jahr);
-
-    switch (zeilenKategorie(f.kleinVon(kategorie), f.kleinVon(bereich))) {
-    case ZielAnfang: z.Anfangsbestand += betrag; break;
-    case ZielEinnahmen: z.Einnahmen += betrag.betrag(); break;
-    case ZielAusgaben: z.Ausgaben += betrag.betrag(); break;
-    case ZielEnde:
-        z.EingetragenerEndbestand += betrag;
-        z.HatEndbestand = true;
-        break;
-    case ZielBargeld: z.Bargeld += betrag; break;
-    case ZielKonten: z.Konten += betrag; break;
-    case ZielWertpapiere: z.Wertpapiere += betrag; break;
-    case ZielGrundstuecke: z.Grundstuecke += betrag; break;
-    case ZielVermoegen: z.Vermoegensbestand += betrag; break;
-    case ZielKeins: break;
-    }
-    gefunden = true;
-
-    QString zeile;
-    zeile.reserve(jahr.size() + bereich.size() + kategorie.size() + text.size() + 32);
-    if (!jahr.isEmpty())
-        zeile += QStringLiteral("Jahr ") + jahr + QStringLiteral(", ");
-    if (!bereich.isEmpty())
-        zeile += bereich + QStringLiteral(", ");
-    if (!kategorie.isEmpty())
-        zeile += kategorie + QStringLiteral(": ");
-    if (!text.isEmpty())
-        zeile += text + QStringLiteral(", ");
-    zeile += betrag.textMitEuro() + QLatin1Char('.');
-    z.Einzelzeilen.append(zeile);
-}
-
-// One year's record of the column layout, read on its own.
-struct JahresSatz {
-    QString jahrText;
-    int jahr = 0; // 0: no year
-    TRLZahlen zahlen;
-    bool gefunden = false;
-};
-
-void addiere(TRLZahlen &summe, const JahresSatz &s) {
-    const TRLZahlen &z = s.zahlen;
-    summe.Anfangsbestand += z.Anfangsbestand;
-    summe.Einnahmen += z.Einnahmen;
-    summe.Ausgaben += z.Ausgaben;
-    summe.Konten += z.Konten;
-    summe.Bargeld += z.Bargeld;
-    summe.Grundstuecke += z.Grundstuecke;
-    summe.Wertpapiere += z.Wertpapiere;
-    summe.Vermoegensbestand += z.Vermoegensbestand;
-    summe.EingetragenerEndbestand += z.EingetragenerEndbestand;
-    summe.Differenz += z.Differenz;
-    summe.HatEndbestand |= z.HatEndbestand;
-    summe.HatDifferenz |= z.HatDifferenz;
-    summe.VermoegenGelesen |= z.VermoegenGelesen;
-    RL_JahrMerken(summe, s.jahrText);
-    if (s.gefunden) {
-        summe.HatDaten = true;
-        ++summe.AnzahlSaetze;
-    }
+akte::RechnungsZeile zeileLesen(const Felder &f) {
+    akte::RechnungsZeile z;
+    if (akte::Geld betrag; zahlAusFeld(f.betrag, betrag, f.zeile))
+        z.betrag = betrag;
+    else
+        return z; // a row without amount counts for nothing: its texts are not read
+    z.bereich = feldText(f.bereich, f.zeile);
+    z.kategorie = feldText(f.kategorie, f.zeile);
+    z.text = feldText(f.text, f.zeile);
+    z.jahr = feldText(f.jahr, f.zeile);
+    return z;
 }
 
 } // namespace
@@ -375,31 +249,18 @@ QString RL_WertOderStrich(const QString &text) {
     return t.isEmpty() ? QString(QChar(0x2014)) : t;
 }
 
-bool RL_DifferenzZumVermoegen(const TRLZahlen &zahlen) { return zahlen.Spaltenform && zahlen.HatDifferenz; }
-
-QString RL_DifferenzBeschriftung(const TRLZahlen &zahlen) {
-    return RL_DifferenzZumVermoegen(zahlen) ? QStringLiteral("Differenz (Vermögensbestand − Endbestand): ")
-                                            : QStringLiteral("Differenz: ");
-}
-
-void RL_JahrMerken(TRLZahlen &zahlen, const QString &jahr) {
-    const QString j = jahr.trimmed();
-    if (j.isEmpty())
-        return;
-    if (zahlen.Jahre.isEmpty())
-        zahlen.Jahre = j;
-    else if (!zahlen.Jahre.contains(j))
-        zahlen.Jahre += QStringLiteral(", ") + j;
-}
+bool RL_DifferenzZumVermoegen(const TRLZahlen &zahlen) { return akte::differenzZumVermoegen(zahlen); }
+QString RL_DifferenzBeschriftung(const TRLZahlen &zahlen) { return akte::differenzBeschriftung(zahlen); }
+void RL_JahrMerken(TRLZahlen &zahlen, const QString &jahr) { akte::jahrMerken(zahlen, jahr); }
 
 void RL_SammleAusBreiterStruktur(Dataset *dataSet, TRLZahlen &zahlen, bool &gefunden) {
     gefunden = false;
-    breitLesen(Felder(dataSet), zahlen, gefunden);
+    akte::jahrAddieren(zahlen, jahrLesen(Felder(dataSet)), gefunden);
 }
 
 void RL_SammleAusZeilenStruktur(Dataset *dataSet, TRLZahlen &zahlen, bool &gefunden) {
     gefunden = false;
-    zeileLesen(Felder(dataSet), zahlen, gefunden);
+    akte::zeileAddieren(zahlen, zeileLesen(Felder(dataSet)), gefunden);
 }
 
 void RL_SammleRechLegung(Dataset *dataSet, int betreuteId, TRLZahlen &zahlen, int berichtsjahr) {
@@ -409,96 +270,32 @@ void RL_SammleRechLegung(Dataset *dataSet, int betreuteId, TRLZahlen &zahlen, in
     dataSet->checkBrowseMode();
     Felder felder(dataSet);
     const bool breit = RL_Feld(dataSet, RL_SpaltenTest()) != nullptr;
-    zahlen.Spaltenform = breit;
-    if (!breit)
-        zahlen.Einzelzeilen.reserve(zahlen.Einzelzeilen.size() + qsizetype(dataSet->recordCount()));
-    std::vector<JahresSatz> jahre;
-
-    // The records shown are read row by row in place: the cursor, and with it what
-    // the windows show and any record linked to it, stays where it is.
+    // The ward's records shown are read row by row in place into plain values: the
+    // cursor, and with it what the windows show and any record linked to it, stays
+    // where it is. The figures are computed on the values.
+    QVector<akte::RechnungsjahrSatz> jahre;
+    QVector<akte::RechnungsZeile> zeilen;
     const int anzahl = dataSet->recordCount();
+    if (breit)
+        jahre.reserve(anzahl);
+    else
+        zeilen.reserve(anzahl);
     for (felder.zeile = 0; felder.zeile < anzahl; ++felder.zeile) {
         if (!passtZu(felder.ward, betreuteId, felder.zeile))
             continue;
-        if (breit) {
-            // Each year is read on its own, so that its line shows its own figures.
-            JahresSatz s;
-            breitLesen(felder, s.zahlen, s.gefunden);
-            s.jahrText = feldText(felder.jahr, felder.zeile);
-            bool ok = false;
-            s.jahr = s.jahrText.toInt(&ok);
-            if (!ok)
-                s.jahr = 0;
-            zahlen.Einzelzeilen += s.zahlen.Einzelzeilen;
-            jahre.push_back(std::move(s));
-        } else {
-            bool gefunden = false;
-            zeileLesen(felder, zahlen, gefunden);
-            if (gefunden) {
-                zahlen.HatDaten = true;
-                ++zahlen.AnzahlSaetze;
-            }
-        }
+        if (breit)
+            jahre.append(jahrLesen(felder));
+        else
+            zeilen.append(zeileLesen(felder));
     }
-
-    if (breit) {
-        // A report to the court covers one accounting year: the year of the reporting
-        // period's end, or else the most recent one. Without any year, every record counts.
-        int jahr = 0;
-        for (const JahresSatz &s : jahre)
-            if (s.jahr != 0 && s.jahr == berichtsjahr)
-                jahr = berichtsjahr;
-        if (jahr == 0)
-            for (const JahresSatz &s : jahre)
-                jahr = std::max(jahr, s.jahr);
-        for (const JahresSatz &s : jahre)
-            if (jahr == 0 || s.jahr == jahr)
-                addiere(zahlen, s);
-        if (jahr != 0)
-            zahlen.Rechnungsjahr = QString::number(jahr);
-    }
-
-    zahlen.RechnerischerEndbestand = (zahlen.Anfangsbestand + zahlen.Einnahmen) - zahlen.Ausgaben;
-    if (!zahlen.HatEndbestand)
-        zahlen.EingetragenerEndbestand = zahlen.RechnerischerEndbestand;
-    if (!zahlen.HatDifferenz)
-        zahlen.Differenz = zahlen.EingetragenerEndbestand - zahlen.RechnerischerEndbestand;
-    const akte::Geld kategorien = zahlen.Konten + zahlen.Bargeld + zahlen.Grundstuecke + zahlen.Wertpapiere;
-    if (breit) {
-        if (zahlen.Vermoegensbestand.istNull())
-            zahlen.Vermoegensbestand = kategorien;
-    } else {
-        // In rows the asset area holds the other assets: the total adds the categories.
-        zahlen.Vermoegensbestand += kategorien;
-    }
+    if (breit)
+        akte::rechnungszahlenAusJahren(zahlen, jahre, berichtsjahr);
+    else
+        akte::rechnungszahlenAusZeilen(zahlen, zeilen);
 }
 
 bool RL_KontenUebernehmen(TRLZahlen &zahlen, akte::Geld summe, const QString &details) {
-    if (summe.istNull())
-        return false;
-    if (zahlen.Spaltenform) {
-        // The calculated asset total of a year already counts the stored accounts instead
-        // of the year's account figure; the account line must show the same amount.
-        const akte::Geld vorher = zahlen.Konten;
-        zahlen.Konten = summe;
-        if (!zahlen.VermoegenGelesen)
-            zahlen.Vermoegensbestand += summe - vorher;
-        else if (zahlen.Vermoegensbestand.istNull())
-            zahlen.Vermoegensbestand = summe + zahlen.Bargeld + zahlen.Grundstuecke + zahlen.Wertpapiere;
-    } else {
-        if (!zahlen.Konten.istNull())
-            return false; // account rows of the accounting take precedence
-        const akte::Geld vorher = zahlen.Konten;
-        zahlen.Konten = summe;
-        zahlen.Vermoegensbestand += summe - vorher; // the total of rows counts the accounts
-    }
-    zahlen.HatDaten = true;
-    zahlen.Kontenzeilen.append(QStringLiteral("Konten wurden automatisch aus den gespeicherten Finanz-Konten übernommen: ")
-                               + summe.textMitEuro());
-    // One line per account: a manual line break in a justified paragraph would
-    // stretch the line before it across the page.
-    zahlen.Kontenzeilen += details.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    return true;
+    return akte::kontenUebernehmen(zahlen, summe, details);
 }
 
 int RL_Berichtsjahr(Dataset *amtsgericht) {

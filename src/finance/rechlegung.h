@@ -1,12 +1,12 @@
 #pragma once
-// The accounting figures of one ward, gathered from the accounting dataset. Two
-// layouts are understood, chosen once per dataset:
+// The accounting figures of one ward, read from the accounting dataset as plain values
+// and computed by the case model. Two layouts are understood, chosen once per dataset:
 // - columns: one record per accounting year with Anfangsbestand, Einnahmen, ... (the
 //   program's own cdsRechLegung); the figures are those of ONE accounting year, and
 //   every year's record gets a line with its own figures;
 // - rows: one record per line with amount, category, area, text and year; every row
 //   of the ward counts.
-#include "akte/geld.h"
+#include "akte/rechnungszahlen.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,30 +14,9 @@
 class Dataset;
 class Field;
 
-struct TRLZahlen {
-    akte::Geld Anfangsbestand;
-    akte::Geld Einnahmen;
-    akte::Geld Ausgaben;
-    akte::Geld Konten;
-    akte::Geld Bargeld;
-    akte::Geld Grundstuecke;
-    akte::Geld Wertpapiere;
-    akte::Geld Vermoegensbestand;
-    akte::Geld RechnerischerEndbestand;
-    akte::Geld EingetragenerEndbestand;
-    akte::Geld Differenz;
-    bool HatEndbestand = false;
-    bool HatDifferenz = false;
-    bool HatDaten = false;
-    int AnzahlSaetze = 0;
-    QString Jahre;      // the years whose figures were collected, joined by ", "
-    QStringList Einzelzeilen; // one plain line per record read (the document makes paragraphs of them)
-    QStringList Kontenzeilen; // the stored accounts taken over: the explanation, then one line per account
-
-    bool Spaltenform = false;       // read in the column layout
-    QString Rechnungsjahr;          // column layout: the year of the figures ("" = every record)
-    bool VermoegenGelesen = false;  // the asset total was a figure of its own in the data
-};
+// The figures and their computation are the case model's (akte/rechnungszahlen.h);
+// this reads them from the accounting dataset.
+using TRLZahlen = akte::Rechnungszahlen;
 
 // ---- candidate names
 const QStringList &RL_SpaltenTest();   // a field of these names means the column layout
@@ -72,7 +51,8 @@ void RL_SammleAusZeilenStruktur(Dataset *dataSet, TRLZahlen &zahlen, bool &gefun
 // the derived figures. Column layout: the figures are those of the record whose year is
 // `berichtsjahr`, or, when there is none, of the most recent year; without any year in
 // the data, of every record. The records are read where they are shown, without
-// moving the cursor; a pending edit is posted first.
+// moving the cursor, into plain values (a pending edit is posted first); the
+// computation is akte::rechnungszahlenAusJahren or akte::rechnungszahlenAusZeilen.
 void RL_SammleRechLegung(Dataset *dataSet, int betreuteId, TRLZahlen &zahlen, int berichtsjahr = 0);
 
 // The ward's stored accounts complete the figures (`summe` their total, `details` one

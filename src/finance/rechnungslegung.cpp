@@ -19,18 +19,6 @@ namespace {
 
 QString absatz(const QString &text, const char *stil) { return BA_OdtAbsatz(text, QLatin1String(stil)); }
 
-// A value for the document; a protected value (one that could not be unprotected)
-// never reaches a document.
-QString wert(const Dataset *ds, std::initializer_list<const char *> kandidaten) {
-    QStringList namen;
-    for (const char *k : kandidaten)
-        namen << QString::fromUtf8(k);
-    const QString t = BA_FeldText(ds, namen);
-    return IstVerschluesseltText(t) ? QString() : t;
-}
-
-bool leerOderZu(const Dataset *ds) { return !ds || !ds->isActive() || ds->isEmpty(); }
-
 QDate datumAus(Dataset *ds, const char *name) {
     try {
         const Field *f = RL_Feld(ds, {QString::fromUtf8(name)});
@@ -395,11 +383,11 @@ void RechnungslegungErstellen() {
         Dataset *gericht = BA_FindeCDS(QStringLiteral("cdsAmtsgericht"));
         Dataset *finanzen = BA_FindeCDS(QStringLiteral("cdsFinanzen"));
         Dataset *rechLegung = BA_FindeCDS(QStringLiteral("cdsRechLegung"));
-        if (leerOderZu(betreute)) {
+        if (FinanzLeerOderZu(betreute)) {
             messages().showMessage(QStringLiteral("Kein aktueller Datensatz in cdsBetreute vorhanden."));
             return;
         }
-        if (leerOderZu(rechLegung)) {
+        if (FinanzLeerOderZu(rechLegung)) {
             messages().showMessage(QStringLiteral("cdsRechLegung ist leer oder nicht geöffnet."));
             return;
         }
@@ -408,38 +396,38 @@ void RechnungslegungErstellen() {
 
         const int betreuteId = RL_Integer(betreute, {QStringLiteral("BetreuteID"), QStringLiteral("ID")});
         RechnungslegungAngaben a;
-        a.Name = BA_NameZusammen(wert(betreute, {"Vorname", "cdsBetreuteVorname"}),
-                                 wert(betreute, {"Nachname", "cdsBetreuteNachname"}),
-                                 wert(betreute, {"Name", "Betreuter"}));
+        a.Name = BA_NameZusammen(FinanzFeldText(betreute, {"Vorname", "cdsBetreuteVorname"}),
+                                 FinanzFeldText(betreute, {"Nachname", "cdsBetreuteNachname"}),
+                                 FinanzFeldText(betreute, {"Name", "Betreuter"}));
         if (a.Name.isEmpty())
             a.Name = QStringLiteral("Betreute Person");
-        a.Strasse = wert(betreute, {"Strasse", "Straße", "Adresse", "cdsBetreuteStrasse"}).trimmed();
-        a.PlzOrt = BA_ZeilePLZOrt(wert(betreute, {"PLZ", "cdsBetreutePLZ"}), wert(betreute, {"Ort", "cdsBetreuteOrt"}));
-        a.Amtsgericht = wert(gericht, {"Name", "Amtsgericht", "cdsAmtsgerichtName"});
+        a.Strasse = FinanzFeldText(betreute, {"Strasse", "Straße", "Adresse", "cdsBetreuteStrasse"}).trimmed();
+        a.PlzOrt = BA_ZeilePLZOrt(FinanzFeldText(betreute, {"PLZ", "cdsBetreutePLZ"}), FinanzFeldText(betreute, {"Ort", "cdsBetreuteOrt"}));
+        a.Amtsgericht = FinanzFeldText(gericht, {"Name", "Amtsgericht", "cdsAmtsgerichtName"});
         a.Aktenzeichen =
-            wert(gericht, {"NZS", "Aktenzeichen", "Geschaeftszeichen", "Geschäftszeichen", "cdsAmtsgerichtNZS"});
-        a.Stichtag = wert(gericht, {"Stichtag", "cdsAmtsgerichtStichtag"});
-        a.BerichtVon = wert(gericht, {"BerichtVon", "Von"});
-        a.BerichtBis = wert(gericht, {"BerichtBis", "Bis"});
-        a.Kreditinstitut = wert(finanzen, {"Kreditinstitut", "Bank", "Bankname"});
-        a.Iban = wert(finanzen, {"IBAN"});
-        a.Kontoverwaltung = wert(finanzen, {"KontoVerwaltung", "KtoVerwaltung", "Kontoverwaltung"});
+            FinanzFeldText(gericht, {"NZS", "Aktenzeichen", "Geschaeftszeichen", "Geschäftszeichen", "cdsAmtsgerichtNZS"});
+        a.Stichtag = FinanzFeldText(gericht, {"Stichtag", "cdsAmtsgerichtStichtag"});
+        a.BerichtVon = FinanzFeldText(gericht, {"BerichtVon", "Von"});
+        a.BerichtBis = FinanzFeldText(gericht, {"BerichtBis", "Bis"});
+        a.Kreditinstitut = FinanzFeldText(finanzen, {"Kreditinstitut", "Bank", "Bankname"});
+        a.Iban = FinanzFeldText(finanzen, {"IBAN"});
+        a.Kontoverwaltung = FinanzFeldText(finanzen, {"KontoVerwaltung", "KtoVerwaltung", "Kontoverwaltung"});
         // Records chosen from the old drop-down hold its misspelt wording; the court reads it mended.
         if (a.Kontoverwaltung == QStringLiteral("Der Konto ist ein Sparkonto mit Speervermerk."))
             a.Kontoverwaltung = QStringLiteral("Das Konto ist ein Sparkonto mit Sperrvermerk.");
-        a.Einwilligungsvorbehalt = wert(finanzen, {"EinwilligungsVorbehalt", "EinwVorbehalt", "Einwilligungsvorbehalt"});
+        a.Einwilligungsvorbehalt = FinanzFeldText(finanzen, {"EinwilligungsVorbehalt", "EinwVorbehalt", "Einwilligungsvorbehalt"});
         Dataset *betreuer = BA_FindeCDS(QStringLiteral("cdsUserDat"));
-        if (!leerOderZu(betreuer)) {
-            a.BetreuerName = BA_NameZusammen(wert(betreuer, {"Vorname"}), wert(betreuer, {"Nachname"}), {});
-            a.BetreuerStrasse = wert(betreuer, {"Strasse", "Straße"}).trimmed();
-            a.BetreuerPlzOrt = BA_ZeilePLZOrt(wert(betreuer, {"PLZ"}), wert(betreuer, {"Ort"}));
+        if (!FinanzLeerOderZu(betreuer)) {
+            a.BetreuerName = BA_NameZusammen(FinanzFeldText(betreuer, {"Vorname"}), FinanzFeldText(betreuer, {"Nachname"}), {});
+            a.BetreuerStrasse = FinanzFeldText(betreuer, {"Strasse", "Straße"}).trimmed();
+            a.BetreuerPlzOrt = BA_ZeilePLZOrt(FinanzFeldText(betreuer, {"PLZ"}), FinanzFeldText(betreuer, {"Ort"}));
         }
 
         TRLZahlen zahlen;
-        RL_SammleRechLegung(rechLegung, betreuteId, zahlen, leerOderZu(gericht) ? 0 : RL_Berichtsjahr(gericht));
+        RL_SammleRechLegung(rechLegung, betreuteId, zahlen, FinanzLeerOderZu(gericht) ? 0 : RL_Berichtsjahr(gericht));
         const akte::KontenSumme konten = KontenSummeFuerBetreute(betreuteId);
-        const QDate von = leerOderZu(gericht) ? QDate() : datumAus(gericht, "BerichtVon");
-        const QDate bis = leerOderZu(gericht) ? QDate() : datumAus(gericht, "BerichtBis");
+        const QDate von = FinanzLeerOderZu(gericht) ? QDate() : datumAus(gericht, "BerichtVon");
+        const QDate bis = FinanzLeerOderZu(gericht) ? QDate() : datumAus(gericht, "BerichtBis");
         RL_KontenUebernehmen(zahlen, konten.summe,
                              RechnungslegungKontenzeilen(KontenLesen(*DataModule3, betreuteId), betreuteId, bis)
                                  .join(QLatin1Char('\n')));

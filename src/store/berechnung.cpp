@@ -1,6 +1,7 @@
 #include "berechnung.h"
 
 #include "dataset/datapacket.h"
+#include "dataset/fieldvalue.h"
 
 #include "cdshelfer.h"
 #include "datamodule.h"
@@ -32,37 +33,22 @@ bool SetzeGeldfeld(Dataset *dataSet, const QString &fieldName, akte::Geld value)
 }
 
 akte::Geld SummeKontenAusCdsKonten() {
-    Dataset *konten = DataModule3 ? DataModule3->cdsKonten : nullptr;
+    const Dataset *konten = DataModule3 ? DataModule3->cdsKonten : nullptr;
     if (!konten || !konten->isActive())
         return {};
-    // Added up record by record in cents: the float aggregate is for display only.
+    const Field *stand = konten->findField(QStringLiteral("KontoStand"));
+    if (!stand)
+        return {};
+    // Added up record by record in cents (the float aggregate is for display only),
+    // read where the records are shown: a record being edited counts as it stands, and
+    // the cursor, which the windows follow, does not move.
     akte::Geld summe;
-    Bookmark position;
-    if (!konten->isEmpty()) {
-        try {
-            position = konten->getBookmark();
-        } catch (const std::exception &) {
-        }
+    const int anzahl = konten->shownCount();
+    for (int zeile = 0; zeile < anzahl; ++zeile) {
+        const QVariant wert = konten->valueAt(zeile, stand);
+        if (!dsvalue::isNull(wert))
+            summe += akte::Geld::ausFliesskomma(dsvalue::asFloat(wert)).value_or(akte::Geld());
     }
-    auto zurueck = [&] {
-        try {
-            if (!position.isNull() && konten->bookmarkValid(position))
-                konten->gotoBookmark(position);
-        } catch (const std::exception &) {
-        }
-        konten->freeBookmark(position);
-    };
-    AnzeigeAngehalten pause(konten);
-    try {
-        if (const Field *stand = konten->findField(QStringLiteral("KontoStand"))) {
-            for (konten->first(); !konten->eof(); konten->next())
-                summe += GeldAusFeld(stand).value_or(akte::Geld());
-        }
-    } catch (...) {
-        zurueck();
-        throw;
-    }
-    zurueck();
     return summe;
 }
 

@@ -30,27 +30,6 @@ void blockAnhaengen(QString &prompt, const QString &titel, const QString &inhalt
     prompt += kCrLf + QStringLiteral("=== ") + titel + QStringLiteral(" ===") + kCrLf + inhalt;
 }
 
-// Takes the dataset back to the record it stood on, also when reading fails.
-class PositionZurueck {
-public:
-    explicit PositionZurueck(Dataset *dataset) : m_dataset(dataset), m_position(dataset->getBookmark()) {}
-    ~PositionZurueck() {
-        try {
-            if (m_dataset->bookmarkValid(m_position))
-                m_dataset->gotoBookmark(m_position);
-        } catch (...) {
-            // The record is gone; the dataset stays where it is.
-        }
-        m_dataset->freeBookmark(m_position);
-    }
-    PositionZurueck(const PositionZurueck &) = delete;
-    PositionZurueck &operator=(const PositionZurueck &) = delete;
-
-private:
-    Dataset *m_dataset;
-    Bookmark m_position;
-};
-
 } // namespace
 
 void CGPT_AddLine(QString &prompt, const QString &label, const QString &value) {
@@ -69,28 +48,23 @@ void CGPT_AddDatensatz(QString &prompt, const QString &titel, const Dataset *dat
         blockAnhaengen(prompt, titel, text + kCrLf);
 }
 
-void CGPT_AddDatensaetze(QString &prompt, const QString &titel, Dataset *dataset, int maxSaetze, int maxFelder) {
+void CGPT_AddDatensaetze(QString &prompt, const QString &titel, const Dataset *dataset, int maxSaetze, int maxFelder) {
     if (!dataset || !dataset->isActive() || dataset->isEmpty())
         return;
+    // The records are read where they are shown: the cursor, and with it the windows
+    // and any record linked to it, stays where it is.
     QString zeilen;
-    {
-        // Declared in this order so that the position is back before the controls
-        // show the dataset again.
-        AnzeigeAngehalten angehalten(dataset);
-        PositionZurueck zurueck(dataset);
-        dataset->first();
-        int anzahl = 0;
-        while (!dataset->eof() && anzahl < maxSaetze) {
-            const QString text = BA_DatensatzAlsFliesstext(dataset, maxFelder).trimmed();
-            if (!text.isEmpty()) {
-                ++anzahl;
-                zeilen += QStringLiteral("- ") + text + kCrLf;
-            }
-            dataset->next();
+    const int gezeigt = dataset->shownCount();
+    int zeile = 0;
+    for (int anzahl = 0; zeile < gezeigt && anzahl < maxSaetze; ++zeile) {
+        const QString text = BA_ZeileAlsFliesstext(dataset, zeile, maxFelder).trimmed();
+        if (!text.isEmpty()) {
+            ++anzahl;
+            zeilen += QStringLiteral("- ") + text + kCrLf;
         }
-        if (!dataset->eof())
-            zeilen += QStringLiteral("- Hinweis: Weitere Datensaetze sind vorhanden, wurden aber im Prompt gekuerzt.") + kCrLf;
     }
+    if (zeile < gezeigt)
+        zeilen += QStringLiteral("- Hinweis: Weitere Datensaetze sind vorhanden, wurden aber im Prompt gekuerzt.") + kCrLf;
     if (!zeilen.isEmpty())
         blockAnhaengen(prompt, titel, zeilen);
 }
@@ -218,8 +192,10 @@ QString CGPT_SpeicherePromptAlsTxt(const QString &prompt) {
 }
 
 void ChatGPTPromptErstellen() {
-    SyncAllDetailsToCurrentBetreute();
     try {
+        // A failed synchronisation is reported: the prompt would otherwise hold another
+        // ward's records.
+        SyncAllDetailsToCurrentBetreute();
         const QString prompt = CGPT_ErzeugePromptText();
         if (prompt.trimmed().isEmpty())
             throw AppError(QStringLiteral("Es konnten keine Prompt-Daten erzeugt werden."));

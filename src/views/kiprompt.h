@@ -19,9 +19,10 @@ void CGPT_AddField(QString &prompt, const Dataset *dataset, const QString &label
 // record gives no text.
 void CGPT_AddDatensatz(QString &prompt, const QString &titel, const Dataset *dataset, int maxFelder);
 // A block with one "- " line per record, at most `maxSaetze` (records without text do
-// not count), and a note when records were left out. The dataset stands on the same
-// record afterwards.
-void CGPT_AddDatensaetze(QString &prompt, const QString &titel, Dataset *dataset, int maxSaetze, int maxFelder);
+// not count), and a note when records were left out. The records the dataset shows
+// are read in their order without moving its cursor; filter and a record being
+// edited stay as they are.
+void CGPT_AddDatensaetze(QString &prompt, const QString &titel, const Dataset *dataset, int maxSaetze, int maxFelder);
 
 // The prompt for the current ward; the detail datasets are expected on that ward.
 QString CGPT_ErzeugePromptText();

@@ -156,6 +156,48 @@ TEST(BerichtBauer, RecordAsRunningText) {
     EXPECT_EQ(BA_DatensatzAlsFliesstext(nullptr, 5), "");
 }
 
+// Money is written from whole cents, rounded half away from zero: nothing is "0,00",
+// never "-0,00"; thousands are grouped.
+TEST(BerichtBauer, MoneyInWholeCents) {
+    const QPair<double, QString> faelle[] = {
+        {-0.004, "0,00"},   {0.004, "0,00"},          {-0.0049, "0,00"},          {0.005, "0,01"},
+        {-0.005, "-0,01"},  {0.0, "0,00"},            {-0.0, "0,00"},             {12000.0, "12.000,00"},
+        {-1234.5, "-1.234,50"}, {999999.99, "999.999,99"}, {-1000000.0, "-1.000.000,00"}, {0.1 + 0.2, "0,30"},
+    };
+    for (const auto &[wert, text] : faelle) {
+        auto ds = oneRecord("cdsTest", {{"Wert", FieldType::Float, wert}});
+        EXPECT_EQ(BA_FeldTextDirekt(ds->findField("Wert")), text) << wert;
+    }
+}
+
+// A record read in place gives the text it gives as the current record, for every
+// kind of value, and the cursor stays where it is.
+TEST(BerichtBauer, RecordReadInPlaceAsWhenCurrent) {
+    const QList<FeldAngabe> felder = {{"Ja", FieldType::Boolean, true},
+                                      {"Betrag", FieldType::Currency, -1234.5},
+                                      {"Tag", FieldType::Date, QDate(2024, 3, 5)},
+                                      {"Zeit", FieldType::DateTime, naiveDateTime(QDate(2024, 3, 5), QTime(13, 45))},
+                                      {"Text", FieldType::String, QString("  Text mit  Blanks \t")},
+                                      {"Leer", FieldType::String, QVariant()},
+                                      {"Zahl", FieldType::Integer, 4711}};
+    auto ds = oneRecord("cdsTest", felder);
+    ds->append();
+    ds->fieldByName("Text")->setValue(QString("zweiter"));
+    ds->post();
+    ds->first();
+    const QString erster = BA_DatensatzAlsFliesstext(ds.get(), 20);
+    EXPECT_EQ(erster, "Ja: ja; Betrag: -1.234,50; Tag: 05.03.2024; Zeit: 05.03.2024; Text: Text mit  Blanks; Zahl: 4711");
+    ds->last();
+    EXPECT_EQ(BA_ZeileAlsFliesstext(ds.get(), 0, 20), erster);
+    EXPECT_EQ(BA_ZeileAlsFliesstext(ds.get(), 0, 2), "Ja: ja; Betrag: -1.234,50");
+    EXPECT_EQ(BA_ZeileAlsFliesstext(ds.get(), 1, 20), BA_DatensatzAlsFliesstext(ds.get(), 20));
+    EXPECT_EQ(BA_ZeileAlsFliesstext(ds.get(), 1, 20), "Text: zweiter");
+    EXPECT_EQ(ds->recNo(), 2);
+    EXPECT_EQ(BA_ZeileAlsFliesstext(ds.get(), 2, 20), "");
+    EXPECT_EQ(BA_ZeileAlsFliesstext(ds.get(), -1, 20), "");
+    EXPECT_EQ(BA_ZeileAlsFliesstext(nullptr, 0, 20), "");
+}
+
 TEST(BerichtBauer, LongValuesAreCut) {
     struct Case {
         int length;

@@ -231,3 +231,26 @@ TEST_F(BerechnungTest, BookingWardKeyMustMatchWhenBothSidesHaveOne) {
         buchungen.cancel();
     }
 }
+
+// The accounts shown are added up where they stand: the cursor does not move, and an
+// account being edited counts with what was typed and stays in edit.
+TEST_F(BerechnungTest, AccountTotalReadInPlace) {
+    setzeSaetze(m().cdsKonten, {{{"KontoID", 1}, {"BetreuteID", 3}, {"KontoStand", 100.0}},
+                                {{"KontoID", 2}, {"BetreuteID", 3}, {"KontoStand", 20.5}},
+                                {{"KontoID", 3}, {"BetreuteID", 4}, {"KontoStand", 7.0}}});
+    Dataset *k = m().cdsKonten;
+    k->setFilter("BetreuteID = 3");
+    k->setFiltered(true);
+    ASSERT_TRUE(k->locate("KontoID", 2));
+    k->edit();
+    k->fieldByName("KontoStand")->setValue(-0.005);
+    int bewegt = 0;
+    k->afterScroll = [&](Dataset &) { ++bewegt; };
+    EXPECT_EQ(SummeKontenAusCdsKonten(), akte::Geld::ausCent(9999));
+    k->afterScroll = nullptr;
+    EXPECT_EQ(bewegt, 0);
+    EXPECT_EQ(k->state(), DatasetState::Edit);
+    EXPECT_EQ(k->fieldByName("KontoID")->asInteger(), 2);
+    k->cancel();
+    EXPECT_EQ(SummeKontenAusCdsKonten(), akte::Geld::ausCent(12050));
+}

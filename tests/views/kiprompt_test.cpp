@@ -208,6 +208,52 @@ TEST_F(KiPrompt, AccountsCutAtTwentyAndPositionKept) {
     EXPECT_EQ(leer, QString());
 }
 
+// The records are read where they are shown, in the order shown: the windows see no
+// move, and a record being edited stays in edit and is read as it stands. The text is
+// the one a walk of the cursor over the same records gives.
+TEST_F(KiPrompt, RecordsReadInShownOrderWithoutMovingTheCursor) {
+    Dataset *k = modul->cdsKonten;
+    k->setFilter("BetreuteID = 1 AND KontoID <= 12");
+    k->setIndexFieldNames("Kreditinstitut"); // "Konto 1", "Konto 10", ..., "Konto 2", ...
+    ASSERT_TRUE(k->locate("KontoID", 2));
+    const int zeile = k->recNo();
+    k->edit();
+    k->fieldByName("KontoStand")->setValue(-1234.5);
+    int bewegt = 0, signale = 0;
+    k->afterScroll = [&](Dataset &) { ++bewegt; };
+    DataSource beobachter;
+    beobachter.setDataSet(k);
+    QObject::connect(&beobachter, &DataSource::dataChanged, [&] { ++signale; });
+
+    QString p;
+    CGPT_AddDatensaetze(p, "KONTEN", k, 5, 4);
+    EXPECT_EQ(block(p, "KONTEN"),
+              (QStringList{"- KontoID: 1; KontoArt: Girokonto; Kreditinstitut: Konto 1; KontoStand: 100,00",
+                           "- KontoID: 10; KontoArt: Girokonto; Kreditinstitut: Konto 10; KontoStand: 1.000,00",
+                           "- KontoID: 11; KontoArt: Girokonto; Kreditinstitut: Konto 11; KontoStand: 1.100,00",
+                           "- KontoID: 12; KontoArt: Girokonto; Kreditinstitut: Konto 12; KontoStand: 1.200,00",
+                           "- KontoID: 2; KontoArt: Girokonto; Kreditinstitut: Konto 2; KontoStand: -1.234,50",
+                           "- Hinweis: Weitere Datensaetze sind vorhanden, wurden aber im Prompt gekuerzt."}));
+    EXPECT_EQ(bewegt, 0);
+    EXPECT_EQ(signale, 0);
+    EXPECT_EQ(k->state(), DatasetState::Edit);
+    EXPECT_EQ(k->fieldByName("KontoStand")->asFloat(), -1234.5);
+    EXPECT_EQ(k->recNo(), zeile);
+    EXPECT_TRUE(k->isFiltered());
+    EXPECT_EQ(k->filter(), "BetreuteID = 1 AND KontoID <= 12");
+    EXPECT_EQ(k->indexFieldNames(), "Kreditinstitut");
+    k->afterScroll = nullptr;
+
+    // The same text as the cursor walk over the records, the edit posted.
+    k->post();
+    QString gewandert;
+    for (k->first(); !k->eof(); k->next())
+        gewandert += "- " + BA_DatensatzAlsFliesstext(k, 12) + "\r\n";
+    QString alle;
+    CGPT_AddDatensaetze(alle, "KONTEN", k, 20, 12);
+    EXPECT_EQ(alle, "\r\n=== KONTEN ===\r\n" + gewandert);
+}
+
 // The total the AI reads is the one of the "Vermögen" tab and the asset statement.
 TEST_F(KiPrompt, TotalAssetsCountEachMoneyOnce) {
     setzeSaetze(modul->cdsKonten, {{{"KontoID", 1}, {"BetreuteID", 1}, {"KontoArt", "Girokonto"}, {"KontoStand", 3046.34}},
@@ -293,6 +339,20 @@ TEST_F(KiPrompt, WriteFailureIsReportedAndNothingHandedOn) {
     ChatGPTPromptErstellen();
     ASSERT_EQ(msgs.log.size(), 1);
     EXPECT_TRUE(msgs.log[0].text.startsWith("Fehler beim Erstellen des ChatGPT-Prompts:\n\n")) << msgs.log[0].text.toStdString();
+    EXPECT_TRUE(shell.starts.isEmpty());
+    EXPECT_TRUE(shell.clipboard.isEmpty());
+}
+
+// A detail that cannot be put on the ward stops the prompt, and the user is told why.
+TEST_F(KiPrompt, FailedSynchronisationIsReported) {
+    Dataset *k = modul->cdsKonten;
+    k->edit();
+    k->fieldByName("KontoStand")->setValue(1.0);
+    k->beforePost = [](Dataset &) { throw AppError("Der Kontostand ist gesperrt."); };
+    ChatGPTPromptErstellen();
+    k->beforePost = nullptr;
+    ASSERT_EQ(msgs.log.size(), 1);
+    EXPECT_EQ(msgs.log[0].text, "Fehler beim Erstellen des ChatGPT-Prompts:\n\nDer Kontostand ist gesperrt.");
     EXPECT_TRUE(shell.starts.isEmpty());
     EXPECT_TRUE(shell.clipboard.isEmpty());
 }

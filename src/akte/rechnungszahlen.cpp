@@ -1,0 +1,374 @@
+#include "akte/rechnungszahlen.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <vector>
+
+namespace akte {
+
+namespace {
+
+// The figures of the column layout in the order they are read, with where each goes.
+struct Spalte {
+    std::optional<Geld> RechnungsjahrSatz::*satz;
+    Geld Rechnungszahlen::*ziel;
+};
+constexpr Spalte kSpalten[] = {
+    {&RechnungsjahrSatz::anfangsbestand, &Rechnungszahlen::Anfangsbestand},
+    {&RechnungsjahrSatz::einnahmen, &Rechnungszahlen::Einnahmen},
+    {&RechnungsjahrSatz::ausgaben, &Rechnungszahlen::Ausgaben},
+    {&RechnungsjahrSatz::konten, &Rechnungszahlen::Konten},
+    {&RechnungsjahrSatz::bargeld, &Rechnungszahlen::Bargeld},
+    {&RechnungsjahrSatz::grundstuecke, &Rechnungszahlen::Grundstuecke},
+    {&RechnungsjahrSatz::wertpapiere, &Rechnungszahlen::Wertpapiere},
+    {&RechnungsjahrSatz::vermoegensbestand, &Rechnungszahlen::Vermoegensbestand},
+    {&RechnungsjahrSatz::endbestand, &Rechnungszahlen::EingetragenerEndbestand},
+    {&RechnungsjahrSatz::differenz, &Rechnungszahlen::Differenz},
+};
+
+// Where an amount of the row layout goes, by its lower-case category and area; the
+// first matching word of the table wins.
+enum Ziel { ZielKeins, ZielAnfang, ZielEinnahmen, ZielAusgaben, ZielEnde, ZielBargeld, ZielKonten, ZielWertpapiere,
+            ZielGrundstuecke, ZielVermoegen };
+
+Ziel zeilenKategorie(const QString &kategorie, const QString &bereich) {
+    static const QHash<QString, Ziel> woerter = [] {
+        QHash<QString, Ziel> h;
+        const auto setze = [&](Ziel z, std::initializer_list<const char *> liste) {
+            for (const char *w : liste)
+                h.insert(QString::fromUtf8(w), z);
+        };
+        setze(ZielAnfang, {"anfangsbestand"});
+        setze(ZielEinnahmen, {"einnahmen", "einnahme"});
+        setze(ZielAusgaben, {"ausgaben", "ausgabe"});
+        setze(ZielEnde, {"endbestand", "schlussbestand"});
+        setze(ZielBargeld, {"bargeld"});
+        setze(ZielKonten, {"konto", "konten", "bankkonto", "girokonto"});
+        setze(ZielWertpapiere, {"wertpapiere", "wertpapier"});
+        setze(ZielGrundstuecke, {"grundstück", "grundstueck", "grundstücke", "grundstuecke"});
+        setze(ZielVermoegen, {"sonstiges vermögen", "sonstiges vermoegen"});
+        return h;
+    }();
+    static const QString uebersicht = QStringLiteral("vermögensübersicht");
+    static const QString uebersichtUe = QStringLiteral("vermoegensuebersicht");
+    const Ziel z = woerter.value(kategorie, ZielKeins);
+    if (z != ZielKeins)
+        return z;
+    return bereich == uebersicht || bereich == uebersichtUe ? ZielVermoegen : ZielKeins;
+}
+
+// One year's record of the column layout, computed on its own.
+struct JahresSatz {
+    QString jahrText;
+    int jahr = 0; // 0: no year
+    Rechnungszahlen zahlen;
+    bool gefunden = false;
+};
+
+void addiere(Rechnungszahlen &summe, const JahresSatz &s) {
+    const Rechnungszahlen &z = s.zahlen;
+    for (const Spalte &sp : kSpalten)
+        summe.*sp.ziel += z.*sp.ziel;
+    summe.HatEndbestand |= z.HatEndbestand;
+    summe.HatDifferenz |= z.HatDifferenz;
+    summe.VermoegenGelesen |= z.VermoegenGelesen;
+    jahrMerken(summe, s.jahrText);
+    if (s.gefunden) {
+        summe.HatDaten = true;
+        ++summe.AnzahlSaetze;
+    }
+}
+
+// The figures that follow from the others, once all records are counted.
+void abschliessen(Rechnungszahlen &zahlen) {
+    zahlen.RechnerischerEndbestand = (zahlen.Anfangsbestand + zahlen.Einnahmen) - zahlen.Ausgaben;
+    if (!zahlen.HatEndbestand)
+        zahlen.EingetragenerEndbestand = zahlen.RechnerischerEndbestand;
+    if (!zahlen.HatDifferenz)
+        zahlen.Differenz = zahlen.EingetragenerEndbestand - zahlen.RechnerischerEndbestand;
+    const Geld kategorien = zahlen.Konten + zahlen.Bargeld + zahlen.Grundstuecke + zahlen.Wertpapiere;
+    if (zahlen.Spaltenform) {
+        if (zahlen.Vermoegensbestand.istNull())
+            zahlen.Vermoegensbestand = kategorien;
+    } else {
+        // In rows the asset area holds the other assets: the total adds the categories.
+        zahlen.Vermoegensbestand += kategorien;
+    }
+}
+
+QString zusammenfassung(const EndbestandErgebnis &e) {
+    QString t = QStringLiteral("Abrechnung:\n");
+    if (!e.Rechnungsjahr.isEmpty())
+        t += QStringLiteral("Rechnungsjahr: ") + e.Rechnungsjahr + QLatin1Char('\n');
+    t += QStringLiteral("Anfangsbestand: ") + e.Anfangsbestand.textMitEuro() + QLatin1Char('\n');
+    t += QStringLiteral("Einnahmen: ") + e.Einnahmen.textMitEuro() + QLatin1Char('\n');
+    t += QStringLiteral("Ausgaben: ") + e.Ausgaben.textMitEuro() + QLatin1Char('\n');
+    t += QStringLiteral("Rechnerischer Endbestand: ") + e.RechnerischerEndbestand.textMitEuro() + QLatin1Char('\n');
+    if (e.HatEndbestand) {
+        t += QStringLiteral("Eingetragener Endbestand: ") + e.EingetragenerEndbestand.textMitEuro() + QLatin1Char('\n');
+        t += e.DifferenzText + e.Differenz.textMitEuro() + QStringLiteral("\n\n");
+    } else {
+        t += QStringLiteral("Endbestand wurde automatisch aus Anfangsbestand + Einnahmen - Ausgaben berechnet.\n\n");
+    }
+    t += QStringLiteral("Vermögensübersicht:\n");
+    t += QStringLiteral("Gesamtwert des Vermögens: ") + e.Vermoegen.textMitEuro();
+    return t;
+}
+
+} // namespace
+
+void jahrMerken(Rechnungszahlen &zahlen, const QString &jahr) {
+    const QString j = jahr.trimmed();
+    if (j.isEmpty())
+        return;
+    if (zahlen.Jahre.isEmpty())
+        zahlen.Jahre = j;
+    else if (!zahlen.Jahre.contains(j))
+        zahlen.Jahre += QStringLiteral(", ") + j;
+}
+
+void jahrAddieren(Rechnungszahlen &z, const RechnungsjahrSatz &satz, bool &gefunden) {
+    jahrMerken(z, satz.jahr);
+    for (const Spalte &sp : kSpalten) {
+        const std::optional<Geld> &wert = satz.*sp.satz;
+        if (!wert)
+            continue;
+        z.*sp.ziel += *wert;
+        gefunden = true;
+        if (sp.satz == &RechnungsjahrSatz::endbestand)
+            z.HatEndbestand = true;
+        else if (sp.satz == &RechnungsjahrSatz::differenz)
+            z.HatDifferenz = true;
+        else if (sp.satz == &RechnungsjahrSatz::vermoegensbestand)
+            z.VermoegenGelesen = true;
+    }
+    const QString zeile = (satz.jahr.isEmpty() ? QStringLiteral("Datensatz: ")
+                                               : QStringLiteral("Jahr ") + satz.jahr + QStringLiteral(": "))
+                          + QStringLiteral("Anfangsbestand ") + z.Anfangsbestand.textMitEuro()
+                          + QStringLiteral(", Einnahmen ") + z.Einnahmen.textMitEuro()
+                          + QStringLiteral(", Ausgaben ") + z.Ausgaben.textMitEuro()
+                          + QStringLiteral(", Konten ") + z.Konten.textMitEuro()
+                          + QStringLiteral(", Bargeld ") + z.Bargeld.textMitEuro()
+                          + QStringLiteral(", Wertpapiere ") + z.Wertpapiere.textMitEuro()
+                          + QStringLiteral(", Vermögensbestand ") + z.Vermoegensbestand.textMitEuro()
+                          + QStringLiteral(", Endbestand ") + z.EingetragenerEndbestand.textMitEuro() + QLatin1Char('.');
+    z.Einzelzeilen.append(zeile);
+}
+
+namespace {
+
+// Rows repeat their words and years: over a walk, each is looked at once.
+struct Wiederholungen {
+    QHash<QString, QString> klein;
+    QSet<QString> jahre;
+
+    const QString &kleinVon(const QString &text) {
+        auto it = klein.constFind(text);
+        if (it == klein.constEnd())
+            it = klein.insert(text, text.toLower());
+        return *it;
+    }
+};
+
+void zeileAddieren(Rechnungszahlen &z, const RechnungsZeile &r, bool &gefunden, Wiederholungen &w) {
+    if (!r.betrag)
+        return;
+    const Geld betrag = *r.betrag;
+    if (!w.jahre.contains(r.jahr)) {
+        w.jahre.insert(r.jahr);
+        jahrMerken(z, r.jahr);
+    }
+
+    switch (zeilenKategorie(w.kleinVon(r.kategorie), w.kleinVon(r.bereich))) {
+    case ZielAnfang: z.Anfangsbestand += betrag; break;
+    case ZielEinnahmen: z.Einnahmen += betrag.betrag(); break;
+    case ZielAusgaben: z.Ausgaben += betrag.betrag(); break;
+    case ZielEnde:
+        z.EingetragenerEndbestand += betrag;
+        z.HatEndbestand = true;
+        break;
+    case ZielBargeld: z.Bargeld += betrag; break;
+    case ZielKonten: z.Konten += betrag; break;
+    case ZielWertpapiere: z.Wertpapiere += betrag; break;
+    case ZielGrundstuecke: z.Grundstuecke += betrag; break;
+    case ZielVermoegen: z.Vermoegensbestand += betrag; break;
+    case ZielKeins: break;
+    }
+    gefunden = true;
+
+    QString zeile;
+    zeile.reserve(r.jahr.size() + r.bereich.size() + r.kategorie.size() + r.text.size() + 32);
+    if (!r.jahr.isEmpty())
+        zeile += QStringLiteral("Jahr ") + r.jahr + QStringLiteral(", ");
+    if (!r.bereich.isEmpty())
+        zeile += r.bereich + QStringLiteral(", ");
+    if (!r.kategorie.isEmpty())
+        zeile += r.kategorie + QStringLiteral(": ");
+    if (!r.text.isEmpty())
+        zeile += r.text + QStringLiteral(", ");
+    zeile += betrag.textMitEuro() + QLatin1Char('.');
+    z.Einzelzeilen.append(zeile);
+}
+
+} // namespace
+
+void zeileAddieren(Rechnungszahlen &z, const RechnungsZeile &r, bool &gefunden) {
+    Wiederholungen w;
+    zeileAddieren(z, r, gefunden, w);
+}
+
+void rechnungszahlenAusJahren(Rechnungszahlen &zahlen, const QVector<RechnungsjahrSatz> &saetze, int berichtsjahr) {
+    zahlen.Spaltenform = true;
+    std::vector<JahresSatz> jahre;
+    jahre.reserve(size_t(saetze.size()));
+    for (const RechnungsjahrSatz &satz : saetze) {
+        // Each year is computed on its own, so that its line shows its own figures.
+        JahresSatz s;
+        jahrAddieren(s.zahlen, satz, s.gefunden);
+        s.jahrText = satz.jahr;
+        bool ok = false;
+        s.jahr = s.jahrText.toInt(&ok);
+        if (!ok)
+            s.jahr = 0;
+        zahlen.Einzelzeilen += s.zahlen.Einzelzeilen;
+        jahre.push_back(std::move(s));
+    }
+    // A report to the court covers one accounting year: the year of the reporting
+    // period's end, or else the most recent one. Without any year, every record counts.
+    int jahr = 0;
+    for (const JahresSatz &s : jahre)
+        if (s.jahr != 0 && s.jahr == berichtsjahr)
+            jahr = berichtsjahr;
+    if (jahr == 0)
+        for (const JahresSatz &s : jahre)
+            jahr = std::max(jahr, s.jahr);
+    for (const JahresSatz &s : jahre)
+        if (jahr == 0 || s.jahr == jahr)
+            addiere(zahlen, s);
+    if (jahr != 0)
+        zahlen.Rechnungsjahr = QString::number(jahr);
+    abschliessen(zahlen);
+}
+
+void rechnungszahlenAusZeilen(Rechnungszahlen &zahlen, const QVector<RechnungsZeile> &zeilen) {
+    zahlen.Spaltenform = false;
+    zahlen.Einzelzeilen.reserve(zahlen.Einzelzeilen.size() + zeilen.size());
+    Wiederholungen w;
+    for (const RechnungsZeile &z : zeilen) {
+        bool gefunden = false;
+        zeileAddieren(zahlen, z, gefunden, w);
+        if (gefunden) {
+            zahlen.HatDaten = true;
+            ++zahlen.AnzahlSaetze;
+        }
+    }
+    abschliessen(zahlen);
+}
+
+bool kontenUebernehmen(Rechnungszahlen &zahlen, Geld summe, const QString &details) {
+    if (summe.istNull())
+        return false;
+    if (zahlen.Spaltenform) {
+        // The calculated asset total of a year already counts the stored accounts instead
+        // of the year's account figure; the account line must show the same amount.
+        const Geld vorher = zahlen.Konten;
+        zahlen.Konten = summe;
+        if (!zahlen.VermoegenGelesen)
+            zahlen.Vermoegensbestand += summe - vorher;
+        else if (zahlen.Vermoegensbestand.istNull())
+            zahlen.Vermoegensbestand = summe + zahlen.Bargeld + zahlen.Grundstuecke + zahlen.Wertpapiere;
+    } else {
+        if (!zahlen.Konten.istNull())
+            return false; // account rows of the accounting take precedence
+        const Geld vorher = zahlen.Konten;
+        zahlen.Konten = summe;
+        zahlen.Vermoegensbestand += summe - vorher; // the total of rows counts the accounts
+    }
+    zahlen.HatDaten = true;
+    zahlen.Kontenzeilen.append(QStringLiteral("Konten wurden automatisch aus den gespeicherten Finanz-Konten übernommen: ")
+                               + summe.textMitEuro());
+    // One line per account: a manual line break in a justified paragraph would
+    // stretch the line before it across the page.
+    zahlen.Kontenzeilen += details.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return true;
+}
+
+bool differenzZumVermoegen(const Rechnungszahlen &zahlen) { return zahlen.Spaltenform && zahlen.HatDifferenz; }
+
+QString differenzBeschriftung(const Rechnungszahlen &zahlen) {
+    return differenzZumVermoegen(zahlen) ? QStringLiteral("Differenz (Vermögensbestand − Endbestand): ")
+                                         : QStringLiteral("Differenz: ");
+}
+
+EndbestandZeilen endbestandZeilenSummen(const QVector<RechnungsZeile> &zeilen) {
+    EndbestandZeilen s;
+    for (const RechnungsZeile &z : zeilen) {
+        if (!z.betrag)
+            continue;
+        const Geld wert = *z.betrag;
+        const QString &st = z.kategorie;
+        const auto eines = [&](std::initializer_list<const char *> woerter) {
+            for (const char *w : woerter)
+                if (st == QString::fromUtf8(w))
+                    return true;
+            return false;
+        };
+        if (st == QStringLiteral("Anfangsbestand"))
+            s.anfang += wert;
+        else if (st == QStringLiteral("Einnahmen"))
+            s.einnahmen += wert;
+        else if (st == QStringLiteral("Ausgaben"))
+            s.ausgaben += wert;
+        else if (st == QStringLiteral("Endbestand")) {
+            s.ende += wert;
+            s.endeGesehen = true;
+        } else if (eines({"Bargeld", "Wertpapiere", "Grundstück", "Sonstiges Vermögen"}))
+            s.vermoegen += wert;
+        else if (eines({"Konto", "Konten", "Bankkonto", "Girokonto"})) {
+            s.vermoegen += wert;
+            s.kontoGesehen = true;
+        } else if (z.bereich == QStringLiteral("Vermögensübersicht"))
+            s.vermoegen += wert;
+    }
+    return s;
+}
+
+EndbestandErgebnis endbestandAusJahr(Rechnungszahlen z, Geld kontenSumme) {
+    EndbestandErgebnis e;
+    kontenUebernehmen(z, kontenSumme, {});
+    e.Anfangsbestand = z.Anfangsbestand;
+    e.Einnahmen = z.Einnahmen;
+    e.Ausgaben = z.Ausgaben;
+    e.RechnerischerEndbestand = z.RechnerischerEndbestand;
+    e.HatEndbestand = z.HatEndbestand;
+    e.EingetragenerEndbestand = z.HatEndbestand ? z.EingetragenerEndbestand : Geld();
+    e.Differenz = z.HatEndbestand ? z.Differenz : Geld();
+    e.Vermoegen = z.Vermoegensbestand;
+    e.Endbestand = z.EingetragenerEndbestand;
+    e.Rechnungsjahr = z.Rechnungsjahr;
+    e.DifferenzText = differenzBeschriftung(z);
+    e.Zusammenfassung = zusammenfassung(e);
+    return e;
+}
+
+EndbestandErgebnis endbestandAusZeilen(EndbestandZeilen s, Geld kontenSumme) {
+    EndbestandErgebnis e;
+    // An account row of the accounting takes precedence over the stored accounts.
+    if (!s.kontoGesehen && !kontenSumme.istNull())
+        s.vermoegen += kontenSumme;
+    e.Anfangsbestand = s.anfang;
+    e.Einnahmen = s.einnahmen;
+    e.Ausgaben = s.ausgaben;
+    e.RechnerischerEndbestand = (s.anfang + s.einnahmen) - s.ausgaben;
+    e.HatEndbestand = s.endeGesehen;
+    e.EingetragenerEndbestand = s.ende;
+    e.Differenz = s.endeGesehen ? s.ende - e.RechnerischerEndbestand : Geld();
+    e.Vermoegen = s.vermoegen;
+    e.Endbestand = s.endeGesehen ? s.ende : e.RechnerischerEndbestand;
+    e.Zusammenfassung = zusammenfassung(e);
+    return e;
+}
+
+} // namespace akte

@@ -1,0 +1,118 @@
+#pragma once
+// The accounting figures of one ward as the accounting records hold them, and what the
+// end balance and the accounting for the court make of them. Two layouts of records:
+// - columns: one record per accounting year with Anfangsbestand, Einnahmen, ... (the
+//   program's own); the figures are those of ONE accounting year, and every year's
+//   record gets a line with its own figures;
+// - rows: one record per line with amount, category, area, text and year; every row
+//   counts.
+// The records are read elsewhere (from the data module); these are plain computations.
+#include "geld.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <optional>
+
+namespace akte {
+
+// One record of the column layout: its year as written ("" none) and each figure it
+// holds (none: the record has no such figure or holds nothing in it).
+struct RechnungsjahrSatz {
+    QString jahr;
+    std::optional<Geld> anfangsbestand, einnahmen, ausgaben, konten, bargeld, grundstuecke, wertpapiere,
+        vermoegensbestand, endbestand, differenz;
+};
+
+// One record of the row layout; a row without amount counts for nothing.
+struct RechnungsZeile {
+    std::optional<Geld> betrag;
+    QString bereich, kategorie, text, jahr;
+};
+
+struct Rechnungszahlen {
+    Geld Anfangsbestand;
+    Geld Einnahmen;
+    Geld Ausgaben;
+    Geld Konten;
+    Geld Bargeld;
+    Geld Grundstuecke;
+    Geld Wertpapiere;
+    Geld Vermoegensbestand;
+    Geld RechnerischerEndbestand;
+    Geld EingetragenerEndbestand;
+    Geld Differenz;
+    bool HatEndbestand = false;
+    bool HatDifferenz = false;
+    bool HatDaten = false;
+    int AnzahlSaetze = 0;
+    QString Jahre;            // the years whose figures were collected, joined by ", "
+    QStringList Einzelzeilen; // one plain line per record read (the document makes paragraphs of them)
+    QStringList Kontenzeilen; // the stored accounts taken over: the explanation, then one line per account
+
+    bool Spaltenform = false;       // read in the column layout
+    QString Rechnungsjahr;          // column layout: the year of the figures ("" = every record)
+    bool VermoegenGelesen = false;  // the asset total was a figure of its own in the data
+};
+
+// Notes a year in `Jahre` at its first appearance (trimmed; "" none).
+void jahrMerken(Rechnungszahlen &zahlen, const QString &jahr);
+
+// Adds one record's figures to `zahlen` and appends its line (with the figures of
+// `zahlen` after the addition); `gefunden` tells whether the record held any figure.
+void jahrAddieren(Rechnungszahlen &zahlen, const RechnungsjahrSatz &satz, bool &gefunden);
+// The same for one row; a row without amount changes nothing.
+void zeileAddieren(Rechnungszahlen &zahlen, const RechnungsZeile &zeile, bool &gefunden);
+
+// The figures of the ward's records (added to `zahlen`), with the derived figures
+// completed. Columns: the figures of the record whose year is `berichtsjahr`, or, when
+// there is none, of the most recent year; without any year, of every record.
+void rechnungszahlenAusJahren(Rechnungszahlen &zahlen, const QVector<RechnungsjahrSatz> &saetze, int berichtsjahr);
+void rechnungszahlenAusZeilen(Rechnungszahlen &zahlen, const QVector<RechnungsZeile> &zeilen);
+
+// The ward's stored accounts complete the figures (`summe` their total, `details` one
+// line per account). Rows: taken over only when the rows name no account figure.
+// Columns: the accounts replace the year's stored account figure, as the calculated
+// asset total of the year does. Puts the explanation and the lines into Kontenzeilen.
+// True when taken over.
+bool kontenUebernehmen(Rechnungszahlen &zahlen, Geld summe, const QString &details);
+
+// In the column layout the difference is that of the year's records: asset total
+// minus end balance, not entered minus computed end balance.
+bool differenzZumVermoegen(const Rechnungszahlen &zahlen);
+// "Differenz: " or, for the difference to the asset total, what it compares.
+QString differenzBeschriftung(const Rechnungszahlen &zahlen);
+
+// ---- the end balance ("Endbestand berechnen")
+
+struct EndbestandErgebnis {
+    Geld Anfangsbestand;
+    Geld Einnahmen;
+    Geld Ausgaben;
+    Geld RechnerischerEndbestand;
+    Geld EingetragenerEndbestand;
+    bool HatEndbestand = false;
+    Geld Differenz;
+    Geld Vermoegen;
+    Geld Endbestand;          // the end balance used: entered when there is one, else computed
+    QString Rechnungsjahr;    // column layout: the year of the figures
+    QString DifferenzText = QStringLiteral("Differenz: "); // the label of the difference line
+    QString Zusammenfassung;  // the text of the message
+};
+
+// The sums of the row layout by category word.
+struct EndbestandZeilen {
+    Geld anfang, einnahmen, ausgaben, ende, vermoegen;
+    bool endeGesehen = false, kontoGesehen = false;
+};
+
+// The rows added up by their category (the status word, exactly as written) and area.
+EndbestandZeilen endbestandZeilenSummen(const QVector<RechnungsZeile> &zeilen);
+
+// The end balance with its summary text: from the accounting year's figures of the
+// column layout, or from the row sums; `kontenSumme` is the ward's stored accounts' total.
+EndbestandErgebnis endbestandAusJahr(Rechnungszahlen zahlen, Geld kontenSumme);
+EndbestandErgebnis endbestandAusZeilen(EndbestandZeilen summen, Geld kontenSumme);
+
+} // namespace akte

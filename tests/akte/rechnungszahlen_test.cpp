@@ -1,0 +1,147 @@
+// The accounting figures and the end balance on plain values, without any dataset.
+#include "akte/rechnungszahlen.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using akte::Geld;
+
+Geld euro(qint64 e, qint64 c = 0) { return Geld::ausCent(e * 100 + (e < 0 ? -c : c)); }
+
+akte::RechnungsjahrSatz jahr(const QString &j, qint64 anfang, qint64 ein, qint64 aus) {
+    akte::RechnungsjahrSatz s;
+    s.jahr = j;
+    s.anfangsbestand = euro(anfang);
+    s.einnahmen = euro(ein);
+    s.ausgaben = euro(aus);
+    return s;
+}
+
+akte::RechnungsZeile zeile(std::optional<Geld> betrag, const QString &kategorie, const QString &bereich = {},
+                           const QString &j = {}) {
+    akte::RechnungsZeile z;
+    z.betrag = betrag;
+    z.kategorie = kategorie;
+    z.bereich = bereich;
+    z.jahr = j;
+    return z;
+}
+
+// One accounting year counts: the reporting year, else the most recent; every year
+// keeps a line of its own figures.
+TEST(Rechnungszahlen, ColumnsTakeOneYear) {
+    auto y2023 = jahr("2023", 1000, 500, 200);
+    y2023.konten = euro(1250);
+    auto y2024 = jahr("2024", 1200, 600, 300);
+    y2024.endbestand = euro(1450);
+    const QVector<akte::RechnungsjahrSatz> saetze = {y2023, y2024, akte::RechnungsjahrSatz{}};
+    struct Fall {
+        int berichtsjahr;
+        QString jahr;
+        Geld anfang, rechnerisch, eingetragen, vermoegen;
+        bool hatEnde;
+    };
+    const Fall faelle[] = {
+        {2023, "2023", euro(1000), euro(1300), euro(1300), euro(1250), false},
+        {0, "2024", euro(1200), euro(1500), euro(1450), Geld(), true},
+        {2030, "2024", euro(1200), euro(1500), euro(1450), Geld(), true},
+    };
+    for (const Fall &f : faelle) {
+        SCOPED_TRACE(f.berichtsjahr);
+        akte::Rechnungszahlen z;
+        akte::rechnungszahlenAusJahren(z, saetze, f.berichtsjahr);
+        EXPECT_TRUE(z.Spaltenform);
+        EXPECT_EQ(z.Rechnungsjahr, f.jahr);
+        EXPECT_EQ(z.Jahre, f.jahr);
+        EXPECT_EQ(z.Anfangsbestand, f.anfang);
+        EXPECT_EQ(z.RechnerischerEndbestand, f.rechnerisch);
+        EXPECT_EQ(z.EingetragenerEndbestand, f.eingetragen);
+        EXPECT_EQ(z.Differenz, f.eingetragen - f.rechnerisch);
+        EXPECT_EQ(z.Vermoegensbestand, f.vermoegen);
+        EXPECT_EQ(z.HatEndbestand, f.hatEnde);
+        EXPECT_EQ(z.AnzahlSaetze, 1);
+        ASSERT_EQ(z.Einzelzeilen.size(), 3);
+        EXPECT_EQ(z.Einzelzeilen[0], "Jahr 2023: Anfangsbestand 1.000,00 €, Einnahmen 500,00 €, Ausgaben 200,00 €, "
+                                     "Konten 1.250,00 €, Bargeld 0,00 €, Wertpapiere 0,00 €, Vermögensbestand 0,00 €, "
+                                     "Endbestand 0,00 €.");
+        EXPECT_TRUE(z.Einzelzeilen[2].startsWith("Datensatz: Anfangsbestand 0,00 €"));
+    }
+
+    // Without any year, every record counts.
+    akte::Rechnungszahlen alle;
+    akte::rechnungszahlenAusJahren(alle, {jahr("", 1, 2, 3), jahr(" ", 10, 20, 30)}, 2024);
+    EXPECT_EQ(alle.Rechnungsjahr, "");
+    EXPECT_EQ(alle.Anfangsbestand, euro(11));
+    EXPECT_EQ(alle.RechnerischerEndbestand, euro(0));
+    EXPECT_EQ(alle.AnzahlSaetze, 2);
+
+    // The stored accounts replace the year's account figure, in the asset total too.
+    akte::Rechnungszahlen k;
+    akte::rechnungszahlenAusJahren(k, saetze, 2023);
+    EXPECT_TRUE(akte::kontenUebernehmen(k, euro(1100), "Girokonto: 1.100,00 €"));
+    EXPECT_EQ(k.Konten, euro(1100));
+    EXPECT_EQ(k.Vermoegensbestand, euro(1100));
+    EXPECT_EQ(k.Kontenzeilen, QStringList({"Konten wurden automatisch aus den gespeicherten Finanz-Konten übernommen: "
+                                           "1.100,00 €",
+                                           "Girokonto: 1.100,00 €"}));
+    EXPECT_FALSE(akte::kontenUebernehmen(k, Geld(), {}));
+}
+
+TEST(Rechnungszahlen, RowsByCategoryInWholeCents) {
+    akte::Rechnungszahlen z;
+    QVector<akte::RechnungsZeile> zeilen;
+    for (int i = 0; i < 10; ++i)
+        zeilen.append(zeile(euro(0, 10), "Einnahmen", {}, "2024"));
+    zeilen += {zeile(euro(-50), "Ausgaben", {}, "2023"), zeile(euro(1000), "anfangsbestand"),
+               zeile(euro(25, 50), "Bargeld"), zeile(euro(300), "Auto", "Vermögensübersicht"),
+               zeile(std::nullopt, "Einnahmen", {}, "1999"), zeile(euro(7), "Sonstiges")};
+    akte::rechnungszahlenAusZeilen(z, zeilen);
+    EXPECT_FALSE(z.Spaltenform);
+    EXPECT_EQ(z.Einnahmen, euro(1));
+    EXPECT_EQ(z.Ausgaben, euro(50)); // an expense counts by its amount
+    EXPECT_EQ(z.Anfangsbestand, euro(1000));
+    EXPECT_EQ(z.RechnerischerEndbestand, euro(951));
+    EXPECT_EQ(z.EingetragenerEndbestand, euro(951));
+    EXPECT_TRUE(z.Differenz.istNull());
+    EXPECT_EQ(z.Vermoegensbestand, euro(325, 50));
+    EXPECT_EQ(z.Jahre, "2024, 2023");
+    EXPECT_EQ(z.AnzahlSaetze, 15); // the row without amount is none
+    EXPECT_EQ(z.Einzelzeilen.last(), "Sonstiges: 7,00 €.");
+    EXPECT_EQ(z.Einzelzeilen[13], "Vermögensübersicht, Auto: 300,00 €.");
+    // Rows: an account row of the accounting takes precedence over the stored accounts.
+    EXPECT_TRUE(akte::kontenUebernehmen(z, euro(10), {}));
+    EXPECT_EQ(z.Vermoegensbestand, euro(335, 50));
+    akte::rechnungszahlenAusZeilen(z, {zeile(euro(5), "Konto")});
+    EXPECT_FALSE(akte::kontenUebernehmen(z, euro(10), {}));
+}
+
+TEST(EndbestandWerte, FromRowsAndFromTheYear) {
+    const QVector<akte::RechnungsZeile> zeilen = {
+        zeile(euro(1000), "Anfangsbestand"), zeile(euro(500), "Einnahmen"), zeile(euro(200), "Ausgaben"),
+        zeile(euro(1250), "Endbestand"),     zeile(euro(80), "Bargeld"),    zeile(euro(9), "einnahmen"),
+        zeile(euro(20), "Auto", "Vermögensübersicht"), zeile(std::nullopt, "Einnahmen")};
+    const akte::EndbestandZeilen s = akte::endbestandZeilenSummen(zeilen);
+    EXPECT_EQ(s.einnahmen, euro(500)); // the status words are taken as written
+    EXPECT_EQ(s.vermoegen, euro(100));
+    EXPECT_FALSE(s.kontoGesehen);
+    const akte::EndbestandErgebnis e = akte::endbestandAusZeilen(s, euro(3));
+    EXPECT_EQ(e.Endbestand, euro(1250));
+    EXPECT_EQ(e.Differenz, -euro(50));
+    EXPECT_EQ(e.Vermoegen, euro(103));
+    EXPECT_EQ(e.Zusammenfassung, "Abrechnung:\nAnfangsbestand: 1.000,00 €\nEinnahmen: 500,00 €\nAusgaben: 200,00 €\n"
+                                 "Rechnerischer Endbestand: 1.300,00 €\nEingetragener Endbestand: 1.250,00 €\n"
+                                 "Differenz: -50,00 €\n\nVermögensübersicht:\nGesamtwert des Vermögens: 103,00 €");
+
+    akte::Rechnungszahlen z;
+    akte::RechnungsjahrSatz j = jahr("2024", 100, 0, 0);
+    j.differenz = euro(0);
+    akte::rechnungszahlenAusJahren(z, {j}, 2024);
+    const akte::EndbestandErgebnis je = akte::endbestandAusJahr(z, euro(70));
+    EXPECT_EQ(je.Endbestand, euro(100));
+    EXPECT_EQ(je.Vermoegen, euro(70));
+    EXPECT_EQ(je.DifferenzText, "Differenz (Vermögensbestand − Endbestand): ");
+    EXPECT_TRUE(je.Zusammenfassung.startsWith("Abrechnung:\nRechnungsjahr: 2024\n"));
+}
+
+} // namespace
