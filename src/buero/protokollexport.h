@@ -3,7 +3,7 @@
 // (UTF-8, semicolon-separated, German headers). Sensitive values appear as the server
 // recorded them, only as "geändert".
 #include <QString>
-#include <QtTypes>
+#include <QtGlobal>
 
 #include <optional>
 
