@@ -1,0 +1,303 @@
+#include "buerobetrieb.h"
+
+#include "aenderungsprotokolldialog.h"
+#include "form4.h"
+
+#include "basis/apperror.h"
+#include "buero/bueroanmeldung.h"
+#include "buero/buerodatenhaltung.h"
+#include "buero/protokollexport.h"
+#include "buero/verbindung.h"
+#include "buero/waechter.h"
+#include "dataset/dataset.h"
+#include "dienste/services.h"
+#include "protect/protect.h"
+#include "store/datamodule.h"
+#include "store/datenhaltung.h"
+#include "ui/dbcontrols.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QDir>
+#include <QLocale>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <optional>
+
+namespace {
+
+QString bueroName(const buero::BueroEinstellungen &e) {
+    const QString host = e.host.trimmed().isEmpty() ? QStringLiteral("diesem Computer") : e.host.trimmed();
+    return QStringLiteral("Bürodatenbank \"%1\" auf %2").arg(e.datenbank, host);
+}
+
+QString alsText(const QVariant &wert) {
+    if (wert.isNull())
+        return QStringLiteral("(leer)");
+    switch (wert.typeId()) {
+    case QMetaType::QDate:
+        return wert.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    case QMetaType::QDateTime:
+        return wert.toDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+    case QMetaType::Double:
+        return QLocale().toString(wert.toDouble(), 'f', 2);
+    case QMetaType::Bool:
+        return wert.toBool() ? QStringLiteral("ja") : QStringLiteral("nein");
+    default:
+        return wert.toString();
+    }
+}
+
+// The table of a dataset (or of its name on the server) among the module's.
+std::optional<buero::Tabelle> tabelleVon(const QString &name) {
+    if (!DataModule3)
+        return std::nullopt;
+    for (const auto &[ds, t] : buero::tabellenDesModuls(*DataModule3))
+        if (t.dataset.compare(name, Qt::CaseInsensitive) == 0)
+            return t;
+    return std::nullopt;
+}
+
+// "Dieser Eintrag wurde inzwischen von … geändert." with the values the server holds now.
+QString konfliktText(const buero::Konflikt &k) {
+    QString text = k.buchung.meldung;
+    const std::optional<buero::Tabelle> t = tabelleVon(k.dataset);
+    if (k.buchung.aktuell && t) {
+        QStringList zeilen;
+        for (int i = 0; i < t->felder.size() && i < k.buchung.aktuell->werte.size(); ++i) {
+            const QVariant &wert = k.buchung.aktuell->werte[i];
+            const bool versiegelt = wert.toString().startsWith(buero::BUERO_PREFIX);
+            zeilen << QStringLiteral("%1: %2").arg(t->felder[i].name, versiegelt ? QStringLiteral("(geschützt)") : alsText(wert));
+        }
+        text += QStringLiteral("\n\nJetzt gespeichert:\n") + zeilen.join(QLatin1Char('\n'));
+    }
+    text += QStringLiteral("\n\nDas Fenster zeigt jetzt diese Werte; Ihre Änderung wurde nicht gebucht.");
+    return text;
+}
+
+// The layout below `wurzel` that holds `w` directly.
+QBoxLayout *layoutMit(QLayout *wurzel, QWidget *w) {
+    if (!wurzel)
+        return nullptr;
+    if (auto *box = qobject_cast<QBoxLayout *>(wurzel); box && box->indexOf(w) >= 0)
+        return box;
+    for (int i = 0; i < wurzel->count(); ++i)
+        if (QBoxLayout *gefunden = layoutMit(wurzel->itemAt(i)->layout(), w))
+            return gefunden;
+    return nullptr;
+}
+
+// "Änderungsprotokoll..." beside the ward selector: the trail of the ward shown.
+void aenderungsprotokollKnopf(TForm4 *form) {
+    if (form->findChild<QPushButton *>(QStringLiteral("ButtonAenderungsprotokoll")) || !form->DBLookupComboBox2)
+        return;
+    QWidget *zeile = form->DBLookupComboBox2->parentWidget();
+    QBoxLayout *layout = zeile ? layoutMit(zeile->layout(), form->DBLookupComboBox2) : nullptr;
+    if (!layout)
+        return;
+    auto *knopf = new QPushButton(QStringLiteral("Änderungsprotokoll..."), zeile);
+    knopf->setObjectName(QStringLiteral("ButtonAenderungsprotokoll"));
+    knopf->setAutoDefault(false);
+    layout->insertWidget(layout->indexOf(form->DBLookupComboBox2) + 1, knopf);
+    QObject::connect(knopf, &QPushButton::clicked, form, [form] { AenderungsprotokollClick(form); });
+}
+
+// The office's name and the state of the server in the main window's status bar.
+void anzeigeEinrichten(TForm4 *form, buero::BueroDatenhaltung &haltung, const buero::BueroEinstellungen &e) {
+    form->setWindowTitle(kAppTitle + QStringLiteral(" – ") + bueroName(e));
+    QStatusBar *leiste = form->statusBar();
+    auto *name = leiste->findChild<QLabel *>(QStringLiteral("LabelBuerodatenbank"));
+    if (!name) {
+        name = new QLabel(leiste);
+        name->setObjectName(QStringLiteral("LabelBuerodatenbank"));
+        leiste->addPermanentWidget(name);
+    }
+    name->setText(bueroName(e));
+    auto *zustand = leiste->findChild<QLabel *>(QStringLiteral("LabelBueroVerbindung"));
+    if (!zustand) {
+        zustand = new QLabel(leiste);
+        zustand->setObjectName(QStringLiteral("LabelBueroVerbindung"));
+        zustand->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
+        leiste->addWidget(zustand, 1);
+    }
+    zustand->clear();
+    aenderungsprotokollKnopf(form);
+    buero::BueroWaechter *waechter = haltung.waechter();
+    if (!waechter)
+        return;
+    QPointer<QLabel> ziel = zustand;
+    QObject::connect(waechter, &buero::BueroWaechter::verbindungVerloren, zustand,
+                     [ziel] { ziel->setText(buero::BueroWaechter::verlorenText()); });
+    QObject::connect(waechter, &buero::BueroWaechter::verbindungZurueck, zustand, [ziel] { ziel->clear(); });
+    if (!waechter->erreichbar())
+        zustand->setText(buero::BueroWaechter::verlorenText());
+}
+
+} // namespace
+
+buero::BueroDatenhaltung *AktiveBueroDatenhaltung() { return dynamic_cast<buero::BueroDatenhaltung *>(&AktiveDatenhaltung()); }
+
+bool BuerobetriebStarten(TForm4 *form) {
+    const buero::BueroEinstellungen e = buero::ladeBueroEinstellungen();
+    if (!e.aktiv || !form || !DataModule3)
+        return true;
+    bool gewechselt = false;
+    QString grund;
+    try {
+        buero::BueroZugang zugang = buero::oeffneBuero(e);
+        auto haltung = std::make_unique<buero::BueroDatenhaltung>(std::move(zugang.verbindung), *DataModule3, zugang.bueroSchluessel);
+        buero::BueroDatenhaltung &b = *haltung;
+        // Told inside a posting: shown once the posting is over.
+        b.setzeKonfliktMelder([form = QPointer<TForm4>(form)](const buero::Konflikt &k) {
+            QTimer::singleShot(0, form, [text = konfliktText(k)] { messages().showMessage(text); });
+        });
+        SetzeDatenhaltung(std::move(haltung));
+        gewechselt = true;
+        form->FormCreate(); // loads from the office and sets every view up again
+        anzeigeEinrichten(form, b, e);
+        return true;
+    } catch (const std::exception &ex) {
+        grund = failureText(ex);
+    }
+    // Nothing of the office stays: the data folder as loaded at start, or loaded again
+    // when the office's loading had begun.
+    SetzeDatenhaltung(nullptr);
+    const bool ordner = messages().askYesNo(
+        QStringLiteral("Bürobetrieb"),
+        QStringLiteral("Die %1 kann nicht geöffnet werden:\n\n%2\n\nMit den Daten des lokalen Datenordners weiterarbeiten?\n"
+                       "(Nein beendet das Programm.)")
+            .arg(bueroName(e), grund),
+        MsgIcon::Warning);
+    if (!ordner)
+        return false;
+    if (gewechselt) {
+        try {
+            form->FormCreate();
+        } catch (const std::exception &ex) {
+            messages().showError(failureText(ex));
+        }
+    }
+    form->setWindowTitle(kAppTitle + QStringLiteral(" – lokaler Datenordner"));
+    return true;
+}
+
+bool BueroEndeSichern(bool gespeichert, const QStringList &fehler) {
+    buero::BueroDatenhaltung *b = AktiveBueroDatenhaltung();
+    if (!b || (gespeichert && !b->hatUngesendetes()))
+        return true;
+    QString text = QStringLiteral("Nicht alle Änderungen konnten in die Bürodatenbank gebucht werden");
+    text += fehler.isEmpty() ? QStringLiteral(".") : QStringLiteral(":\n\n") + fehler.join(QLatin1Char('\n'));
+    text += QStringLiteral("\n\nOhne sie zu sichern wird das Programm nicht beendet. Jetzt in den lokalen "
+                           "Wiederherstellungsordner schreiben und beenden?\n\n(Nein: Das Programm bleibt geöffnet, "
+                           "die Änderungen bleiben erhalten.)");
+    if (!messages().askYesNo(QStringLiteral("Programm beenden"), text, MsgIcon::Warning))
+        return false;
+    try {
+        const QString ordner = b->sichereInWiederherstellungsordner();
+        messages().showMessage(QStringLiteral("Die Daten wurden geschützt in den Wiederherstellungsordner geschrieben:\n%1\n\n"
+                                              "Von dort lassen sie sich in die Bürodatenbank zurückholen.")
+                                   .arg(QDir::toNativeSeparators(ordner)));
+        return true;
+    } catch (const std::exception &ex) {
+        messages().showError(QStringLiteral("Der Wiederherstellungsordner konnte nicht geschrieben werden:\n\n") +
+                             failureText(ex) + QStringLiteral("\n\nDas Programm bleibt geöffnet."));
+        return false;
+    }
+}
+
+void BueroEndeOhneFrageSichern(bool gespeichert) {
+    buero::BueroDatenhaltung *b = AktiveBueroDatenhaltung();
+    if (!b || (gespeichert && !b->hatUngesendetes()))
+        return;
+    try {
+        b->sichereInWiederherstellungsordner();
+    } catch (const std::exception &) {
+        // Nobody is there to tell; the end goes on.
+    }
+}
+
+void InBuerodatenbankUebertragenClick() {
+    const QString titel = QStringLiteral("In die Bürodatenbank übertragen");
+    const buero::BueroEinstellungen e = buero::ladeBueroEinstellungen();
+    if (!e.aktiv || e.datenbank.trimmed().isEmpty() || e.benutzer.trimmed().isEmpty()) {
+        messages().showMessage(QStringLiteral("Der Bürobetrieb ist nicht eingerichtet. Bitte zuerst im Profil unter "
+                                              "\"Bürobetrieb\" die Bürodatenbank angeben und einschalten."));
+        return;
+    }
+    if (AktiveBueroDatenhaltung()) {
+        messages().showMessage(QStringLiteral("Das Programm arbeitet gerade mit der Bürodatenbank. Übertragen wird der lokale "
+                                              "Datenordner: bitte mit dem Datenordner starten (Bürobetrieb im Profil "
+                                              "ausschalten) und dann übertragen."));
+        return;
+    }
+    if (!DataModule3 || !commitPendingEdits())
+        return;
+    if (!messages().askYesNo(titel,
+                             QStringLiteral("Alle Daten des Datenordners werden in die %1 übertragen. Die Bürodatenbank "
+                                            "muss dafür leer sein; übertragen wird alles oder nichts.\n\nJetzt übertragen?")
+                                 .arg(bueroName(e)),
+                             MsgIcon::Question))
+        return;
+    // The folder and the office get the same data: what is in memory is stored first.
+    QStringList fehler;
+    if (!AktiveDatenhaltung().speichereAlles(&fehler)) {
+        messages().showMessage(QStringLiteral("Es wurde nichts übertragen: Der Datenordner konnte nicht gespeichert werden:\n\n") +
+                               fehler.join(QLatin1Char('\n')));
+        return;
+    }
+    try {
+        buero::BueroZugang zugang = buero::oeffneBuero(e);
+        const auto anzahl =
+            buero::uebertrageInBuerodatenbank(*zugang.verbindung, buero::tabellenDesModuls(*DataModule3), zugang.bueroSchluessel);
+        messages().showMessage(buero::uebertragungsBericht(anzahl) +
+                               QStringLiteral("\n\nBeim nächsten Start arbeitet das Programm mit der Bürodatenbank."));
+    } catch (const std::exception &ex) {
+        messages().showError(QStringLiteral("Die Übertragung in die Bürodatenbank ist fehlgeschlagen:\n\n") + failureText(ex));
+    }
+}
+
+void AenderungsprotokollClick(TForm4 *form) {
+    buero::BueroDatenhaltung *b = AktiveBueroDatenhaltung();
+    if (!b) {
+        messages().showMessage(QStringLiteral("Das Änderungsprotokoll führt die Bürodatenbank; im lokalen Datenordner gibt es keines."));
+        return;
+    }
+    Dataset *betreute = DataModule3 ? DataModule3->cdsBetreute : nullptr;
+    const Field *id = betreute && betreute->isActive() && !betreute->isEmpty() ? betreute->findField(QStringLiteral("BetreuteID")) : nullptr;
+    if (!id || id->isNull()) {
+        messages().showMessage(QStringLiteral("Bitte zuerst einen gespeicherten Betreuten wählen."));
+        return;
+    }
+    const qint64 betreuteId = id->asLargeInt();
+    const QString name = QStringLiteral("%1, %2").arg(betreute->fieldByName(QStringLiteral("Nachname"))->asString(),
+                                                       betreute->fieldByName(QStringLiteral("Vorname"))->asString());
+    QList<buero::ProtokollEintrag> eintraege;
+    try {
+        eintraege = buero::leseProtokoll(b->verbindung(), betreuteId);
+    } catch (const std::exception &ex) {
+        messages().showError(QStringLiteral("Das Änderungsprotokoll kann nicht gelesen werden:\n\n") + failureText(ex));
+        return;
+    }
+    // The server names its tables in small letters; the window in the program's words.
+    for (buero::ProtokollEintrag &e : eintraege)
+        if (const std::optional<buero::Tabelle> t = tabelleVon(e.tabelle))
+            e.tabelle = DatasetAnzeigeName(t->dataset);
+    AenderungsProtokollDialog dialog(
+        name, eintraege,
+        [b, betreuteId](const QString &datei) { return buero::schreibeProtokollExport(b->verbindung(), betreuteId, datei); },
+        QStringLiteral("Aenderungsprotokoll_%1.csv").arg(betreuteId), form);
+    dialog.exec();
+}
+
+void BueroMenueEinrichten(TForm4 *form) {
+    if (!form->Backup1)
+        return;
+    QAction *a = form->Backup1->addAction(QStringLiteral("In die Bürodatenbank übertragen"));
+    a->setObjectName(QStringLiteral("InBuerodatenbankUebertragen1"));
+    QObject::connect(a, &QAction::triggered, form, [] { InBuerodatenbankUebertragenClick(); });
+}
