@@ -63,8 +63,9 @@ std::optional<buero::Tabelle> tabelleVon(const QString &name) {
     return std::nullopt;
 }
 
-// "Dieser Eintrag wurde inzwischen von … geändert." with the values the server holds now.
-QString konfliktText(const buero::Konflikt &k) {
+} // namespace
+
+QString KonfliktText(const buero::Konflikt &k) {
     QString text = k.buchung.meldung;
     const std::optional<buero::Tabelle> t = tabelleVon(k.dataset);
     if (k.buchung.aktuell && t) {
@@ -79,6 +80,8 @@ QString konfliktText(const buero::Konflikt &k) {
     text += QStringLiteral("\n\nDas Fenster zeigt jetzt diese Werte; Ihre Änderung wurde nicht gebucht.");
     return text;
 }
+
+namespace {
 
 // The layout below `wurzel` that holds `w` directly.
 QBoxLayout *layoutMit(QLayout *wurzel, QWidget *w) {
@@ -154,7 +157,7 @@ bool BuerobetriebStarten(TForm4 *form) {
         buero::BueroDatenhaltung &b = *haltung;
         // Told inside a posting: shown once the posting is over.
         b.setzeKonfliktMelder([form = QPointer<TForm4>(form)](const buero::Konflikt &k) {
-            QTimer::singleShot(0, form, [text = konfliktText(k)] { messages().showMessage(text); });
+            QTimer::singleShot(0, form, [text = KonfliktText(k)] { messages().showMessage(text); });
         });
         SetzeDatenhaltung(std::move(haltung));
         gewechselt = true;

@@ -10,7 +10,8 @@ class TForm4;
 
 namespace buero {
 class BueroDatenhaltung;
-}
+struct Konflikt;
+} // namespace buero
 
 // The running office keeping, or null while the data folder is used.
 buero::BueroDatenhaltung *AktiveBueroDatenhaltung();
@@ -20,6 +21,10 @@ buero::BueroDatenhaltung *AktiveBueroDatenhaltung();
 // When that fails the user is told why and chooses between the data folder (the data
 // loaded at start, nothing of the office mixed in) and the end. False: end the program.
 bool BuerobetriebStarten(TForm4 *form);
+
+// The message of a refused posting: "Dieser Eintrag wurde inzwischen von … geändert."
+// with the values the server holds now (sealed ones only named).
+QString KonfliktText(const buero::Konflikt &k);
 
 // At the end, when something could not be posted (`gespeichert` false, or postings
 // waiting for the server): the program ends only once it is saved somewhere. Offers

@@ -219,6 +219,26 @@ TEST_F(BueroFensterTest, OhneBuerodatenbankDatenordnerOderEnde) {
     }
 }
 
+TEST_F(BueroFensterTest, KonfliktNenntWerUndDieJetzigenWerte) {
+    ErzeugeFenster();
+    buero::Konflikt k;
+    k.dataset = QStringLiteral("cdsKonten");
+    const buero::Tabelle t = buero::tabelleFuer(k.dataset, std::as_const(*DataModule3->cdsKonten).fieldDefs());
+    buero::ServerSatz jetzt;
+    jetzt.werte.resize(t.felder.size());
+    jetzt.werte[t.feldIndex("Kreditinstitut")] = QStringLiteral("Volksbank");
+    jetzt.werte[t.feldIndex("IBAN")] = buero::BUERO_PREFIX + QStringLiteral("AAAA");
+    jetzt.geaendertVon = QStringLiteral("Bernd Brandt");
+    k.buchung.art = buero::Buchung::Art::Konflikt;
+    k.buchung.aktuell = jetzt;
+    k.buchung.meldung = QStringLiteral("Dieser Eintrag wurde inzwischen von Bernd Brandt geändert.");
+    const QString text = KonfliktText(k);
+    EXPECT_TRUE(text.startsWith("Dieser Eintrag wurde inzwischen von Bernd Brandt geändert.\n\nJetzt gespeichert:\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\nKreditinstitut: Volksbank\n"));
+    EXPECT_TRUE(text.contains("\nIBAN: (geschützt)\n"));
+    EXPECT_FALSE(text.contains("AAAA"));
+}
+
 TEST_F(BueroFensterTest, OhneKopieDesBueroschluesselsEineKlareMeldung) {
     bueroMitDaten(); // Anna made the office key
     buero::BueroEinstellungen bernd = einstellungen;
