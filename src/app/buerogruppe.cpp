@@ -20,34 +20,44 @@ BuerobetriebGruppe::BuerobetriebGruppe(QWidget *parent) : QGroupBox(QStringLiter
         new QCheckBox(QStringLiteral("Daten in der Bürodatenbank führen (sonst im lokalen Datenordner)"), this);
     CheckBoxBuerobetrieb->setObjectName(QStringLiteral("CheckBoxBuerobetrieb"));
     layout->addRow(CheckBoxBuerobetrieb);
-    const auto zeile = [&](const char *name, const QString &beschriftung, const QString &hinweis = {}) {
+    const auto zeile = [&](const char *name, const QString &beschriftung) {
         auto *e = new QLineEdit(this);
         e->setObjectName(QLatin1String(name));
-        e->setPlaceholderText(hinweis);
         layout->addRow(beschriftung, e);
         return e;
     };
-    EditBueroHost = zeile("EditBueroHost", QStringLiteral("Server:"), QStringLiteral("dieser Computer"));
+    // Server and port, password and its test share a row: the profile stays low enough
+    // for a small screen.
+    EditBueroHost = new QLineEdit(this);
+    EditBueroHost->setObjectName(QStringLiteral("EditBueroHost"));
+    EditBueroHost->setPlaceholderText(QStringLiteral("dieser Computer"));
     SpinBueroPort = new QSpinBox(this);
     SpinBueroPort->setObjectName(QStringLiteral("SpinBueroPort"));
     SpinBueroPort->setRange(1, 65535);
     SpinBueroPort->setValue(5432);
-    layout->addRow(QStringLiteral("Port:"), SpinBueroPort);
+    auto *server = new QHBoxLayout;
+    server->addWidget(EditBueroHost, 1);
+    server->addWidget(new QLabel(QStringLiteral("Port:"), this));
+    server->addWidget(SpinBueroPort);
+    layout->addRow(QStringLiteral("Server:"), server);
     EditBueroDatenbank = zeile("EditBueroDatenbank", QStringLiteral("Datenbank:"));
     EditBueroBenutzer = zeile("EditBueroBenutzer", QStringLiteral("Benutzer:"));
-    EditBueroPasswort = zeile("EditBueroPasswort", QStringLiteral("Passwort:"));
+    EditBueroPasswort = new QLineEdit(this);
+    EditBueroPasswort->setObjectName(QStringLiteral("EditBueroPasswort"));
     EditBueroPasswort->setEchoMode(QLineEdit::Password);
     ButtonVerbindungTesten = new QPushButton(QStringLiteral("Verbindung testen"), this);
     ButtonVerbindungTesten->setObjectName(QStringLiteral("ButtonVerbindungTesten"));
     ButtonVerbindungTesten->setAutoDefault(false);
     connect(ButtonVerbindungTesten, &QPushButton::clicked, this, &BuerobetriebGruppe::VerbindungTestenClick);
+    auto *passwort = new QHBoxLayout;
+    passwort->addWidget(EditBueroPasswort, 1);
+    passwort->addWidget(ButtonVerbindungTesten);
+    layout->addRow(QStringLiteral("Passwort:"), passwort);
     LabelVerbindungTest = new QLabel(this);
     LabelVerbindungTest->setObjectName(QStringLiteral("LabelVerbindungTest"));
     LabelVerbindungTest->setWordWrap(true);
-    auto *test = new QHBoxLayout;
-    test->addWidget(ButtonVerbindungTesten);
-    test->addWidget(LabelVerbindungTest, 1);
-    layout->addRow(QString(), test);
+    LabelVerbindungTest->hide(); // until a test was made
+    layout->addRow(LabelVerbindungTest);
     // The keyring entry belongs to server, database and user: its hint follows them.
     for (QLineEdit *e : {EditBueroHost, EditBueroDatenbank, EditBueroBenutzer})
         connect(e, &QLineEdit::editingFinished, this, &BuerobetriebGruppe::passwortHinweis);
@@ -78,6 +88,7 @@ void BuerobetriebGruppe::anzeigen() {
     EditBueroBenutzer->setText(e.benutzer);
     EditBueroPasswort->clear();
     LabelVerbindungTest->clear();
+    LabelVerbindungTest->hide();
     passwortHinweis();
 }
 
@@ -107,6 +118,7 @@ bool BuerobetriebGruppe::uebernehmen() {
 
 void BuerobetriebGruppe::VerbindungTestenClick() {
     const QString passwort = EditBueroPasswort->text();
+    LabelVerbindungTest->show();
     try {
         LabelVerbindungTest->setText(
             buero::pruefeBueroVerbindung(eingaben(), passwort.isEmpty() ? std::nullopt : std::optional(passwort)));
