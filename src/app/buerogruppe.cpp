@@ -105,8 +105,16 @@ bool BuerobetriebGruppe::uebernehmen() {
                                               "werden (kein Schlüsselbund erreichbar). In einer Datei wird es nicht abgelegt."));
             EditBueroPasswort->clear();
         }
-        if (e != buero::ladeBueroEinstellungen())
+        const buero::BueroEinstellungen vorher = buero::ladeBueroEinstellungen();
+        if (e != vorher)
             buero::speichereBueroEinstellungen(e);
+        // The keeping of a run is chosen at its start.
+        if (e.aktiv != vorher.aktiv)
+            messages().showMessage(
+                e.aktiv ? QStringLiteral("Der Bürobetrieb gilt ab dem nächsten Start. Die Daten dieses Datenordners "
+                                         "kommen mit \"Backup\" → \"In die Bürodatenbank übertragen\" in die leere "
+                                         "Bürodatenbank.")
+                        : QStringLiteral("Ab dem nächsten Start arbeitet das Programm wieder mit dem lokalen Datenordner."));
     } catch (const std::exception &ex) {
         messages().showMessage(failureText(ex));
         (e.aktiv && e.datenbank.isEmpty() ? EditBueroDatenbank : EditBueroPasswort)->setFocus();

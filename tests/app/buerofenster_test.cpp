@@ -141,6 +141,8 @@ TEST_F(BueroFensterTest, ProfilgruppeSpeichertEinstellungenUndPasswortNurImSchlu
     meldungen.log.clear();
     f.form2->Button1->click();
     EXPECT_FALSE(f.form2->isVisible()) << meldungen.texts().join('\n').toStdString();
+    ASSERT_EQ(meldungen.log.size(), 1);
+    EXPECT_TRUE(meldungen.log[0].text.startsWith("Der Bürobetrieb gilt ab dem nächsten Start."));
     EXPECT_EQ(buero::ladeBueroEinstellungen(), einstellungen);
     EXPECT_EQ(buero::ladePasswort(einstellungen), QStringLiteral("Buero-Geheim-77"));
     EXPECT_TRUE(gruppe->EditBueroPasswort->text().isEmpty());
@@ -310,6 +312,26 @@ TEST_F(BueroFensterTest, EndeOhneServerNurMitWiederherstellungsordner) {
         gefunden = gefunden || testsupport::readAll(pfad + "/" + datei).contains("Zander-Umbenannt");
     EXPECT_TRUE(gefunden);
     EXPECT_TRUE(dateienMit("Zander-Umbenannt").isEmpty()) << "nichts davon im Datenordner";
+}
+
+TEST_F(BueroFensterTest, EndeVomDesktopSchreibtUngebuchtesOhneFrageInDenWiederherstellungsordner) {
+    bueroMitDaten();
+    buero::speichereBueroEinstellungen(einstellungen);
+    const KuravioFenster f = starten();
+    ASSERT_NE(AktiveBueroDatenhaltung(), nullptr) << meldungen.texts().join('\n').toStdString();
+    cluster()->stoppeSofort();
+    gestoppt = true;
+    Dataset *betreute = f.dataModule->cdsBetreute;
+    ASSERT_TRUE(betreute->locate("BetreuteID", 3));
+    betreute->edit();
+    betreute->fieldByName("Vorname")->setValue(QStringLiteral("Antonius"));
+    betreute->post();
+    meldungen.log.clear();
+    f.form4->EndeOhneFrage();
+    EXPECT_EQ(beendet, 1);
+    EXPECT_FALSE(std::any_of(meldungen.log.begin(), meldungen.log.end(),
+                             [](const RecordedMessage &m) { return m.kind == RecordedMessage::Question; }));
+    EXPECT_EQ(QDir(BasisOrdner() + "/Wiederherstellung").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
 }
 
 TEST_F(BueroFensterTest, UebertragungAusDemMenueMitBericht) {
