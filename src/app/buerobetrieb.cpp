@@ -14,6 +14,7 @@
 #include "protect/protect.h"
 #include "store/datamodule.h"
 #include "store/datenhaltung.h"
+#include "store/store.h"
 #include "ui/dbcontrols.h"
 
 #include <QAction>
@@ -82,6 +83,29 @@ QString KonfliktText(const buero::Konflikt &k) {
 }
 
 namespace {
+
+// For its scope, the notices and failures of the loading are kept instead of shown;
+// questions still reach the user.
+class LadeFehlerSammeln final : public MessageService {
+public:
+    explicit LadeFehlerSammeln(QStringList &ziel) : m_ziel(ziel), m_vorher(messages()) { setMessageService(this); }
+    ~LadeFehlerSammeln() override { setMessageService(&m_vorher); }
+    LadeFehlerSammeln(const LadeFehlerSammeln &) = delete;
+    LadeFehlerSammeln &operator=(const LadeFehlerSammeln &) = delete;
+
+    void showMessage(const QString &text) override { m_ziel << text; }
+    void showError(const QString &text) override { m_ziel << text; }
+    void showBox(const QString &caption, const QString &text, MsgIcon icon, bool topMost) override {
+        m_vorher.showBox(caption, text, icon, topMost);
+    }
+    bool askYesNo(const QString &caption, const QString &text, MsgIcon icon) override {
+        return m_vorher.askYesNo(caption, text, icon);
+    }
+
+private:
+    QStringList &m_ziel;
+    MessageService &m_vorher;
+};
 
 // The layout below `wurzel` that holds `w` directly.
 QBoxLayout *layoutMit(QLayout *wurzel, QWidget *w) {
@@ -161,7 +185,17 @@ bool BuerobetriebStarten(TForm4 *form) {
         });
         SetzeDatenhaltung(std::move(haltung));
         gewechselt = true;
-        form->FormCreate(); // loads from the office and sets every view up again
+        // A table that does not load would leave the data folder's rows in its place,
+        // never posted: the start counts that as failed.
+        QStringList ladeFehler;
+        {
+            const LadeFehlerSammeln sammeln(ladeFehler);
+            b.ladeAlles();
+        }
+        if (!ladeFehler.isEmpty())
+            throw AppError(ladeFehler.join(QLatin1Char('\n')));
+        gLoadAllDataAttempted = true;
+        form->FormShow(); // every view set up again on the office's data
         anzeigeEinrichten(form, b, e);
         return true;
     } catch (const std::exception &ex) {
@@ -180,6 +214,11 @@ bool BuerobetriebStarten(TForm4 *form) {
         return false;
     if (gewechselt) {
         try {
+            // Closed first: the data folder's loading keeps what a dataset holds when
+            // the folder has no file for it.
+            for (const auto &[ds, t] : buero::tabellenDesModuls(*DataModule3))
+                if (ds->isActive())
+                    ds->close();
             form->FormCreate();
         } catch (const std::exception &ex) {
             messages().showError(failureText(ex));

@@ -221,6 +221,25 @@ TEST_F(BueroFensterTest, OhneBuerodatenbankDatenordnerOderEnde) {
     }
 }
 
+TEST_F(BueroFensterTest, EineNichtGeladeneTabelleMischtNichts) {
+    bueroMitDaten();
+    buero::speichereBueroEinstellungen(einstellungen);
+    buero::PgVerbindung(cluster()->verbindung(testsupport::PgCluster::verwalter(), db)).ausfuehren(QStringLiteral("DROP TABLE cdskontakte"));
+    const KuravioFenster f = ErzeugeFenster();
+    f.form1->show();
+    meldungen.answers.enqueue(true);
+    anmelden(f.form1, QStringLiteral("betreuerin"), QStringLiteral("Geheim-2026"));
+    meldungen.log.clear();
+    meldungen.answers.enqueue(true); // the data folder
+    anmelden(f.form1, QStringLiteral("betreuerin"), QStringLiteral("Geheim-2026"));
+    ASSERT_FALSE(meldungen.log.isEmpty());
+    EXPECT_EQ(meldungen.log[0].kind, RecordedMessage::Question);
+    EXPECT_TRUE(meldungen.log[0].text.contains("Fehler beim Laden von cdsKontakte")) << meldungen.log[0].text.toStdString();
+    EXPECT_TRUE(f.form4->isVisible());
+    EXPECT_EQ(AktiveDatenhaltung().bezeichnung(), "Datenordner");
+    EXPECT_EQ(f.dataModule->cdsBetreute->recordCount(), 0) << "die Zeilen der Bürodatenbank sind wieder fort";
+}
+
 TEST_F(BueroFensterTest, KonfliktNenntWerUndDieJetzigenWerte) {
     ErzeugeFenster();
     buero::Konflikt k;
