@@ -242,7 +242,8 @@ bool BueroEndeSichern(bool gespeichert, const QStringList &fehler) {
     try {
         const QString ordner = b->sichereInWiederherstellungsordner();
         messages().showMessage(QStringLiteral("Die Daten wurden geschützt in den Wiederherstellungsordner geschrieben:\n%1\n\n"
-                                              "Von dort lassen sie sich in die Bürodatenbank zurückholen.")
+                                              "Die Dateien haben die Form des Datenordners; was nicht gebucht wurde, lässt sich von "
+                                              "dort in die Bürodatenbank nachtragen.")
                                    .arg(QDir::toNativeSeparators(ordner)));
         return true;
     } catch (const std::exception &ex) {
