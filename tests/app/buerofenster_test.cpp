@@ -176,6 +176,17 @@ TEST_F(BueroFensterTest, StartImBuerobetriebLaedtDieZeilenVomServer) {
     EXPECT_EQ(statusText("LabelBuerodatenbank")->text(), name);
     EXPECT_TRUE(statusText("LabelBueroVerbindung")->text().isEmpty());
 
+    // The autosave posts to the office; nothing of it goes into the data folder.
+    Dataset *betreute = f.dataModule->cdsBetreute;
+    betreute->edit();
+    betreute->fieldByName("Nachname")->setValue(QStringLiteral("Albers-Neu"));
+    betreute->post();
+    f.form4->AutoSpeichern();
+    EXPECT_EQ(cluster()->psql(QStringLiteral("anna"), db, QStringLiteral("SELECT \"Nachname\" FROM cdsbetreute WHERE \"BetreuteID\" = 3")),
+              "Albers-Neu");
+    EXPECT_TRUE(dateienMit("Albers-Neu").isEmpty());
+    EXPECT_TRUE(dateienMit("DE02120300000000202051").isEmpty());
+
     // All posted: the end asks once and writes no recovery folder.
     meldungen.log.clear();
     meldungen.answers.enqueue(true);
