@@ -16,6 +16,7 @@
 #include "fakefiledialogs.h"
 #include "pgcluster.h"
 #include "store/datenhaltung.h"
+#include "login/login.h"
 
 #include <QAction>
 #include <QApplication>
@@ -175,6 +176,16 @@ TEST_F(BueroFensterTest, StartImBuerobetriebLaedtDieZeilenVomServer) {
     EXPECT_EQ(f.form4->windowTitle(), "Kuravio 2026 – " + name);
     EXPECT_EQ(statusText("LabelBuerodatenbank")->text(), name);
     EXPECT_TRUE(statusText("LabelBueroVerbindung")->text().isEmpty());
+
+    // This computer's login and the profile stay the data folder's: the profile saved
+    // again keeps the login.
+    EXPECT_EQ(f.dataModule->cdsLogin->recordCount(), 1);
+    f.form4->Profil1Click();
+    f.form2->Button1->click();
+    EXPECT_FALSE(KeinLoginGespeichert());
+    EXPECT_EQ(cluster()->psql(testsupport::PgCluster::verwalter(), db,
+                              QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_name = 'cdslogin'")),
+              "0");
 
     // The autosave posts to the office; nothing of it goes into the data folder.
     Dataset *betreute = f.dataModule->cdsBetreute;
