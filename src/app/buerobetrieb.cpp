@@ -167,6 +167,11 @@ void anzeigeEinrichten(TForm4 *form, buero::BueroDatenhaltung &haltung, const bu
 
 } // namespace
 
+QString BueroNurImDatenordnerText() {
+    return QStringLiteral("Das Programm arbeitet mit der Bürodatenbank. Dieser Befehl gilt dem lokalen Datenordner: "
+                          "bitte im Profil den Bürobetrieb ausschalten und neu starten.");
+}
+
 buero::BueroDatenhaltung *AktiveBueroDatenhaltung() { return dynamic_cast<buero::BueroDatenhaltung *>(&AktiveDatenhaltung()); }
 
 bool BuerobetriebStarten(TForm4 *form) {
@@ -273,9 +278,7 @@ void InBuerodatenbankUebertragenClick() {
         return;
     }
     if (AktiveBueroDatenhaltung()) {
-        messages().showMessage(QStringLiteral("Das Programm arbeitet gerade mit der Bürodatenbank. Übertragen wird der lokale "
-                                              "Datenordner: bitte mit dem Datenordner starten (Bürobetrieb im Profil "
-                                              "ausschalten) und dann übertragen."));
+        messages().showMessage(BueroNurImDatenordnerText());
         return;
     }
     if (!DataModule3 || !commitPendingEdits())

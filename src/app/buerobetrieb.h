@@ -22,6 +22,10 @@ buero::BueroDatenhaltung *AktiveBueroDatenhaltung();
 // loaded at start, nothing of the office mixed in) and the end. False: end the program.
 bool BuerobetriebStarten(TForm4 *form);
 
+// Why a command on the local data folder's files does nothing while the office
+// database keeps the data.
+QString BueroNurImDatenordnerText();
+
 // The message of a refused posting: "Dieser Eintrag wurde inzwischen von … geändert."
 // with the values the server holds now (sealed ones only named).
 QString KonfliktText(const buero::Konflikt &k);

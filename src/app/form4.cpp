@@ -411,6 +411,11 @@ void TForm4::Profil1Click() {
 void TForm4::Button6Click() { messages().showMessage(QStringLiteral("Button6Click ist jetzt korrekt eingebunden.")); }
 
 void TForm4::BankdatenJetztVerschluesselnClick() {
+    // The office database gets sealed values only; its rows never go into the data folder.
+    if (AktiveBueroDatenhaltung()) {
+        messages().showMessage(BueroNurImDatenordnerText());
+        return;
+    }
     // The values typed into the controls belong to what is written.
     if (!commitPendingEdits())
         return;
