@@ -199,7 +199,7 @@ TEST_F(BueroFensterTest, StartImBuerobetriebLaedtDieZeilenVomServer) {
     EXPECT_TRUE(dateienMit("DE02120300000000202051").isEmpty());
 
     // The commands on the data folder's files refuse: nothing of the office goes there.
-    for (const char *eintrag : {"BankdatenVerschluesseln1", "XMLRestore1", "InBuerodatenbankUebertragen1"}) {
+    for (const char *eintrag : {"BankdatenVerschluesseln1", "XMLRestore1", "VonWindowsUebernehmen1", "InBuerodatenbankUebertragen1"}) {
         meldungen.log.clear();
         kind<QAction>(f.form4, eintrag)->trigger();
         EXPECT_EQ(meldungen.texts(), QStringList{BueroNurImDatenordnerText()}) << eintrag;
