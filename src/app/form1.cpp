@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include "buerobetrieb.h"
 #include "form4.h"
 #include "kuravioapp.h"
 
@@ -235,6 +236,12 @@ void TForm1::Button1Click() {
 void TForm1::UebergabeAnHauptfenster() {
     if (!Form4)
         Form4 = new TForm4(); // freed with the other windows at the end of the run
+    // With the office mode on, the office database is opened and loaded first; the
+    // user may refuse the data folder instead, which ends the program.
+    if (!BuerobetriebStarten(Form4)) {
+        AnwendungBeenden();
+        return;
+    }
     Form4->show();
     Form4->raise();
     Form4->activateWindow();

@@ -1,6 +1,7 @@
 #include "form2.h"
 
 #include "beschriftungen.h"
+#include "buerogruppe.h"
 #include "form4.h"
 
 #include "basis/apperror.h"
@@ -179,6 +180,8 @@ TForm2::TForm2(QWidget *parent) : QWidget(parent, Qt::Window) {
     EditBelegGrenze->setPlaceholderText(QStringLiteral("0,00"));
     abrechnungLayout->addRow(QStringLiteral("Beleg nötig für Buchungen über (€):"), EditBelegGrenze);
 
+    GroupBoxBuerobetrieb = new BuerobetriebGruppe(this);
+
     Button1 = new QPushButton(QStringLiteral("Weiter..."), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
@@ -186,7 +189,11 @@ TForm2::TForm2(QWidget *parent) : QWidget(parent, Qt::Window) {
     auto *spalten = new QHBoxLayout;
     spalten->setSpacing(18);
     spalten->addWidget(profilSpalte, 1, Qt::AlignTop);
-    spalten->addWidget(login, 1, Qt::AlignTop);
+    auto *rechts = new QVBoxLayout;
+    rechts->addWidget(login);
+    rechts->addWidget(GroupBoxBuerobetrieb);
+    rechts->addStretch(1);
+    spalten->addLayout(rechts, 1);
     auto *unten = new QHBoxLayout;
     unten->addStretch(1);
     unten->addWidget(Button1);
@@ -224,7 +231,8 @@ void TForm2::showEvent(QShowEvent *event) {
 
 void TForm2::closeEvent(QCloseEvent *event) {
     // A date that is no date keeps the window open, so that nothing typed is lost.
-    if (!EigeneFristenUebernehmen() || !KalenderUebernehmen() || !BelegGrenzeUebernehmen()) {
+    if (!EigeneFristenUebernehmen() || !KalenderUebernehmen() || !BelegGrenzeUebernehmen() ||
+        !GroupBoxBuerobetrieb->uebernehmen()) {
         event->ignore();
         return;
     }
@@ -281,6 +289,7 @@ void TForm2::EigeneFristenAnzeigen() {
     EditKalenderDatei->setText(kalender.datei);
     CheckBoxKalenderNamen->setChecked(kalender.mitNamen);
     EditBelegGrenze->setText(BelegGrenze().text());
+    GroupBoxBuerobetrieb->anzeigen();
 }
 
 bool TForm2::BelegGrenzeUebernehmen() {
@@ -426,7 +435,8 @@ void TForm2::ButtonPasswortAendernClick() {
 }
 
 void TForm2::Button1Click() {
-    if (!EigeneFristenUebernehmen() || !KalenderUebernehmen() || !BelegGrenzeUebernehmen())
+    if (!EigeneFristenUebernehmen() || !KalenderUebernehmen() || !BelegGrenzeUebernehmen() ||
+        !GroupBoxBuerobetrieb->uebernehmen())
         return;
     try {
         TDataModule3 *m = DataModule3;

@@ -5,6 +5,7 @@
 // "UserDat.xml" in the data folder.
 #include <QWidget>
 
+class BuerobetriebGruppe;
 class DataSource;
 class QCheckBox;
 class QComboBox;
@@ -55,6 +56,8 @@ public:
     QLineEdit *EditBelegGrenze = nullptr;
     QPushButton *ButtonKalenderDatei = nullptr;
     QCheckBox *CheckBoxKalenderNamen = nullptr;
+    // The office mode: server, database, user; the password in the keyring.
+    BuerobetriebGruppe *GroupBoxBuerobetrieb = nullptr;
 
 protected:
     // Writes the check box to the settings file when it differs from it.

@@ -1,5 +1,6 @@
 #include "form4.h"
 
+#include "app/buerobetrieb.h"
 #include "app/form2.h"
 #include "app/kuravioapp.h"
 #include "app/form4_schluessel.h"
@@ -268,7 +269,13 @@ void TForm4::ProgrammBeenden() {
     gProgrammBeendenLaeuft = true;
     m_ruheTimer->stop();
     QStringList fehler;
-    if (!AktiveDatenhaltung().speichereAlles(&fehler)) {
+    const bool gespeichert = AktiveDatenhaltung().speichereAlles(&fehler);
+    // In the office mode nothing unposted is given up: it is saved somewhere first.
+    if (AktiveBueroDatenhaltung() && !BueroEndeSichern(gespeichert, fehler)) {
+        gProgrammBeendenLaeuft = false;
+        return;
+    }
+    if (!gespeichert && !AktiveBueroDatenhaltung()) {
         const bool trotzdem = messages().askYesNo(
             QStringLiteral("Programm beenden"),
             QStringLiteral("Nicht alle Daten konnten gespeichert werden:\n\n") + fehler.join(QStringLiteral("\n")) +
@@ -293,7 +300,7 @@ void TForm4::EndeOhneFrage() {
     if (isVisible()) {
         commitPendingEdits();
         QStringList fehler; // no one is there to answer; the end goes on
-        AktiveDatenhaltung().speichereAlles(&fehler);
+        BueroEndeOhneFrageSichern(AktiveDatenhaltung().speichereAlles(&fehler));
     }
     m_endeFreigegeben = true;
     AnwendungBeenden();
@@ -347,7 +354,12 @@ void TForm4::AutoSpeichern() {
         return;
     }
     m_autoSpeichernLaeuft = true;
-    const QStringList fehler = SpeichereGeaenderteDaten();
+    QStringList fehler;
+    // The office's rows never go into the local data folder.
+    if (AktiveBueroDatenhaltung())
+        AktiveDatenhaltung().speichereAlles(&fehler);
+    else
+        fehler = SpeichereGeaenderteDaten();
     m_autoSpeichernLaeuft = false;
     m_seitAutoSpeichern.restart();
 
@@ -399,6 +411,11 @@ void TForm4::Profil1Click() {
 void TForm4::Button6Click() { messages().showMessage(QStringLiteral("Button6Click ist jetzt korrekt eingebunden.")); }
 
 void TForm4::BankdatenJetztVerschluesselnClick() {
+    // The office database gets sealed values only; its rows never go into the data folder.
+    if (AktiveBueroDatenhaltung()) {
+        messages().showMessage(BueroNurImDatenordnerText());
+        return;
+    }
     // The values typed into the controls belong to what is written.
     if (!commitPendingEdits())
         return;

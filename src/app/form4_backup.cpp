@@ -1,5 +1,6 @@
 // Backup and restore of the whole data folder.
 #include "form4.h"
+#include "buerobetrieb.h"
 
 #include "basis/apperror.h"
 #include "store/datafiles.h"
@@ -8,6 +9,11 @@
 #include "views/xmlbackup.h"
 
 void TForm4::XMLBackup1Click() {
+    // In the office mode the data folder holds no current data: the office's are backed up.
+    if (AktiveBueroDatenhaltung()) {
+        BueroXmlBackupErstellen();
+        return;
+    }
     try {
         XMLBackupErstellen();
     } catch (const std::exception &e) {
@@ -16,6 +22,11 @@ void TForm4::XMLBackup1Click() {
 }
 
 void TForm4::XMLRestore1Click() {
+    // A backup restores into a data folder; the office database is not reloaded from one.
+    if (AktiveBueroDatenhaltung()) {
+        messages().showMessage(BueroNurImDatenordnerText());
+        return;
+    }
     // What is typed into a control belongs to the data saved before the swap.
     if (!commitPendingEdits())
         return;

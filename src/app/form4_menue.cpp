@@ -2,6 +2,7 @@
 // data-aware check boxes.
 #include "form4.h"
 #include "amtsendedialog.h"
+#include "buerobetrieb.h"
 #include "form4_schluessel.h"
 #include "kontaktetab.h"
 #include "verguetungsfenster.h"
@@ -111,6 +112,7 @@ void TForm4::bauMenue() {
         neuerEintrag(Backup1, "VonWindowsUebernehmen1", QStringLiteral("Von Windows übernehmen..."));
     connect(vonWindows, &QAction::triggered, this, [this] { VonWindowsUebernehmenClick(this); });
     BetreuungBeendenEintragEinrichten(this);
+    BueroMenueEinrichten(this);
 }
 
 // ---- run-time menu entries

@@ -8,6 +8,7 @@
 #include "protect/protect.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"
+#include "store/datenhaltung.h"
 #include "store/geschuetztspeichern.h"
 #include "ui/qtservices.h"
 #include "dienste/services.h"
@@ -220,6 +221,8 @@ KuravioFenster ErzeugeFenster() {
 }
 
 void ZerstoereFenster() {
+    // The office keeping works on the data module and the event loop: it goes first.
+    SetzeDatenhaltung(nullptr);
     delete Form2;
     Form2 = nullptr;
     delete Form4;

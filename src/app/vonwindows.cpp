@@ -1,5 +1,7 @@
 #include "vonwindows.h"
 
+#include "buerobetrieb.h"
+
 #include "store/datafiles.h"
 #include "store/datamodule.h"
 #include "dienste/services.h"
@@ -107,6 +109,11 @@ void setWindowsAbfrageForTesting(WindowsAbfrage abfrage) { abfrageFuerTests() = 
 void VonWindowsUebernehmenClick(QWidget *parent) {
     if (!DataModule3)
         return;
+    // It writes the data folder's files; the office's rows never go there.
+    if (AktiveBueroDatenhaltung()) {
+        messages().showMessage(BueroNurImDatenordnerText());
+        return;
+    }
     std::optional<WindowsUebernahmeAngaben> angaben =
         abfrageFuerTests() ? abfrageFuerTests()(parent) : frageAngaben(parent);
     if (!angaben)

@@ -94,6 +94,10 @@ QList<QPair<Dataset *, Tabelle>> tabellenDesModuls(TDataModule3 &modul) {
         auto *ds = qobject_cast<Dataset *>(c);
         if (!ds || ds->name().isEmpty() || ds->fileName().isEmpty())
             continue;
+        // This computer's login (the password's hash) and the person's own profile stay
+        // in the data folder, where the login window and the profile read and write them.
+        if (ds == modul.cdsLogin || ds == modul.cdsUserDat)
+            continue;
         try {
             Tabelle t = tabelleFuer(ds->name(), definitionen(ds));
             // The wards first: the other tables' rows need their ward on the server.

@@ -23,7 +23,8 @@ namespace buero {
 class PgVerbindung;
 class BueroWaechter;
 
-// The tables of a data module's file-bound datasets (those with an integer key).
+// The tables of a data module's file-bound datasets (those with an integer key), but
+// for the login and the profile, which stay in the data folder.
 QList<QPair<Dataset *, Tabelle>> tabellenDesModuls(TDataModule3 &modul);
 
 // A posting refused because someone else changed or deleted the record meanwhile.

@@ -6,6 +6,7 @@
 #include "dataset/dataset.h"
 #include "protect/protect.h"
 #include "store/datafiles.h"
+#include "store/datamodule.h"
 #include "views/xmlbackup.h"
 
 #include <QDir>
@@ -41,8 +42,15 @@ QTemporaryDir arbeitsordnerBei(const QString &datei) {
 
 int schreibeBueroXmlBackup(TDataModule3 &modul, const QString &zipDatei) {
     const QTemporaryDir ordner = arbeitsordnerBei(zipDatei);
+    QList<Dataset *> datasets;
     for (const auto &[ds, t] : tabellenDesModuls(modul))
-        if (ds->isActive())
+        datasets << ds;
+    // This computer's login and the person's profile stay in the data folder in the
+    // office mode; the backup holds them as the folder's does, so that it restores into
+    // a data folder whole.
+    datasets << modul.cdsLogin << modul.cdsUserDat;
+    for (Dataset *ds : datasets)
+        if (ds && ds->isActive())
             SpeichereDatasetGeschuetzt(ds, dateienImOrdner(ds, ordner.path()));
     // As the data folder's backup: every "*.xml" directly in the folder, by name.
     const QStringList dateien = QDir(ordner.path()).entryList({QStringLiteral("*.xml")},

@@ -140,7 +140,8 @@ TEST_F(MainWindowTest, WindowAndMenusCarryTheirNamesCaptionsAndOrder) {
           {"XMLRestore1", "XML-Backup wiederherstellen"},
           {"SchluesselSichern1", "Schlüssel sichern..."},
           {"SchluesselWiederherstellen1", "Schlüssel wiederherstellen..."},
-          {"VonWindowsUebernehmen1", "Von Windows übernehmen..."}}},
+          {"VonWindowsUebernehmen1", "Von Windows übernehmen..."},
+          {"InBuerodatenbankUebertragen1", "In die Bürodatenbank übertragen"}}},
         {"Betreuung1", "Betreuung", {{"BetreuungBeenden1", "Betreuung beenden..."}}},
     };
     const QList<QAction *> leiste = form->menuBar()->actions();

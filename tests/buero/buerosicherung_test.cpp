@@ -90,7 +90,11 @@ TEST_F(BueroSicherungTest, SicherungDerBuerodatenbankGleichtDerDesDatenordnersUn
     buero::PgVerbindung anna(cluster()->verbindung(QStringLiteral("anna"), buero1));
     buero::uebertrageInBuerodatenbank(anna, buero::tabellenDesModuls(*ordner), schluessel);
     ordner.reset();
+    // As the program in the office mode: the login and the profile from this computer's
+    // data folder, everything else from the office.
     auto modul = std::make_unique<TDataModule3>();
+    gLoadAllDataAttempted = false;
+    LoadAllData();
     buero::BueroDatenhaltung haltung(std::make_unique<buero::PgVerbindung>(cluster()->verbindung(QStringLiteral("anna"), buero1)),
                                      *modul, schluessel);
     haltung.ladeAlles();
