@@ -1,6 +1,7 @@
 #include "aenderungsprotokolldialog.h"
 
 #include "basis/apperror.h"
+#include "buero/protokollexport.h"
 #include "dienste/filedialogs.h"
 #include "dienste/services.h"
 
@@ -11,16 +12,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
-
-QString ProtokollArtText(const QString &art) {
-    if (art == QLatin1String("INSERT"))
-        return QStringLiteral("angelegt");
-    if (art == QLatin1String("UPDATE"))
-        return QStringLiteral("geändert");
-    if (art == QLatin1String("DELETE"))
-        return QStringLiteral("gelöscht");
-    return art;
-}
 
 AenderungsProtokollDialog::AenderungsProtokollDialog(const QString &betreuter, const QList<buero::ProtokollEintrag> &eintraege,
                                                      std::function<int(const QString &)> exportieren,
@@ -45,7 +36,7 @@ AenderungsProtokollDialog::AenderungsProtokollDialog(const QString &betreuter, c
     for (int z = 0; z < eintraege.size(); ++z) {
         const buero::ProtokollEintrag &e = eintraege[z];
         const QStringList zellen{e.zeit.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")), e.person, e.tabelle,
-                                 ProtokollArtText(e.art), e.alt, e.neu};
+                                 buero::protokollArtText(e.art), e.alt, e.neu};
         for (int s = 0; s < zellen.size(); ++s) {
             auto *zelle = new QTableWidgetItem(zellen[s]);
             zelle->setToolTip(zellen[s]); // the old and new values are long

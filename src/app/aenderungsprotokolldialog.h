@@ -28,6 +28,3 @@ private:
     std::function<int(const QString &)> m_exportieren;
     QString m_vorschlag;
 };
-
-// How the trail names a kind of change (as its export does).
-QString ProtokollArtText(const QString &art);

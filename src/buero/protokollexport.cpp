@@ -23,7 +23,9 @@ QString csvFeld(QString wert) {
     return QLatin1Char('"') + wert.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
-QString artText(const QString &art) {
+} // namespace
+
+QString protokollArtText(const QString &art) {
     if (art == QLatin1String("INSERT"))
         return QStringLiteral("angelegt");
     if (art == QLatin1String("UPDATE"))
@@ -32,8 +34,6 @@ QString artText(const QString &art) {
         return QStringLiteral("gelöscht");
     return art;
 }
-
-} // namespace
 
 int schreibeProtokollExport(PgVerbindung &v, std::optional<qint64> betreuteId, const QString &datei) {
     // The server's own rules decide which rows this person gets; the ward only narrows them.
@@ -60,7 +60,7 @@ int schreibeProtokollExport(PgVerbindung &v, std::optional<qint64> betreuteId, c
         const QDateTime zeit = QDateTime::fromString(r.text(z, 0) + QLatin1Char('Z'), Qt::ISODateWithMs).toLocalTime();
         QStringList felder{zeit.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))};
         for (int s = 1; s < r.spalten(); ++s)
-            felder << (s == 4 ? artText(r.text(z, s)) : r.text(z, s));
+            felder << (s == 4 ? protokollArtText(r.text(z, s)) : r.text(z, s));
         for (QString &f : felder)
             f = csvFeld(f);
         zeilen << felder.join(QLatin1Char(';'));

@@ -11,6 +11,10 @@ namespace buero {
 
 class PgVerbindung;
 
+// The kind of a change as the guardian reads it ("angelegt", "geändert", "gelöscht")
+// for the server's "INSERT", "UPDATE", "DELETE".
+QString protokollArtText(const QString &art);
+
 // Writes the audit rows of one ward (`betreuteId`), or every row this person may see
 // (nullopt), oldest first, into `datei` through the checked atomic write. Returns the
 // number of rows written (0 writes a file with the header line only). AppError with a
