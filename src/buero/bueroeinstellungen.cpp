@@ -1,5 +1,7 @@
 #include "bueroeinstellungen.h"
 
+#include "basis/apperror.h"
+
 #include "basis/dateischreiben.h"
 #include "platform/schluesselbund.h"
 
@@ -93,13 +95,29 @@ bool speichereSchluesselpaar(const BueroEinstellungen &e, const Schluesselpaar &
 }
 
 std::optional<Schluesselpaar> ladeSchluesselpaar(const BueroEinstellungen &e) {
+    // Only a pair that is truly not there may be replaced by a new one: a new pair drops
+    // the person's copy of the office key, which someone must then pass on again.
     std::string w;
-    if (protection::keyring::lesen(eintrag(e, "Bueroschluessel"), konfigOrdner().toStdString(), w) != protection::keyring::Ergebnis::Gefunden)
+    switch (protection::keyring::lesen(eintrag(e, "Bueroschluessel"), konfigOrdner().toStdString(), w)) {
+    case protection::keyring::Ergebnis::Gefunden:
+        break;
+    case protection::keyring::Ergebnis::NichtGefunden:
         return std::nullopt;
+    case protection::keyring::Ergebnis::Fehler:
+        throw AppError(QStringLiteral("Der Schlüsselbund des Desktops ist nicht erreichbar; das Schlüsselpaar für den "
+                                      "Büroschlüssel kann nicht gelesen werden. Bitte den Schlüsselbund entsperren und "
+                                      "Kuravio erneut starten."));
+    }
     const QList<QByteArray> teile = QByteArray::fromStdString(w).split(':');
-    if (teile.size() != 2)
-        return std::nullopt;
-    return Schluesselpaar{QByteArray::fromBase64(teile[0]), QByteArray::fromBase64(teile[1])};
+    Schluesselpaar paar;
+    if (teile.size() == 2) {
+        paar.oeffentlich = QByteArray::fromBase64(teile[0]);
+        paar.geheim = QByteArray::fromBase64(teile[1]);
+    }
+    if (paar.oeffentlich.isEmpty() || paar.geheim.isEmpty())
+        throw AppError(QStringLiteral("Das Schlüsselpaar für den Büroschlüssel im Schlüsselbund ist beschädigt. Bitte die "
+                                      "Verwaltung des Büros fragen, bevor es ersetzt wird."));
+    return paar;
 }
 
 } // namespace buero

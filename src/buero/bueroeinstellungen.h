@@ -37,6 +37,8 @@ QString verbindungsText(const BueroEinstellungen &e, const QString &passwort = {
 bool speicherePasswort(const BueroEinstellungen &e, const QString &passwort);
 std::optional<QString> ladePasswort(const BueroEinstellungen &e);
 // This person's key pair for the office key, in the keyring beside the password.
+// Loading: nullopt only when none is stored; AppError when the keyring cannot be
+// reached or the stored pair is damaged (a new pair must not replace it then).
 bool speichereSchluesselpaar(const BueroEinstellungen &e, const Schluesselpaar &paar);
 std::optional<Schluesselpaar> ladeSchluesselpaar(const BueroEinstellungen &e);
 
