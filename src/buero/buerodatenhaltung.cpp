@@ -391,8 +391,11 @@ void BueroDatenhaltung::nachDemBuchen(Dataset &ds) {
     }
     if (m_waechter)
         m_waechter->abholen();
-    if (!m_nachholen.isEmpty() || (bearbeitet(&ds) == false && !m_ausstehend.isEmpty() && erreichbar()))
+    // Changes that waited for the end of an edit, and postings held meanwhile.
+    if (!m_ausstehend.isEmpty() && !bearbeitet(&ds) && erreichbar())
         planeNachholen({});
+    else if (!m_nachholen.isEmpty())
+        planeNachholen(QString(*m_nachholen.cbegin()));
 }
 
 void BueroDatenhaltung::nachDemLoeschen(Dataset &ds, const QVector<QVariant> &werte) {
