@@ -2,11 +2,14 @@
 // posted with its row version, the change seen by another program, a large office
 // loaded through the row-level security, and ten programs posting at once.
 #include "buero/buchen.h"
+#include "buero/buerodatenhaltung.h"
 #include "buero/schema.h"
 #include "buero/verbindung.h"
 #include "dataset/datapacket.h"
 #include "dataset/dataset.h"
 #include "pgcluster.h"
+#include "platform/protection.h"
+#include "store/datamodule.h"
 
 #include "benchsupport.h"
 
@@ -48,9 +51,49 @@ QVector<QVariant> buchung(qint64 id, qint64 betreuter, int i) {
             QStringLiteral("Überweisung"), QVariant(), 12.5 + i, QStringLiteral("Buchung %1").arg(i)};
 }
 
+// A program's own posting: a booking of the data module posted, and so sent to the
+// server at once by the office keeping (a new one with the server's key, a change with
+// its row version). Median of both.
+double buchenBeimPost(testsupport::PgCluster &cluster, int n) {
+    const QString db = cluster.neueDatenbank();
+    buero::PgVerbindung verwalter(cluster.verbindung(testsupport::PgCluster::verwalter(), db));
+    TDataModule3 modul;
+    QList<buero::Tabelle> tabellen;
+    for (const auto &[ds, t] : buero::tabellenDesModuls(modul))
+        tabellen << t;
+    buero::legeSchemaAn(verwalter, tabellen);
+    buero::legePersonAn(verwalter, QStringLiteral("anna"), buero::PersonArt::Betreuer, QStringLiteral("Anna Albers"));
+    buero::BueroDatenhaltung haltung(std::make_unique<buero::PgVerbindung>(cluster.verbindung(QStringLiteral("anna"), db)), modul,
+                                     protection::newKey());
+    haltung.ladeAlles();
+    modul.cdsBetreute->append();
+    modul.cdsBetreute->fieldByName(QStringLiteral("Nachname"))->setValue(QStringLiteral("Muster"));
+    modul.cdsBetreute->post();
+    const qint64 ward = modul.cdsBetreute->fieldByName(QStringLiteral("BetreuteID"))->asLargeInt();
+    Dataset *b = modul.cdsBuchgProtok;
+    std::vector<double> ms;
+    for (int i = 0; i < n; ++i) {
+        ms.push_back(bench::timeMs([&] {
+            b->append();
+            b->fieldByName(QStringLiteral("RechnungID"))->setValue(ward);
+            b->fieldByName(QStringLiteral("Datum"))->setValue(naiveDateTime(QDate(2026, 1, 1).addDays(i % 365)));
+            b->fieldByName(QStringLiteral("Ausgabe"))->setValue(12.5 + i);
+            b->post();
+        }));
+        ms.push_back(bench::timeMs([&] {
+            b->edit();
+            b->fieldByName(QStringLiteral("Text"))->setValue(QStringLiteral("Buchung %1").arg(i));
+            b->post();
+        }));
+    }
+    if (haltung.hatUngesendetes() || b->fieldByName(QStringLiteral("ID"))->asLargeInt() <= 0)
+        throw AppError(QStringLiteral("Die Buchungen sind nicht beim Server angekommen."));
+    return bench::median(ms);
+}
+
 } // namespace
 
-void benchBuero(int laeufe) {
+void benchBuero(int laeufe, int sekunden) {
     std::printf("\nBürodatenbank (lokaler Cluster über den Unix-Socket), Wandzeit\n");
     QString grund;
     auto cluster = testsupport::PgCluster::starten(&grund);
@@ -89,9 +132,12 @@ void benchBuero(int laeufe) {
         gesehen.push_back(double(uhr.nsecsElapsed()) / 1e6);
     }
     const double msBuchen = bench::median(buchen), msGesehen = *std::max_element(gesehen.begin(), gesehen.end());
+    const double msBeimPost = buchenBeimPost(*cluster, n);
     bench::row("Messung", "Wert", "Ziel");
     bench::row(QStringLiteral("Eine Buchung mit Zeilenversion gebucht (Median aus %1)").arg(n), bench::fmtMs(msBuchen), "< 5 ms",
                bench::verdict(msBuchen < 5));
+    bench::row(QStringLiteral("Eine Buchung beim Speichern des Datensatzes gesendet (Median aus %1)").arg(2 * n), bench::fmtMs(msBeimPost),
+               "< 5 ms", bench::verdict(msBeimPost < 5));
     bench::row(QStringLiteral("Änderung beim anderen Programm angekommen (längste von %1)").arg(gesehen.size()), bench::fmtMs(msGesehen),
                "< 1 s", bench::verdict(msGesehen < 1000));
 
@@ -128,8 +174,8 @@ void benchBuero(int laeufe) {
     bench::row(QStringLiteral("Großes Büro geladen (%1 Einträge, Median)").arg(geladen), bench::fmtMs(msLaden), "< 2 s",
                bench::verdict(msLaden < 2000 && geladen > wards + anzahl - 10));
 
-    // Ten programs posting at once, each its own bookings, for a few seconds.
-    const int programme = 10, sekunden = 5;
+    // Ten programs posting at once, each its own bookings, for a few seconds (a minute when asked).
+    const int programme = 10;
     std::atomic<int> gebucht{0}, fehler{0};
     std::vector<std::thread> faeden;
     for (int p = 0; p < programme; ++p)

@@ -8,7 +8,8 @@
 //   kuravio-bench --kontoauszug-only FILE (the same for reading a bank statement)
 //   kuravio-bench --kontoauszug-import [N] [RUNS] (only the bank import rows)
 //   kuravio-bench --read-only FILE     (the same for the packet reader alone)
-//   kuravio-bench --buero-only         (the office database rows alone)
+//   kuravio-bench --buero-only [--eine-minute] (the office database rows alone; ten programs
+//     post together for 5 s, or for a minute with --eine-minute)
 #include "bench_kontoauszug.h"
 #include "bench_store.h"
 #include "dataset/datapacket.h"
@@ -38,7 +39,7 @@ void benchVerguetung(int runs);
 // The yearly report's data over a long contact log (bench_kontakte.cpp).
 void benchKontakte(int runs);
 // The office database on a local cluster (bench_buero.cpp).
-void benchBuero(int runs);
+void benchBuero(int runs, int sekunden = 5);
 
 namespace {
 
@@ -159,8 +160,8 @@ int main(int argc, char **argv) {
             return loadOnly(args[2], args[1] == "--read-only");
         if (args.size() == 3 && args[1] == "--store-load-only")
             return storeLoadOnly(args[2]);
-        if (args.size() == 2 && args[1] == "--buero-only") {
-            benchBuero(7);
+        if (args.size() >= 2 && args[1] == "--buero-only") {
+            benchBuero(7, args.contains(QStringLiteral("--eine-minute")) ? 60 : 5);
             return 0;
         }
         if (args.size() == 3 && args[1] == "--kontoauszug-only")

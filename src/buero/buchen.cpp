@@ -141,9 +141,13 @@ Buchung buche(PgVerbindung &v, const Tabelle &t, const QVector<QVariant> &werte,
             parameter << werte[k];
             platz << QStringLiteral("$%1").arg(parameter.size());
         }
-        const PgErgebnis r = v.ausfuehren(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4, kv_version")
+        // A given key that is taken already is refused with the record there now (for a
+        // key from naechsterSchluessel: the same posting, sent again after a lost answer).
+        const PgErgebnis r = v.ausfuehren(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT DO NOTHING RETURNING %4, kv_version")
                                               .arg(tabelle, spalten.join(", "), platz.join(", "), v.name(t.schluessel)),
                                           parameter);
+        if (r.zeilen() == 0)
+            return abgelehnt(v, t, werte[k].toLongLong());
         b.schluessel = r.zahl(0, 0);
         b.version = r.zahl(0, 1);
         return b;
@@ -162,6 +166,38 @@ Buchung buche(PgVerbindung &v, const Tabelle &t, const QVector<QVariant> &werte,
     b.schluessel = werte[k].toLongLong();
     b.version = r.zahl(0, 0);
     return b;
+}
+
+qint64 naechsterSchluessel(PgVerbindung &v, const Tabelle &t) {
+    return v.ausfuehren(QStringLiteral("SELECT nextval(pg_get_serial_sequence($1, $2))"), {v.name(t.sqlName()), t.schluessel}).zahl(0, 0);
+}
+
+QString serverZeit(PgVerbindung &v) { return v.ausfuehren(QStringLiteral("SELECT clock_timestamp()::text")).text(0, 0); }
+
+// A posting takes a moment between its change and its commit; rows changed that
+// long before the last look are read again.
+static const char *const SPIELRAUM = "interval '2 seconds'";
+
+QList<ServerSatz> leseGeaenderte(PgVerbindung &v, const Tabelle &t, const QString &seit) {
+    const PgErgebnis r = v.ausfuehren(auswahl(v, t) + QStringLiteral(" WHERE t.kv_geaendert_am > $1::timestamptz - %1 ORDER BY t.%2")
+                                                          .arg(QLatin1String(SPIELRAUM), v.name(t.schluessel)),
+                                      {seit});
+    QList<ServerSatz> aus;
+    for (int z = 0; z < r.zeilen(); ++z)
+        aus.append(satzAus(r, z, t));
+    return aus;
+}
+
+QList<qint64> leseGeloeschte(PgVerbindung &v, const Tabelle &t, const QString &seit) {
+    // The audit trail shows each person the deletions of the rows it could see.
+    const PgErgebnis r = v.ausfuehren(QStringLiteral("SELECT DISTINCT satz FROM buero_protokoll WHERE tabelle = $1 AND art = 'DELETE' "
+                                                     "AND satz IS NOT NULL AND zeit > $2::timestamptz - %1")
+                                          .arg(QLatin1String(SPIELRAUM)),
+                                      {t.sqlName(), seit});
+    QList<qint64> aus;
+    for (int z = 0; z < r.zeilen(); ++z)
+        aus.append(r.zahl(z, 0));
+    return aus;
 }
 
 Buchung loesche(PgVerbindung &v, const Tabelle &t, qint64 schluessel, qint64 version) {

@@ -36,6 +36,17 @@ struct Buchung {
 // table's field order; sensitive values must already be sealed.
 // AppError when the server refuses otherwise (e.g. a ward the person does not see).
 Buchung buche(PgVerbindung &v, const Tabelle &t, const QVector<QVariant> &werte, std::optional<qint64> version);
+// A key for a new record of the table from the server's generator, never given twice,
+// so that the record can be posted again with it after a lost answer.
+qint64 naechsterSchluessel(PgVerbindung &v, const Tabelle &t);
+// The server's clock now, as the server writes it, for leseGeaenderte.
+QString serverZeit(PgVerbindung &v);
+// The rows of the table this person may see that changed since `seit` (a serverZeit;
+// with a margin, so rows of postings still running then are not missed), and the keys
+// of the rows deleted since then that this person could see.
+QList<ServerSatz> leseGeaenderte(PgVerbindung &v, const Tabelle &t, const QString &seit);
+QList<qint64> leseGeloeschte(PgVerbindung &v, const Tabelle &t, const QString &seit);
+
 // Deletes a record read with `version`; refused as above when it changed meanwhile.
 Buchung loesche(PgVerbindung &v, const Tabelle &t, qint64 schluessel, qint64 version);
 

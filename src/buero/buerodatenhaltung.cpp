@@ -11,6 +11,8 @@
 #include "waechter.h"
 
 #include <QDateTime>
+#include <QScopedValueRollback>
+#include <QTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -86,6 +88,61 @@ QJsonValue alsJson(const QVariant &v) {
     }
 }
 
+// For its scope: a dataset's controls held back, its afterScroll off and its current
+// record kept; after alleZeigen() also its filter and link off, so that every record
+// can be found by its key. Shows the server's state without moving what the user sees.
+class Ruhig {
+public:
+    explicit Ruhig(Dataset *ds) : m_ds(ds), m_scroll(std::exchange(ds->afterScroll, nullptr)), m_marke(ds->getBookmark()) {
+        ds->disableControls();
+    }
+    ~Ruhig() {
+        try {
+            if (m_offen) {
+                if (m_filter)
+                    m_ds->setFiltered(true);
+                if (m_master)
+                    m_ds->setMasterSource(m_master);
+            }
+            if (m_ds->bookmarkValid(m_marke))
+                m_ds->gotoBookmark(m_marke);
+        } catch (const std::exception &) {
+            // The position is lost; the records are right.
+        }
+        m_ds->afterScroll = std::move(m_scroll);
+        m_ds->enableControls();
+    }
+    Ruhig(const Ruhig &) = delete;
+    Ruhig &operator=(const Ruhig &) = delete;
+    void alleZeigen() {
+        if (m_offen)
+            return;
+        m_offen = true;
+        m_filter = m_ds->isFiltered();
+        m_master = m_ds->masterSource();
+        if (m_master)
+            m_ds->setMasterSource(nullptr);
+        if (m_filter)
+            m_ds->setFiltered(false);
+    }
+
+private:
+    Dataset *m_ds;
+    std::function<void(Dataset &)> m_scroll;
+    Bookmark m_marke;
+    bool m_offen = false, m_filter = false;
+    DataSource *m_master = nullptr;
+};
+
+bool gespeichert(const Dataset *ds, int spalte, qint64 schluessel) {
+    for (const QVariant &v : ds->storedColumn(spalte))
+        if (!v.isNull() && v.toLongLong() == schluessel)
+            return true;
+    return false;
+}
+
+bool bearbeitet(const Dataset *ds) { return ds->state() == DatasetState::Edit || ds->state() == DatasetState::Insert; }
+
 } // namespace
 
 QList<QPair<Dataset *, Tabelle>> tabellenDesModuls(TDataModule3 &modul) {
@@ -115,7 +172,14 @@ QList<QPair<Dataset *, Tabelle>> tabellenDesModuls(TDataModule3 &modul) {
 BueroDatenhaltung::BueroDatenhaltung(std::unique_ptr<PgVerbindung> verbindung, TDataModule3 &modul, const BueroSchluessel &bueroSchluessel)
     : m_verbindung(std::move(verbindung)), m_modul(modul), m_schluessel(bueroSchluessel) {}
 
-BueroDatenhaltung::~BueroDatenhaltung() = default;
+BueroDatenhaltung::~BueroDatenhaltung() {
+    for (const QPointer<Dataset> &ds : std::as_const(m_gebunden))
+        if (ds) {
+            ds->beforeStore = nullptr;
+            ds->afterPost = nullptr;
+            ds->afterDelete = nullptr;
+        }
+}
 
 QString BueroDatenhaltung::bezeichnung() const { return QStringLiteral("Bürodatenbank"); }
 
@@ -141,10 +205,16 @@ QVector<QVariant> BueroDatenhaltung::geoeffnet(const Tabelle &t, QVector<QVarian
 
 void BueroDatenhaltung::ladeAlles() {
     m_stand.clear();
+    QString jetzt = QStringLiteral("-infinity");
+    try {
+        jetzt = serverZeit(*m_verbindung);
+    } catch (const AppError &) {
+        // The tables say why below.
+    }
     for (auto &[ds, t] : tabellenDesModuls(m_modul)) {
         try {
             const int k = t.feldIndex(t.schluessel);
-            Stand stand{t, {}};
+            Stand stand{t, {}, jetzt};
             DataPacket p;
             p.fields = t.felder;
             for (const ServerSatz &s : leseTabelle(*m_verbindung, t)) {
@@ -163,10 +233,404 @@ void BueroDatenhaltung::ladeAlles() {
                         f.size = std::max(f.size, std::as_const(*ds).fieldDefs()[i].size);
             ds->loadFromPacket(std::move(p));
             m_stand[ds] = std::move(stand);
+            bindeAn(ds);
         } catch (const std::exception &e) {
             messages().showMessage(QStringLiteral("Fehler beim Laden von ") + ds->name() + QStringLiteral(": ") + failureText(e));
         }
     }
+    if (!m_waechter) {
+        m_waechter = std::make_unique<BueroWaechter>(*m_verbindung);
+        QObject::connect(m_waechter.get(), &BueroWaechter::geaendert, m_waechter.get(),
+                         [this](const QString &tabelle) { planeNachholen(tabelle); });
+        // Queued: the return may be noticed in the middle of a posting.
+        QObject::connect(
+            m_waechter.get(), &BueroWaechter::verbindungZurueck, m_waechter.get(),
+            [this] {
+                sendeUngesendetes();
+                planeNachholen({});
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void BueroDatenhaltung::bindeAn(Dataset *ds) {
+    ds->beforeStore = [this](Dataset &d, QVector<QVariant> &werte) { vorDemSpeichern(d, werte); };
+    ds->afterPost = [this](Dataset &d) { nachDemBuchen(d); };
+    ds->afterDelete = [this](Dataset &d, const QVector<QVariant> &werte) { nachDemLoeschen(d, werte); };
+    if (!m_gebunden.contains(ds))
+        m_gebunden.append(ds);
+}
+
+bool BueroDatenhaltung::erreichbar() const { return m_waechter ? m_waechter->erreichbar() : m_verbindung->verbunden(); }
+
+bool BueroDatenhaltung::verloren() {
+    // libpq does not always notice at once that the server went away: asking tells a
+    // refusal from a loss.
+    if (m_verbindung->verbunden())
+        return m_waechter && !m_waechter->pruefen();
+    if (m_waechter)
+        m_waechter->pruefen();
+    return true;
+}
+
+void BueroDatenhaltung::melde(const Konflikt &k) {
+    m_konflikte.append(k);
+    if (m_melder)
+        m_melder(k);
+}
+
+Buchung BueroDatenhaltung::sende(Dataset *, Stand &stand, qint64 schluessel, const std::optional<QVector<QVariant>> &werte) {
+    const Tabelle &t = stand.tabelle;
+    const auto bekannt = stand.saetze.find(schluessel);
+    Buchung b;
+    b.schluessel = schluessel;
+    if (!werte) {
+        if (bekannt == stand.saetze.end())
+            return b; // never reached the server
+        b = loesche(*m_verbindung, t, schluessel, bekannt->version);
+        if (b.art == Buchung::Art::Konflikt) {
+            stand.saetze.insert(schluessel, {b.aktuell->version, geoeffnet(t, b.aktuell->werte)});
+            return b;
+        }
+        // Gone, by this posting or another: what the user wanted.
+        stand.saetze.remove(schluessel);
+        b.art = Buchung::Art::Gebucht;
+        return b;
+    }
+    const std::optional<qint64> version = bekannt != stand.saetze.end() ? std::optional(bekannt->version) : std::nullopt;
+    b = buche(*m_verbindung, t, versiegelt(t, *werte), version);
+    if (b.ok()) {
+        stand.saetze.insert(b.schluessel, {b.version, *werte});
+        return b;
+    }
+    if (!b.aktuell) {
+        stand.saetze.remove(schluessel);
+        return b;
+    }
+    QVector<QVariant> jetzt = geoeffnet(t, b.aktuell->werte);
+    // This very posting, sent again after its answer was lost: the server holds what
+    // was sent (a new record's key was reserved for it alone).
+    if ((!version || b.aktuell->version == *version + 1) && jetzt == *werte) {
+        b.art = Buchung::Art::Gebucht;
+        b.version = b.aktuell->version;
+        b.meldung.clear();
+        b.aktuell.reset();
+    }
+    stand.saetze.insert(schluessel, {b.version, std::move(jetzt)});
+    return b;
+}
+
+void BueroDatenhaltung::halte(Dataset *ds, qint64 schluessel, const std::optional<QVector<QVariant>> &werte) {
+    const bool aufDemServer = m_stand[ds].saetze.contains(schluessel);
+    for (qsizetype i = 0; i < m_ausstehend.size(); ++i)
+        if (m_ausstehend[i].ds == ds && m_ausstehend[i].schluessel == schluessel) {
+            if (!werte && !aufDemServer)
+                m_ausstehend.removeAt(i); // made and deleted while the server was lost
+            else
+                m_ausstehend[i].werte = werte;
+            return;
+        }
+    if (werte || aufDemServer)
+        m_ausstehend.append({ds, schluessel, werte});
+}
+
+BueroDatenhaltung::Stand *BueroDatenhaltung::standVon(Dataset &ds, const QVector<QVariant> &werte) {
+    const auto it = m_stand.find(&ds);
+    if (it == m_stand.end() || werte.size() != it->second.tabelle.felder.size())
+        return nullptr;
+    return &it->second;
+}
+
+void BueroDatenhaltung::vorDemSpeichern(Dataset &ds, QVector<QVariant> &werte) {
+    if (m_still) {
+        if (m_vorgabe)
+            werte = *m_vorgabe;
+        return;
+    }
+    Stand *s = standVon(ds, werte);
+    if (!s)
+        return;
+    Stand &stand = *s;
+    const Tabelle &t = stand.tabelle;
+    const int k = t.feldIndex(t.schluessel);
+    if (werte[k].isNull()) {
+        // A new record's key is the server's, so that no two programs give the same.
+        qint64 neu = 0;
+        if (m_ausstehend.isEmpty() && erreichbar()) {
+            try {
+                neu = naechsterSchluessel(*m_verbindung, t);
+            } catch (const AppError &) {
+                if (!verloren())
+                    throw;
+            }
+        }
+        werte[k] = neu != 0 ? neu : --m_vorlaeufig;
+    }
+    const qint64 schluessel = werte[k].toLongLong();
+    if (const auto bekannt = stand.saetze.constFind(schluessel); bekannt != stand.saetze.cend() && bekannt->werte == werte)
+        return; // nothing changed
+    // Held postings go first, in order.
+    if (schluessel < 0 || !m_ausstehend.isEmpty() || !erreichbar()) {
+        halte(&ds, schluessel, werte);
+        return;
+    }
+    try {
+        const Buchung b = sende(&ds, stand, schluessel, werte);
+        if (b.ok())
+            return;
+        if (b.art == Buchung::Art::Konflikt)
+            werte = stand.saetze.value(schluessel).werte; // the dataset shows the server's values
+        m_nachDemBuchen.append({&ds, {t.dataset, b}});
+    } catch (const AppError &) {
+        if (!verloren())
+            throw; // refused: the record stays in edit
+        halte(&ds, schluessel, werte);
+    }
+}
+
+void BueroDatenhaltung::nachDemBuchen(Dataset &ds) {
+    if (m_still)
+        return;
+    const auto liste = std::exchange(m_nachDemBuchen, {});
+    for (const auto &[d, k] : liste) {
+        if (k.buchung.art == Buchung::Art::Geloescht && m_stand.count(d))
+            zeige(d, k.buchung.schluessel, std::nullopt);
+        melde(k);
+    }
+    if (m_waechter)
+        m_waechter->abholen();
+    // Changes that waited for the end of an edit, and postings held meanwhile.
+    if (!m_ausstehend.isEmpty() && !bearbeitet(&ds) && erreichbar())
+        planeNachholen({});
+    else if (!m_nachholen.isEmpty())
+        planeNachholen(QString(*m_nachholen.cbegin()));
+}
+
+void BueroDatenhaltung::nachDemLoeschen(Dataset &ds, const QVector<QVariant> &werte) {
+    Stand *s = m_still ? nullptr : standVon(ds, werte);
+    if (!s)
+        return;
+    Stand &stand = *s;
+    const Tabelle &t = stand.tabelle;
+    const QVariant &k = werte[t.feldIndex(t.schluessel)];
+    if (k.isNull())
+        return;
+    const qint64 schluessel = k.toLongLong();
+    if (schluessel < 0 || !m_ausstehend.isEmpty() || !erreichbar()) {
+        halte(&ds, schluessel, std::nullopt);
+        return;
+    }
+    try {
+        const Buchung b = sende(&ds, stand, schluessel, std::nullopt);
+        if (b.art == Buchung::Art::Konflikt) {
+            // Changed meanwhile: it stays, as the server holds it now.
+            zeige(&ds, schluessel, stand.saetze.value(schluessel).werte);
+            melde({t.dataset, b});
+        }
+    } catch (const AppError &) {
+        if (verloren()) {
+            halte(&ds, schluessel, std::nullopt);
+            return;
+        }
+        if (const auto bekannt = stand.saetze.constFind(schluessel); bekannt != stand.saetze.cend())
+            zeige(&ds, schluessel, bekannt->werte);
+        throw;
+    }
+}
+
+void BueroDatenhaltung::zeige(Dataset *ds, qint64 schluessel, const std::optional<QVector<QVariant>> &werte, qint64 alterSchluessel) {
+    const Tabelle &t = m_stand.at(ds).tabelle;
+    const int k = t.feldIndex(t.schluessel);
+    const qint64 suche = alterSchluessel != 0 ? alterSchluessel : schluessel;
+    QScopedValueRollback still(m_still, true);
+    Ruhig ruhig(ds);
+    bool da = ds->locate(t.schluessel, suche);
+    if (!da && gespeichert(ds, k, suche)) {
+        ruhig.alleZeigen();
+        da = ds->locate(t.schluessel, suche);
+    }
+    if (!werte) {
+        if (da)
+            ds->remove();
+        return;
+    }
+    if (da)
+        ds->edit();
+    else
+        ds->append();
+    try {
+        // Writable fields as the user would, so that required ones are filled; the
+        // rest, the key among them, as the server gave them.
+        for (int i = 0; i < t.felder.size() && i < werte->size(); ++i)
+            if (Field *f = ds->findField(t.felder[i].name); f && f->kind() == FieldKind::Data && !f->isReadOnly())
+                f->setValue((*werte)[i]);
+        m_vorgabe = *werte;
+        ds->post();
+    } catch (...) {
+        m_vorgabe.reset();
+        ds->cancel();
+        throw;
+    }
+    m_vorgabe.reset();
+}
+
+void BueroDatenhaltung::ersetzeSchluessel(Dataset *ds, const Tabelle &t, qint64 alt, qint64 neu) {
+    for (Ausstehend &a : m_ausstehend) {
+        if (!a.werte)
+            continue;
+        const Tabelle &at = m_stand.at(a.ds).tabelle;
+        const int r = at.feldIndex(t.schluessel);
+        if (r < 0)
+            continue;
+        const bool selbst = a.ds == ds && a.schluessel == alt;
+        if (!selbst && ((*a.werte)[r].isNull() || (*a.werte)[r].toLongLong() != alt))
+            continue;
+        // The record itself, or one that refers to it (a field of the key's name).
+        (*a.werte)[r] = neu;
+        const qint64 vorher = a.schluessel;
+        if (selbst)
+            a.schluessel = neu;
+        zeige(a.ds, a.schluessel, *a.werte, vorher);
+    }
+}
+
+bool BueroDatenhaltung::sendeUngesendetes() {
+    if (m_ausstehend.isEmpty())
+        return true;
+    for (const Ausstehend &a : std::as_const(m_ausstehend))
+        if (bearbeitet(a.ds))
+            return false; // once the edit is done
+    if (!(m_waechter ? m_waechter->pruefen() : m_verbindung->pruefen()))
+        return false;
+    while (!m_ausstehend.isEmpty()) {
+        const Ausstehend a = m_ausstehend.first();
+        const auto it = m_stand.find(a.ds);
+        if (it == m_stand.end()) {
+            m_ausstehend.removeFirst();
+            continue;
+        }
+        Stand &stand = it->second;
+        const Tabelle &t = stand.tabelle;
+        try {
+            if (a.schluessel < 0) {
+                // The key is the server's from now on, also if the answer gets lost.
+                ersetzeSchluessel(a.ds, t, a.schluessel, naechsterSchluessel(*m_verbindung, t));
+                continue;
+            }
+            const Buchung b = sende(a.ds, stand, a.schluessel, a.werte);
+            m_ausstehend.removeFirst();
+            if (b.ok())
+                continue;
+            zeige(a.ds, a.schluessel, b.art == Buchung::Art::Konflikt ? std::optional(stand.saetze.value(a.schluessel).werte) : std::nullopt);
+            melde({t.dataset, b});
+        } catch (const AppError &e) {
+            if (verloren())
+                return false;
+            // Refused otherwise: told like a conflict; the record as the server has it.
+            m_ausstehend.removeFirst();
+            Buchung b;
+            b.art = Buchung::Art::Konflikt;
+            b.schluessel = a.schluessel;
+            b.meldung = e.text();
+            const auto bekannt = stand.saetze.constFind(a.schluessel);
+            try {
+                zeige(a.ds, a.schluessel, bekannt != stand.saetze.cend() ? std::optional(bekannt->werte) : std::nullopt);
+            } catch (const std::exception &) {
+                // The message below says what matters.
+            }
+            melde({t.dataset, b});
+        }
+    }
+    if (m_waechter)
+        m_waechter->abholen();
+    return true;
+}
+
+void BueroDatenhaltung::planeNachholen(const QString &tabelle) {
+    if (tabelle.isEmpty()) {
+        for (const auto &[ds, stand] : m_stand)
+            m_nachholen.insert(stand.tabelle.sqlName());
+    } else {
+        // A hint only: a name of no table of this program is no reason to read.
+        for (const auto &[ds, stand] : m_stand)
+            if (stand.tabelle.sqlName() == tabelle)
+                m_nachholen.insert(tabelle);
+    }
+    if (m_nachholenGeplant || m_nachholen.isEmpty() || !m_waechter)
+        return;
+    m_nachholenGeplant = true;
+    // Notices come in bursts (one per row): read once for them all.
+    QTimer::singleShot(30, m_waechter.get(), [this] {
+        m_nachholenGeplant = false;
+        holeAenderungen(QStringList(m_nachholen.begin(), m_nachholen.end()));
+    });
+}
+
+void BueroDatenhaltung::holeAenderungen(const QStringList &tabellen) {
+    QSet<QString> welche(tabellen.begin(), tabellen.end());
+    if (welche.isEmpty())
+        for (const auto &[ds, stand] : m_stand)
+            welche.insert(stand.tabelle.sqlName());
+    m_nachholen -= welche;
+    auto spaeter = [&] {
+        m_nachholen += welche;
+        // A dataset in edit gets its changes once the edit ends; a lost server once it is back.
+        if (erreichbar() && m_waechter && !m_nachholenGeplant) {
+            m_nachholenGeplant = true;
+            QTimer::singleShot(300, m_waechter.get(), [this] {
+                m_nachholenGeplant = false;
+                holeAenderungen(QStringList(m_nachholen.begin(), m_nachholen.end()));
+            });
+        }
+    };
+    if (!m_ausstehend.isEmpty() && !sendeUngesendetes()) {
+        spaeter();
+        return;
+    }
+    QString jetzt;
+    try {
+        jetzt = serverZeit(*m_verbindung);
+    } catch (const AppError &) {
+        verloren();
+        spaeter();
+        return;
+    }
+    QSet<QString> offen;
+    for (auto &[ds, stand] : m_stand) {
+        const Tabelle &t = stand.tabelle;
+        if (!welche.contains(t.sqlName()) || !ds->isActive())
+            continue;
+        if (bearbeitet(ds)) {
+            offen.insert(t.sqlName());
+            continue;
+        }
+        const int k = t.feldIndex(t.schluessel);
+        try {
+            const QList<ServerSatz> geaendert = leseGeaenderte(*m_verbindung, t, stand.seit);
+            const QList<qint64> geloescht = leseGeloeschte(*m_verbindung, t, stand.seit);
+            for (const ServerSatz &s : geaendert) {
+                QVector<QVariant> werte = geoeffnet(t, s.werte);
+                const qint64 schluessel = werte[k].toLongLong();
+                if (const auto bekannt = stand.saetze.constFind(schluessel); bekannt != stand.saetze.cend() && bekannt->version >= s.version)
+                    continue;
+                stand.saetze.insert(schluessel, {s.version, werte});
+                zeige(ds, schluessel, werte);
+            }
+            for (const qint64 schluessel : geloescht)
+                if (stand.saetze.remove(schluessel))
+                    zeige(ds, schluessel, std::nullopt);
+            stand.seit = jetzt;
+        } catch (const std::exception &e) {
+            if (verloren()) {
+                spaeter();
+                return;
+            }
+            messages().showMessage(QStringLiteral("Fehler beim Lesen der Änderungen von ") + ds->name() + QStringLiteral(": ") + failureText(e));
+        }
+    }
+    welche = offen;
+    if (!welche.isEmpty())
+        spaeter();
 }
 
 QString BueroDatenhaltung::speichere(Dataset *ds, Stand &stand) {
@@ -183,6 +647,8 @@ QString BueroDatenhaltung::speichere(Dataset *ds, Stand &stand) {
     QSet<qint64> vorhanden;
     for (const QVector<QVariant> &zeile : p.rows) {
         const QVector<QVariant> werte = zeileIn(zeile, index);
+        if (!werte[k].isNull() && werte[k].toLongLong() < 0)
+            continue; // held until the server is back
         const auto it = werte[k].isNull() ? stand.saetze.end() : stand.saetze.find(werte[k].toLongLong());
         if (it != stand.saetze.end())
             vorhanden.insert(it.key());
@@ -225,11 +691,19 @@ QString BueroDatenhaltung::speichere(Dataset *ds, Stand &stand) {
 
 bool BueroDatenhaltung::speichereAlles(QStringList *fehler) {
     m_konflikte.clear();
+    // What is being typed is posted first (and so sent, or held).
+    for (auto &[ds, stand] : m_stand)
+        if (ds->isActive())
+            PostIfNeeded(ds);
     QStringList alle;
     const QString unerreichbar = QStringLiteral("Die Bürodatenbank ist nicht erreichbar. Die Änderungen sind noch nicht gebucht.");
-    if (!m_verbindung->pruefen()) {
+    if (!(m_waechter ? m_waechter->pruefen() : m_verbindung->pruefen()) || !sendeUngesendetes()) {
         alle << unerreichbar;
+        for (const Konflikt &k : std::as_const(m_konflikte))
+            alle << k.dataset + QStringLiteral(": ") + k.buchung.meldung;
     } else {
+        for (const Konflikt &k : std::as_const(m_konflikte))
+            alle << k.dataset + QStringLiteral(": ") + k.buchung.meldung;
         for (auto &[ds, stand] : m_stand) {
             if (!ds->isActive())
                 continue;

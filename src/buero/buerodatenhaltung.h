@@ -5,17 +5,20 @@
 // Sensitive values are plain in memory and sealed under the office key on the server.
 #include "buchen.h"
 #include "bueroschluessel.h"
+#include "dataset/dataset.h"
 #include "store/datenhaltung.h"
 
 #include <QHash>
 #include <QList>
 #include <QPair>
+#include <QPointer>
+#include <QSet>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
-class Dataset;
 class TDataModule3;
 
 namespace buero {
@@ -61,7 +64,15 @@ public:
     // the server); null before the first load.
     BueroWaechter *waechter() const { return m_waechter.get(); }
     // True while postings are held in memory because the server could not be reached.
-    bool hatUngesendetes() const { return m_ungesendet > 0; }
+    bool hatUngesendetes() const { return !m_ausstehend.isEmpty(); }
+    // Sends the held postings in order (conflicts reported as at post time); false when
+    // the server is still lost or a dataset is still being edited. Done by itself when
+    // the watcher reports the server back.
+    bool sendeUngesendetes();
+    // Reads what changed on the server since the last look and shows it in the datasets
+    // (empty: every table); a dataset being edited gets it once its edit ends. Done by
+    // itself on the watcher's notices.
+    void holeAenderungen(const QStringList &tabellen = {});
 
 private:
     struct Geladen {
@@ -71,7 +82,32 @@ private:
     struct Stand {
         Tabelle tabelle;
         QHash<qint64, Geladen> saetze;
+        QString seit; // the server's time of the last look at the table
     };
+    // A posting held while the server is lost: the record's values, or nullopt for a deletion.
+    struct Ausstehend {
+        Dataset *ds = nullptr;
+        qint64 schluessel = 0;
+        std::optional<QVector<QVariant>> werte;
+    };
+    void bindeAn(Dataset *ds);
+    // The state of a bound dataset whose record has these values; null for another.
+    Stand *standVon(Dataset &ds, const QVector<QVariant> &werte);
+    void vorDemSpeichern(Dataset &ds, QVector<QVariant> &werte);
+    void nachDemLoeschen(Dataset &ds, const QVector<QVariant> &werte);
+    // Posts one record or deletion; the result is in the keeping's state and, but for
+    // the record as posted, in the dataset. AppError when the server refuses otherwise
+    // or is lost (verbunden() false then).
+    Buchung sende(Dataset *ds, Stand &stand, qint64 schluessel, const std::optional<QVector<QVariant>> &werte);
+    void halte(Dataset *ds, qint64 schluessel, const std::optional<QVector<QVariant>> &werte);
+    bool verloren();
+    // Shows the server's state of one record in the dataset without posting it back.
+    void zeige(Dataset *ds, qint64 schluessel, const std::optional<QVector<QVariant>> &werte, qint64 alterSchluessel = 0);
+    void melde(const Konflikt &k);
+    void ersetzeSchluessel(Dataset *ds, const Tabelle &t, qint64 alt, qint64 neu);
+    bool erreichbar() const;
+    void nachDemBuchen(Dataset &ds);
+    void planeNachholen(const QString &tabelle);
     QVector<QVariant> versiegelt(const Tabelle &t, QVector<QVariant> werte) const;
     QVector<QVariant> geoeffnet(const Tabelle &t, QVector<QVariant> werte) const;
     QString speichere(Dataset *ds, Stand &stand);
@@ -80,10 +116,17 @@ private:
     TDataModule3 &m_modul;
     BueroSchluessel m_schluessel;
     std::map<Dataset *, Stand> m_stand;
+    QList<QPointer<Dataset>> m_gebunden;
     QList<Konflikt> m_konflikte;
     std::function<void(const Konflikt &)> m_melder;
     std::unique_ptr<BueroWaechter> m_waechter;
-    int m_ungesendet = 0;
+    QList<Ausstehend> m_ausstehend;
+    qint64 m_vorlaeufig = 0; // keys of records made while the server is lost: -1, -2, ...
+    bool m_still = false;    // the server's state is being shown: nothing is posted
+    std::optional<QVector<QVariant>> m_vorgabe;
+    QList<std::pair<Dataset *, Konflikt>> m_nachDemBuchen; // refusals told once the post is done
+    QSet<QString> m_nachholen;       // tables to read again
+    bool m_nachholenGeplant = false;
 };
 
 // "In die Bürodatenbank übertragen": every record of the datasets into the empty

@@ -114,6 +114,7 @@ CREATE TABLE buero_protokoll (
   alt jsonb,
   neu jsonb);
 CREATE INDEX ON buero_protokoll (betreute_id);
+CREATE INDEX ON buero_protokoll (tabelle, zeit);
 
 -- Volatile: a ward just assigned by the insert trigger must count for the same
 -- statement's checks.
@@ -269,8 +270,9 @@ BEGIN
   END LOOP;
   INSERT INTO buero_protokoll (tabelle, satz, betreute_id, art, alt, neu)
   VALUES (TG_TABLE_NAME, (zeile ->> TG_ARGV[0])::bigint, (zeile ->> 'kv_betreute_id')::bigint, TG_OP, alt, neu);
-  PERFORM pg_notify('kuravio_aenderung', json_build_object('tabelle', TG_TABLE_NAME,
-    'satz', (zeile ->> TG_ARGV[0])::bigint, 'version', (zeile ->> 'kv_version')::bigint, 'art', TG_OP)::text);
+  -- Only the table: every listener hears it, whatever rows it may see. Each program
+  -- reads what changed through its own rows.
+  PERFORM pg_notify('kuravio_aenderung', TG_TABLE_NAME);
   RETURN NULL;
 END $$;
 )SQL";
@@ -362,6 +364,8 @@ QString tabellenSql(const PgVerbindung &v, const Tabelle &t) {
     QString sql = QStringLiteral("CREATE TABLE %1 (%2);\n").arg(name, spalten.join(", "));
     if (!t.betreuter.isEmpty())
         sql += QStringLiteral("CREATE INDEX ON %1 (kv_betreute_id);\n").arg(name);
+    // The programs ask for the rows changed since they last looked.
+    sql += QStringLiteral("CREATE INDEX ON %1 (kv_geaendert_am);\n").arg(name);
     sql += QStringLiteral("ALTER TABLE %1 ENABLE ROW LEVEL SECURITY;\n"
                           "CREATE POLICY sichtbar ON %1 TO kuravio_buero USING (%2) WITH CHECK (%2);\n"
                           "GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO kuravio_buero;\n"

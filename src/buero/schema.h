@@ -14,8 +14,9 @@ namespace buero {
 
 class PgVerbindung;
 
-// The channel on which the server announces every change of a data row; the text is
-// JSON: {"tabelle": ..., "satz": key, "version": ..., "art": "INSERT"|"UPDATE"|"DELETE"}.
+// The channel on which the server announces a change of a data row; the text is only
+// the table's name, a hint to read the changes through one's own rows. Anyone may
+// send on it, so nothing is taken from it but that hint.
 inline const QString AENDERUNGSKANAL = QStringLiteral("kuravio_aenderung");
 
 // One dataset's table.

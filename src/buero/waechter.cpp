@@ -3,8 +3,6 @@
 #include "schema.h"
 #include "verbindung.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSocketNotifier>
 
 namespace buero {
@@ -38,13 +36,25 @@ void BueroWaechter::lauschen() {
 
 void BueroWaechter::lesen() {
     const QList<PgNachricht> nachrichten = m_verbindung.nachrichten();
-    for (const PgNachricht &n : nachrichten) {
-        const QJsonObject o = QJsonDocument::fromJson(n.text.toUtf8()).object();
-        emit geaendert(o.value(QStringLiteral("tabelle")).toString(), o.value(QStringLiteral("satz")).toInteger(),
-                       o.value(QStringLiteral("version")).toInteger(), o.value(QStringLiteral("art")).toString());
-    }
+    for (const PgNachricht &n : nachrichten)
+        emit geaendert(n.text.left(64));
     if (!m_verbindung.verbunden())
         verloren();
+}
+
+bool BueroWaechter::pruefen() {
+    if (m_erreichbar && m_notifier) {
+        try {
+            m_verbindung.ausfuehren(QStringLiteral("SELECT 1"));
+            lesen();
+            return true;
+        } catch (const AppError &) {
+            // lost: below
+        }
+    }
+    verloren();
+    versuchen();
+    return m_erreichbar;
 }
 
 void BueroWaechter::verloren() {

@@ -20,12 +20,19 @@ public:
     ~BueroWaechter() override;
 
     bool erreichbar() const { return m_erreichbar; }
+    // Asks the server whether it is there; when it is not, reports the loss (and tries
+    // again as usual); when it was lost, connects again at once and reports its return.
+    // Also hands on notices that arrived during other statements on the connection.
+    bool pruefen();
+    // Hands on the notices that arrived during other statements on the connection.
+    void abholen() { lesen(); }
     // The status bar's text while the server is lost.
     static QString verlorenText();
 
 signals:
-    // A record of `tabelle` was inserted, changed or deleted ("INSERT", "UPDATE", "DELETE").
-    void geaendert(const QString &tabelle, qint64 satz, qint64 version, const QString &art);
+    // Something of `tabelle` may have changed: a hint only, as anyone may send it; what
+    // changed is read through this person's own rows.
+    void geaendert(const QString &tabelle);
     void verbindungVerloren();
     void verbindungZurueck();
 

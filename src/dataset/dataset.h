@@ -311,6 +311,16 @@ public:
     std::function<void(Dataset &)> beforePost;
     // Runs in remove() on a stored record before it goes; throwing keeps it.
     std::function<void(Dataset &)> beforeDelete;
+    // For whoever keeps the records elsewhere (e.g. a database server), apart from the
+    // events above, which the windows use. beforeStore runs in post() after the
+    // required fields were checked and before the record is stored or given an
+    // auto-increment value: `values` are its stored columns (fieldDefs() order) and
+    // may be changed, read-only ones included. Throwing refuses the post; the record
+    // stays in edit. afterPost runs once the record is stored and the dataset browses;
+    // afterDelete once a stored record is gone, with the values it had.
+    std::function<void(Dataset &, QVector<QVariant> &values)> beforeStore;
+    std::function<void(Dataset &)> afterPost;
+    std::function<void(Dataset &, const QVector<QVariant> &values)> afterDelete;
     std::function<void(Dataset &)> afterScroll;
     std::function<void(Dataset &)> onCalcFields;
     std::function<void(Dataset &, bool &accept)> onFilterRecord;
@@ -328,6 +338,7 @@ private:
     friend class Field;
     friend class DataSource;
     struct Impl;
+    void postRecord();
     std::unique_ptr<Impl> d;
     QList<FieldDef> m_defs;
     QList<Field *> m_fields;

@@ -480,6 +480,22 @@ void Dataset::post() {
         if (dsvalue::isNull(d->buf.at(f->m_column)))
             d->fail(QStringLiteral("Feld '%1' muss einen Wert haben").arg(f->displayLabel()));
     }
+    if (beforeStore) {
+        QVector<QVariant> values = d->buf;
+        beforeStore(*this, values);
+        for (qsizetype c = 0; c < m_defs.size() && c < values.size(); ++c) {
+            if (dsvalue::isNull(values.at(c)) == dsvalue::isNull(d->buf.at(c)) && values.at(c) == d->buf.at(c))
+                continue;
+            d->buf[c] = dsvalue::convert(values.at(c), m_defs.at(c).type, m_defs.at(c).size, m_defs.at(c).name);
+            m_modified = true;
+        }
+    }
+    postRecord();
+    if (afterPost)
+        afterPost(*this);
+}
+
+void Dataset::postRecord() {
     const int oldRow = d->cur;
     qint64 slot = -1;
     bool appended = false;
@@ -648,6 +664,7 @@ void Dataset::remove() {
         d->fail(QStringLiteral("Die Datenmenge ist leer; es gibt keinen Datensatz zum Löschen."));
     if (beforeDelete)
         beforeDelete(*this); // throwing keeps the record
+    const QVector<QVariant> removed = afterDelete ? d->recs.v.row(d->currentSlot()) : QVector<QVariant>();
     const bool wasEdit = m_state == DatasetState::Edit;
     d->buf = QVector<QVariant>();
     m_state = DatasetState::Browse;
@@ -687,6 +704,8 @@ void Dataset::remove() {
         d->emitState();
     d->emitData();
     d->fireAfterScroll();
+    if (afterDelete)
+        afterDelete(*this, removed);
 }
 
 void Dataset::checkBrowseMode() {

@@ -2,8 +2,6 @@
 // at the same time; the other program hears of every change.
 #include "buerotest.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <future>
 
@@ -74,11 +72,10 @@ TEST_F(BueroTest, AndereVerbindungHoertVonJederAenderung) {
         gehoert += clara->nachrichten(1000);
     ASSERT_EQ(gehoert.size(), 2);
     EXPECT_EQ(gehoert[0].kanal, buero::AENDERUNGSKANAL);
-    const QJsonObject n = QJsonDocument::fromJson(gehoert[1].text.toUtf8()).object();
-    EXPECT_EQ(n.value("tabelle").toString(), QStringLiteral("cdskonten"));
-    EXPECT_EQ(n.value("satz").toInteger(), neu.schluessel);
-    EXPECT_EQ(n.value("version").toInteger(), 1);
-    EXPECT_EQ(n.value("art").toString(), QStringLiteral("INSERT"));
+    // The table only: whoever listens learns nothing of the row.
+    EXPECT_EQ(gehoert[0].text, QStringLiteral("cdsbetreute"));
+    EXPECT_EQ(gehoert[1].text, QStringLiteral("cdskonten"));
+    EXPECT_GT(neu.schluessel, 0);
 }
 
 TEST(ServerWert, JederTypKommtSoZurueckWieDerDatensatzIhnHaelt) {

@@ -6,9 +6,21 @@
 #include "buero/verbindung.h"
 #include "pgcluster.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+
+// Runs the event loop until `bedingung` holds or `ms` passed.
+inline bool warteBis(const std::function<bool()> &bedingung, int ms) {
+    QDeadlineTimer frist(ms);
+    while (!bedingung() && !frist.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return bedingung();
+}
 
 class BueroTest : public ::testing::Test {
 protected:

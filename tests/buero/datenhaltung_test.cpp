@@ -11,6 +11,14 @@
 #include "store/store.h"
 #include "testsupport.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <atomic>
+#include <thread>
+
 namespace {
 QVariant wert(Dataset *ds, const QString &schluesselFeld, qint64 id, const QString &feld) {
     if (!ds->locate(schluesselFeld, id))
@@ -119,16 +127,16 @@ TEST_F(DatenhaltungTest, ZweiDatenmoduleTeilenEineBuerodatenbank) {
         EXPECT_EQ(wert(m->cdsKonten, "KontoID", 5, "IBAN").toString(), QStringLiteral("DE02120300000000202051"));
     }
 
-    // Both change the account; Anna saves first, Clara's change is refused with Anna's values.
+    // Both change the account; Anna posts first, Clara's change is refused at once with Anna's values.
     aendere(modulAnna->cdsKonten, "KontoID", 5, "KontoStand", 99.0);
     aendere(modulClara->cdsKonten, "KontoID", 5, "Kreditinstitut", QStringLiteral("Volksbank"));
     QStringList fehler;
     EXPECT_TRUE(AktiveDatenhaltung().speichereAlles(&fehler)) << fehler.join('\n').toStdString();
-    EXPECT_FALSE(claras.speichereAlles(&fehler));
-    EXPECT_EQ(fehler, QStringList{QStringLiteral("cdsKonten: Dieser Eintrag wurde inzwischen von Anna Albers geändert.")});
     ASSERT_EQ(claras.konflikte().size(), 1);
+    EXPECT_EQ(claras.konflikte()[0].buchung.meldung, QStringLiteral("Dieser Eintrag wurde inzwischen von Anna Albers geändert."));
     const int stand = buero::tabelleFuer(QStringLiteral("cdsKonten"), std::as_const(*modulClara->cdsKonten).fieldDefs()).feldIndex("KontoStand");
     EXPECT_EQ(claras.konflikte()[0].buchung.aktuell->werte[stand].toDouble(), 99.0);
+    EXPECT_EQ(wert(modulClara->cdsKonten, "KontoID", 5, "Kreditinstitut").toString(), QStringLiteral("Sparkasse"));
 
     // Clara's new ward and Anna's deletion of an account reach the other after loading.
     modulClara->cdsBetreute->append();
@@ -138,11 +146,260 @@ TEST_F(DatenhaltungTest, ZweiDatenmoduleTeilenEineBuerodatenbank) {
     ASSERT_TRUE(modulAnna->cdsKonten->locate("KontoID", 5));
     modulAnna->cdsKonten->remove();
     fehler.clear();
-    EXPECT_FALSE(claras.speichereAlles(&fehler)); // the refused account again; the ward goes through
+    EXPECT_TRUE(claras.speichereAlles(&fehler)) << fehler.join('\n').toStdString(); // posted already
     EXPECT_TRUE(annas->speichereAlles(&fehler)) << fehler.join('\n').toStdString();
     annas->ladeAlles();
     EXPECT_EQ(wert(modulAnna->cdsBetreute, "BetreuteID", neu, "Nachname").toString(), QStringLiteral("Neumann"));
     claras.ladeAlles();
     EXPECT_FALSE(modulClara->cdsKonten->locate("KontoID", 5));
     EXPECT_TRUE(claras.speichereAlles(&fehler));
+}
+
+namespace {
+bool hat(const Dataset *ds, const QString &schluesselFeld, qint64 id) {
+    for (const QVariant &v : ds->storedColumn(ds->findFieldDef(schluesselFeld)))
+        if (v.toLongLong() == id)
+            return true;
+    return false;
+}
+// A new record posted to the dataset; returns its key as the dataset holds it after the post.
+qint64 neu(Dataset *ds, const QString &schluesselFeld, const QList<QPair<QString, QVariant>> &werte) {
+    ds->append();
+    for (const auto &[feld, w] : werte)
+        ds->fieldByName(feld)->setValue(w);
+    ds->post();
+    return ds->fieldByName(schluesselFeld)->asLargeInt();
+}
+} // namespace
+
+// The accounts are shown per ward: the ward first, then the account.
+void aendereKonto(TDataModule3 &m, qint64 betreute, qint64 konto, const QString &feld, const QVariant &neu) {
+    ASSERT_TRUE(m.cdsBetreute->locate("BetreuteID", betreute));
+    aendere(m.cdsKonten, "KontoID", konto, feld, neu);
+}
+QVariant kontoWert(TDataModule3 &m, qint64 betreute, qint64 konto, const QString &feld) {
+    if (!m.cdsBetreute->locate("BetreuteID", betreute))
+        return QStringLiteral("<fehlt>");
+    return wert(m.cdsKonten, "KontoID", konto, feld);
+}
+
+// Two programs of one office, each a data module kept by the office database.
+class ZweiProgrammeTest : public DatenhaltungTest {
+protected:
+    void SetUp() override {
+        DatenhaltungTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        buero::uebertrageInBuerodatenbank(*als(QStringLiteral("anna")), buero::tabellenDesModuls(*ordner), schluessel);
+        anna = std::make_unique<TDataModule3>();
+        clara = std::make_unique<TDataModule3>();
+        haltungAnna = std::make_unique<buero::BueroDatenhaltung>(als(QStringLiteral("anna")), *anna, schluessel);
+        haltungClara = std::make_unique<buero::BueroDatenhaltung>(als(QStringLiteral("clara")), *clara, schluessel);
+        haltungAnna->ladeAlles();
+        haltungClara->ladeAlles();
+        haltungClara->setzeKonfliktMelder([this](const buero::Konflikt &k) { gemeldet.append(k); });
+    }
+    void TearDown() override {
+        haltungAnna.reset();
+        haltungClara.reset();
+        anna.reset();
+        clara.reset();
+        DatenhaltungTest::TearDown();
+    }
+    QString server(const QString &sql) { return cluster()->psql(QStringLiteral("anna"), db, sql); }
+
+    std::unique_ptr<TDataModule3> anna, clara;
+    std::unique_ptr<buero::BueroDatenhaltung> haltungAnna, haltungClara;
+    QList<buero::Konflikt> gemeldet;
+};
+
+TEST_F(ZweiProgrammeTest, JederEintragGehtSofortZumServerUndEinKonfliktZeigtDenStandDesServers) {
+    aendereKonto(*anna, 3, 5, "KontoStand", 99.0);
+    EXPECT_EQ(server(QStringLiteral("SELECT \"KontoStand\" FROM cdskonten WHERE \"KontoID\" = 5")), QStringLiteral("99"));
+
+    // Clara had not seen Anna's change: hers is refused, her dataset shows the server's values.
+    aendereKonto(*clara, 3, 5, "Kreditinstitut", QStringLiteral("Volksbank"));
+    ASSERT_EQ(gemeldet.size(), 1);
+    EXPECT_EQ(gemeldet[0].dataset, QStringLiteral("cdsKonten"));
+    EXPECT_EQ(gemeldet[0].buchung.meldung, QStringLiteral("Dieser Eintrag wurde inzwischen von Anna Albers geändert."));
+    EXPECT_EQ(clara->cdsKonten->state(), DatasetState::Browse);
+    EXPECT_EQ(kontoWert(*clara, 3, 5, "KontoStand").toDouble(), 99.0);
+    EXPECT_EQ(kontoWert(*clara, 3, 5, "Kreditinstitut").toString(), QStringLiteral("Sparkasse"));
+    EXPECT_EQ(server(QStringLiteral("SELECT \"Kreditinstitut\" FROM cdskonten WHERE \"KontoID\" = 5")), QStringLiteral("Sparkasse"));
+    // With the current values her change goes through.
+    aendereKonto(*clara, 3, 5, "Kreditinstitut", QStringLiteral("Volksbank"));
+    EXPECT_EQ(gemeldet.size(), 1);
+    EXPECT_EQ(server(QStringLiteral("SELECT \"Kreditinstitut\" || ' ' || \"KontoStand\" FROM cdskonten WHERE \"KontoID\" = 5")),
+              QStringLiteral("Volksbank 99"));
+
+    // New records get their keys from the server, never the same twice; a new ward's key
+    // is in the dataset at once, so an account posted after it refers to it.
+    const qint64 a = neu(anna->cdsBetreute, "BetreuteID", {{"Nachname", "Arndt"}});
+    const qint64 c = neu(clara->cdsBetreute, "BetreuteID", {{"Nachname", "Christ"}});
+    EXPECT_GT(a, 17);
+    EXPECT_GT(c, 17);
+    EXPECT_NE(a, c);
+    const qint64 konto = neu(clara->cdsKonten, "KontoID", {{"BetreuteID", c}, {"Kreditinstitut", "Postbank"}});
+    EXPECT_GT(konto, 5);
+    EXPECT_EQ(server(QStringLiteral("SELECT \"BetreuteID\" FROM cdskonten WHERE \"KontoID\" = %1").arg(konto)), QString::number(c));
+    EXPECT_EQ(server(QStringLiteral("SELECT \"Nachname\" FROM cdsbetreute WHERE \"BetreuteID\" = %1").arg(c)), QStringLiteral("Christ"));
+    EXPECT_FALSE(haltungAnna->hatUngesendetes());
+    EXPECT_FALSE(haltungClara->hatUngesendetes());
+
+    // A deletion goes at once too; deleting what was changed meanwhile is refused and the record stays.
+    ASSERT_TRUE(warteBis([&] { return hat(anna->cdsKonten, "KontoID", konto); }, 1000));
+    aendereKonto(*anna, c, konto, "KontoStand", 1.0);
+    ASSERT_TRUE(clara->cdsBetreute->locate("BetreuteID", c));
+    ASSERT_TRUE(clara->cdsKonten->locate("KontoID", konto));
+    clara->cdsKonten->remove();
+    ASSERT_EQ(gemeldet.size(), 2);
+    EXPECT_EQ(gemeldet[1].buchung.meldung, QStringLiteral("Dieser Eintrag wurde inzwischen von Anna Albers geändert."));
+    EXPECT_EQ(kontoWert(*clara, c, konto, "KontoStand").toDouble(), 1.0);
+    ASSERT_TRUE(clara->cdsKonten->locate("KontoID", konto));
+    clara->cdsKonten->remove();
+    EXPECT_EQ(server(QStringLiteral("SELECT count(*) FROM cdskonten WHERE \"KontoID\" = %1").arg(konto)), QStringLiteral("0"));
+}
+
+TEST_F(ZweiProgrammeTest, AenderungenErscheinenBeimAnderenOhneSeineEingabeZuStoeren) {
+    // Clara looks at a filtered list of wards and types into an account of one.
+    clara->cdsBetreute->setFilter(QStringLiteral("BetreuteID > 10"));
+    clara->cdsBetreute->setFiltered(true);
+    ASSERT_TRUE(clara->cdsBetreute->locate("BetreuteID", 17));
+    const qint64 konto = neu(clara->cdsKonten, "KontoID", {{"BetreuteID", 17}, {"Kreditinstitut", "Sparkasse"}});
+    ASSERT_TRUE(warteBis([&] { return hat(anna->cdsKonten, "KontoID", konto); }, 1000));
+    clara->cdsKonten->edit();
+    clara->cdsKonten->fieldByName("Kreditinstitut")->setValue(QStringLiteral("Getippt"));
+
+    QElapsedTimer uhr;
+    uhr.start();
+    const qint64 a = neu(anna->cdsBetreute, "BetreuteID", {{"Nachname", "Arndt"}});
+    aendere(anna->cdsBetreute, "BetreuteID", 3, "Nachname", QStringLiteral("Anders")); // hidden by Clara's filter
+    aendereKonto(*anna, 17, konto, "KontoStand", 50.0);
+    EXPECT_TRUE(warteBis([&] { return hat(clara->cdsBetreute, "BetreuteID", a); }, 1000));
+    EXPECT_LT(uhr.elapsed(), 1000);
+    EXPECT_TRUE(warteBis([&] {
+        return clara->cdsBetreute->storedColumn(clara->cdsBetreute->findFieldDef("Nachname")).contains(QStringLiteral("Anders"));
+    }, 1000));
+    // What Clara sees and types stays.
+    EXPECT_TRUE(clara->cdsBetreute->isFiltered());
+    EXPECT_EQ(clara->cdsBetreute->fieldByName("BetreuteID")->asLargeInt(), 17);
+    EXPECT_EQ(clara->cdsBetreute->recordCount(), 2);
+    EXPECT_EQ(clara->cdsKonten->state(), DatasetState::Edit);
+    EXPECT_EQ(clara->cdsKonten->fieldByName("Kreditinstitut")->asString(), QStringLiteral("Getippt"));
+    EXPECT_TRUE(gemeldet.isEmpty());
+
+    // Her edit meets Anna's change when she posts it.
+    clara->cdsKonten->post();
+    ASSERT_EQ(gemeldet.size(), 1);
+    EXPECT_EQ(wert(clara->cdsKonten, "KontoID", konto, "KontoStand").toDouble(), 50.0);
+    EXPECT_EQ(wert(clara->cdsKonten, "KontoID", konto, "Kreditinstitut").toString(), QStringLiteral("Sparkasse"));
+
+    // A deletion reaches her as well, also of a record her link does not show.
+    ASSERT_TRUE(anna->cdsBetreute->locate("BetreuteID", 3));
+    ASSERT_TRUE(anna->cdsKonten->locate("KontoID", 5));
+    anna->cdsKonten->remove();
+    EXPECT_TRUE(warteBis([&] { return !hat(clara->cdsKonten, "KontoID", 5); }, 1000));
+    EXPECT_EQ(clara->cdsBetreute->fieldByName("BetreuteID")->asLargeInt(), 17);
+}
+
+TEST_F(ZweiProgrammeTest, EineHinweisnachrichtVerraetNichtsUndEineGefaelschteSchadetNicht) {
+    buero::legePersonAn(*verwalter, QStringLiteral("bernd"), buero::PersonArt::Betreuer, QStringLiteral("Bernd Brandt"));
+    auto bernd = als(QStringLiteral("bernd"));
+    bernd->ausfuehren(QStringLiteral("LISTEN ") + buero::AENDERUNGSKANAL);
+    const qint64 a = neu(anna->cdsBetreute, "BetreuteID", {{"Nachname", "Geheim"}});
+    const auto gehoert = bernd->nachrichten(1000);
+    ASSERT_FALSE(gehoert.isEmpty());
+    for (const buero::PgNachricht &n : gehoert)
+        EXPECT_EQ(n.text, QStringLiteral("cdsbetreute")); // no key, no version, no kind
+
+    // Anyone may send on the channel: Clara's program only reads its own rows again.
+    const int vorher = clara->cdsBetreute->recordCount();
+    for (const QString &falsch : {QStringLiteral("cdsbetreute"), QStringLiteral("{\"tabelle\":\"cdskonten\",\"satz\":5}"),
+                                  QStringLiteral("gibtsnicht"), QString()})
+        bernd->ausfuehren(QStringLiteral("SELECT pg_notify($1, $2)"), {buero::AENDERUNGSKANAL, falsch});
+    EXPECT_TRUE(warteBis([&] { return hat(clara->cdsBetreute, "BetreuteID", a); }, 1000));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+    EXPECT_EQ(clara->cdsBetreute->recordCount(), vorher + 1);
+    EXPECT_TRUE(hat(clara->cdsKonten, "KontoID", 5));
+    EXPECT_TRUE(gemeldet.isEmpty());
+    EXPECT_TRUE(meldungen.texts().isEmpty()) << meldungen.texts().join('\n').toStdString();
+}
+
+TEST_F(ZweiProgrammeTest, ServerMittenImBuchenGestopptNichtsVerlorenNichtsHalbGeschrieben) {
+    std::atomic<bool> gestoppt = false;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        cluster()->stoppeSofort();
+        gestoppt = true;
+    });
+    int n = 0;
+    // Postings run until the server is gone and some more after that.
+    for (int nachher = 0; nachher < 5 && n < 5000; ++n) {
+        neu(anna->cdsKonten, "KontoID", {{"BetreuteID", 3}, {"Kreditinstitut", QStringLiteral("Bank %1").arg(n)}, {"KontoStand", n}});
+        aendereKonto(*anna, 3, 5, "KontoStand", double(n));
+        if (gestoppt)
+            ++nachher;
+    }
+    stopper.join();
+    EXPECT_TRUE(haltungAnna->hatUngesendetes());
+    // A ward made while the server is lost, and an account of it.
+    const qint64 w = neu(anna->cdsBetreute, "BetreuteID", {{"Nachname", "Offline"}});
+    EXPECT_LT(w, 0);
+    neu(anna->cdsKonten, "KontoID", {{"BetreuteID", w}, {"Kreditinstitut", QStringLiteral("Bank offline")}});
+
+    ASSERT_TRUE(cluster()->startenErneut());
+    EXPECT_TRUE(warteBis([&] { return !haltungAnna->hatUngesendetes(); }, 10000));
+    EXPECT_TRUE(gemeldet.isEmpty());
+    EXPECT_TRUE(haltungAnna->konflikte().isEmpty()) << haltungAnna->konflikte().value(0).buchung.meldung.toStdString();
+
+    // The server holds exactly what the program holds: every account once, whole.
+    const QString aufDemServer = server(QStringLiteral(
+        "SELECT string_agg(\"KontoID\" || ':' || \"BetreuteID\" || ':' || coalesce(\"Kreditinstitut\", '-') || ':' || "
+        "coalesce(\"KontoStand\"::text, '-'), ',' ORDER BY \"KontoID\") FROM cdskonten"));
+    QStringList imProgramm;
+    const DataPacket p = anna->cdsKonten->toPacket();
+    QList<QVector<QVariant>> zeilen = p.rows;
+    const auto spalte = [&](const char *name) { return anna->cdsKonten->findFieldDef(QString::fromLatin1(name)); };
+    std::sort(zeilen.begin(), zeilen.end(), [&](const auto &x, const auto &y) { return x[spalte("KontoID")].toLongLong() < y[spalte("KontoID")].toLongLong(); });
+    for (const auto &z : zeilen)
+        imProgramm << QStringLiteral("%1:%2:%3:%4")
+                          .arg(z[spalte("KontoID")].toLongLong())
+                          .arg(z[spalte("BetreuteID")].toLongLong())
+                          .arg(z[spalte("Kreditinstitut")].isNull() ? QStringLiteral("-") : z[spalte("Kreditinstitut")].toString())
+                          .arg(z[spalte("KontoStand")].isNull() ? QStringLiteral("-") : QString::number(z[spalte("KontoStand")].toDouble()));
+    EXPECT_EQ(aufDemServer, imProgramm.join(','));
+    EXPECT_EQ(server(QStringLiteral("SELECT count(*) FROM cdskonten WHERE \"Kreditinstitut\" LIKE 'Bank %'")), QString::number(n + 1));
+    EXPECT_EQ(server(QStringLiteral("SELECT \"KontoStand\" FROM cdskonten WHERE \"KontoID\" = 5")), QString::number(n - 1));
+    // The ward made offline has the server's key now, and its account refers to it.
+    const QString offline = server(QStringLiteral("SELECT \"BetreuteID\" FROM cdsbetreute WHERE \"Nachname\" = 'Offline'"));
+    EXPECT_GT(offline.toLongLong(), 17);
+    EXPECT_TRUE(hat(anna->cdsBetreute, "BetreuteID", offline.toLongLong()));
+    EXPECT_EQ(server(QStringLiteral("SELECT \"BetreuteID\" FROM cdskonten WHERE \"Kreditinstitut\" = 'Bank offline'")), offline);
+}
+
+// Another program in another process, connected as Clara, posts a ward.
+TEST_F(ZweiProgrammeTest, EinAnderesProgrammBuchtUndSiehtNurSeineBetreuten) {
+    buero::legePersonAn(*verwalter, QStringLiteral("bernd"), buero::PersonArt::Betreuer, QStringLiteral("Bernd Brandt"));
+    const qint64 fremd = cluster()
+                             ->psql(QStringLiteral("bernd"), db,
+                                    QStringLiteral("INSERT INTO cdsbetreute (\"Nachname\") VALUES ('Fremd') RETURNING \"BetreuteID\""))
+                             .section('\n', 0, 0)
+                             .toLongLong();
+    ASSERT_GT(fremd, 0);
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral(BUERO_POSTER), {cluster()->verbindung(QStringLiteral("clara"), db), QString::fromLatin1(schluessel.toHex()),
+                                           QStringLiteral("Prozess"), QString::number(fremd)});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString aus = QString::fromUtf8(p.readAll()).trimmed();
+    ASSERT_EQ(p.exitCode(), 0) << aus.toStdString();
+    // It saw Anna's two wards, not Bernd's, and posted its own.
+    const QStringList teile = aus.split(' ');
+    ASSERT_EQ(teile.size(), 3) << aus.toStdString();
+    EXPECT_EQ(teile[0], QStringLiteral("2"));
+    EXPECT_EQ(teile[1], QStringLiteral("unsichtbar"));
+    const qint64 neuId = teile[2].toLongLong();
+    EXPECT_TRUE(warteBis([&] { return hat(anna->cdsBetreute, "BetreuteID", neuId); }, 1000));
+    EXPECT_EQ(wert(anna->cdsBetreute, "BetreuteID", neuId, "Nachname").toString(), QStringLiteral("Prozess"));
+    EXPECT_FALSE(hat(anna->cdsBetreute, "BetreuteID", fremd));
 }

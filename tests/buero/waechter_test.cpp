@@ -16,30 +16,20 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace {
-// Runs the event loop until `bedingung` holds or `ms` passed.
-bool warteBis(const std::function<bool()> &bedingung, int ms) {
-    QDeadlineTimer frist(ms);
-    while (!bedingung() && !frist.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return bedingung();
-}
-} // namespace
-
 TEST_F(BueroTest, WaechterMeldetAenderungenVerlustUndRueckkehr) {
     auto clara = als(QStringLiteral("clara"));
     buero::BueroWaechter waechter(*clara, 200);
     QStringList gehoert;
     int verloren = 0, zurueck = 0;
     QObject::connect(&waechter, &buero::BueroWaechter::geaendert,
-                     [&](const QString &t, qint64, qint64 v, const QString &art) { gehoert << QStringLiteral("%1 %2 %3").arg(t, art).arg(v); });
+                     [&](const QString &t) { gehoert << t; });
     QObject::connect(&waechter, &buero::BueroWaechter::verbindungVerloren, [&] { ++verloren; });
     QObject::connect(&waechter, &buero::BueroWaechter::verbindungZurueck, [&] { ++zurueck; });
 
     auto anna = als(QStringLiteral("anna"));
     neuerBetreuter(*anna, betreute, QStringLiteral("Albers"));
     EXPECT_TRUE(warteBis([&] { return !gehoert.isEmpty(); }, 1000));
-    EXPECT_EQ(gehoert, QStringList{QStringLiteral("cdsbetreute INSERT 1")});
+    EXPECT_EQ(gehoert, QStringList{QStringLiteral("cdsbetreute")}); // the table only: a hint, nothing of the row
 
     cluster()->stoppeSofort();
     EXPECT_TRUE(warteBis([&] { return verloren == 1; }, 5000));

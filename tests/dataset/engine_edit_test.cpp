@@ -425,3 +425,58 @@ TEST_F(Konten, AfterScrollFiresOnMovesNotOnEditOrPost) {
 }
 
 } // namespace
+
+// The hooks of whoever keeps the records elsewhere: before storing (after the required
+// fields, before auto-increment) the values may be changed, a read-only key included;
+// after a post and after a delete the dataset browses again.
+TEST(Engine, BeforeStoreAfterPostAndAfterDeleteSeeWhatIsStoredAndWhatWent) {
+    Dataset ds(nullptr, "cdsBuchgProtok");
+    ds.loadFromPacket(packet({def("ID", FieldType::AutoInc), def("Art", FieldType::String, 20, true), def("Betrag", FieldType::Float)},
+                             {{1, "Miete", 10.0}}));
+    int gespeichert = 0, naechster = 41;
+    QList<DatasetState> nachPost;
+    QVector<QVariant> geloescht;
+    ds.beforeStore = [&](Dataset &, QVector<QVariant> &werte) {
+        ++gespeichert;
+        if (werte[2].toDouble() < 0)
+            throw AppError("kein negativer Betrag");
+        if (werte[0].isNull())
+            werte[0] = naechster++; // the key from elsewhere
+        if (werte[1] == QVariant("Anders"))
+            werte[2] = 99.0;
+    };
+    ds.afterPost = [&](Dataset &d) { nachPost << d.state(); };
+    ds.afterDelete = [&](Dataset &d, const QVector<QVariant> &werte) {
+        EXPECT_EQ(d.state(), DatasetState::Browse);
+        geloescht = werte;
+    };
+
+    ds.append();
+    EXPECT_THROW(ds.post(), AppError); // the required field first: nothing stored elsewhere
+    EXPECT_EQ(gespeichert, 0);
+    ds.fieldByName("Art")->setValue("Strom");
+    ds.fieldByName("Betrag")->setValue(-1.0);
+    EXPECT_THROW(ds.post(), AppError);
+    EXPECT_EQ(ds.state(), DatasetState::Insert);
+    ds.fieldByName("Betrag")->setValue(5.0);
+    ds.post();
+    EXPECT_EQ(ds.fieldByName("ID")->asInteger(), 41);
+    EXPECT_EQ(nachPost, QList<DatasetState>{DatasetState::Browse});
+    ds.append();
+    ds.fieldByName("Art")->setValue("Gas");
+    ds.post();
+    EXPECT_EQ(ds.fieldByName("ID")->asInteger(), 42); // the engine gives none of its own
+
+    // A value the hook changes is stored, also in an edit that changed nothing else.
+    ASSERT_TRUE(ds.locate("ID", 1));
+    ds.edit();
+    ds.fieldByName("Art")->setValue("Anders");
+    ds.post();
+    EXPECT_DOUBLE_EQ(ds.fieldByName("Betrag")->asFloat(), 99.0);
+
+    ds.remove();
+    ASSERT_EQ(geloescht.size(), 3);
+    EXPECT_EQ(geloescht[0].toInt(), 1);
+    EXPECT_EQ(geloescht[1].toString(), "Anders");
+    EXPECT_EQ(ds.recordCount(), 2);
+}
