@@ -479,13 +479,17 @@ void BueroDatenhaltung::ersetzeSchluessel(Dataset *ds, const Tabelle &t, qint64 
         if (!a.werte)
             continue;
         const Tabelle &at = m_stand.at(a.ds).tabelle;
-        const int r = at.feldIndex(t.schluessel);
+        int r = at.feldIndex(t.schluessel);
+        // A ward is also referred to by each table's ward field under another name (the
+        // booking protocol's "RechnungID").
+        if (r < 0 && ds == m_modul.cdsBetreute && !at.betreuter.isEmpty())
+            r = at.feldIndex(at.betreuter);
         if (r < 0)
             continue;
         const bool selbst = a.ds == ds && a.schluessel == alt;
         if (!selbst && ((*a.werte)[r].isNull() || (*a.werte)[r].toLongLong() != alt))
             continue;
-        // The record itself, or one that refers to it (a field of the key's name).
+        // The record itself, or one that refers to it.
         (*a.werte)[r] = neu;
         const qint64 vorher = a.schluessel;
         if (selbst)

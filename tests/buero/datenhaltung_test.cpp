@@ -346,6 +346,8 @@ TEST_F(ZweiProgrammeTest, ServerMittenImBuchenGestopptNichtsVerlorenNichtsHalbGe
     const qint64 w = neu(anna->cdsBetreute, "BetreuteID", {{"Nachname", "Offline"}});
     EXPECT_LT(w, 0);
     neu(anna->cdsKonten, "KontoID", {{"BetreuteID", w}, {"Kreditinstitut", QStringLiteral("Bank offline")}});
+    // The booking protocol names its ward "RechnungID".
+    neu(anna->cdsBuchgProtok, "ID", {{"RechnungID", w}, {"Art", QStringLiteral("offline")}});
 
     ASSERT_TRUE(cluster()->startenErneut());
     EXPECT_TRUE(warteBis([&] { return !haltungAnna->hatUngesendetes(); }, 10000));
@@ -375,6 +377,7 @@ TEST_F(ZweiProgrammeTest, ServerMittenImBuchenGestopptNichtsVerlorenNichtsHalbGe
     EXPECT_GT(offline.toLongLong(), 17);
     EXPECT_TRUE(hat(anna->cdsBetreute, "BetreuteID", offline.toLongLong()));
     EXPECT_EQ(server(QStringLiteral("SELECT \"BetreuteID\" FROM cdskonten WHERE \"Kreditinstitut\" = 'Bank offline'")), offline);
+    EXPECT_EQ(server(QStringLiteral("SELECT \"RechnungID\" FROM cdsbuchgprotok WHERE \"Art\" = 'offline'")), offline);
 }
 
 // Another program in another process, connected as Clara, posts a ward.
