@@ -6,6 +6,7 @@
 #include "basis/apperror.h"
 #include "buero/bueroanmeldung.h"
 #include "buero/buerodatenhaltung.h"
+#include "buero/bueroschluessel.h"
 #include "buero/protokollexport.h"
 #include "buero/buerosicherung.h"
 #include "buero/verbindung.h"
@@ -371,4 +372,43 @@ void BueroMenueEinrichten(TForm4 *form) {
     QAction *a = form->Backup1->addAction(QStringLiteral("In die Bürodatenbank übertragen"));
     a->setObjectName(QStringLiteral("InBuerodatenbankUebertragen1"));
     QObject::connect(a, &QAction::triggered, form, [] { InBuerodatenbankUebertragenClick(); });
+    QAction *weitergeben = form->Backup1->addAction(QStringLiteral("Büroschlüssel weitergeben..."));
+    weitergeben->setObjectName(QStringLiteral("BueroschluesselWeitergeben1"));
+    QObject::connect(weitergeben, &QAction::triggered, form, [] { BueroschluesselWeitergebenClick(); });
+}
+
+void BueroschluesselWeitergebenClick() {
+    buero::BueroDatenhaltung *b = AktiveBueroDatenhaltung();
+    if (!b) {
+        messages().showMessage(QStringLiteral("Den Büroschlüssel gibt weiter, wer mit der Bürodatenbank arbeitet."));
+        return;
+    }
+    const QString titel = QStringLiteral("Büroschlüssel weitergeben");
+    try {
+        const QList<buero::WartendePerson> wartende = buero::wartendeMitFingerabdruck(b->verbindung());
+        if (wartende.isEmpty()) {
+            messages().showMessage(QStringLiteral("Niemand im Büro wartet auf den Büroschlüssel."));
+            return;
+        }
+        QStringList gegeben;
+        for (const buero::WartendePerson &w : wartende) {
+            // The person reads the fingerprint off their own program: a key put on the
+            // server by someone else does not match and gets nothing.
+            if (!messages().askYesNo(titel,
+                                     QStringLiteral("%1 (%2) wartet auf den Büroschlüssel.\n\nFingerabdruck des Schlüssels auf "
+                                                    "dem Server:\n%3\n\nStimmt er mit dem Fingerabdruck überein, den %1 im "
+                                                    "eigenen Programm sieht? Nur dann weitergeben.")
+                                         .arg(w.anzeigeName, w.rolle, w.fingerabdruck),
+                                     MsgIcon::Question))
+                continue;
+            buero::gibBueroSchluesselWeiter(b->verbindung(), b->bueroSchluessel(), w.rolle, w.fingerabdruck);
+            gegeben << w.anzeigeName;
+        }
+        if (!gegeben.isEmpty())
+            messages().showMessage(QStringLiteral("Der Büroschlüssel wurde weitergegeben an: %1. Beim nächsten Start arbeiten sie "
+                                                  "mit der Bürodatenbank.")
+                                       .arg(gegeben.join(QStringLiteral(", "))));
+    } catch (const std::exception &e) {
+        messages().showError(QStringLiteral("Der Büroschlüssel konnte nicht weitergegeben werden:\n\n") + failureText(e));
+    }
 }

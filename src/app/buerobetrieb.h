@@ -46,5 +46,8 @@ void InBuerodatenbankUebertragenClick();
 // "Änderungsprotokoll..." (beside the ward selector in the office mode): the audit
 // trail of the ward shown, with its export.
 void AenderungsprotokollClick(TForm4 *form);
-// The transfer's entry, appended to the menu "Backup".
+// "Büroschlüssel weitergeben..." (menu "Backup"): gives this person's office key to
+// each person waiting for it, after the fingerprint of their key was compared.
+void BueroschluesselWeitergebenClick();
+// The transfer's and the key's entries, appended to the menu "Backup".
 void BueroMenueEinrichten(TForm4 *form);

@@ -86,7 +86,10 @@ BueroZugang oeffneBuero(const BueroEinstellungen &e) {
     if (!p.hatKopie) {
         if (neuesteGenerationAufDemServer(v) > 0)
             throw AppError(QStringLiteral("Sie haben noch keine Kopie des Büroschlüssels. Bitte eine Person des Büros, "
-                                          "die ihn schon hat, bitten, ihn an Sie weiterzugeben; danach Kuravio neu starten."));
+                                          "die ihn schon hat, bitten, ihn an Sie weiterzugeben (\"Backup\" > \"Büroschlüssel "
+                                          "weitergeben...\"); danach Kuravio neu starten.\n\nDer Fingerabdruck Ihres Schlüssels, "
+                                          "den diese Person vergleicht: %1")
+                               .arg(fingerabdruck(paar->oeffentlich)));
         // The first person of a new office makes its key; the server lets only one do so.
         gibBueroSchluesselWeiter(v, BueroSchluessel(protection::newKey()), v.rolle());
     }

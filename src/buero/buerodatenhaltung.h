@@ -55,6 +55,8 @@ public:
     // The refusals of the last save, with the values the server holds now.
     const QList<Konflikt> &konflikte() const { return m_konflikte; }
     PgVerbindung &verbindung() { return *m_verbindung; }
+    // The office key this person holds, for passing it on.
+    const BueroSchluessel &bueroSchluessel() const { return m_schluessel; }
 
     // Told of every posting refused at post time because someone else changed or
     // deleted the record meanwhile; the dataset already shows the server's values

@@ -134,6 +134,18 @@ QStringList wartenAufBueroSchluessel(PgVerbindung &v) {
     return rollen;
 }
 
+QList<WartendePerson> wartendeMitFingerabdruck(PgVerbindung &v) {
+    QList<WartendePerson> aus;
+    for (const QString &rolle : wartenAufBueroSchluessel(v)) {
+        const PgErgebnis r = v.ausfuehren(
+            QStringLiteral("SELECT anzeigename, oeffentlicher_schluessel FROM buero_personen WHERE rolle = $1"), {rolle});
+        if (r.zeilen() == 0 || r.istNull(0, 1))
+            continue;
+        aus.append({rolle, r.text(0, 0), fingerabdruck(bytesDesServers(r.text(0, 1)))});
+    }
+    return aus;
+}
+
 QStringList gibWartendenDenBueroSchluessel(PgVerbindung &v, const BueroSchluessel &bueroSchluessel) {
     const QStringList rollen = wartenAufBueroSchluessel(v);
     for (const QString &rolle : rollen)

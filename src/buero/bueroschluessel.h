@@ -9,6 +9,7 @@
 // generation they were sealed with. So the office holds a key per generation, and
 // every sealed value names the generation it was sealed under.
 #include <QByteArray>
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -80,6 +81,14 @@ QString fingerabdruck(const QByteArray &oeffentlich);
 // The people of the office (not removed) who left a public key but lack a copy of a
 // generation of the office key, by role.
 QStringList wartenAufBueroSchluessel(PgVerbindung &v);
+// The same people with their shown name and the fingerprint of the public key the
+// server holds for them, for comparing with what they read off their own program.
+struct WartendePerson {
+    QString rolle;
+    QString anzeigeName;
+    QString fingerabdruck;
+};
+QList<WartendePerson> wartendeMitFingerabdruck(PgVerbindung &v);
 // Gives every one of them the key as above; returns the roles given to.
 QStringList gibWartendenDenBueroSchluessel(PgVerbindung &v, const BueroSchluessel &bueroSchluessel);
 // This person's copies of the office key, opened; nullopt when there is none or one

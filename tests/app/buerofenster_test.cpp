@@ -492,4 +492,43 @@ TEST_F(BueroFensterTest, XmlBackupImBuerobetriebSichertDieDatenDesBueros) {
     EXPECT_TRUE(dateienMit("Albers-Gesichert").isEmpty());
 }
 
+TEST_F(BueroFensterTest, BueroschluesselNurNachVergleichDesFingerabdrucksWeitergegeben) {
+    bueroMitDaten(); // Anna made the office key
+    buero::BueroEinstellungen bernd = einstellungen;
+    bernd.benutzer = QStringLiteral("bernd");
+    QString fingerabdruck;
+    try {
+        buero::oeffneBuero(bernd);
+        ADD_FAILURE() << "keine Ablehnung";
+    } catch (const AppError &e) {
+        // Bernd's program names his key's fingerprint for the comparison.
+        fingerabdruck = e.text().section(QStringLiteral("vergleicht: "), 1);
+    }
+    ASSERT_EQ(fingerabdruck.size(), 39) << fingerabdruck.toStdString();
+    buero::speichereBueroEinstellungen(einstellungen);
+    const KuravioFenster f = starten();
+    ASSERT_NE(AktiveBueroDatenhaltung(), nullptr) << meldungen.texts().join('\n').toStdString();
+    QAction *eintrag = kind<QAction>(f.form4, "BueroschluesselWeitergeben1");
+
+    // Not confirmed: nothing given.
+    meldungen.log.clear();
+    meldungen.answers.enqueue(false);
+    eintrag->trigger();
+    ASSERT_EQ(meldungen.log.size(), 1);
+    EXPECT_TRUE(meldungen.log[0].text.contains(fingerabdruck)) << meldungen.log[0].text.toStdString();
+    EXPECT_THROW(buero::oeffneBuero(bernd), AppError);
+
+    // Confirmed: Bernd gets in with the same key; nobody waits any more.
+    meldungen.log.clear();
+    meldungen.answers.enqueue(true);
+    eintrag->trigger();
+    ASSERT_EQ(meldungen.log.size(), 2) << meldungen.texts().join('\n').toStdString();
+    EXPECT_TRUE(meldungen.log[1].text.startsWith("Der Büroschlüssel wurde weitergegeben an: Bernd Brandt."))
+        << meldungen.log[1].text.toStdString();
+    EXPECT_EQ(buero::oeffneBuero(bernd).bueroSchluessel, AktiveBueroDatenhaltung()->bueroSchluessel());
+    meldungen.log.clear();
+    eintrag->trigger();
+    EXPECT_EQ(meldungen.texts(), QStringList{"Niemand im Büro wartet auf den Büroschlüssel."});
+}
+
 } // namespace

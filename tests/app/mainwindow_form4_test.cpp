@@ -141,7 +141,8 @@ TEST_F(MainWindowTest, WindowAndMenusCarryTheirNamesCaptionsAndOrder) {
           {"SchluesselSichern1", "Schlüssel sichern..."},
           {"SchluesselWiederherstellen1", "Schlüssel wiederherstellen..."},
           {"VonWindowsUebernehmen1", "Von Windows übernehmen..."},
-          {"InBuerodatenbankUebertragen1", "In die Bürodatenbank übertragen"}}},
+          {"InBuerodatenbankUebertragen1", "In die Bürodatenbank übertragen"},
+          {"BueroschluesselWeitergeben1", "Büroschlüssel weitergeben..."}}},
         {"Betreuung1", "Betreuung", {{"BetreuungBeenden1", "Betreuung beenden..."}}},
     };
     const QList<QAction *> leiste = form->menuBar()->actions();
