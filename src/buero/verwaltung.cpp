@@ -1,0 +1,129 @@
+#include "verwaltung.h"
+
+#include "basis/apperror.h"
+#include "bueroanmeldung.h"
+#include "buerodatenhaltung.h"
+#include "bueroeinstellungen.h"
+#include "personen.h"
+#include "schema.h"
+#include "store/datamodule.h"
+#include "verbindung.h"
+
+#include <QTextStream>
+
+namespace buero {
+
+namespace {
+
+const char *const kAufruf =
+    "Aufruf:\n"
+    "  kuravio-buero einrichten VERBINDUNG\n"
+    "      legt in einer leeren Datenbank die Tabellen des Büros an (als Verwaltung des Büros)\n"
+    "  kuravio-buero person VERBINDUNG ROLLE betreuer|assistenz \"ANZEIGENAME\" [--betreute ID,ID] [--betreuer ROLLE,ROLLE]\n"
+    "                [--passwort-aus-eingabe]\n"
+    "      nimmt eine Person auf; ihr Passwort mit --passwort-aus-eingabe als eine Zeile von der Standardeingabe\n"
+    "  kuravio-buero zuordnen VERBINDUNG BETREUTE-ID BETREUER-ROLLE\n"
+    "      ordnet einen Betreuten einem Betreuer zu\n"
+    "  kuravio-buero entfernen VERBINDUNG ROLLE\n"
+    "      lässt eine Person gehen; ihr sichtbare Bankdaten werden mit einem neuen Büroschlüssel versiegelt.\n"
+    "      Auf dem Computer einer Person mit dem Büroschlüssel ausführen (Bürobetrieb im Profil eingerichtet).\n"
+    "VERBINDUNG ist eine libpq-Verbindungsangabe, z. B. \"host=buero-server dbname=kanzlei user=verwaltung\".\n";
+
+QList<Tabelle> tabellenDesProgramms(TDataModule3 &modul) {
+    QList<Tabelle> aus;
+    for (const auto &[ds, t] : tabellenDesModuls(modul))
+        aus << t;
+    return aus;
+}
+
+QStringList liste(const QString &text) {
+    QStringList aus;
+    for (const QString &teil : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        aus << teil.trimmed();
+    return aus;
+}
+
+} // namespace
+
+int bueroVerwaltung(const QStringList &argumente, QTextStream &aus, QTextStream &fehler) {
+    const QString befehl = argumente.value(0);
+    const auto falsch = [&] {
+        fehler << kAufruf;
+        fehler.flush();
+        return 2;
+    };
+    const qsizetype n = argumente.size();
+    const bool bekannt = (befehl == QLatin1String("einrichten") && n == 2) || (befehl == QLatin1String("person") && n >= 5) ||
+                         (befehl == QLatin1String("zuordnen") && n == 4) || (befehl == QLatin1String("entfernen") && n == 3);
+    if (!bekannt)
+        return falsch();
+    try {
+        PgVerbindung verwalter(argumente[1]);
+        TDataModule3 modul;
+        if (befehl == QLatin1String("einrichten")) {
+            legeSchemaAn(verwalter, tabellenDesProgramms(modul));
+            aus << "Die Bürodatenbank ist eingerichtet.\n";
+        } else if (befehl == QLatin1String("person")) {
+            NeuePerson p;
+            p.rolle = argumente[2];
+            if (argumente[3] == QLatin1String("betreuer"))
+                p.art = PersonArt::Betreuer;
+            else if (argumente[3] == QLatin1String("assistenz"))
+                p.art = PersonArt::Assistenz;
+            else
+                return falsch();
+            p.anzeigeName = argumente[4];
+            bool passwortLesen = false;
+            for (qsizetype i = 5; i < n; i += 2) {
+                if (argumente[i] == QLatin1String("--passwort-aus-eingabe")) {
+                    passwortLesen = true;
+                    --i;
+                    continue;
+                }
+                if (i + 1 >= n)
+                    return falsch();
+                if (argumente[i] == QLatin1String("--betreute")) {
+                    for (const QString &id : liste(argumente[i + 1])) {
+                        bool ok = false;
+                        p.betreute << id.toLongLong(&ok);
+                        if (!ok)
+                            throw AppError(QStringLiteral("\"%1\" ist keine Nummer eines Betreuten.").arg(id));
+                    }
+                } else if (argumente[i] == QLatin1String("--betreuer")) {
+                    p.betreuer << liste(argumente[i + 1]);
+                } else {
+                    return falsch();
+                }
+            }
+            // The password is never an argument: others on the computer could read it.
+            if (passwortLesen) {
+                QTextStream eingabe(stdin);
+                p.passwort = eingabe.readLine();
+            }
+            nimmPersonAuf(verwalter, p);
+            aus << QStringLiteral("%1 (%2) ist aufgenommen. Den Büroschlüssel gibt eine Person weiter, die ihn hat "
+                                  "(\"Backup\" > \"Büroschlüssel weitergeben...\"), sobald %1 das Programm einmal gestartet hat.\n")
+                       .arg(p.anzeigeName, p.rolle);
+        } else if (befehl == QLatin1String("zuordnen")) {
+            bool ok = false;
+            const qint64 id = argumente[2].toLongLong(&ok);
+            if (!ok)
+                throw AppError(QStringLiteral("\"%1\" ist keine Nummer eines Betreuten.").arg(argumente[2]));
+            ordneBetreutenZu(verwalter, id, argumente[3]);
+            aus << QStringLiteral("Betreute(r) %1 ist %2 zugeordnet.\n").arg(id).arg(argumente[3]);
+        } else {
+            BueroZugang inhaber = oeffneBuero(ladeBueroEinstellungen());
+            entfernePerson(verwalter, *inhaber.verbindung, inhaber.bueroSchluessel, argumente[2], tabellenDesProgramms(modul));
+            aus << QStringLiteral("%1 kann sich nicht mehr anmelden; die Bankdaten, die %1 sehen konnte, sind neu versiegelt.\n")
+                       .arg(argumente[2]);
+        }
+        aus.flush();
+        return 0;
+    } catch (const AppError &e) {
+        fehler << e.text() << '\n';
+        fehler.flush();
+        return 1;
+    }
+}
+
+} // namespace buero
