@@ -11,6 +11,7 @@
 #include "waechter.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QScopedValueRollback>
 #include <QTimer>
 #include <QJsonArray>
@@ -531,11 +532,19 @@ bool BueroDatenhaltung::sendeUngesendetes() {
             if (verloren())
                 return false;
             // Refused otherwise: told like a conflict; the record as the server has it.
+            // What the user typed is kept first, with everything in memory, in the
+            // recovery folder: the record is about to show the server's state.
             m_ausstehend.removeFirst();
             Buchung b;
             b.art = Buchung::Art::Konflikt;
             b.schluessel = a.schluessel;
             b.meldung = e.text();
+            try {
+                b.meldung += QStringLiteral("\n\nDie abgelehnte Eingabe ist mit allen Daten dieses Programms gesichert in:\n")
+                             + QDir::toNativeSeparators(sichereInWiederherstellungsordner());
+            } catch (const std::exception &) {
+                b.meldung += QStringLiteral("\n\nDie abgelehnte Eingabe konnte nicht gesichert werden.");
+            }
             const auto bekannt = stand.saetze.constFind(a.schluessel);
             try {
                 zeige(a.ds, a.schluessel, bekannt != stand.saetze.cend() ? std::optional(bekannt->werte) : std::nullopt);

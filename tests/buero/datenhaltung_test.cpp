@@ -380,6 +380,25 @@ TEST_F(ZweiProgrammeTest, ServerMittenImBuchenGestopptNichtsVerlorenNichtsHalbGe
     EXPECT_EQ(server(QStringLiteral("SELECT \"RechnungID\" FROM cdsbuchgprotok WHERE \"Art\" = 'offline'")), offline);
 }
 
+TEST_F(ZweiProgrammeTest, EineNachDerRueckkehrAbgelehnteEingabeBleibtImWiederherstellungsordner) {
+    cluster()->stoppeSofort();
+    // While the server is lost Clara enters an account of a ward nobody of hers sees:
+    // the server refuses it once it is back.
+    ASSERT_TRUE(clara->cdsBetreute->locate("BetreuteID", 3));
+    neu(clara->cdsKonten, "KontoID", {{"BetreuteID", 3}, {"Kreditinstitut", QStringLiteral("Bank ohne Recht")}});
+    clara->cdsKonten->edit();
+    clara->cdsKonten->fieldByName("BetreuteID")->setValue(987654);
+    clara->cdsKonten->post();
+    EXPECT_TRUE(haltungClara->hatUngesendetes());
+    ASSERT_TRUE(cluster()->startenErneut());
+    EXPECT_TRUE(warteBis([&] { return !haltungClara->hatUngesendetes(); }, 10000));
+    ASSERT_EQ(gemeldet.size(), 1);
+    const QString meldung = gemeldet[0].buchung.meldung;
+    const QString ordner = meldung.section(QStringLiteral("gesichert in:\n"), 1);
+    ASSERT_FALSE(ordner.isEmpty()) << meldung.toStdString();
+    EXPECT_TRUE(testsupport::readAll(ordner + QStringLiteral("/Konten.xml")).contains("Bank ohne Recht"));
+}
+
 // Another program in another process, connected as Clara, posts a ward.
 TEST_F(ZweiProgrammeTest, EinAnderesProgrammBuchtUndSiehtNurSeineBetreuten) {
     buero::legePersonAn(*verwalter, QStringLiteral("bernd"), buero::PersonArt::Betreuer, QStringLiteral("Bernd Brandt"));
