@@ -563,6 +563,11 @@ void BueroDatenhaltung::planeNachholen(const QString &tabelle) {
     if (tabelle.isEmpty()) {
         for (const auto &[ds, stand] : m_stand)
             m_nachholen.insert(stand.tabelle.sqlName());
+    } else if (tabelle == QLatin1String("buero_betreuung")) {
+        for (auto &[ds, stand] : m_stand) {
+            stand.allesLesen = true;
+            m_nachholen.insert(stand.tabelle.sqlName());
+        }
     } else {
         // A hint only: a name of no table of this program is no reason to read.
         for (const auto &[ds, stand] : m_stand)
@@ -619,8 +624,20 @@ void BueroDatenhaltung::holeAenderungen(const QStringList &tabellen) {
         }
         const int k = t.feldIndex(t.schluessel);
         try {
-            const QList<ServerSatz> geaendert = leseGeaenderte(*m_verbindung, t, stand.seit);
-            const QList<qint64> geloescht = leseGeloeschte(*m_verbindung, t, stand.seit);
+            const QString ab = stand.allesLesen ? QStringLiteral("-infinity") : stand.seit;
+            const QList<ServerSatz> geaendert = leseGeaenderte(*m_verbindung, t, ab);
+            QList<qint64> geloescht;
+            if (stand.allesLesen) {
+                // Every visible row was read: a known one not among them is no longer this person's.
+                QSet<qint64> sichtbar;
+                for (const ServerSatz &s : geaendert)
+                    sichtbar.insert(s.werte[k].toLongLong());
+                for (auto it = stand.saetze.cbegin(); it != stand.saetze.cend(); ++it)
+                    if (!sichtbar.contains(it.key()))
+                        geloescht << it.key();
+            } else {
+                geloescht = leseGeloeschte(*m_verbindung, t, ab);
+            }
             for (const ServerSatz &s : geaendert) {
                 QVector<QVariant> werte = geoeffnet(t, s.werte);
                 const qint64 schluessel = werte[k].toLongLong();
@@ -633,6 +650,7 @@ void BueroDatenhaltung::holeAenderungen(const QStringList &tabellen) {
                 if (stand.saetze.remove(schluessel))
                     zeige(ds, schluessel, std::nullopt);
             stand.seit = jetzt;
+            stand.allesLesen = false;
         } catch (const std::exception &e) {
             if (verloren()) {
                 spaeter();

@@ -85,6 +85,9 @@ private:
         Tabelle tabelle;
         QHash<qint64, Geladen> saetze;
         QString seit; // the server's time of the last look at the table
+        // The rows this person may see changed without a row changing (a ward assigned
+        // or taken away): the next look reads every visible row and drops the others.
+        bool allesLesen = false;
     };
     // A posting held while the server is lost: the record's values, or nullopt for a deletion.
     struct Ausstehend {

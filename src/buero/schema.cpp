@@ -101,6 +101,21 @@ BEGIN
   RETURN NEW;
 END $$;
 CREATE TRIGGER kv_schluessel BEFORE INSERT OR UPDATE ON buero_personen FOR EACH ROW EXECUTE FUNCTION buero_personen_pruefen();
+-- A ward assigned or taken away, an assistant's guardians changed: the rows a person
+-- sees change without any row changing; the programs read their rows again.
+-- (A guardian's new ward is assigned to them by a trigger: its own row's notice suffices.)
+CREATE FUNCTION buero_zuordnung_melden() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  IF pg_trigger_depth() > 1 THEN
+    RETURN NULL;
+  END IF;
+  PERFORM pg_notify('kuravio_aenderung', 'buero_betreuung');
+  RETURN NULL;
+END $$;
+CREATE TRIGGER kv_melden AFTER INSERT OR UPDATE OR DELETE ON buero_betreuung FOR EACH STATEMENT
+  EXECUTE FUNCTION buero_zuordnung_melden();
+CREATE TRIGGER kv_melden AFTER INSERT OR UPDATE OR DELETE ON buero_assistenz FOR EACH STATEMENT
+  EXECUTE FUNCTION buero_zuordnung_melden();
 GRANT SELECT, DELETE ON buero_schluesselkopien TO kuravio_verwaltung;
 
 CREATE TABLE buero_protokoll (

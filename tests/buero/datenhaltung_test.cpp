@@ -399,6 +399,26 @@ TEST_F(ZweiProgrammeTest, EineNachDerRueckkehrAbgelehnteEingabeBleibtImWiederher
     EXPECT_TRUE(testsupport::readAll(ordner + QStringLiteral("/Konten.xml")).contains("Bank ohne Recht"));
 }
 
+TEST_F(ZweiProgrammeTest, EinZugeordneterBetreuterErscheintUndEinEntzogenerVerschwindet) {
+    buero::legePersonAn(*verwalter, QStringLiteral("bernd"), buero::PersonArt::Betreuer, QStringLiteral("Bernd Brandt"));
+    const qint64 fremd = cluster()
+                             ->psql(QStringLiteral("bernd"), db,
+                                    QStringLiteral("INSERT INTO cdsbetreute (\"Nachname\") VALUES ('Bernds') RETURNING \"BetreuteID\""))
+                             .section('\n', 0, 0)
+                             .toLongLong();
+    ASSERT_GT(fremd, 0);
+    EXPECT_FALSE(warteBis([] { return false; }, 300)); // the insert's notice comes and goes
+    EXPECT_FALSE(hat(anna->cdsBetreute, "BetreuteID", fremd));
+    // Assigned to Anna as well: no row changed, yet her program shows the ward within a second.
+    buero::ordneBetreutenZu(*verwalter, fremd, QStringLiteral("anna"));
+    EXPECT_TRUE(warteBis([&] { return hat(anna->cdsBetreute, "BetreuteID", fremd); }, 1000));
+    EXPECT_EQ(wert(anna->cdsBetreute, "BetreuteID", fremd, "Nachname").toString(), QStringLiteral("Bernds"));
+    // Taken away again: gone from her program, the others stay.
+    verwalter->ausfuehren(QStringLiteral("DELETE FROM buero_betreuung WHERE betreute_id = $1 AND betreuer = 'anna'"), {fremd});
+    EXPECT_TRUE(warteBis([&] { return !hat(anna->cdsBetreute, "BetreuteID", fremd); }, 1000));
+    EXPECT_EQ(anna->cdsBetreute->recordCount(), 2);
+}
+
 // Another program in another process, connected as Clara, posts a ward.
 TEST_F(ZweiProgrammeTest, EinAnderesProgrammBuchtUndSiehtNurSeineBetreuten) {
     buero::legePersonAn(*verwalter, QStringLiteral("bernd"), buero::PersonArt::Betreuer, QStringLiteral("Bernd Brandt"));
