@@ -207,6 +207,15 @@ protected:
         DatenhaltungTest::TearDown();
     }
     QString server(const QString &sql) { return cluster()->psql(QStringLiteral("anna"), db, sql); }
+    // Bernd, another guardian of the office, makes a ward of his own; returns its key.
+    qint64 betreuterVonBernd(const QString &nachname) {
+        buero::legePersonAn(*verwalter, QStringLiteral("bernd"), buero::PersonArt::Betreuer, QStringLiteral("Bernd Brandt"));
+        return cluster()
+            ->psql(QStringLiteral("bernd"), db,
+                   QStringLiteral("INSERT INTO cdsbetreute (\"Nachname\") VALUES ('%1') RETURNING \"BetreuteID\"").arg(nachname))
+            .section('\n', 0, 0)
+            .toLongLong();
+    }
 
     std::unique_ptr<TDataModule3> anna, clara;
     std::unique_ptr<buero::BueroDatenhaltung> haltungAnna, haltungClara;
@@ -400,12 +409,7 @@ TEST_F(ZweiProgrammeTest, EineNachDerRueckkehrAbgelehnteEingabeBleibtImWiederher
 }
 
 TEST_F(ZweiProgrammeTest, EinZugeordneterBetreuterErscheintUndEinEntzogenerVerschwindet) {
-    buero::legePersonAn(*verwalter, QStringLiteral("bernd"), buero::PersonArt::Betreuer, QStringLiteral("Bernd Brandt"));
-    const qint64 fremd = cluster()
-                             ->psql(QStringLiteral("bernd"), db,
-                                    QStringLiteral("INSERT INTO cdsbetreute (\"Nachname\") VALUES ('Bernds') RETURNING \"BetreuteID\""))
-                             .section('\n', 0, 0)
-                             .toLongLong();
+    const qint64 fremd = betreuterVonBernd(QStringLiteral("Bernds"));
     ASSERT_GT(fremd, 0);
     EXPECT_FALSE(warteBis([] { return false; }, 300)); // the insert's notice comes and goes
     EXPECT_FALSE(hat(anna->cdsBetreute, "BetreuteID", fremd));
@@ -421,12 +425,7 @@ TEST_F(ZweiProgrammeTest, EinZugeordneterBetreuterErscheintUndEinEntzogenerVersc
 
 // Another program in another process, connected as Clara, posts a ward.
 TEST_F(ZweiProgrammeTest, EinAnderesProgrammBuchtUndSiehtNurSeineBetreuten) {
-    buero::legePersonAn(*verwalter, QStringLiteral("bernd"), buero::PersonArt::Betreuer, QStringLiteral("Bernd Brandt"));
-    const qint64 fremd = cluster()
-                             ->psql(QStringLiteral("bernd"), db,
-                                    QStringLiteral("INSERT INTO cdsbetreute (\"Nachname\") VALUES ('Fremd') RETURNING \"BetreuteID\""))
-                             .section('\n', 0, 0)
-                             .toLongLong();
+    const qint64 fremd = betreuterVonBernd(QStringLiteral("Fremd"));
     ASSERT_GT(fremd, 0);
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
