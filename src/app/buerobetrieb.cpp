@@ -12,7 +12,6 @@
 #include "buero/verbindung.h"
 #include "buero/waechter.h"
 #include "dataset/dataset.h"
-#include "dienste/filedialogs.h"
 #include "dienste/services.h"
 #include "protect/protect.h"
 #include "store/datamodule.h"
@@ -314,15 +313,9 @@ void InBuerodatenbankUebertragenClick() {
 void BueroXmlBackupErstellen() {
     if (!DataModule3 || !commitPendingEdits())
         return;
-    FileDialogRequest frage;
-    frage.title = QStringLiteral("XML-Backup speichern");
-    frage.filter = QStringLiteral("ZIP-Datei (*.zip)|*.zip");
-    frage.defaultExtension = QStringLiteral("zip");
-    frage.proposedName = XmlBackupVorschlagName();
-    const QString gewaehlt = fileDialogs().saveFileName(frage);
-    if (gewaehlt.isEmpty())
+    const QString ziel = XmlBackupZielErfragen();
+    if (ziel.isEmpty())
         return;
-    const QString ziel = XmlBackupMitZipEndung(gewaehlt);
     try {
         buero::schreibeBueroXmlBackup(*DataModule3, ziel);
     } catch (const std::exception &e) {

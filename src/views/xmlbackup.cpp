@@ -320,6 +320,16 @@ RestoreSchritte StandardRestoreSchritte() {
 
 // ---- backup
 
+QString XmlBackupZielErfragen() {
+    FileDialogRequest frage;
+    frage.title = QStringLiteral("XML-Backup speichern");
+    frage.filter = kZipFilter;
+    frage.defaultExtension = QStringLiteral("zip");
+    frage.proposedName = XmlBackupVorschlagName();
+    const QString gewaehlt = fileDialogs().saveFileName(frage);
+    return gewaehlt.isEmpty() ? QString() : XmlBackupMitZipEndung(gewaehlt);
+}
+
 void XMLBackupErstellen() {
     const QString dir = DataDir();
     if (!QFileInfo(dir).isDir()) {
@@ -331,16 +341,9 @@ void XMLBackupErstellen() {
         messages().showMessage(QStringLiteral("Im DATA-Ordner wurden keine XML-Dateien gefunden."));
         return;
     }
-    FileDialogRequest frage;
-    frage.title = QStringLiteral("XML-Backup speichern");
-    frage.filter = kZipFilter;
-    frage.defaultExtension = QStringLiteral("zip");
-    frage.proposedName = XmlBackupVorschlagName();
-    const QString gewaehlt = fileDialogs().saveFileName(frage);
-    if (gewaehlt.isEmpty())
+    const QString ziel = XmlBackupZielErfragen();
+    if (ziel.isEmpty())
         return;
-
-    const QString ziel = XmlBackupMitZipEndung(gewaehlt);
     try {
         // Written beside the target and renamed over it when complete: an existing
         // archive is only ever replaced by a whole one.

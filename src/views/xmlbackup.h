@@ -32,6 +32,10 @@ RestoreSchritte StandardRestoreSchritte();
 // Closes every dataset of the data module; a pending insert or edit is cancelled.
 void AlleClientDataSetsSchliessenFuerRestore();
 
+// Asks for the archive a backup is written to: the chosen name with ".zip", empty
+// when the user cancelled.
+QString XmlBackupZielErfragen();
+
 // "XML-Backup erstellen": asks for the archive name and writes every "*.xml" of the
 // data folder into it. Reports through the message seam.
 void XMLBackupErstellen();
