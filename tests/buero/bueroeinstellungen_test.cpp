@@ -2,6 +2,8 @@
 // quoted for libpq, the settings kept owner-only.
 #include "buero/bueroeinstellungen.h"
 
+#include "basis/apperror.h"
+
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -45,4 +47,13 @@ TEST(BueroEinstellungen, WerdenNurFuerDenBesitzerGespeichertUndWiederGelesen) {
     EXPECT_EQ(buero::ladeBueroEinstellungen(), e);
     EXPECT_EQ(QFileInfo(buero::einstellungsDatei()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
     EXPECT_FALSE(testsupport::readAll(buero::einstellungsDatei()).contains("passw"));
+}
+
+TEST(BueroEinstellungen, EinUnerreichbarerSchluesselbundIstKeinFehlendesSchluesselpaar) {
+    // A new pair would drop the person's copy of the office key: only a pair truly not
+    // stored may be replaced. (Each test runs in a process of its own, so no keyring
+    // connection was made before.)
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kuravio-kein-bus");
+    const buero::BueroEinstellungen e{true, QStringLiteral("db.buero"), 5432, QStringLiteral("kanzlei"), QStringLiteral("anna")};
+    EXPECT_THROW(buero::ladeSchluesselpaar(e), AppError);
 }

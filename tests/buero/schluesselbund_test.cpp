@@ -2,8 +2,6 @@
 // private D-Bus session with its own keyring by mit_schluesselbund.sh).
 #include "buero/bueroeinstellungen.h"
 
-#include "basis/apperror.h"
-
 #include <gtest/gtest.h>
 
 TEST(BueroSchluesselbund, PasswortUndSchluesselpaarJeServerUndPerson) {
@@ -11,12 +9,6 @@ TEST(BueroSchluesselbund, PasswortUndSchluesselpaarJeServerUndPerson) {
     const buero::BueroEinstellungen anna{true, QStringLiteral("db.buero"), 5432, QStringLiteral("kanzlei"), QStringLiteral("anna")};
     buero::BueroEinstellungen bernd = anna;
     bernd.benutzer = QStringLiteral("bernd");
-    // A keyring out of reach is no missing pair: a new one would drop the copy of the
-    // office key. (Before the first use: the keyring's connection is kept once made.)
-    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kuravio-kein-bus");
-    EXPECT_THROW(buero::ladeSchluesselpaar(anna), AppError);
-    qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
     EXPECT_FALSE(buero::ladePasswort(anna));
     ASSERT_TRUE(buero::speicherePasswort(anna, QStringLiteral("gehe:im 1")));
     EXPECT_EQ(buero::ladePasswort(anna), QStringLiteral("gehe:im 1"));
