@@ -280,7 +280,8 @@ void BueroDatenhaltung::melde(const Konflikt &k) {
         m_melder(k);
 }
 
-Buchung BueroDatenhaltung::sende(Dataset *, Stand &stand, qint64 schluessel, const std::optional<QVector<QVariant>> &werte) {
+Buchung BueroDatenhaltung::sende(Dataset *ds, Stand &stand, qint64 schluessel, const std::optional<QVector<QVariant>> &werte,
+                                 const std::optional<QVector<QVariant>> &gesendet) {
     const Tabelle &t = stand.tabelle;
     const auto bekannt = stand.saetze.find(schluessel);
     Buchung b;
@@ -316,12 +317,18 @@ Buchung BueroDatenhaltung::sende(Dataset *, Stand &stand, qint64 schluessel, con
         b.version = b.aktuell->version;
         b.meldung.clear();
         b.aktuell.reset();
+    } else if ((!version || b.aktuell->version == *version + 1) && gesendet && jetzt == *gesendet) {
+        // An earlier attempt whose answer was lost did reach the server, and the user
+        // changed the record since: the server's row is this program's own; the newer
+        // values go on top of it.
+        stand.saetze.insert(schluessel, {b.aktuell->version, std::move(jetzt)});
+        return sende(ds, stand, schluessel, werte);
     }
     stand.saetze.insert(schluessel, {b.version, std::move(jetzt)});
     return b;
 }
 
-void BueroDatenhaltung::halte(Dataset *ds, qint64 schluessel, const std::optional<QVector<QVariant>> &werte) {
+void BueroDatenhaltung::halte(Dataset *ds, qint64 schluessel, const std::optional<QVector<QVariant>> &werte, bool versucht) {
     const bool aufDemServer = m_stand[ds].saetze.contains(schluessel);
     for (qsizetype i = 0; i < m_ausstehend.size(); ++i)
         if (m_ausstehend[i].ds == ds && m_ausstehend[i].schluessel == schluessel) {
@@ -332,7 +339,7 @@ void BueroDatenhaltung::halte(Dataset *ds, qint64 schluessel, const std::optiona
             return;
         }
     if (werte || aufDemServer)
-        m_ausstehend.append({ds, schluessel, werte});
+        m_ausstehend.append({ds, schluessel, werte, versucht ? werte : std::nullopt});
 }
 
 BueroDatenhaltung::Stand *BueroDatenhaltung::standVon(Dataset &ds, const QVector<QVariant> &werte) {
@@ -385,7 +392,7 @@ void BueroDatenhaltung::vorDemSpeichern(Dataset &ds, QVector<QVariant> &werte) {
     } catch (const AppError &) {
         if (!verloren())
             throw; // refused: the record stays in edit
-        halte(&ds, schluessel, werte);
+        halte(&ds, schluessel, werte, true);
     }
 }
 
@@ -522,15 +529,18 @@ bool BueroDatenhaltung::sendeUngesendetes() {
                 ersetzeSchluessel(a.ds, t, a.schluessel, naechsterSchluessel(*m_verbindung, t));
                 continue;
             }
-            const Buchung b = sende(a.ds, stand, a.schluessel, a.werte);
+            const Buchung b = sende(a.ds, stand, a.schluessel, a.werte, a.gesendet);
             m_ausstehend.removeFirst();
             if (b.ok())
                 continue;
             zeige(a.ds, a.schluessel, b.art == Buchung::Art::Konflikt ? std::optional(stand.saetze.value(a.schluessel).werte) : std::nullopt);
             melde({t.dataset, b});
         } catch (const AppError &e) {
-            if (verloren())
+            if (verloren()) {
+                if (a.werte)
+                    m_ausstehend.first().gesendet = a.werte;
                 return false;
+            }
             // Refused otherwise: told like a conflict; the record as the server has it.
             // What the user typed is kept first, with everything in memory, in the
             // recovery folder: the record is about to show the server's state.

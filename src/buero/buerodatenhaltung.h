@@ -94,6 +94,9 @@ private:
         Dataset *ds = nullptr;
         qint64 schluessel = 0;
         std::optional<QVector<QVariant>> werte;
+        // The values of an attempt whose answer was lost: the server may hold them as this
+        // program's own change.
+        std::optional<QVector<QVariant>> gesendet;
     };
     void bindeAn(Dataset *ds);
     // The state of a bound dataset whose record has these values; null for another.
@@ -103,8 +106,9 @@ private:
     // Posts one record or deletion; the result is in the keeping's state and, but for
     // the record as posted, in the dataset. AppError when the server refuses otherwise
     // or is lost (verbunden() false then).
-    Buchung sende(Dataset *ds, Stand &stand, qint64 schluessel, const std::optional<QVector<QVariant>> &werte);
-    void halte(Dataset *ds, qint64 schluessel, const std::optional<QVector<QVariant>> &werte);
+    Buchung sende(Dataset *ds, Stand &stand, qint64 schluessel, const std::optional<QVector<QVariant>> &werte,
+                  const std::optional<QVector<QVariant>> &gesendet = std::nullopt);
+    void halte(Dataset *ds, qint64 schluessel, const std::optional<QVector<QVariant>> &werte, bool versucht = false);
     bool verloren();
     // Shows the server's state of one record in the dataset without posting it back.
     void zeige(Dataset *ds, qint64 schluessel, const std::optional<QVector<QVariant>> &werte, qint64 alterSchluessel = 0);
