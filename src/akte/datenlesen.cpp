@@ -2,6 +2,7 @@
 
 #include "basis/apperror.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonValue>
 
@@ -35,6 +36,13 @@ qint64 ganzzahl(const QJsonObject &o, const char *feld, qint64 min, qint64 max, 
                            .arg(min)
                            .arg(max));
     return qint64(d);
+}
+
+QByteArray mitgeliefert(const QString &pfad, const QString &fehltText) {
+    QFile f(pfad);
+    if (!f.open(QIODevice::ReadOnly))
+        throw AppError(fehltText);
+    return f.readAll();
 }
 
 QJsonObject wurzel(const QByteArray &json, const QString &tabelle) {

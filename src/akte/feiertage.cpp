@@ -4,7 +4,6 @@
 #include "akte/verguetungstabellen.h"
 #include "basis/apperror.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <algorithm>
@@ -183,12 +182,8 @@ FeiertagsTabelle FeiertagsTabelle::lesen(const QByteArray &json) {
 }
 
 const FeiertagsTabelle &FeiertagsTabelle::mitgeliefert() {
-    static const FeiertagsTabelle tabelle = [] {
-        QFile f(QStringLiteral(":/akte/feiertage.json"));
-        if (!f.open(QIODevice::ReadOnly))
-            throw AppError(QStringLiteral("Die mitgelieferte Feiertagstabelle fehlt im Programm."));
-        return lesen(f.readAll());
-    }();
+    static const FeiertagsTabelle tabelle = lesen(datenlesen::mitgeliefert(
+        QStringLiteral(":/akte/feiertage.json"), QStringLiteral("Die mitgelieferte Feiertagstabelle fehlt im Programm.")));
     return tabelle;
 }
 

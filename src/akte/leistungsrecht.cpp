@@ -4,7 +4,6 @@
 #include "akte/verguetung.h"
 #include "basis/apperror.h"
 
-#include <QFile>
 #include <QJsonArray>
 
 namespace akte {
@@ -97,12 +96,9 @@ Leistungsrecht Leistungsrecht::lesen(const QByteArray &json) {
 }
 
 const Leistungsrecht &Leistungsrecht::mitgeliefert() {
-    static const Leistungsrecht recht = [] {
-        QFile f(QStringLiteral(":/akte/leistungsrecht.json"));
-        if (!f.open(QIODevice::ReadOnly))
-            throw AppError(QStringLiteral("Die mitgelieferte Tabelle des Leistungsrechts fehlt im Programm."));
-        return lesen(f.readAll());
-    }();
+    static const Leistungsrecht recht = lesen(datenlesen::mitgeliefert(
+        QStringLiteral(":/akte/leistungsrecht.json"),
+        QStringLiteral("Die mitgelieferte Tabelle des Leistungsrechts fehlt im Programm.")));
     return recht;
 }
 

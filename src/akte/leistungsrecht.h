@@ -71,7 +71,9 @@ struct BescheidFristen {
 
 // The day the decision counts as made known (the fourth day after posting since 2025,
 // the third before, or the later recorded day of receipt) and the end of the period
-// for an objection, moved by the holidays of the ward's state `land`.
+// for an objection, moved by the holidays of the ward's state `land`. The presumed day
+// itself is not moved off a weekend or holiday: the courts differ on that, and the
+// earlier day can only make the guardian act sooner, never too late.
 BescheidFristen BescheidFristenBerechnen(const BescheidDaten &bescheid, const QString &land,
                                          const Leistungsrecht &recht = Leistungsrecht::mitgeliefert(),
                                          const FeiertagsTabelle &feiertage = FeiertagsTabelle::mitgeliefert());
