@@ -99,6 +99,27 @@ TEST(Feiertage, ZahlJeLandUndJahr) {
     EXPECT_TRUE(t.feiertage(2026, QStringLiteral("XY")).empty());
 }
 
+TEST(Feiertage, JedesJahr2024Bis2030) {
+    // The same state-wide holidays every year of 2024–2030, the one day in Berlin in
+    // 2025 aside; no two fall on one day within a state in these years.
+    const auto &t = FeiertagsTabelle::mitgeliefert();
+    const struct { const char *land; int zahl; } basis[] = {
+        {"BW", 12}, {"BY", 12}, {"BE", 10}, {"BB", 12}, {"HB", 10}, {"HH", 10}, {"HE", 10}, {"MV", 11},
+        {"NI", 10}, {"NW", 11}, {"RP", 11}, {"SL", 12}, {"SN", 11}, {"ST", 11}, {"SH", 10}, {"TH", 11},
+    };
+    for (int jahr = 2024; jahr <= 2030; ++jahr)
+        for (const auto &b : basis) {
+            const QString land = QString::fromLatin1(b.land);
+            const int erwartet = b.zahl + (land == QLatin1String("BE") && jahr == 2025 ? 1 : 0);
+            const auto liste = t.feiertage(jahr, land);
+            EXPECT_EQ(int(liste.size()), erwartet) << b.land << " " << jahr;
+            for (const Feiertag &f : liste) {
+                EXPECT_EQ(f.tag.year(), jahr);
+                EXPECT_FALSE(f.quelle.isEmpty()) << f.name.toStdString();
+            }
+        }
+}
+
 TEST(Feiertage, WerktagUndLandesnamen) {
     const auto &t = FeiertagsTabelle::mitgeliefert();
     EXPECT_TRUE(t.istWerktag(d("30.10.2026"), QStringLiteral("SN")));   // Friday
