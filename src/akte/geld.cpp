@@ -14,6 +14,22 @@ std::optional<Geld> Geld::ausFliesskomma(double euro) {
     return Geld(qint64(cent));
 }
 
+std::optional<Geld> Geld::malBruch(qint64 zaehler, qint64 nenner) const {
+    if (nenner <= 0)
+        return std::nullopt;
+    qint64 produkt = 0;
+    if (__builtin_mul_overflow(m_cent, zaehler, &produkt))
+        return std::nullopt;
+    qint64 cent = produkt / nenner;        // truncated toward zero
+    const qint64 rest = produkt % nenner;  // same sign as the product, |rest| < nenner
+    const qint64 restBetrag = rest < 0 ? -rest : rest;
+    // Half or more of the denominator rounds away from zero; written so it cannot overflow.
+    // With nenner 1 there is no rest, so the step below never leaves the range.
+    if (restBetrag != 0 && restBetrag >= nenner - restBetrag)
+        cent += produkt < 0 ? -1 : 1;
+    return Geld(cent);
+}
+
 std::optional<Geld> Geld::lesen(const QString &eingabe) {
     QString t = eingabe.trimmed();
     if (t.endsWith(QChar(0x20AC)))

@@ -1,8 +1,8 @@
 #include "akte/verguetungstabellen.h"
 
+#include "akte/datenlesen.h"
 #include "basis/apperror.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -270,12 +270,9 @@ QByteArray VerguetungsTabellen::schreiben() const {
 }
 
 const VerguetungsTabellen &VerguetungsTabellen::mitgeliefert() {
-    static const VerguetungsTabellen tabellen = [] {
-        QFile f(QStringLiteral(":/akte/verguetungstabellen.json"));
-        if (!f.open(QIODevice::ReadOnly))
-            throw AppError(QStringLiteral("Die mitgelieferten Vergütungstabellen fehlen im Programm."));
-        return lesen(f.readAll());
-    }();
+    static const VerguetungsTabellen tabellen = lesen(datenlesen::mitgeliefert(
+        QStringLiteral(":/akte/verguetungstabellen.json"),
+        QStringLiteral("Die mitgelieferten Vergütungstabellen fehlen im Programm.")));
     return tabellen;
 }
 

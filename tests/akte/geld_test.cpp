@@ -55,3 +55,29 @@ TEST(Geld, SummenSindGenau) {
     EXPECT_EQ(Geld::ausCent(-250).betrag(), Geld::ausCent(250));
     EXPECT_LT(Geld::ausCent(-1), Geld());
 }
+
+TEST(Geld, MalBruchRundetHalbVonNullWegUndPrueftUeberlauf) {
+    const struct { qint64 cent, zaehler, nenner; std::optional<qint64> ergebnis; } faelle[] = {
+        {675600, 2, 100, 13512},          // 2 % of 6.756,00 €
+        {10050, 1, 100, 101},             // 100,5 cents: half rounds away from zero
+        {-10050, 1, 100, -101},
+        {10049, 1, 100, 100},
+        {-10049, 1, 100, -100},
+        {1, 1, 3, 0},                     // a third of a cent
+        {2, 1, 3, 1},                     // two thirds
+        {56300, 12, 1, 675600},           // twelve months
+        {std::numeric_limits<qint64>::max(), 1, 1, std::numeric_limits<qint64>::max()},
+        {std::numeric_limits<qint64>::max(), 1, 2, std::numeric_limits<qint64>::max() / 2 + 1},
+        {std::numeric_limits<qint64>::max(), 2, 100, std::nullopt}, // the product overflows
+        {std::numeric_limits<qint64>::min(), -1, 1, std::nullopt},
+        {100, 1, 0, std::nullopt},
+        {100, 1, -100, std::nullopt},
+    };
+    for (const auto &f : faelle) {
+        const auto g = Geld::ausCent(f.cent).malBruch(f.zaehler, f.nenner);
+        ASSERT_EQ(g.has_value(), f.ergebnis.has_value()) << f.cent << " * " << f.zaehler << " / " << f.nenner;
+        if (g) {
+            EXPECT_EQ(g->cent(), *f.ergebnis) << f.cent << " * " << f.zaehler << " / " << f.nenner;
+        }
+    }
+}

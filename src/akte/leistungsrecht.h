@@ -1,0 +1,119 @@
+#pragma once
+// The deadlines of a benefit decision and the yearly limit of statutory co-payments.
+// What changes with the law (the days until a posted decision counts as made known, the
+// standard rate of level 1, the percentages of the limit) is data with validity and
+// source; the program ships one set (a resource).
+#include "akte/feiertage.h"
+#include "akte/fristberechnung.h"
+#include "akte/geld.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <vector>
+
+namespace akte {
+
+struct BekanntgabeRegel {
+    int tageNachAufgabe = 0;
+    QDate gueltigAb, gueltigBis; // of the day of posting; invalid: open
+    QString quelle;
+};
+
+struct RegelbedarfStufe1 {
+    QDate gueltigAb, gueltigBis;
+    Geld jeMonat;
+    QString quelle;
+};
+
+struct BelastungsgrenzenSatz {
+    QDate gueltigAb, gueltigBis;
+    int prozent = 0;
+    int prozentChronischKrank = 0;
+    QString quelle;
+};
+
+struct Leistungsrecht {
+    std::vector<BekanntgabeRegel> bekanntgabe;
+    std::vector<RegelbedarfStufe1> regelbedarf;
+    std::vector<BelastungsgrenzenSatz> belastungsgrenzen;
+
+    // The rule or amount in force on `tag`; none: nullptr.
+    const BekanntgabeRegel *bekanntgabeAm(QDate aufgabeZurPost) const;
+    const RegelbedarfStufe1 *regelbedarfAm(QDate tag) const;
+    const BelastungsgrenzenSatz *belastungsgrenzeAm(QDate tag) const;
+
+    // Reads the JSON form; faults throw AppError with a German text naming the place.
+    static Leistungsrecht lesen(const QByteArray &json);
+    static const Leistungsrecht &mitgeliefert();
+};
+
+// Which court hears a dispute about the decision decides which law counts its periods:
+// the social courts (SGB II, SGB XII, pensions, health and care insurance) or the
+// administrative courts (e.g. housing benefit).
+enum class Rechtsweg { Sozialgericht, Verwaltungsgericht };
+
+struct BescheidDaten {
+    QDate aufgabeZurPost;         // invalid: not known
+    QDate zugang;                 // the recorded day of receipt; invalid: not recorded
+    bool mitRechtsbehelfsbelehrung = true;
+    Rechtsweg rechtsweg = Rechtsweg::Sozialgericht;
+};
+
+struct BescheidFristen {
+    QDate bekanntgabe;
+    QString bekanntgabeGrundlage;
+    Fristende widerspruch;        // its `ende` is the last day for the objection
+    QString fehler;               // German; empty: computed
+
+    bool ok() const { return fehler.isEmpty(); }
+};
+
+// The day the decision counts as made known (the fourth day after posting since 2025,
+// the third before, or the later recorded day of receipt) and the end of the period
+// for an objection, moved by the holidays of the ward's state `land`. The presumed day
+// itself is not moved off a weekend or holiday: the courts differ on that, and the
+// earlier day can only make the guardian act sooner, never too late.
+BescheidFristen BescheidFristenBerechnen(const BescheidDaten &bescheid, const QString &land,
+                                         const Leistungsrecht &recht = Leistungsrecht::mitgeliefert(),
+                                         const FeiertagsTabelle &feiertage = FeiertagsTabelle::mitgeliefert());
+
+struct FolgeantragErinnerung {
+    QDate erinnerung;             // remind on this day
+    QDate zeitraumEnde;           // the benefit period's last day, never moved
+    QString rechtsgrundlage;
+    QString fehler;
+
+    bool ok() const { return fehler.isEmpty(); }
+};
+
+// The reminder for the application for the next benefit period, `wochenVorher` weeks
+// (1 to 52) before the current period ends.
+FolgeantragErinnerung FolgeantragErinnern(QDate zeitraumEnde, int wochenVorher = 8);
+
+struct BelastungsgrenzeEingabe {
+    int jahr = 0;
+    Geld bruttoeinnahmen;         // of the year, to live on; unused where the standard rate counts
+    bool chronischKrank = false;
+    // Recipients of social assistance or basic income support, and residents of homes
+    // paid by social assistance: the standard rate of level 1 counts as the income.
+    bool regelbedarfMassgeblich = false;
+};
+
+struct Belastungsgrenze {
+    Geld einkommen;               // of the year, as counted
+    int prozent = 0;
+    Geld grenze;                  // rounded half away from zero to the cent
+    QString rechtsgrundlage;
+    QString fehler;
+
+    bool ok() const { return fehler.isEmpty(); }
+    // The co-payments of the year have reached the limit: the health insurance
+    // exempts the ward for the rest of the year.
+    bool erreicht(Geld zuzahlungen) const { return ok() && zuzahlungen >= grenze; }
+};
+
+Belastungsgrenze BelastungsgrenzeBerechnen(const BelastungsgrenzeEingabe &eingabe,
+                                           const Leistungsrecht &recht = Leistungsrecht::mitgeliefert());
+
+} // namespace akte
