@@ -457,8 +457,9 @@ BEGIN
 END $$;
 
 -- The audit trail and the notice to the other programs. Arguments: the key field,
--- then the sensitive fields, which appear only as 'geändert'. A change records the
--- fields that changed, an insert or deletion the fields that hold a value.
+-- then the sensitive fields, which appear only as 'geändert' (and, for a row of
+-- another table's row, that link). A change records the fields that changed, an
+-- insert or deletion the fields that hold a value.
 CREATE FUNCTION buero_protokolliere() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 DECLARE
@@ -467,7 +468,16 @@ DECLARE
   alt jsonb;
   neu jsonb;
   i int;
+  betreuter bigint := (zeile ->> 'kv_betreute_id')::bigint;
+  verweis text[];
 BEGIN
+  -- A row of another table's row ("@field@table@key") is recorded under that row's ward.
+  FOR i IN 1 .. TG_NARGS - 1 LOOP
+    CONTINUE WHEN left(TG_ARGV[i], 1) <> '@';
+    verweis := string_to_array(substr(TG_ARGV[i], 2), '@');
+    EXECUTE format('SELECT kv_betreute_id FROM %I WHERE %I = $1', verweis[2], verweis[3])
+      INTO betreuter USING (zeile ->> verweis[1])::bigint;
+  END LOOP;
   IF TG_OP <> 'INSERT' THEN alt := to_jsonb(OLD) - verwaltung; END IF;
   IF TG_OP <> 'DELETE' THEN neu := to_jsonb(NEW) - verwaltung; END IF;
   IF TG_OP = 'UPDATE' THEN
@@ -484,7 +494,7 @@ BEGIN
     IF neu ? TG_ARGV[i] THEN neu := jsonb_set(neu, ARRAY[TG_ARGV[i]], '"geändert"'); END IF;
   END LOOP;
   INSERT INTO buero_protokoll (tabelle, satz, betreute_id, art, alt, neu)
-  VALUES (TG_TABLE_NAME, (zeile ->> TG_ARGV[0])::bigint, (zeile ->> 'kv_betreute_id')::bigint, TG_OP, alt, neu);
+  VALUES (TG_TABLE_NAME, (zeile ->> TG_ARGV[0])::bigint, betreuter, TG_OP, alt, neu);
   -- Only the table: every listener hears it, whatever rows it may see. Each program
   -- reads what changed through its own rows.
   PERFORM pg_notify('kuravio_aenderung', TG_TABLE_NAME);
@@ -569,7 +579,7 @@ QString mitRollen(QString sql, const Rollennamen &n) {
 
 QString literal(const QString &s) { return "'" + QString(s).replace('\'', QStringLiteral("''")) + "'"; }
 
-QString tabellenSql(const PgVerbindung &v, const Tabelle &t) {
+QString tabellenSql(const PgVerbindung &v, const Tabelle &t, const QStringList &vorhanden) {
     const QString name = v.name(t.sqlName());
     QStringList spalten;
     for (const FieldDef &f : t.felder) {
@@ -599,6 +609,8 @@ QString tabellenSql(const PgVerbindung &v, const Tabelle &t) {
     QStringList argumente{literal(t.schluessel)};
     for (const QString &s : t.sensibel)
         argumente << literal(s);
+    if (!t.verweis.isEmpty() && vorhanden.contains(t.ueber))
+        argumente << literal(QStringList{QString(), t.verweis, t.ueber, t.ueberSchluessel}.join(QLatin1Char('@')));
     sql += QStringLiteral("CREATE TRIGGER kv_protokoll AFTER INSERT OR UPDATE OR DELETE ON %1 FOR EACH ROW "
                           "EXECUTE FUNCTION buero_protokolliere(%2);\n")
                .arg(name, argumente.join(", "));
@@ -704,10 +716,10 @@ void legeSchemaAn(PgVerbindung &verwalter, const QList<Tabelle> &tabellen, const
     const Rollennamen n = rollennamen(verwalter);
     verwalter.skript(mitRollen(QString::fromUtf8(GEMEINSAM), n));
     QStringList vorhanden;
-    for (const Tabelle &t : tabellen) {
-        verwalter.skript(mitRollen(tabellenSql(verwalter, t), n));
+    for (const Tabelle &t : tabellen)
         vorhanden << t.sqlName();
-    }
+    for (const Tabelle &t : tabellen)
+        verwalter.skript(mitRollen(tabellenSql(verwalter, t, vorhanden), n));
     for (const Tabelle &t : tabellen)
         verwalter.skript(mitRollen(regelnSql(verwalter, t, vorhanden), n));
     verwalter.skript(QString::fromUtf8(GENERATIONSPRUEFUNG));

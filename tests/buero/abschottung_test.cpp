@@ -295,7 +295,13 @@ TEST_F(BueroNebentabellenTest, NebentabellenFolgenIhremBetreuten) {
     EXPECT_FALSE(gelingt(c, "bernd", db, QStringLiteral("INSERT INTO cdsuebersicht (\"BetreuteID            \") VALUES (%1)").arg(a)));
     EXPECT_TRUE(gelingt(c, "bernd", db, QStringLiteral("INSERT INTO cdsbelege (\"BuchungID\") VALUES (%1)").arg(buchungB)));
     EXPECT_EQ(frage(c, "clara", db, "SELECT count(*) FROM cdsbelege"), "1");
-    // Anna's program reads the receipt as every other row of her ward.
-    EXPECT_EQ(buero::leseTabelle(*anna, weitereTabellen()[1]).size(), 1);
-    Q_UNUSED(clara);
+    // Anna's program reads the receipt as every other row of her ward, and learns of its deletion by the assistant.
+    const buero::Tabelle belege = weitereTabellen()[1];
+    const auto beleg = buero::leseTabelle(*anna, belege);
+    ASSERT_EQ(beleg.size(), 1);
+    const QString seit = buero::serverZeit(*anna);
+    ASSERT_TRUE(buero::loesche(*clara, belege, beleg[0].werte[0].toLongLong(), beleg[0].version).ok());
+    EXPECT_EQ(buero::leseGeloeschte(*anna, belege, seit), QList<qint64>{beleg[0].werte[0].toLongLong()});
+    EXPECT_EQ(buero::leseProtokoll(*anna, a).size(), 5) << "Betreuter, Buchung, Übersicht, Beleg angelegt und gelöscht";
+    EXPECT_TRUE(buero::leseGeloeschte(*als(QStringLiteral("bernd")), belege, seit).isEmpty());
 }
