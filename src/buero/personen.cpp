@@ -95,8 +95,9 @@ BueroSchluessel entfernePerson(PgVerbindung &verwalter, PgVerbindung &inhaber, c
         throw AppError(QStringLiteral("Nicht alle Betreuten, die %1 sehen kann, sind auch Ihnen zugeordnet. Es wurde nichts geändert.")
                            .arg(rolle));
 
-    // The administration lets the person go and, when they held the key, opens its next generation.
-    const int offen = int(verwalter.ausfuehren(QStringLiteral("SELECT buero_person_entfernen($1)"), {rolle}).zahl(0, 0));
+    // The administration lets the person go and, when they held the key, opens its next
+    // generation for the holder to found (nobody else can found it meanwhile).
+    const int offen = int(verwalter.ausfuehren(QStringLiteral("SELECT buero_person_entfernen($1, $2)"), {rolle, inhaber.rolle()}).zahl(0, 0));
     if (offen <= neueste)
         return schluessel;
     BueroSchluessel neu = schluessel;

@@ -83,6 +83,7 @@ CREATE TABLE buero_schluesselkopien (
   PRIMARY KEY (rolle, generation));
 CREATE TABLE buero_generationen (
   generation int PRIMARY KEY CHECK (generation > 1),
+  gruender name,
   geoeffnet timestamptz NOT NULL DEFAULT now());
 CREATE TABLE buero_betreuung (
   betreute_id bigint NOT NULL,
@@ -260,8 +261,9 @@ END $$;
 -- Lets a person go: no more membership in this office (their logins elsewhere stay),
 -- no assignment, no copy of the key, their sessions here ended; their name stays for
 -- the audit trail. When they held the office key, a new generation is opened, which
--- a holder of the newest one then founds. Returns the newest generation opened.
-CREATE FUNCTION buero_person_entfernen(wer name) RETURNS int
+-- `gruender` (when named, else any holder of the newest one) then founds. Returns the
+-- newest generation opened.
+CREATE FUNCTION buero_person_entfernen(wer name, gruender name) RETURNS int
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 DECLARE
   neueste int;
@@ -275,7 +277,7 @@ BEGIN
   SELECT max(generation) INTO neueste FROM buero_schluesselkopien;
   SELECT max(generation) INTO offen FROM buero_generationen;
   IF EXISTS (SELECT 1 FROM buero_schluesselkopien k WHERE k.rolle = wer) AND coalesce(offen, 0) <= neueste THEN
-    INSERT INTO buero_generationen (generation) VALUES (neueste + 1);
+    INSERT INTO buero_generationen (generation, gruender) VALUES (neueste + 1, gruender);
     offen := neueste + 1;
   END IF;
   DELETE FROM buero_schluesselkopien k WHERE k.rolle = wer;
@@ -288,9 +290,9 @@ BEGIN
   RETURN greatest(coalesce(offen, 0), coalesce(neueste, 0));
 END $$;
 REVOKE ALL ON FUNCTION buero_verwaltung_pruefen(), buero_person_aufnehmen(name, text, text, text), buero_zuordnen(bigint, name),
-  buero_zuordnung_aufheben(bigint, name), buero_assistenz_setzen(name, name), buero_betreute_von(name), buero_person_entfernen(name) FROM PUBLIC;
+  buero_zuordnung_aufheben(bigint, name), buero_assistenz_setzen(name, name), buero_betreute_von(name), buero_person_entfernen(name, name) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION buero_person_aufnehmen(name, text, text, text), buero_zuordnen(bigint, name),
-  buero_zuordnung_aufheben(bigint, name), buero_assistenz_setzen(name, name), buero_betreute_von(name), buero_person_entfernen(name) TO @VERWALTUNG@;
+  buero_zuordnung_aufheben(bigint, name), buero_assistenz_setzen(name, name), buero_betreute_von(name), buero_person_entfernen(name, name) TO @VERWALTUNG@;
 
 -- Each person leaves their own public key; copies of the office key sealed for it
 -- are given by someone who holds that generation, only where that person has none
@@ -321,7 +323,8 @@ BEGIN
     IF coalesce(offen, 0) < gen THEN
       RAISE EXCEPTION 'Eine neue Generation des Büroschlüssels entsteht nur, wenn die Verwaltung eine Person entfernt.';
     END IF;
-    IF wer <> session_user OR NOT EXISTS (SELECT 1 FROM buero_schluesselkopien WHERE rolle = session_user AND generation = neueste) THEN
+    IF wer <> session_user OR NOT EXISTS (SELECT 1 FROM buero_schluesselkopien WHERE rolle = session_user AND generation = neueste)
+       OR session_user <> coalesce((SELECT g.gruender FROM buero_generationen g WHERE g.generation = gen), session_user) THEN
       RAISE EXCEPTION 'Nur wer den Büroschlüssel hat, kann ihn weitergeben.';
     END IF;
   ELSIF NOT EXISTS (SELECT 1 FROM buero_schluesselkopien WHERE rolle = session_user AND generation = gen) THEN

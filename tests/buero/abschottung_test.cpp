@@ -172,11 +172,21 @@ TEST_F(BueroTest, DenBueroschluesselVerdirbtKeinSchluesselinhaber) {
                              {QVariant(), int(a), QStringLiteral("Bank"), buero::versiegleWert(schluessel, QStringLiteral("cdsKonten.IBAN"), "DE1"), 1.0},
                              std::nullopt)
                     .ok());
-    // A new generation comes only with a removal by the administration.
+    // A new generation comes only with a removal by the administration, founded by the holder it names.
     EXPECT_THROW(buero::entfernePerson(*anna, *anna, schluessel, QStringLiteral("bernd"), {betreute, konten}), AppError);
     EXPECT_EQ(buero::neuesteGenerationAufDemServer(*anna), 1);
-    const auto zweite = buero::entfernePerson(*verwalter, *anna, schluessel, QStringLiteral("bernd"), {betreute, konten});
-    EXPECT_EQ(zweite.neueste(), 2);
+    auto clara = als(QStringLiteral("clara"));
+    buero::hinterlegeOeffentlichenSchluessel(*clara, buero::neuesSchluesselpaar().oeffentlich);
+    EXPECT_EQ(buero::gibWartendenDenBueroSchluessel(*anna, schluessel), QStringList{QStringLiteral("clara")});
+    verwalter->ausfuehren(QStringLiteral("SELECT buero_person_entfernen('bernd', 'anna')"));
+    const QString untergeschoben = QStringLiteral("'\\x") + QString::fromLatin1(buero::versiegleFuer(protection::newKey(), annasPaar.oeffentlich).toHex())
+                           + QStringLiteral("'");
+    EXPECT_FALSE(gelingt(c, "clara", db, QStringLiteral("SELECT buero_schluessel_weitergeben('clara', 2, %1)").arg(untergeschoben)));
+    EXPECT_EQ(buero::neuesteGenerationAufDemServer(*anna), 1);
+    buero::BueroSchluessel zweite = schluessel, nurZweite;
+    nurZweite.setze(2, protection::newKey());
+    zweite.setze(2, nurZweite.schluessel(2));
+    buero::gibBueroSchluesselWeiter(*anna, nurZweite, QStringLiteral("anna"));
     EXPECT_EQ(buero::holeBueroSchluessel(*anna, annasPaar), zweite);
 }
 
@@ -220,7 +230,7 @@ TEST_F(BueroTest, FunktionenUndZaehlerVerratenNichtsUeberFremdeBetreute) {
     EXPECT_FALSE(gelingt(c, "bernd", db, "SELECT buero_zaehler_vor('cdsbetreute', 'BetreuteID', 1)"));
     // What the administration may do, a member may not.
     for (const char *sql : {"SELECT buero_zuordnen(1, 'bernd')", "SELECT buero_assistenz_setzen('bernd', 'anna')",
-                            "SELECT buero_person_entfernen('anna')",
+                            "SELECT buero_person_entfernen('anna', 'bernd')",
                             "SELECT buero_person_aufnehmen('spion', 'betreuer', 'Spion', NULL)"}) {
         SCOPED_TRACE(sql);
         EXPECT_FALSE(gelingt(c, "bernd", db, QString::fromLatin1(sql)));
