@@ -77,27 +77,40 @@ BueroSchluessel entfernePerson(PgVerbindung &verwalter, PgVerbindung &inhaber, c
                                const QString &rolle, const QList<Tabelle> &tabellen) {
     if (rolle == inhaber.rolle())
         throw AppError(QStringLiteral("Sie können sich nicht selbst aus dem Büro entfernen."));
-    if (inhaber.ausfuehren(QStringLiteral("SELECT 1 FROM buero_personen WHERE rolle = $1 AND entfernt IS NULL"), {rolle}).zeilen() == 0)
-        throw AppError(QStringLiteral("%1 gehört nicht zum Büro.").arg(rolle));
+    const PgErgebnis person = inhaber.ausfuehren(QStringLiteral("SELECT entfernt IS NOT NULL FROM buero_personen WHERE rolle = $1"), {rolle});
     const int neueste = neuesteGenerationAufDemServer(inhaber);
+    // Let go before, but the generation opened then is not founded yet (the re-sealing
+    // failed): it is founded now, and everything this holder sees is sealed again.
+    const int unvollendet =
+        int(inhaber.ausfuehren(QStringLiteral("SELECT coalesce(max(generation), 0) FROM buero_generationen WHERE gruender = session_user"))
+                .zahl(0, 0));
+    const bool nachholen = person.zeilen() > 0 && person.text(0, 0) == QLatin1String("t") && unvollendet > neueste;
+    if (person.zeilen() == 0 || (person.text(0, 0) == QLatin1String("t") && !nachholen))
+        throw AppError(QStringLiteral("%1 gehört nicht zum Büro.").arg(rolle));
     if (neueste != schluessel.neueste())
         throw AppError(QStringLiteral("Sie haben nicht den neuesten Büroschlüssel. Bitte melden Sie sich neu an."));
-    // What the leaving person sees, as the administration knows it; re-sealed by
-    // someone who sees all of it.
     QList<qint64> betreute;
-    const PgErgebnis sichtbar = verwalter.ausfuehren(QStringLiteral("SELECT buero_betreute_von($1)"), {rolle});
-    for (int z = 0; z < sichtbar.zeilen(); ++z)
-        betreute << sichtbar.zahl(z, 0);
-    if (inhaber.ausfuehren(QStringLiteral("SELECT 1 FROM unnest($1::bigint[]) b WHERE b NOT IN (SELECT buero_meine_betreuten())"),
-                           {alsArray(betreute)})
-            .zeilen()
-        > 0)
-        throw AppError(QStringLiteral("Nicht alle Betreuten, die %1 sehen kann, sind auch Ihnen zugeordnet. Es wurde nichts geändert.")
-                           .arg(rolle));
-
-    // The administration lets the person go and, when they held the key, opens its next
-    // generation for the holder to found (nobody else can found it meanwhile).
-    const int offen = int(verwalter.ausfuehren(QStringLiteral("SELECT buero_person_entfernen($1, $2)"), {rolle, inhaber.rolle()}).zahl(0, 0));
+    int offen = unvollendet;
+    if (nachholen) {
+        const PgErgebnis sichtbar = inhaber.ausfuehren(QStringLiteral("SELECT DISTINCT buero_meine_betreuten()"));
+        for (int z = 0; z < sichtbar.zeilen(); ++z)
+            betreute << sichtbar.zahl(z, 0);
+    } else {
+        // What the leaving person sees, as the administration knows it; re-sealed by
+        // someone who sees all of it.
+        const PgErgebnis sichtbar = verwalter.ausfuehren(QStringLiteral("SELECT buero_betreute_von($1)"), {rolle});
+        for (int z = 0; z < sichtbar.zeilen(); ++z)
+            betreute << sichtbar.zahl(z, 0);
+        if (inhaber.ausfuehren(QStringLiteral("SELECT 1 FROM unnest($1::bigint[]) b WHERE b NOT IN (SELECT buero_meine_betreuten())"),
+                               {alsArray(betreute)})
+                .zeilen()
+            > 0)
+            throw AppError(QStringLiteral("Nicht alle Betreuten, die %1 sehen kann, sind auch Ihnen zugeordnet. Es wurde nichts geändert.")
+                               .arg(rolle));
+        // The administration lets the person go and, when they held the key, opens its
+        // next generation for this holder to found (nobody else can found it meanwhile).
+        offen = int(verwalter.ausfuehren(QStringLiteral("SELECT buero_person_entfernen($1, $2)"), {rolle, inhaber.rolle()}).zahl(0, 0));
+    }
     if (offen <= neueste)
         return schluessel;
     BueroSchluessel neu = schluessel;
@@ -121,7 +134,8 @@ BueroSchluessel entfernePerson(PgVerbindung &verwalter, PgVerbindung &inhaber, c
                     versiegleNeu(inhaber, t, betreute, neu);
         tx.commit();
     } catch (const AppError &e) {
-        throw AppError(QStringLiteral("%1 ist aus dem Büro entfernt, aber die Daten, die %1 sehen konnte, sind nicht neu versiegelt.\n%2")
+        throw AppError(QStringLiteral("%1 ist aus dem Büro entfernt, aber die Daten, die %1 sehen konnte, sind nicht neu versiegelt. "
+                                      "Bitte wiederholen Sie das Entfernen.\n%2")
                            .arg(rolle, e.text()));
     }
     return neu;

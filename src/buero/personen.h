@@ -39,7 +39,8 @@ void nimmPersonAuf(PgVerbindung &verwalter, const NeuePerson &person);
 // office's tables. Returns the key with its new generation. AppError (nothing
 // changed) when `inhaber` does not see every ward of `rolle`, does not hold the newest
 // generation, or `verwalter` is not the administration; AppError saying so when the
-// person is gone but the re-sealing failed.
+// person is gone but the re-sealing failed: called again by the same holder, it founds
+// the generation then and seals everything that holder sees again.
 BueroSchluessel entfernePerson(PgVerbindung &verwalter, PgVerbindung &inhaber, const BueroSchluessel &schluessel,
                                const QString &rolle, const QList<Tabelle> &tabellen);
 

@@ -93,7 +93,7 @@ CREATE TABLE buero_assistenz (
   assistent name NOT NULL REFERENCES buero_personen ON DELETE CASCADE,
   betreuer name NOT NULL REFERENCES buero_personen ON DELETE CASCADE,
   PRIMARY KEY (assistent, betreuer));
-GRANT SELECT ON buero_personen, buero_schluesselkopien TO @GRUPPE@;
+GRANT SELECT ON buero_personen, buero_schluesselkopien, buero_generationen TO @GRUPPE@;
 GRANT SELECT ON buero_personen, buero_betreuung, buero_assistenz TO @VERWALTUNG@;
 -- A public key is left by its person only (through the function below, which runs as
 -- the owner): one put there by anyone else would receive the office key.

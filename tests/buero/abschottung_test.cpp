@@ -183,11 +183,15 @@ TEST_F(BueroTest, DenBueroschluesselVerdirbtKeinSchluesselinhaber) {
                            + QStringLiteral("'");
     EXPECT_FALSE(gelingt(c, "clara", db, QStringLiteral("SELECT buero_schluessel_weitergeben('clara', 2, %1)").arg(untergeschoben)));
     EXPECT_EQ(buero::neuesteGenerationAufDemServer(*anna), 1);
-    buero::BueroSchluessel zweite = schluessel, nurZweite;
-    nurZweite.setze(2, protection::newKey());
-    zweite.setze(2, nurZweite.schluessel(2));
-    buero::gibBueroSchluesselWeiter(*anna, nurZweite, QStringLiteral("anna"));
+    // The removal's second half, as after a failure there: the named holder founds the generation and seals anew.
+    const buero::BueroSchluessel zweite = buero::entfernePerson(*verwalter, *anna, schluessel, QStringLiteral("bernd"), {betreute, konten});
+    EXPECT_EQ(zweite.neueste(), 2);
     EXPECT_EQ(buero::holeBueroSchluessel(*anna, annasPaar), zweite);
+    const QString iban = buero::leseTabelle(*anna, konten).value(0).werte.value(3).toString();
+    EXPECT_EQ(buero::generationDesWerts(iban), 2);
+    EXPECT_EQ(buero::oeffneWert(zweite, QStringLiteral("cdsKonten.IBAN"), iban), QStringLiteral("DE1"));
+    EXPECT_THROW(buero::entfernePerson(*verwalter, *anna, zweite, QStringLiteral("bernd"), {betreute, konten}), AppError)
+        << "einmal ist genug";
 }
 
 TEST_F(BueroTest, EinBueroGehoertSeinenLeutenUndEntfernteVerlierenIhreSitzung) {
