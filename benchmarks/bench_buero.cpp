@@ -62,8 +62,9 @@ double buchenBeimPost(testsupport::PgCluster &cluster, int n) {
     for (const auto &[ds, t] : buero::tabellenDesModuls(modul))
         tabellen << t;
     buero::legeSchemaAn(verwalter, tabellen);
-    buero::legePersonAn(verwalter, QStringLiteral("anna"), buero::PersonArt::Betreuer, QStringLiteral("Anna Albers"));
-    buero::BueroDatenhaltung haltung(std::make_unique<buero::PgVerbindung>(cluster.verbindung(QStringLiteral("anna"), db)), modul,
+    // An office of its own on the same server: its guardian has a login of her own.
+    buero::legePersonAn(verwalter, QStringLiteral("anke"), buero::PersonArt::Betreuer, QStringLiteral("Anke Arndt"));
+    buero::BueroDatenhaltung haltung(std::make_unique<buero::PgVerbindung>(cluster.verbindung(QStringLiteral("anke"), db)), modul,
                                      protection::newKey());
     haltung.ladeAlles();
     modul.cdsBetreute->append();

@@ -147,7 +147,7 @@ bool bearbeitet(const Dataset *ds) { return ds->state() == DatasetState::Edit ||
 } // namespace
 
 QList<QPair<Dataset *, Tabelle>> tabellenDesModuls(TDataModule3 &modul) {
-    QList<QPair<Dataset *, Tabelle>> aus;
+    QList<QPair<Dataset *, Tabelle>> aus, folgende;
     for (QObject *c : modul.children()) {
         auto *ds = qobject_cast<Dataset *>(c);
         if (!ds || ds->name().isEmpty() || ds->fileName().isEmpty())
@@ -158,16 +158,19 @@ QList<QPair<Dataset *, Tabelle>> tabellenDesModuls(TDataModule3 &modul) {
             continue;
         try {
             Tabelle t = tabelleFuer(ds->name(), definitionen(ds));
-            // The wards first: the other tables' rows need their ward on the server.
+            // The wards first: the other tables' rows need their ward on the server; a
+            // booking's receipts and the like last, after their booking.
             if (ds == modul.cdsBetreute)
                 aus.prepend({ds, std::move(t)});
+            else if (!t.verweis.isEmpty())
+                folgende.append({ds, std::move(t)});
             else
                 aus.append({ds, std::move(t)});
         } catch (const AppError &) {
             // Without an integer key a dataset has no rows to share.
         }
     }
-    return aus;
+    return aus + folgende;
 }
 
 BueroDatenhaltung::BueroDatenhaltung(std::unique_ptr<PgVerbindung> verbindung, TDataModule3 &modul, const BueroSchluessel &bueroSchluessel)

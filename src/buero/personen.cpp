@@ -61,37 +61,15 @@ void nimmPersonAuf(PgVerbindung &verwalter, const NeuePerson &person) {
     if (person.rolle.trimmed().isEmpty() || person.anzeigeName.trimmed().isEmpty())
         throw AppError(QStringLiteral("Für eine neue Person des Büros sind Benutzername und Name nötig."));
     PgTransaktion tx(verwalter);
-    const QString r = verwalter.name(person.rolle);
-    // A role's password cannot be a statement parameter; it is quoted by the server's
-    // own quoting function instead. Roles belong to the whole server: a person who
-    // already has one (in another office database there) keeps it.
-    QString mitPasswort;
-    if (!person.passwort.isEmpty())
-        mitPasswort = " PASSWORD " + verwalter.ausfuehren(QStringLiteral("SELECT quote_literal($1)"), {person.passwort}).text(0, 0);
-    const bool vorhanden =
-        verwalter.ausfuehren(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = $1"), {person.rolle}).zeilen() > 0;
-    if (!vorhanden)
-        verwalter.skript(QStringLiteral("CREATE ROLE %1 LOGIN%2").arg(r, mitPasswort));
-    else
-        verwalter.skript(QStringLiteral("ALTER ROLE %1 LOGIN%2").arg(r, mitPasswort));
-    verwalter.skript(QStringLiteral("GRANT kuravio_buero TO %1").arg(r));
-    // A person who left the office may come back under the same name.
-    const PgErgebnis neu = verwalter.ausfuehren(
-        QStringLiteral("INSERT INTO buero_personen AS p (rolle, art, anzeigename) VALUES ($1, $2, $3) "
-                       "ON CONFLICT (rolle) DO UPDATE SET art = EXCLUDED.art, anzeigename = EXCLUDED.anzeigename, "
-                       "entfernt = NULL, oeffentlicher_schluessel = NULL WHERE p.entfernt IS NOT NULL"),
-        {person.rolle, artText(person.art), person.anzeigeName});
-    if (neu.betroffen() == 0)
-        throw AppError(QStringLiteral("%1 gehört schon zum Büro.").arg(person.rolle));
+    // The server receives only the password's verifier: a password in a statement
+    // would stand in its log.
+    const QVariant verifier = person.passwort.isEmpty() ? QVariant() : QVariant(verwalter.passwortVerifier(person.rolle, person.passwort));
+    verwalter.ausfuehren(QStringLiteral("SELECT buero_person_aufnehmen($1, $2, $3, $4)"),
+                         {person.rolle, artText(person.art), person.anzeigeName, verifier});
     for (qint64 b : person.betreute)
         ordneBetreutenZu(verwalter, b, person.rolle);
-    for (const QString &b : person.betreuer) {
-        const PgErgebnis art = verwalter.ausfuehren(
-            QStringLiteral("SELECT 1 FROM buero_personen WHERE rolle = $1 AND art = 'betreuer' AND entfernt IS NULL"), {b});
-        if (art.zeilen() == 0)
-            throw AppError(QStringLiteral("%1 ist keine Betreuerin und kein Betreuer dieses Büros.").arg(b));
+    for (const QString &b : person.betreuer)
         setzeAssistenz(verwalter, person.rolle, b);
-    }
     tx.commit();
 }
 
@@ -99,30 +77,55 @@ BueroSchluessel entfernePerson(PgVerbindung &verwalter, PgVerbindung &inhaber, c
                                const QString &rolle, const QList<Tabelle> &tabellen) {
     if (rolle == inhaber.rolle())
         throw AppError(QStringLiteral("Sie können sich nicht selbst aus dem Büro entfernen."));
-    BueroSchluessel neu = schluessel;
-    {
-        PgTransaktion tx(inhaber);
-        if (inhaber.ausfuehren(QStringLiteral("SELECT 1 FROM buero_personen WHERE rolle = $1 AND entfernt IS NULL"), {rolle}).zeilen() == 0)
-            throw AppError(QStringLiteral("%1 gehört nicht zum Büro.").arg(rolle));
-        const int neueste = neuesteGenerationAufDemServer(inhaber);
-        if (schluessel.istLeer() || neueste != schluessel.neueste())
-            throw AppError(QStringLiteral("Sie haben nicht den neuesten Büroschlüssel. Bitte melden Sie sich neu an."));
-        QList<qint64> betreute;
-        const PgErgebnis sichtbar = inhaber.ausfuehren(QStringLiteral("SELECT buero_betreute_von($1)"), {rolle});
+    const PgErgebnis person = inhaber.ausfuehren(QStringLiteral("SELECT entfernt IS NOT NULL FROM buero_personen WHERE rolle = $1"), {rolle});
+    const int neueste = neuesteGenerationAufDemServer(inhaber);
+    // Let go before, but the generation opened then is not founded yet (the re-sealing
+    // failed): it is founded now, and everything this holder sees is sealed again.
+    const int unvollendet =
+        int(inhaber.ausfuehren(QStringLiteral("SELECT coalesce(max(generation), 0) FROM buero_generationen WHERE gruender = session_user"))
+                .zahl(0, 0));
+    const bool nachholen = person.zeilen() > 0 && person.text(0, 0) == QLatin1String("t") && unvollendet > neueste;
+    if (person.zeilen() == 0 || (person.text(0, 0) == QLatin1String("t") && !nachholen))
+        throw AppError(QStringLiteral("%1 gehört nicht zum Büro.").arg(rolle));
+    if (neueste != schluessel.neueste())
+        throw AppError(QStringLiteral("Sie haben nicht den neuesten Büroschlüssel. Bitte melden Sie sich neu an."));
+    QList<qint64> betreute;
+    int offen = unvollendet;
+    if (nachholen) {
+        const PgErgebnis sichtbar = inhaber.ausfuehren(QStringLiteral("SELECT DISTINCT buero_meine_betreuten()"));
         for (int z = 0; z < sichtbar.zeilen(); ++z)
             betreute << sichtbar.zahl(z, 0);
-
+    } else {
+        // What the leaving person sees, as the administration knows it; re-sealed by
+        // someone who sees all of it.
+        const PgErgebnis sichtbar = verwalter.ausfuehren(QStringLiteral("SELECT buero_betreute_von($1)"), {rolle});
+        for (int z = 0; z < sichtbar.zeilen(); ++z)
+            betreute << sichtbar.zahl(z, 0);
+        if (inhaber.ausfuehren(QStringLiteral("SELECT 1 FROM unnest($1::bigint[]) b WHERE b NOT IN (SELECT buero_meine_betreuten())"),
+                               {alsArray(betreute)})
+                .zeilen()
+            > 0)
+            throw AppError(QStringLiteral("Nicht alle Betreuten, die %1 sehen kann, sind auch Ihnen zugeordnet. Es wurde nichts geändert.")
+                               .arg(rolle));
+        // The administration lets the person go and, when they held the key, opens its
+        // next generation for this holder to found (nobody else can found it meanwhile).
+        offen = int(verwalter.ausfuehren(QStringLiteral("SELECT buero_person_entfernen($1, $2)"), {rolle, inhaber.rolle()}).zahl(0, 0));
+    }
+    if (offen <= neueste)
+        return schluessel;
+    BueroSchluessel neu = schluessel;
+    try {
+        PgTransaktion tx(inhaber);
         BueroSchluessel nurNeue;
-        nurNeue.setze(neueste + 1, protection::newKey());
-        neu.setze(neueste + 1, nurNeue.schluessel(neueste + 1));
-        // The giver founds the generation; then everyone who held the newest one, but the leaving person.
-        // The server takes one new generation at a time: a second removal meanwhile is refused there.
+        nurNeue.setze(offen, protection::newKey());
+        neu.setze(offen, nurNeue.schluessel(offen));
+        // The giver founds the generation; then everyone who held the newest one.
         gibBueroSchluesselWeiter(inhaber, nurNeue, inhaber.rolle());
         const PgErgebnis andere = inhaber.ausfuehren(
             QStringLiteral("SELECT k.rolle FROM buero_schluesselkopien k JOIN buero_personen p ON p.rolle = k.rolle "
                            "WHERE k.generation = $1 AND p.entfernt IS NULL AND p.oeffentlicher_schluessel IS NOT NULL "
-                           "AND k.rolle <> $2 AND k.rolle <> session_user"),
-            {neueste, rolle});
+                           "AND k.rolle <> session_user"),
+            {neueste});
         for (int z = 0; z < andere.zeilen(); ++z)
             gibBueroSchluesselWeiter(inhaber, nurNeue, andere.text(z, 0));
         if (!betreute.isEmpty())
@@ -130,22 +133,9 @@ BueroSchluessel entfernePerson(PgVerbindung &verwalter, PgVerbindung &inhaber, c
                 if (!t.sensibel.isEmpty() && !t.betreuter.isEmpty())
                     versiegleNeu(inhaber, t, betreute, neu);
         tx.commit();
-    }
-    try {
-        PgTransaktion tx(verwalter);
-        const QString r = verwalter.name(rolle);
-        verwalter.skript(QStringLiteral("ALTER ROLE %1 NOLOGIN").arg(r));
-        verwalter.skript(QStringLiteral("REVOKE kuravio_buero FROM %1").arg(r));
-        verwalter.ausfuehren(QStringLiteral("DELETE FROM buero_schluesselkopien WHERE rolle = $1"), {rolle});
-        verwalter.ausfuehren(QStringLiteral("DELETE FROM buero_betreuung WHERE betreuer = $1"), {rolle});
-        verwalter.ausfuehren(QStringLiteral("DELETE FROM buero_assistenz WHERE assistent = $1 OR betreuer = $1"), {rolle});
-        verwalter.ausfuehren(
-            QStringLiteral("UPDATE buero_personen SET entfernt = now(), oeffentlicher_schluessel = NULL WHERE rolle = $1"), {rolle});
-        tx.commit();
     } catch (const AppError &e) {
-        // The new generation is on the server already (holeBueroSchluessel); repeating the removal is safe.
-        throw AppError(QStringLiteral("Die Daten, die %1 sehen konnte, sind neu versiegelt, aber %1 konnte nicht aus dem Büro "
-                                      "entfernt werden. Bitte wiederholen Sie das Entfernen als Verwalter.\n%2")
+        throw AppError(QStringLiteral("%1 ist aus dem Büro entfernt, aber die Daten, die %1 sehen konnte, sind nicht neu versiegelt. "
+                                      "Bitte wiederholen Sie das Entfernen.\n%2")
                            .arg(rolle, e.text()));
     }
     return neu;

@@ -29,17 +29,18 @@ struct NeuePerson {
 void nimmPersonAuf(PgVerbindung &verwalter, const NeuePerson &person);
 
 // Lets `rolle` go. `inhaber` is a connection of a person who holds the office key
-// (`schluessel`) and sees every ward `rolle` sees: a new generation of the key is
-// made and given to every other person who left a public key, and every sensitive
-// value of the rows of those wards is sealed again under it, in one transaction;
-// rows `rolle` could not see stay as they are (so do rows without a ward that only
-// `rolle` wrote: nobody sees them any more). Then, by the administrator: `rolle`
-// can no longer log in, loses the office's rights, its assignments and its copies
-// of the key; its name stays for the audit trail. `tabellen` are the office's
-// tables. Returns the key with its new generation. AppError (nothing changed) when
-// `inhaber` does not see every ward of `rolle`, does not hold the newest generation,
-// or a value does not open; AppError saying so when only the administrator's part
-// failed (the new generation is then on the server: holeBueroSchluessel).
+// (`schluessel`) and sees every ward `rolle` sees. First the administration
+// (`verwalter`) lets the person go: no more membership in this office and no session
+// in it, no assignment, no copy of the key; the name stays for the audit trail. When
+// the person held the key, the administration opens a new generation of it; the
+// holder then founds it, gives it to every other person who held the newest one, and
+// seals every sensitive value of the rows of the person's wards again under it, in
+// one transaction; rows `rolle` could not see stay as they are. `tabellen` are the
+// office's tables. Returns the key with its new generation. AppError (nothing
+// changed) when `inhaber` does not see every ward of `rolle`, does not hold the newest
+// generation, or `verwalter` is not the administration; AppError saying so when the
+// person is gone but the re-sealing failed: called again by the same holder, it founds
+// the generation then and seals everything that holder sees again.
 BueroSchluessel entfernePerson(PgVerbindung &verwalter, PgVerbindung &inhaber, const BueroSchluessel &schluessel,
                                const QString &rolle, const QList<Tabelle> &tabellen);
 

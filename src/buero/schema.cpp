@@ -37,33 +37,36 @@ QString sqlTyp(const FieldDef &f) {
     }
 }
 
-// What every office database has once: the group of the office's people, the people,
+// What every office database has once: the office's own roles (their names carry
+// the database's number, so that no two offices on one server share one), the people,
 // who cares for which ward, the audit trail, and the functions the tables' triggers
 // and policies use. A function that reads the assignments runs with the owner's
 // rights and asks for the logged-in person (session_user) itself, so that nobody can
-// ask it about someone else.
+// ask it about someone else. @GRUPPE@ (the people), @EIGENTUEMER@ (owner of it all,
+// nobody logs in as it, nobody is given it) and @VERWALTUNG@ (the administrators)
+// are replaced by the office's names.
 const char *const GEMEINSAM = R"SQL(
 DO $$ BEGIN
-  IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'kuravio_buero') THEN
-    CREATE ROLE kuravio_buero NOLOGIN;
-  END IF;
-  -- The owner of the tables and functions, as whom nobody logs in; and the right to
-  -- keep the list of people and who cares for whom, without any right on the rows.
-  IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'kuravio_eigentuemer') THEN
-    CREATE ROLE kuravio_eigentuemer NOLOGIN;
-  END IF;
-  IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'kuravio_verwaltung') THEN
-    CREATE ROLE kuravio_verwaltung NOLOGIN;
+  IF NOT (SELECT rolsuper FROM pg_roles WHERE rolname = current_user) THEN
+    RAISE EXCEPTION 'Die Bürodatenbank richtet nur der Superuser des Servers ein (z. B. postgres).';
   END IF;
 END $$;
--- Nobody of the office creates objects: neither in the schema nor as temporary tables,
--- which could stand in for the tables the functions below read. Those functions also
+-- The owner may make and change the office's people, through the administration's
+-- functions only, and end their sessions when they leave.
+CREATE ROLE @GRUPPE@ NOLOGIN;
+CREATE ROLE @EIGENTUEMER@ NOLOGIN CREATEROLE;
+CREATE ROLE @VERWALTUNG@ NOLOGIN;
+GRANT pg_signal_backend TO @EIGENTUEMER@;
+-- Only the office's people and its administrators connect to its database. Nobody of
+-- the office creates objects: neither in the schema nor as temporary tables, which
+-- could stand in for the tables the functions below read. Those functions also
 -- search the temporary schema last.
-REVOKE ALL ON SCHEMA public FROM PUBLIC;
-GRANT USAGE ON SCHEMA public TO kuravio_buero;
 DO $$ BEGIN
-  EXECUTE format('REVOKE TEMPORARY ON DATABASE %I FROM PUBLIC', current_database());
+  EXECUTE format('REVOKE ALL ON DATABASE %I FROM PUBLIC', current_database());
+  EXECUTE format('GRANT CONNECT ON DATABASE %I TO @GRUPPE@, @VERWALTUNG@', current_database());
 END $$;
+REVOKE ALL ON SCHEMA public FROM PUBLIC;
+GRANT USAGE ON SCHEMA public TO @GRUPPE@, @VERWALTUNG@, @EIGENTUEMER@;
 
 CREATE TABLE buero_personen (
   rolle name PRIMARY KEY,
@@ -72,12 +75,16 @@ CREATE TABLE buero_personen (
   oeffentlicher_schluessel bytea,
   entfernt timestamptz);
 -- Each person's copies of the office key, one per generation: a new generation is
--- made when a person who held the key leaves.
+-- opened by the administration when a person who held the key leaves.
 CREATE TABLE buero_schluesselkopien (
   rolle name NOT NULL REFERENCES buero_personen ON DELETE CASCADE,
   generation int NOT NULL CHECK (generation > 0),
   kopie bytea NOT NULL,
   PRIMARY KEY (rolle, generation));
+CREATE TABLE buero_generationen (
+  generation int PRIMARY KEY CHECK (generation > 1),
+  gruender name,
+  geoeffnet timestamptz NOT NULL DEFAULT now());
 CREATE TABLE buero_betreuung (
   betreute_id bigint NOT NULL,
   betreuer name NOT NULL REFERENCES buero_personen ON DELETE CASCADE,
@@ -86,15 +93,13 @@ CREATE TABLE buero_assistenz (
   assistent name NOT NULL REFERENCES buero_personen ON DELETE CASCADE,
   betreuer name NOT NULL REFERENCES buero_personen ON DELETE CASCADE,
   PRIMARY KEY (assistent, betreuer));
-GRANT SELECT ON buero_personen, buero_schluesselkopien TO kuravio_buero;
-GRANT SELECT, INSERT, UPDATE, DELETE ON buero_betreuung, buero_assistenz TO kuravio_verwaltung;
-GRANT SELECT, INSERT (rolle, art, anzeigename), UPDATE (art, anzeigename, entfernt, oeffentlicher_schluessel) ON buero_personen
-  TO kuravio_verwaltung;
+GRANT SELECT ON buero_personen, buero_schluesselkopien, buero_generationen TO @GRUPPE@;
+GRANT SELECT ON buero_personen, buero_betreuung, buero_assistenz TO @VERWALTUNG@;
 -- A public key is left by its person only (through the function below, which runs as
 -- the owner): one put there by anyone else would receive the office key.
 CREATE FUNCTION buero_personen_pruefen() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
-  IF current_user <> 'kuravio_eigentuemer' AND NEW.oeffentlicher_schluessel IS NOT NULL
+  IF current_user <> '@EIGENTUEMER@' AND NEW.oeffentlicher_schluessel IS NOT NULL
      AND (TG_OP = 'INSERT' OR NEW.oeffentlicher_schluessel IS DISTINCT FROM OLD.oeffentlicher_schluessel) THEN
     RAISE EXCEPTION 'Einen öffentlichen Schlüssel hinterlegt nur die Person selbst.';
   END IF;
@@ -116,7 +121,6 @@ CREATE TRIGGER kv_melden AFTER INSERT OR UPDATE OR DELETE ON buero_betreuung FOR
   EXECUTE FUNCTION buero_zuordnung_melden();
 CREATE TRIGGER kv_melden AFTER INSERT OR UPDATE OR DELETE ON buero_assistenz FOR EACH STATEMENT
   EXECUTE FUNCTION buero_zuordnung_melden();
-GRANT SELECT, DELETE ON buero_schluesselkopien TO kuravio_verwaltung;
 
 CREATE TABLE buero_protokoll (
   id bigserial PRIMARY KEY,
@@ -145,30 +149,156 @@ LANGUAGE sql VOLATILE SECURITY DEFINER SET search_path = public, pg_temp AS $$
   SELECT buero_betreute_der_person(session_user)
 $$;
 REVOKE ALL ON FUNCTION buero_meine_betreuten() FROM PUBLIC;
-GRANT EXECUTE ON FUNCTION buero_meine_betreuten() TO kuravio_buero;
--- For re-sealing what a leaving person could see: that person's wards, asked by
--- someone who sees every one of them (else nothing is told, not even which ones).
+GRANT EXECUTE ON FUNCTION buero_meine_betreuten() TO @GRUPPE@;
+-- The people who work together with the logged-in person: the person, the guardians
+-- an assistant works for, and the assistants of those guardians. Their own lists
+-- (categories) are shared among them.
+CREATE FUNCTION buero_mein_team() RETURNS SETOF name
+LANGUAGE sql VOLATILE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+  WITH betreuer AS (SELECT session_user AS rolle UNION SELECT a.betreuer FROM buero_assistenz a WHERE a.assistent = session_user)
+  SELECT rolle FROM betreuer
+  UNION SELECT a.assistent FROM buero_assistenz a WHERE a.betreuer IN (SELECT rolle FROM betreuer)
+$$;
+REVOKE ALL ON FUNCTION buero_mein_team() FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION buero_mein_team() TO @GRUPPE@;
+
+ALTER TABLE buero_protokoll ENABLE ROW LEVEL SECURITY;
+CREATE POLICY sichtbar ON buero_protokoll FOR SELECT TO @GRUPPE@ USING (
+  CASE WHEN betreute_id IS NULL THEN person = session_user
+       ELSE betreute_id IN (SELECT buero_meine_betreuten()) END);
+GRANT SELECT ON buero_protokoll TO @GRUPPE@;
+
+-- The administration: only through these functions, which run as the owner and ask
+-- first whether the caller is one of this office's administrators.
+CREATE FUNCTION buero_verwaltung_pruefen() RETURNS void
+LANGUAGE plpgsql SET search_path = public, pg_temp AS $$
+BEGIN
+  IF NOT pg_has_role(session_user, '@VERWALTUNG@', 'MEMBER') THEN
+    RAISE EXCEPTION 'Das darf nur die Verwaltung des Büros.';
+  END IF;
+END $$;
+-- A person's login role belongs to one office only: a name that exists on the server
+-- is taken only for a person who left this office and comes back, or for one of its
+-- administrators, and never while it belongs to another office. A password comes
+-- only as the server's SCRAM verifier.
+CREATE FUNCTION buero_person_aufnehmen(wer name, art text, anzeigename text, verifier text) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+DECLARE
+  r record;
+BEGIN
+  PERFORM buero_verwaltung_pruefen();
+  IF wer IS NULL OR btrim(wer) = '' OR anzeigename IS NULL OR btrim(anzeigename) = '' THEN
+    RAISE EXCEPTION 'Für eine neue Person des Büros sind Benutzername und Name nötig.';
+  END IF;
+  IF art IS NULL OR art NOT IN ('betreuer', 'assistenz') THEN
+    RAISE EXCEPTION 'Eine Person des Büros ist Betreuer oder Assistenz.';
+  END IF;
+  IF verifier IS NOT NULL AND verifier NOT LIKE 'SCRAM-SHA-256$%' THEN
+    RAISE EXCEPTION 'Ein Passwort nimmt die Bürodatenbank nur verschlüsselt an.';
+  END IF;
+  IF EXISTS (SELECT 1 FROM buero_personen p WHERE p.rolle = wer AND p.entfernt IS NULL) THEN
+    RAISE EXCEPTION '% gehört schon zum Büro.', wer;
+  END IF;
+  SELECT * INTO r FROM pg_roles WHERE rolname = wer;
+  IF FOUND THEN
+    IF NOT (EXISTS (SELECT 1 FROM buero_personen p WHERE p.rolle = wer) OR pg_has_role(wer, '@VERWALTUNG@', 'MEMBER'))
+       OR EXISTS (SELECT 1 FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid
+                  WHERE m.member = r.oid AND g.rolname LIKE 'kuravio\_%\_buero')
+       OR r.rolsuper OR r.rolcreaterole OR wer LIKE 'pg\_%' OR wer LIKE 'kuravio\_%' THEN
+      RAISE EXCEPTION 'Den Benutzernamen % gibt es auf diesem Server schon (vielleicht in einem anderen Büro). Bitte wählen Sie einen anderen.', wer;
+    END IF;
+    IF verifier IS NOT NULL THEN
+      EXECUTE format('ALTER ROLE %I PASSWORD %L', wer, verifier);
+    END IF;
+  ELSIF wer LIKE 'pg\_%' OR wer LIKE 'kuravio\_%' THEN
+    RAISE EXCEPTION 'Den Benutzernamen % gibt es auf diesem Server schon (vielleicht in einem anderen Büro). Bitte wählen Sie einen anderen.', wer;
+  ELSIF verifier IS NULL THEN
+    EXECUTE format('CREATE ROLE %I LOGIN', wer);
+  ELSE
+    EXECUTE format('CREATE ROLE %I LOGIN PASSWORD %L', wer, verifier);
+  END IF;
+  EXECUTE format('GRANT @GRUPPE@ TO %I', wer);
+  -- A person who left the office may come back under the same name.
+  INSERT INTO buero_personen AS p (rolle, art, anzeigename) VALUES (wer, art, anzeigename)
+    ON CONFLICT (rolle) DO UPDATE SET art = EXCLUDED.art, anzeigename = EXCLUDED.anzeigename,
+      entfernt = NULL, oeffentlicher_schluessel = NULL WHERE p.entfernt IS NOT NULL;
+END $$;
+CREATE FUNCTION buero_zuordnen(betreuter bigint, wer name) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+BEGIN
+  PERFORM buero_verwaltung_pruefen();
+  IF NOT EXISTS (SELECT 1 FROM buero_personen p WHERE p.rolle = wer AND p.entfernt IS NULL) THEN
+    RAISE EXCEPTION '% gehört nicht zum Büro.', wer;
+  END IF;
+  INSERT INTO buero_betreuung (betreute_id, betreuer) VALUES (betreuter, wer) ON CONFLICT DO NOTHING;
+END $$;
+CREATE FUNCTION buero_zuordnung_aufheben(betreuter bigint, wer name) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+BEGIN
+  PERFORM buero_verwaltung_pruefen();
+  DELETE FROM buero_betreuung z WHERE z.betreute_id = betreuter AND z.betreuer = wer;
+END $$;
+CREATE FUNCTION buero_assistenz_setzen(assistent name, betreuer name) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+BEGIN
+  PERFORM buero_verwaltung_pruefen();
+  IF NOT EXISTS (SELECT 1 FROM buero_personen p WHERE p.rolle = betreuer AND p.art = 'betreuer' AND p.entfernt IS NULL) THEN
+    RAISE EXCEPTION '% ist keine Betreuerin und kein Betreuer dieses Büros.', betreuer;
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM buero_personen p WHERE p.rolle = assistent AND p.entfernt IS NULL) THEN
+    RAISE EXCEPTION '% gehört nicht zum Büro.', assistent;
+  END IF;
+  INSERT INTO buero_assistenz AS z (assistent, betreuer) VALUES (assistent, betreuer) ON CONFLICT DO NOTHING;
+END $$;
+-- The wards a person sees, for re-sealing them when the person leaves; asked by the
+-- administration, which keeps the assignments anyway.
 CREATE FUNCTION buero_betreute_von(wer name) RETURNS SETOF bigint
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = public, pg_temp AS $$
 BEGIN
-  IF EXISTS (SELECT 1 FROM buero_betreute_der_person(wer) b
-             WHERE b NOT IN (SELECT buero_betreute_der_person(session_user))) THEN
-    RAISE EXCEPTION 'Nicht alle Betreuten, die % sehen kann, sind auch Ihnen zugeordnet.', wer;
-  END IF;
+  PERFORM buero_verwaltung_pruefen();
   RETURN QUERY SELECT DISTINCT buero_betreute_der_person(wer);
 END $$;
-REVOKE ALL ON FUNCTION buero_betreute_von(name) FROM PUBLIC;
-GRANT EXECUTE ON FUNCTION buero_betreute_von(name) TO kuravio_buero;
+-- Lets a person go: no more membership in this office (their logins elsewhere stay),
+-- no assignment, no copy of the key, their sessions here ended; their name stays for
+-- the audit trail. When they held the office key, a new generation is opened, which
+-- `gruender` (when named, else any holder of the newest one) then founds. Returns the
+-- newest generation opened.
+CREATE FUNCTION buero_person_entfernen(wer name, gruender name) RETURNS int
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+DECLARE
+  neueste int;
+  offen int;
+BEGIN
+  PERFORM buero_verwaltung_pruefen();
+  IF NOT EXISTS (SELECT 1 FROM buero_personen p WHERE p.rolle = wer AND p.entfernt IS NULL) THEN
+    RAISE EXCEPTION '% gehört nicht zum Büro.', wer;
+  END IF;
+  LOCK TABLE buero_schluesselkopien IN SHARE ROW EXCLUSIVE MODE;
+  SELECT max(generation) INTO neueste FROM buero_schluesselkopien;
+  SELECT max(generation) INTO offen FROM buero_generationen;
+  IF EXISTS (SELECT 1 FROM buero_schluesselkopien k WHERE k.rolle = wer) AND coalesce(offen, 0) <= neueste THEN
+    INSERT INTO buero_generationen (generation, gruender) VALUES (neueste + 1, gruender);
+    offen := neueste + 1;
+  END IF;
+  DELETE FROM buero_schluesselkopien k WHERE k.rolle = wer;
+  DELETE FROM buero_betreuung z WHERE z.betreuer = wer;
+  DELETE FROM buero_assistenz a WHERE a.assistent = wer OR a.betreuer = wer;
+  UPDATE buero_personen p SET entfernt = now(), oeffentlicher_schluessel = NULL WHERE p.rolle = wer;
+  EXECUTE format('REVOKE @GRUPPE@ FROM %I', wer);
+  PERFORM pg_terminate_backend(a.pid) FROM pg_stat_activity a
+    WHERE a.usename = wer AND a.datname = current_database() AND a.pid <> pg_backend_pid();
+  RETURN greatest(coalesce(offen, 0), coalesce(neueste, 0));
+END $$;
+REVOKE ALL ON FUNCTION buero_verwaltung_pruefen(), buero_person_aufnehmen(name, text, text, text), buero_zuordnen(bigint, name),
+  buero_zuordnung_aufheben(bigint, name), buero_assistenz_setzen(name, name), buero_betreute_von(name), buero_person_entfernen(name, name) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION buero_person_aufnehmen(name, text, text, text), buero_zuordnen(bigint, name),
+  buero_zuordnung_aufheben(bigint, name), buero_assistenz_setzen(name, name), buero_betreute_von(name), buero_person_entfernen(name, name) TO @VERWALTUNG@;
 
-ALTER TABLE buero_protokoll ENABLE ROW LEVEL SECURITY;
-CREATE POLICY sichtbar ON buero_protokoll FOR SELECT TO kuravio_buero USING (
-  CASE WHEN betreute_id IS NULL THEN person = session_user
-       ELSE betreute_id IN (SELECT buero_meine_betreuten()) END);
-GRANT SELECT ON buero_protokoll TO kuravio_buero;
-
--- Each person leaves a public key; copies of the office key sealed for it are given by
--- someone who has them (the very first copy of an office by anyone). A generation is
--- given only by whoever holds it; a new generation only by whoever holds the newest.
+-- Each person leaves their own public key; copies of the office key sealed for it
+-- are given by someone who holds that generation, only where that person has none
+-- (nobody's copy is overwritten). The office's very first copy is its founder's own;
+-- a new generation only once the administration opened it, founded by a holder of
+-- the newest one for themselves.
 CREATE FUNCTION buero_schluessel_hinterlegen(k bytea) RETURNS void
 LANGUAGE sql SECURITY DEFINER SET search_path = public, pg_temp AS $$
   DELETE FROM buero_schluesselkopien WHERE rolle = session_user;
@@ -178,26 +308,41 @@ CREATE FUNCTION buero_schluessel_weitergeben(wer name, gen int, kopie bytea) RET
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 DECLARE
   neueste int;
+  offen int;
 BEGIN
   LOCK TABLE buero_schluesselkopien IN SHARE ROW EXCLUSIVE MODE;
   SELECT max(generation) INTO neueste FROM buero_schluesselkopien;
-  IF NOT (neueste IS NULL AND gen = 1)
-     AND NOT EXISTS (SELECT 1 FROM buero_schluesselkopien WHERE rolle = session_user
-                     AND (generation = gen OR (gen = neueste + 1 AND generation = neueste))) THEN
+  SELECT max(generation) INTO offen FROM buero_generationen;
+  IF NOT EXISTS (SELECT 1 FROM buero_personen p WHERE p.rolle = session_user AND p.entfernt IS NULL) THEN
+    RAISE EXCEPTION 'Nur wer zum Büro gehört, kann den Büroschlüssel weitergeben.';
+  ELSIF neueste IS NULL THEN
+    IF gen <> 1 OR wer <> session_user THEN
+      RAISE EXCEPTION 'Nur wer den Büroschlüssel hat, kann ihn weitergeben.';
+    END IF;
+  ELSIF gen = neueste + 1 THEN
+    IF coalesce(offen, 0) < gen THEN
+      RAISE EXCEPTION 'Eine neue Generation des Büroschlüssels entsteht nur, wenn die Verwaltung eine Person entfernt.';
+    END IF;
+    IF wer <> session_user OR NOT EXISTS (SELECT 1 FROM buero_schluesselkopien WHERE rolle = session_user AND generation = neueste)
+       OR session_user <> coalesce((SELECT g.gruender FROM buero_generationen g WHERE g.generation = gen), session_user) THEN
+      RAISE EXCEPTION 'Nur wer den Büroschlüssel hat, kann ihn weitergeben.';
+    END IF;
+  ELSIF NOT EXISTS (SELECT 1 FROM buero_schluesselkopien WHERE rolle = session_user AND generation = gen) THEN
     RAISE EXCEPTION 'Nur wer den Büroschlüssel hat, kann ihn weitergeben.';
   END IF;
   IF NOT EXISTS (SELECT 1 FROM buero_personen WHERE rolle = wer AND oeffentlicher_schluessel IS NOT NULL AND entfernt IS NULL) THEN
     RAISE EXCEPTION '% hat noch keinen öffentlichen Schlüssel hinterlegt.', wer;
   END IF;
   INSERT INTO buero_schluesselkopien (rolle, generation, kopie) VALUES (wer, gen, kopie)
-    ON CONFLICT (rolle, generation) DO UPDATE SET kopie = EXCLUDED.kopie;
+    ON CONFLICT (rolle, generation) DO NOTHING;
 END $$;
 REVOKE ALL ON FUNCTION buero_schluessel_hinterlegen(bytea), buero_schluessel_weitergeben(name, int, bytea) FROM PUBLIC;
-GRANT EXECUTE ON FUNCTION buero_schluessel_hinterlegen(bytea), buero_schluessel_weitergeben(name, int, bytea) TO kuravio_buero;
+GRANT EXECUTE ON FUNCTION buero_schluessel_hinterlegen(bytea), buero_schluessel_weitergeben(name, int, bytea) TO @GRUPPE@;
 
 -- For the move of a data folder in: whether the data tables are empty for everyone
 -- (the first one that is not, or NULL), and the keys the server gives next set past
--- the keys that came along.
+-- the keys that came along. A counter only ever moves forward, so that no key is
+-- given twice.
 CREATE FUNCTION buero_erste_volle_tabelle(tabellen text[]) RETURNS text
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 DECLARE
@@ -212,20 +357,53 @@ BEGIN
   END LOOP;
   RETURN NULL;
 END $$;
+CREATE FUNCTION buero_zaehler_vor(tabelle text, spalte text, bis bigint) RETURNS void
+LANGUAGE plpgsql SET search_path = public, pg_temp AS $$
+DECLARE
+  folge text := pg_get_serial_sequence(quote_ident(tabelle), spalte);
+  lesen text := format('SELECT CASE WHEN is_called THEN last_value ELSE last_value - 1 END FROM %s', folge);
+  zuletzt bigint;
+BEGIN
+  EXECUTE lesen INTO zuletzt;
+  IF bis <= zuletzt THEN
+    RETURN;
+  END IF;
+  -- One at a time: of two raises at once, the lower must not come last.
+  PERFORM pg_advisory_xact_lock(folge::regclass::oid::bigint);
+  EXECUTE lesen INTO zuletzt;
+  IF bis > zuletzt THEN
+    PERFORM setval(folge, bis, true);
+  END IF;
+END $$;
 CREATE FUNCTION buero_schluessel_nachziehen() RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 DECLARE
   r record;
+  hoechster bigint;
 BEGIN
   FOR r IN SELECT c.relname, a.attname FROM pg_attribute a
            JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace
            WHERE n.nspname = 'public' AND a.attidentity <> '' AND c.relkind = 'r' LOOP
-    EXECUTE format('SELECT setval(pg_get_serial_sequence(%L, %L), coalesce((SELECT max(%I) FROM %I), 0) + 1, false)',
-                   r.relname, r.attname, r.attname, r.relname);
+    EXECUTE format('SELECT max(%I) FROM %I', r.attname, r.relname) INTO hoechster;
+    IF hoechster IS NOT NULL THEN
+      PERFORM buero_zaehler_vor(r.relname, r.attname, hoechster);
+    END IF;
   END LOOP;
 END $$;
-REVOKE ALL ON FUNCTION buero_erste_volle_tabelle(text[]), buero_schluessel_nachziehen() FROM PUBLIC;
-GRANT EXECUTE ON FUNCTION buero_erste_volle_tabelle(text[]), buero_schluessel_nachziehen() TO kuravio_buero;
+REVOKE ALL ON FUNCTION buero_erste_volle_tabelle(text[]), buero_schluessel_nachziehen(), buero_zaehler_vor(text, text, bigint) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION buero_erste_volle_tabelle(text[]), buero_schluessel_nachziehen() TO @GRUPPE@;
+-- A key given with a new row moves the table's counter past it, so that the server
+-- never gives it (nor one below it) to a later row.
+CREATE FUNCTION buero_zaehler_mitziehen() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+DECLARE
+  k bigint := (to_jsonb(NEW) ->> TG_ARGV[0])::bigint;
+BEGIN
+  IF k IS NOT NULL THEN
+    PERFORM buero_zaehler_vor(TG_TABLE_NAME, TG_ARGV[0], k);
+  END IF;
+  RETURN NEW;
+END $$;
 
 -- The row's version and its last writer are the server's, whatever a client sends.
 CREATE FUNCTION buero_zeile_vorher() RETURNS trigger LANGUAGE plpgsql AS $$
@@ -242,23 +420,49 @@ BEGIN
   RETURN NEW;
 END $$;
 
--- A new ward belongs to the guardian who enters it, or to the guardians of the
--- assistant who does.
+-- A ward's key is never used twice: a ward entered under the key of one that was
+-- deleted would be given its audit trail (and whatever still names it). A key in
+-- use is left to the insert's own handling of the conflict.
+CREATE FUNCTION buero_betreuter_vorher() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+DECLARE
+  b bigint := (to_jsonb(NEW) ->> TG_ARGV[0])::bigint;
+  da boolean;
+BEGIN
+  IF EXISTS (SELECT 1 FROM buero_protokoll p WHERE p.betreute_id = b) THEN
+    EXECUTE format('SELECT EXISTS (SELECT 1 FROM %I WHERE %I = $1)', TG_TABLE_NAME, TG_ARGV[0]) INTO da USING b;
+    IF NOT da THEN
+      RAISE EXCEPTION 'Die Nummer % eines Betreuten war schon vergeben und wird nicht noch einmal verwendet.', b;
+    END IF;
+  END IF;
+  RETURN NEW;
+END $$;
+-- A new ward belongs to the guardian who entered it, or to the guardians of the
+-- assistant who did: written after the row is stored, so that an insert that stored
+-- nothing (a key taken, a conflict, an upsert that updated) gives nobody anything.
 CREATE FUNCTION buero_neuer_betreuter() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 DECLARE
   b bigint := (to_jsonb(NEW) ->> TG_ARGV[0])::bigint;
 BEGIN
   INSERT INTO buero_betreuung (betreute_id, betreuer)
-    SELECT b, p.rolle FROM buero_personen p WHERE p.rolle = session_user AND p.art = 'betreuer'
+    SELECT b, p.rolle FROM buero_personen p WHERE p.rolle = session_user AND p.art = 'betreuer' AND p.entfernt IS NULL
     UNION SELECT b, a.betreuer FROM buero_assistenz a WHERE a.assistent = session_user
   ON CONFLICT DO NOTHING;
-  RETURN NEW;
+  RETURN NULL;
+END $$;
+-- A deleted ward's assignments go with it.
+CREATE FUNCTION buero_betreuter_geloescht() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+BEGIN
+  DELETE FROM buero_betreuung WHERE betreute_id = (to_jsonb(OLD) ->> TG_ARGV[0])::bigint;
+  RETURN NULL;
 END $$;
 
 -- The audit trail and the notice to the other programs. Arguments: the key field,
--- then the sensitive fields, which appear only as 'geändert'. A change records the
--- fields that changed, an insert or deletion the fields that hold a value.
+-- then the sensitive fields, which appear only as 'geändert' (and, for a row of
+-- another table's row, that link). A change records the fields that changed, an
+-- insert or deletion the fields that hold a value.
 CREATE FUNCTION buero_protokolliere() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 DECLARE
@@ -267,7 +471,16 @@ DECLARE
   alt jsonb;
   neu jsonb;
   i int;
+  betreuter bigint := (zeile ->> 'kv_betreute_id')::bigint;
+  verweis text[];
 BEGIN
+  -- A row of another table's row ("@field@table@key") is recorded under that row's ward.
+  FOR i IN 1 .. TG_NARGS - 1 LOOP
+    CONTINUE WHEN left(TG_ARGV[i], 1) <> '@';
+    verweis := string_to_array(substr(TG_ARGV[i], 2), '@');
+    EXECUTE format('SELECT kv_betreute_id FROM %I WHERE %I = $1', verweis[2], verweis[3])
+      INTO betreuter USING (zeile ->> verweis[1])::bigint;
+  END LOOP;
   IF TG_OP <> 'INSERT' THEN alt := to_jsonb(OLD) - verwaltung; END IF;
   IF TG_OP <> 'DELETE' THEN neu := to_jsonb(NEW) - verwaltung; END IF;
   IF TG_OP = 'UPDATE' THEN
@@ -284,7 +497,7 @@ BEGIN
     IF neu ? TG_ARGV[i] THEN neu := jsonb_set(neu, ARRAY[TG_ARGV[i]], '"geändert"'); END IF;
   END LOOP;
   INSERT INTO buero_protokoll (tabelle, satz, betreute_id, art, alt, neu)
-  VALUES (TG_TABLE_NAME, (zeile ->> TG_ARGV[0])::bigint, (zeile ->> 'kv_betreute_id')::bigint, TG_OP, alt, neu);
+  VALUES (TG_TABLE_NAME, (zeile ->> TG_ARGV[0])::bigint, betreuter, TG_OP, alt, neu);
   -- Only the table: every listener hears it, whatever rows it may see. Each program
   -- reads what changed through its own rows.
   PERFORM pg_notify('kuravio_aenderung', TG_TABLE_NAME);
@@ -318,45 +531,58 @@ END $$;
 )SQL";
 
 // Run after every table exists: tables, their sequences and the functions go to the
-// owner nobody logs in as, so that the administrator who made them keeps no owner's
-// rights over the rows, and the row rules bind the owner too. The owner's functions
-// that must see every row (is the office empty, the next keys after a move in) and
-// the audit trail's writing get rules of their own. The administrator keeps the right
-// to keep the people and the assignments.
+// owner nobody logs in as and nobody is given, so that nobody of the office (nor an
+// administrator who is not the server's superuser) has an owner's rights over the
+// rows, and the row rules bind the owner too. The owner's functions that must see
+// every row (is the office empty, the next keys, a ward's key used before) and the
+// audit trail's writing get rules of their own.
 const char *const HAERTUNG = R"SQL(
 DO $$
 DECLARE
   r record;
 BEGIN
-  EXECUTE format('GRANT kuravio_eigentuemer TO %I', current_user);
-  GRANT USAGE ON SCHEMA public TO kuravio_eigentuemer, kuravio_verwaltung;
-  GRANT CREATE ON SCHEMA public TO kuravio_eigentuemer;
   FOR r IN SELECT c.oid::regclass AS tabelle, c.relrowsecurity AS regeln,
                   EXISTS (SELECT 1 FROM pg_attribute a WHERE a.attrelid = c.oid AND a.attname = 'kv_version') AS daten
            FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
            WHERE n.nspname = 'public' AND c.relkind = 'r' LOOP
-    EXECUTE format('ALTER TABLE %s OWNER TO kuravio_eigentuemer', r.tabelle);
+    EXECUTE format('ALTER TABLE %s OWNER TO @EIGENTUEMER@', r.tabelle);
     IF r.regeln THEN
       EXECUTE format('ALTER TABLE %s FORCE ROW LEVEL SECURITY', r.tabelle);
     END IF;
     IF r.daten THEN
-      EXECUTE format('CREATE POLICY eigentuemer ON %s FOR SELECT TO kuravio_eigentuemer USING (true)', r.tabelle);
+      EXECUTE format('CREATE POLICY eigentuemer ON %s FOR SELECT TO @EIGENTUEMER@ USING (true)', r.tabelle);
     END IF;
   END LOOP;
-  CREATE POLICY eintragen ON buero_protokoll FOR INSERT TO kuravio_eigentuemer WITH CHECK (true);
+  CREATE POLICY eintragen ON buero_protokoll FOR INSERT TO @EIGENTUEMER@ WITH CHECK (true);
+  CREATE POLICY eigentuemer ON buero_protokoll FOR SELECT TO @EIGENTUEMER@ USING (true);
   FOR r IN SELECT p.oid::regprocedure AS funktion FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace
            WHERE n.nspname = 'public' LOOP
-    EXECUTE format('ALTER FUNCTION %s OWNER TO kuravio_eigentuemer', r.funktion);
+    EXECUTE format('ALTER FUNCTION %s OWNER TO @EIGENTUEMER@', r.funktion);
   END LOOP;
-  REVOKE CREATE ON SCHEMA public FROM kuravio_eigentuemer;
-  EXECUTE format('REVOKE kuravio_eigentuemer FROM %I', current_user);
-  EXECUTE format('GRANT kuravio_verwaltung TO %I', current_user);
 END $$;
 )SQL";
 
+// The names of the office's roles: the database's number makes them its own.
+struct Rollennamen {
+    QString gruppe, eigentuemer, verwaltung;
+};
+
+Rollennamen rollennamen(PgVerbindung &v) {
+    const QString nummer =
+        v.ausfuehren(QStringLiteral("SELECT oid FROM pg_database WHERE datname = current_database()")).text(0, 0);
+    const QString basis = QStringLiteral("kuravio_%1_").arg(nummer);
+    return {basis + QStringLiteral("buero"), basis + QStringLiteral("eigentuemer"), basis + QStringLiteral("verwaltung")};
+}
+
+QString mitRollen(QString sql, const Rollennamen &n) {
+    return sql.replace(QStringLiteral("@GRUPPE@"), n.gruppe)
+        .replace(QStringLiteral("@EIGENTUEMER@"), n.eigentuemer)
+        .replace(QStringLiteral("@VERWALTUNG@"), n.verwaltung);
+}
+
 QString literal(const QString &s) { return "'" + QString(s).replace('\'', QStringLiteral("''")) + "'"; }
 
-QString tabellenSql(const PgVerbindung &v, const Tabelle &t) {
+QString tabellenSql(const PgVerbindung &v, const Tabelle &t, const QStringList &vorhanden) {
     const QString name = v.name(t.sqlName());
     QStringList spalten;
     for (const FieldDef &f : t.felder) {
@@ -367,39 +593,66 @@ QString tabellenSql(const PgVerbindung &v, const Tabelle &t) {
     }
     spalten << "kv_version bigint NOT NULL" << "kv_besitzer name NOT NULL" << "kv_geaendert_von name NOT NULL"
             << "kv_geaendert_am timestamptz NOT NULL";
-    QString sichtbar;
-    if (t.betreuter.isEmpty()) {
-        sichtbar = QStringLiteral("kv_besitzer = session_user");
-    } else {
+    if (!t.betreuter.isEmpty())
         spalten << QStringLiteral("kv_betreute_id bigint GENERATED ALWAYS AS (%1::bigint) STORED").arg(v.name(t.betreuter));
-        // A record without a ward's key belongs to the one who wrote it.
-        sichtbar = QStringLiteral("CASE WHEN kv_betreute_id IS NULL THEN kv_besitzer = session_user "
-                                  "ELSE kv_betreute_id IN (SELECT buero_meine_betreuten()) END");
-    }
     QString sql = QStringLiteral("CREATE TABLE %1 (%2);\n").arg(name, spalten.join(", "));
     if (!t.betreuter.isEmpty())
         sql += QStringLiteral("CREATE INDEX ON %1 (kv_betreute_id);\n").arg(name);
+    if (!t.verweis.isEmpty())
+        sql += QStringLiteral("CREATE INDEX ON %1 (%2);\n").arg(name, v.name(t.verweis));
     // The programs ask for the rows changed since they last looked.
     sql += QStringLiteral("CREATE INDEX ON %1 (kv_geaendert_am);\n").arg(name);
+    // Only the table's own counter is handed out; the audit trail's is nobody's business.
     sql += QStringLiteral("ALTER TABLE %1 ENABLE ROW LEVEL SECURITY;\n"
-                          "CREATE POLICY sichtbar ON %1 TO kuravio_buero USING (%2) WITH CHECK (%2);\n"
-                          "GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO kuravio_buero;\n"
-                          "GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO kuravio_buero;\n"
-                          "CREATE TRIGGER kv_vorher BEFORE INSERT OR UPDATE ON %1 FOR EACH ROW EXECUTE FUNCTION buero_zeile_vorher();\n")
-               .arg(name, sichtbar);
+                          "GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO @GRUPPE@;\n"
+                          "DO $$ BEGIN EXECUTE format('GRANT USAGE ON SEQUENCE %s TO @GRUPPE@', pg_get_serial_sequence(%2, %3)); END $$;\n"
+                          "CREATE TRIGGER kv_vorher BEFORE INSERT OR UPDATE ON %1 FOR EACH ROW EXECUTE FUNCTION buero_zeile_vorher();\n"
+                          "CREATE TRIGGER kv_zaehler BEFORE INSERT ON %1 FOR EACH ROW EXECUTE FUNCTION buero_zaehler_mitziehen(%3);\n")
+               .arg(name, literal(name), literal(t.schluessel));
     QStringList argumente{literal(t.schluessel)};
     for (const QString &s : t.sensibel)
         argumente << literal(s);
+    if (!t.verweis.isEmpty() && vorhanden.contains(t.ueber))
+        argumente << literal(QStringList{QString(), t.verweis, t.ueber, t.ueberSchluessel}.join(QLatin1Char('@')));
     sql += QStringLiteral("CREATE TRIGGER kv_protokoll AFTER INSERT OR UPDATE OR DELETE ON %1 FOR EACH ROW "
                           "EXECUTE FUNCTION buero_protokolliere(%2);\n")
                .arg(name, argumente.join(", "));
     if (t.betreuter == t.schluessel) {
-        // The ward table: whoever enters a ward gets it assigned, so the new row passes the check.
-        sql += QStringLiteral("CREATE POLICY anlegen ON %1 FOR INSERT TO kuravio_buero WITH CHECK (true);\n"
-                              "CREATE TRIGGER kv_neu BEFORE INSERT ON %1 FOR EACH ROW EXECUTE FUNCTION buero_neuer_betreuter(%2);\n")
+        // The ward table: the assignment of a new ward is written once its row is stored;
+        // a deleted ward takes its assignments along; a deleted ward's key stays unused.
+        sql += QStringLiteral("CREATE TRIGGER kv_neu_vorher BEFORE INSERT ON %1 FOR EACH ROW EXECUTE FUNCTION buero_betreuter_vorher(%2);\n"
+                              "CREATE TRIGGER kv_neu AFTER INSERT ON %1 FOR EACH ROW EXECUTE FUNCTION buero_neuer_betreuter(%2);\n"
+                              "CREATE TRIGGER kv_weg AFTER DELETE ON %1 FOR EACH ROW EXECUTE FUNCTION buero_betreuter_geloescht(%2);\n")
                    .arg(name, literal(t.schluessel));
     }
     return sql;
+}
+
+// Who sees a table's rows. A row of a ward: whoever the ward is assigned to (the
+// ward's own row also its writer while it is being entered, before its assignment is
+// written: a row of version 1 whose ward has no trail this person can see). A row of
+// another table's row (a booking's receipt): whoever sees that row. A row of neither
+// (own categories): the writer and the people working with them. A row whose ward or
+// booking is not named: its writer. `vorhanden`: the tables made.
+QString regelnSql(const PgVerbindung &v, const Tabelle &t, const QStringList &vorhanden) {
+    QString sichtbar;
+    if (t.betreuter == t.schluessel) {
+        sichtbar = QStringLiteral("kv_betreute_id IN (SELECT buero_meine_betreuten()) "
+                                  "OR (kv_besitzer = session_user AND kv_version = 1 "
+                                  "AND NOT EXISTS (SELECT 1 FROM buero_protokoll p WHERE p.betreute_id = kv_betreute_id))");
+    } else if (!t.betreuter.isEmpty()) {
+        sichtbar = QStringLiteral("CASE WHEN kv_betreute_id IS NULL THEN kv_besitzer = session_user "
+                                  "ELSE kv_betreute_id IN (SELECT buero_meine_betreuten()) END");
+    } else if (!t.verweis.isEmpty() && vorhanden.contains(t.ueber)) {
+        sichtbar = QStringLiteral("CASE WHEN %1 IS NULL THEN kv_besitzer = session_user "
+                                  "ELSE %1 IN (SELECT e.%2 FROM %3 e) END")
+                       .arg(v.name(t.verweis), v.name(t.ueberSchluessel), v.name(t.ueber));
+    } else if (!t.verweis.isEmpty()) {
+        sichtbar = QStringLiteral("kv_besitzer = session_user");
+    } else {
+        sichtbar = QStringLiteral("kv_besitzer IN (SELECT buero_mein_team())");
+    }
+    return QStringLiteral("CREATE POLICY sichtbar ON %1 TO @GRUPPE@ USING (%2) WITH CHECK (%2);\n").arg(v.name(t.sqlName()), sichtbar);
 }
 
 QString generationsSql(const PgVerbindung &v, const Tabelle &t) {
@@ -437,12 +690,23 @@ Tabelle tabelleFuer(const QString &dataset, const QList<FieldDef> &felder) {
             }
     if (t.schluessel.isEmpty())
         throw AppError(QStringLiteral("%1 hat kein ganzzahliges Schlüsselfeld und kann nicht in die Bürodatenbank.").arg(dataset));
-    for (const char *kandidat : {"BetreuteID", "RechnungID"}) {
-        const int i = t.feldIndex(QString::fromLatin1(kandidat));
-        if (i >= 0 && isIntegerType(felder[i].type)) {
+    // A name may carry trailing blanks in an older layout (the overview's).
+    const auto feldNamens = [&](const char *name) -> int {
+        for (int i = 0; i < felder.size(); ++i)
+            if (felder[i].name.trimmed().compare(QLatin1String(name), Qt::CaseInsensitive) == 0 && isIntegerType(felder[i].type))
+                return i;
+        return -1;
+    };
+    for (const char *kandidat : {"BetreuteID", "RechnungID"})
+        if (const int i = feldNamens(kandidat); i >= 0) {
             t.betreuter = felder[i].name;
             break;
         }
+    // A booking's receipts, assignment and bank references belong to the booking's ward.
+    if (const int i = feldNamens("BuchungID"); t.betreuter.isEmpty() && i >= 0 && felder[i].name != t.schluessel) {
+        t.verweis = felder[i].name;
+        t.ueber = QStringLiteral("cdsbuchgprotok");
+        t.ueberSchluessel = QStringLiteral("ID");
     }
     for (const FieldDef &f : felder)
         if (IstSensiblesFeldName(dataset, f.name))
@@ -450,16 +714,33 @@ Tabelle tabelleFuer(const QString &dataset, const QList<FieldDef> &felder) {
     return t;
 }
 
-void legeSchemaAn(PgVerbindung &verwalter, const QList<Tabelle> &tabellen) {
+void legeSchemaAn(PgVerbindung &verwalter, const QList<Tabelle> &tabellen, const QString &verwaltung) {
     PgTransaktion tx(verwalter);
-    verwalter.skript(QString::fromUtf8(GEMEINSAM));
+    const Rollennamen n = rollennamen(verwalter);
+    verwalter.skript(mitRollen(QString::fromUtf8(GEMEINSAM), n));
+    QStringList vorhanden;
     for (const Tabelle &t : tabellen)
-        verwalter.skript(tabellenSql(verwalter, t));
+        vorhanden << t.sqlName();
+    for (const Tabelle &t : tabellen)
+        verwalter.skript(mitRollen(tabellenSql(verwalter, t, vorhanden), n));
+    for (const Tabelle &t : tabellen)
+        verwalter.skript(mitRollen(regelnSql(verwalter, t, vorhanden), n));
     verwalter.skript(QString::fromUtf8(GENERATIONSPRUEFUNG));
     for (const Tabelle &t : tabellen)
         if (!t.sensibel.isEmpty())
             verwalter.skript(generationsSql(verwalter, t));
-    verwalter.skript(QString::fromUtf8(HAERTUNG));
+    verwalter.skript(mitRollen(QString::fromUtf8(HAERTUNG), n));
+    if (!verwaltung.isEmpty()) {
+        // Whoever may create roles could give themselves the owner's role and lift every rule.
+        const PgErgebnis r = verwalter.ausfuehren(QStringLiteral("SELECT rolsuper OR rolcreaterole FROM pg_roles WHERE rolname = $1"), {verwaltung});
+        if (r.zeilen() == 0)
+            throw AppError(QStringLiteral("Die Rolle %1 gibt es auf dem Server nicht.").arg(verwaltung));
+        if (r.text(0, 0) == QLatin1String("t"))
+            throw AppError(QStringLiteral("%1 darf Rollen anlegen (CREATEROLE) und könnte sich damit jedes Recht im Büro geben. "
+                                          "Bitte nehmen Sie für die Verwaltung eine Rolle ohne dieses Recht.")
+                               .arg(verwaltung));
+        verwalter.skript(QStringLiteral("GRANT %1 TO %2").arg(n.verwaltung, verwalter.name(verwaltung)));
+    }
     tx.commit();
 }
 
@@ -469,13 +750,11 @@ void legePersonAn(PgVerbindung &verwalter, const QString &rolle, PersonArt art, 
 }
 
 void ordneBetreutenZu(PgVerbindung &verwalter, qint64 betreuteId, const QString &betreuer) {
-    verwalter.ausfuehren(QStringLiteral("INSERT INTO buero_betreuung (betreute_id, betreuer) VALUES ($1, $2) ON CONFLICT DO NOTHING"),
-                         {betreuteId, betreuer});
+    verwalter.ausfuehren(QStringLiteral("SELECT buero_zuordnen($1, $2)"), {betreuteId, betreuer});
 }
 
 void setzeAssistenz(PgVerbindung &verwalter, const QString &assistent, const QString &betreuer) {
-    verwalter.ausfuehren(QStringLiteral("INSERT INTO buero_assistenz (assistent, betreuer) VALUES ($1, $2) ON CONFLICT DO NOTHING"),
-                         {assistent, betreuer});
+    verwalter.ausfuehren(QStringLiteral("SELECT buero_assistenz_setzen($1, $2)"), {assistent, betreuer});
 }
 
 } // namespace buero

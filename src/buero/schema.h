@@ -24,7 +24,11 @@ struct Tabelle {
     QString dataset;        // component name, e.g. "cdsKonten"
     QList<FieldDef> felder; // the stored columns, in the dataset's order
     QString schluessel;     // the record's key field (an integer)
-    QString betreuter;      // the field holding the ward's key; empty: rows of their writer
+    QString betreuter;      // the field holding the ward's key
+    // Without a ward's key: the field holding the key of the row of `ueber` (key field
+    // `ueberSchluessel`) this row belongs to, whose ward it follows (a booking's receipt).
+    // Without either: a row of its writer and the people working with them.
+    QString verweis, ueber, ueberSchluessel;
     QStringList sensibel;   // fields stored sealed only
 
     QString sqlName() const { return dataset.toLower(); }
@@ -33,14 +37,16 @@ struct Tabelle {
 
 // The table of a dataset with these stored columns: the key is the first
 // auto-increment field, else the first integer field; the ward's key is
-// "BetreuteID" (the ward table's own key) or, in the booking protocol, "RechnungID".
+// "BetreuteID" (the ward table's own key) or, in the booking protocol, "RechnungID";
+// a table with "BuchungID" instead follows the booking.
 // Sensitive fields come from the protection catalogue. AppError without an integer key.
 Tabelle tabelleFuer(const QString &dataset, const QList<FieldDef> &felder);
 
-// Creates the shared part (roles' group, people, assignments, audit trail, helper
-// functions) and every table, in one transaction. Run once by the office's
-// administrator (the owner of the schema) on an empty database.
-void legeSchemaAn(PgVerbindung &verwalter, const QList<Tabelle> &tabellen);
+// Creates the shared part (the office's roles, people, assignments, audit trail,
+// helper functions) and every table, in one transaction. Run once by the server's
+// superuser on an empty database; `verwaltung` (a role without the right to create
+// roles), when given, becomes an administrator of the office.
+void legeSchemaAn(PgVerbindung &verwalter, const QList<Tabelle> &tabellen, const QString &verwaltung = {});
 
 enum class PersonArt { Betreuer, Assistenz };
 
@@ -48,7 +54,8 @@ enum class PersonArt { Betreuer, Assistenz };
 // in the office's group and a row in the list of people with the shown name.
 void legePersonAn(PgVerbindung &verwalter, const QString &rolle, PersonArt art, const QString &anzeigeName,
                   const QString &passwort = {});
-// Assigns a ward to a guardian (several guardians may share one ward).
+// Assigns a ward to a guardian (several guardians may share one ward); by the
+// administration only.
 void ordneBetreutenZu(PgVerbindung &verwalter, qint64 betreuteId, const QString &betreuer);
 // Lets an assistant see and edit the wards of a guardian.
 void setzeAssistenz(PgVerbindung &verwalter, const QString &assistent, const QString &betreuer);

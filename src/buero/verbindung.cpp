@@ -123,6 +123,15 @@ QString PgVerbindung::rolle() const { return QString::fromUtf8(PQuser(m_c)); }
 
 int PgVerbindung::socket() const { return PQsocket(m_c); }
 
+QString PgVerbindung::passwortVerifier(const QString &rolle, const QString &passwort) const {
+    char *v = PQencryptPasswordConn(m_c, passwort.toUtf8().constData(), rolle.toUtf8().constData(), "scram-sha-256");
+    if (!v)
+        throw AppError(QStringLiteral("Das Passwort konnte nicht verschlüsselt werden: %1").arg(serverText(PQerrorMessage(m_c))));
+    const QString aus = QString::fromLatin1(v);
+    PQfreemem(v);
+    return aus;
+}
+
 QString PgVerbindung::name(const QString &bezeichner) const {
     const QByteArray roh = bezeichner.toUtf8();
     char *q = PQescapeIdentifier(m_c, roh.constData(), size_t(roh.size()));

@@ -78,6 +78,9 @@ public:
     int socket() const;
     // Quotes a name for SQL.
     QString name(const QString &bezeichner) const;
+    // The SCRAM verifier of a new password for `rolle`, made here: the password itself
+    // never reaches the server (nor its log).
+    QString passwortVerifier(const QString &rolle, const QString &passwort) const;
 
 private:
     pg_conn *m_c = nullptr;

@@ -17,8 +17,9 @@ namespace {
 
 const char *const kAufruf =
     "Aufruf:\n"
-    "  kuravio-buero einrichten VERBINDUNG\n"
-    "      legt in einer leeren Datenbank die Tabellen des Büros an (als Verwaltung des Büros)\n"
+    "  kuravio-buero einrichten VERBINDUNG [VERWALTER-ROLLE]\n"
+    "      legt in einer leeren Datenbank die Tabellen des Büros an (als Superuser des Servers);\n"
+    "      VERWALTER-ROLLE (ohne CREATEROLE) verwaltet danach das Büro\n"
     "  kuravio-buero person VERBINDUNG ROLLE betreuer|assistenz \"ANZEIGENAME\" [--betreute ID,ID] [--betreuer ROLLE,ROLLE]\n"
     "                [--passwort-aus-eingabe]\n"
     "      nimmt eine Person auf; ihr Passwort mit --passwort-aus-eingabe als eine Zeile von der Standardeingabe\n"
@@ -53,7 +54,7 @@ int bueroVerwaltung(const QStringList &argumente, QTextStream &aus, QTextStream 
         return 2;
     };
     const qsizetype n = argumente.size();
-    const bool bekannt = (befehl == QLatin1String("einrichten") && n == 2) || (befehl == QLatin1String("person") && n >= 5) ||
+    const bool bekannt = (befehl == QLatin1String("einrichten") && (n == 2 || n == 3)) || (befehl == QLatin1String("person") && n >= 5) ||
                          (befehl == QLatin1String("zuordnen") && n == 4) || (befehl == QLatin1String("entfernen") && n == 3);
     if (!bekannt)
         return falsch();
@@ -61,7 +62,7 @@ int bueroVerwaltung(const QStringList &argumente, QTextStream &aus, QTextStream 
         PgVerbindung verwalter(argumente[1]);
         TDataModule3 modul;
         if (befehl == QLatin1String("einrichten")) {
-            legeSchemaAn(verwalter, tabellenDesProgramms(modul));
+            legeSchemaAn(verwalter, tabellenDesProgramms(modul), argumente.value(2));
             aus << "Die Bürodatenbank ist eingerichtet.\n";
         } else if (befehl == QLatin1String("person")) {
             NeuePerson p;

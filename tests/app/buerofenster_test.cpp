@@ -61,6 +61,7 @@ protected:
                 GTEST_SKIP() << grund().toStdString();
             FAIL() << grund().toStdString();
         }
+        cluster()->leeren();
         db = cluster()->neueDatenbank();
         buero::PgVerbindung verwalter(cluster()->verbindung(testsupport::PgCluster::verwalter(), db));
         QList<buero::Tabelle> tabellen;

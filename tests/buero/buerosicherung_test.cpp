@@ -19,15 +19,15 @@
 
 namespace {
 
-// The office database of a data module's datasets, with Anna as its guardian.
-QString neueBuerodatenbank(testsupport::PgCluster &c, TDataModule3 &modul) {
+// The office database of a data module's datasets, with `rolle` (Anna) as its guardian.
+QString neueBuerodatenbank(testsupport::PgCluster &c, TDataModule3 &modul, const QString &rolle = QStringLiteral("anna")) {
     const QString db = c.neueDatenbank();
     buero::PgVerbindung verwalter(c.verbindung(testsupport::PgCluster::verwalter(), db));
     QList<buero::Tabelle> tabellen;
     for (const auto &[ds, t] : buero::tabellenDesModuls(modul))
         tabellen << t;
     buero::legeSchemaAn(verwalter, tabellen);
-    buero::legePersonAn(verwalter, QStringLiteral("anna"), buero::PersonArt::Betreuer, QStringLiteral("Anna Albers"));
+    buero::legePersonAn(verwalter, rolle, buero::PersonArt::Betreuer, QStringLiteral("Anna Albers"));
     return db;
 }
 
@@ -55,6 +55,7 @@ protected:
         BueroTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        ohneGrundbuero();
         programm = testsupport::freshDir(QStringLiteral("programm"));
         setProgrammOrdnerForTesting(programm);
     }
@@ -126,8 +127,9 @@ TEST_F(BueroSicherungTest, SicherungDerBuerodatenbankGleichtDerDesDatenordnersUn
 
     // Restored into an empty office database: the same rows.
     auto drittes = std::make_unique<TDataModule3>();
-    const QString buero2 = neueBuerodatenbank(*cluster(), *drittes);
-    buero::PgVerbindung anna2(cluster()->verbindung(QStringLiteral("anna"), buero2));
+    // Another office of the server: its guardian has a login of her own there.
+    const QString buero2 = neueBuerodatenbank(*cluster(), *drittes, QStringLiteral("anna2"));
+    buero::PgVerbindung anna2(cluster()->verbindung(QStringLiteral("anna2"), buero2));
     const auto anzahl = buero::stelleBueroXmlBackupWiederHer(anna2, *drittes, schluessel, archiv);
     EXPECT_EQ(anzahl.size(), datasets);
     EXPECT_EQ(anzahl.first(), qMakePair(QStringLiteral("cdsBetreute"), 2));

@@ -45,6 +45,7 @@ protected:
                 GTEST_SKIP() << grund().toStdString();
             FAIL() << grund().toStdString();
         }
+        cluster()->leeren();
         db = cluster()->neueDatenbank();
         verwalter = std::make_unique<buero::PgVerbindung>(cluster()->verbindung(testsupport::PgCluster::verwalter(), db));
         betreute = buero::tabelleFuer(QStringLiteral("cdsBetreute"), {feld(QStringLiteral("BetreuteID"), FieldType::AutoInc),
@@ -56,12 +57,22 @@ protected:
                                                                   feld(QStringLiteral("Kreditinstitut"), FieldType::WideString, 60),
                                                                   feld(QStringLiteral("IBAN"), FieldType::WideString, 200),
                                                                   feld(QStringLiteral("KontoStand"), FieldType::Currency)});
-        buero::legeSchemaAn(*verwalter, {betreute, konten});
+        buero::legeSchemaAn(*verwalter, QList<buero::Tabelle>{betreute, konten} + weitereTabellen());
         buero::legePersonAn(*verwalter, QStringLiteral("anna"), buero::PersonArt::Betreuer, QStringLiteral("Anna Albers"));
         buero::legePersonAn(*verwalter, QStringLiteral("bernd"), buero::PersonArt::Betreuer, QStringLiteral("Bernd Brandt"));
         buero::legePersonAn(*verwalter, QStringLiteral("clara"), buero::PersonArt::Assistenz, QStringLiteral("Clara Conrad"));
         buero::setzeAssistenz(*verwalter, QStringLiteral("clara"), QStringLiteral("anna"));
     }
+
+    // For a test that makes offices of its own: the fixture's office and its people go
+    // (a login role belongs to one office of a server).
+    void ohneGrundbuero() {
+        verwalter.reset();
+        cluster()->leeren();
+    }
+
+    // Tables a fixture adds to the office's schema.
+    virtual QList<buero::Tabelle> weitereTabellen() const { return {}; }
 
     std::unique_ptr<buero::PgVerbindung> als(const QString &rolle) {
         return std::make_unique<buero::PgVerbindung>(cluster()->verbindung(rolle, db));

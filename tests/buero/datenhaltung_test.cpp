@@ -46,6 +46,7 @@ protected:
         setzeSaetze(ordner->cdsKonten, {{{"KontoID", 5}, {"BetreuteID", 3}, {"Kreditinstitut", "Sparkasse"},
                                          {"IBAN", "DE02120300000000202051"}, {"KontoStand", 120.5}}});
         // A fresh office database made for the program's own datasets.
+        ohneGrundbuero();
         db = cluster()->neueDatenbank();
         verwalter = std::make_unique<buero::PgVerbindung>(cluster()->verbindung(testsupport::PgCluster::verwalter(), db));
         QList<buero::Tabelle> tabellen;

@@ -25,45 +25,46 @@ const QString IBAN = QStringLiteral("cdsKonten.IBAN");
 
 TEST_F(BueroTest, AuchDieVerwalterinOhneSuperuserSiehtNurWasDieRegelnZeigen) {
     auto &c = *cluster();
-    verwalter->skript(QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'chefin') THEN "
-                                     "CREATE ROLE chefin LOGIN CREATEROLE; END IF; END $$"));
+    verwalter->skript(QStringLiteral("CREATE ROLE chefin LOGIN"));
     const QString eigene = c.neueDatenbank();
-    verwalter->skript(QStringLiteral("ALTER DATABASE %1 OWNER TO chefin").arg(verwalter->name(eigene)));
+    buero::legeSchemaAn(*std::make_unique<buero::PgVerbindung>(c.verbindung(testsupport::PgCluster::verwalter(), eigene)),
+                        {betreute, konten}, QStringLiteral("chefin"));
     buero::PgVerbindung chefin(c.verbindung(QStringLiteral("chefin"), eigene));
-    buero::legeSchemaAn(chefin, {betreute, konten});
-    buero::legePersonAn(chefin, QStringLiteral("anna"), buero::PersonArt::Betreuer, QStringLiteral("Anna Albers"));
+    buero::legePersonAn(chefin, QStringLiteral("anke"), buero::PersonArt::Betreuer, QStringLiteral("Anke Arndt"));
     buero::legePersonAn(chefin, QStringLiteral("chefin"), buero::PersonArt::Betreuer, QStringLiteral("Chefin"));
-    buero::PgVerbindung anna(c.verbindung(QStringLiteral("anna"), eigene));
-    const qint64 a = neuerBetreuter(anna, betreute, QStringLiteral("Annas"));
-    buero::buche(anna, konten, {QVariant(), int(a), QStringLiteral("Sparkasse"), QStringLiteral("VERSIEGELT"), 1.0}, std::nullopt);
+    buero::PgVerbindung anke(c.verbindung(QStringLiteral("anke"), eigene));
+    const qint64 a = neuerBetreuter(anke, betreute, QStringLiteral("Ankes"));
+    buero::buche(anke, konten, {QVariant(), int(a), QStringLiteral("Sparkasse"), QStringLiteral("VERSIEGELT"), 1.0}, std::nullopt);
     neuerBetreuter(chefin, betreute, QStringLiteral("Chefins"));
 
     // The tables belong to a role that cannot log in, and its rules bind it too.
-    EXPECT_EQ(frage(c, "chefin", eigene, "SELECT string_agg(DISTINCT tableowner, ',') FROM pg_tables WHERE schemaname = 'public'"),
-              QStringLiteral("kuravio_eigentuemer"));
+    const QString eigentuemer = frage(c, "chefin", eigene, "SELECT string_agg(DISTINCT tableowner, ',') FROM pg_tables WHERE schemaname = 'public'");
+    EXPECT_TRUE(eigentuemer.startsWith(QStringLiteral("kuravio_")) && eigentuemer.endsWith(QStringLiteral("_eigentuemer")))
+        << eigentuemer.toStdString();
     EXPECT_EQ(frage(c, "chefin", eigene, "SELECT bool_and(relforcerowsecurity) FROM pg_class "
                                          "WHERE relname IN ('cdsbetreute', 'cdskonten', 'buero_protokoll')"),
               QStringLiteral("t"));
-    EXPECT_EQ(frage(c, "chefin", eigene, "SELECT rolcanlogin FROM pg_roles WHERE rolname = 'kuravio_eigentuemer'"), QStringLiteral("f"));
-    // The administrator who made it all sees with any client only her own ward.
+    EXPECT_EQ(frage(c, "chefin", eigene, QStringLiteral("SELECT rolcanlogin FROM pg_roles WHERE rolname = '%1'").arg(eigentuemer)),
+              QStringLiteral("f"));
+    // The administrator sees with any client only her own ward.
     EXPECT_EQ(frage(c, "chefin", eigene, "SELECT string_agg(\"Nachname\", ',') FROM cdsbetreute"), QStringLiteral("Chefins"));
     EXPECT_EQ(frage(c, "chefin", eigene, "SELECT count(*) FROM cdskonten"), QStringLiteral("0"));
     EXPECT_EQ(frage(c, "chefin", eigene, QStringLiteral("SELECT count(*) FROM buero_protokoll WHERE betreute_id = %1").arg(a)),
               QStringLiteral("0"));
     // Nor can she switch the rules off or around.
-    for (const char *sql : {"ALTER TABLE cdskonten NO FORCE ROW LEVEL SECURITY", "ALTER TABLE cdskonten DISABLE ROW LEVEL SECURITY",
-                            "DROP POLICY sichtbar ON cdskonten", "CREATE POLICY alles ON cdskonten USING (true)",
-                            "ALTER TABLE cdskonten OWNER TO chefin", "SET ROLE kuravio_eigentuemer",
-                            "DELETE FROM buero_protokoll"}) {
-        SCOPED_TRACE(sql);
-        EXPECT_FALSE(gelingt(c, "chefin", eigene, QString::fromLatin1(sql)));
+    for (const QString &sql : {QStringLiteral("ALTER TABLE cdskonten NO FORCE ROW LEVEL SECURITY"),
+                               QStringLiteral("ALTER TABLE cdskonten DISABLE ROW LEVEL SECURITY"), QStringLiteral("DROP POLICY sichtbar ON cdskonten"),
+                               QStringLiteral("CREATE POLICY alles ON cdskonten USING (true)"), QStringLiteral("ALTER TABLE cdskonten OWNER TO chefin"),
+                               QStringLiteral("SET ROLE %1").arg(eigentuemer), QStringLiteral("DELETE FROM buero_protokoll")}) {
+        SCOPED_TRACE(sql.toStdString());
+        EXPECT_FALSE(gelingt(c, "chefin", eigene, sql));
     }
-    // She keeps the people and the assignments: once Anna's ward is hers too, she sees it.
+    // She keeps the people and the assignments: once Anke's ward is hers too, she sees it.
     buero::ordneBetreutenZu(chefin, a, QStringLiteral("chefin"));
     EXPECT_EQ(frage(c, "chefin", eigene, "SELECT count(*) FROM cdskonten"), QStringLiteral("1"));
-    // Anna works as before; the move-in's check of the whole office still sees every row.
-    EXPECT_EQ(buero::leseTabelle(anna, konten).size(), 1);
-    EXPECT_EQ(anna.ausfuehren(QStringLiteral("SELECT buero_erste_volle_tabelle('{cdskonten}')")).text(0, 0), QStringLiteral("cdskonten"));
+    // Anke works as before; the move-in's check of the whole office still sees every row.
+    EXPECT_EQ(buero::leseTabelle(anke, konten).size(), 1);
+    EXPECT_EQ(anke.ausfuehren(QStringLiteral("SELECT buero_erste_volle_tabelle('{cdskonten}')")).text(0, 0), QStringLiteral("cdskonten"));
 }
 
 TEST_F(BueroTest, NeuePersonMitZuordnungUndSchluesselSobaldSieIhrenHinterlegtHat) {
@@ -196,25 +197,18 @@ TEST_F(BueroTest, EntferntePersonVerliertZugangUndSchluesselWasSieSahWirdNeuVers
     EXPECT_EQ(buero::neuesteGenerationAufDemServer(*anna), 2);
     EXPECT_TRUE(gelingt(c, "bernd", db, "SELECT 1"));
     EXPECT_EQ(zeile(kb).text(0, 0), ibanB2);
-    // Anna alone may not take away Bernd's login: the re-sealing stands, the removal is to be repeated.
+    // Anna alone may not take away Bernd's login, nor make a new generation of the key: nothing changes.
     buero::ordneBetreutenZu(*verwalter, b, QStringLiteral("anna"));
-    try {
-        buero::entfernePerson(*anna, *anna, zweite, QStringLiteral("bernd"), {betreute, konten});
-        ADD_FAILURE() << "keine Ablehnung";
-    } catch (const AppError &e) {
-        EXPECT_TRUE(e.text().contains(QStringLiteral("Bitte wiederholen Sie das Entfernen als Verwalter."))) << e.text().toStdString();
-    }
+    EXPECT_THROW(buero::entfernePerson(*anna, *anna, zweite, QStringLiteral("bernd"), {betreute, konten}), AppError);
     EXPECT_TRUE(gelingt(c, "bernd", db, "SELECT 1"));
-    const auto nachFehlschlag = buero::holeBueroSchluessel(*anna, annasPaar);
-    ASSERT_TRUE(nachFehlschlag);
-    EXPECT_EQ(nachFehlschlag->neueste(), 3);
-    // Repeated by the administrator, with the key as it is now; Bernd's rows move on again and
-    // Anna's earlier ones, which Bernd never saw, stay.
-    const buero::BueroSchluessel dritte =
-        buero::entfernePerson(*verwalter, *anna, *nachFehlschlag, QStringLiteral("bernd"), {betreute, konten});
-    EXPECT_EQ(buero::generationDesWerts(zeile(kb).text(0, 0)), 4);
+    EXPECT_EQ(buero::neuesteGenerationAufDemServer(*anna), 2);
+    EXPECT_EQ(zeile(kb).text(0, 0), ibanB2);
+    // By the administrator: Bernd's rows move on and Anna's earlier ones, which Bernd never saw, stay.
+    const buero::BueroSchluessel dritte = buero::entfernePerson(*verwalter, *anna, zweite, QStringLiteral("bernd"), {betreute, konten});
+    EXPECT_EQ(buero::generationDesWerts(zeile(kb).text(0, 0)), 3);
     EXPECT_EQ(buero::oeffneWert(dritte, IBAN, zeile(kb).text(0, 0)), QStringLiteral("DE-BERND"));
     EXPECT_EQ(zeile(ka).text(0, 0), ibanA);
+    EXPECT_EQ(buero::holeBueroSchluessel(*anna, annasPaar), dritte);
     EXPECT_FALSE(gelingt(c, "bernd", db, "SELECT 1"));
 }
 

@@ -53,4 +53,14 @@ TEST_F(BueroTest, VerwaltungRichtetEinNimmtAufUndOrdnetZu) {
     l = verwalte({"einrichten", text});
     EXPECT_EQ(l.rc, 1) << "eine eingerichtete Bürodatenbank wird nicht noch einmal angelegt";
     EXPECT_FALSE(l.fehler.isEmpty());
+    // Only the server's superuser sets an office up, and never for an administrator who may create roles.
+    cluster()->psql(testsupport::PgCluster::verwalter(), leer, "CREATE ROLE chef LOGIN CREATEROLE");
+    const QString andere = cluster()->neueDatenbank();
+    l = verwalte({"einrichten", cluster()->verbindung(QStringLiteral("chef"), andere)});
+    EXPECT_EQ(l.rc, 1);
+    EXPECT_TRUE(l.fehler.contains(QStringLiteral("nur der Superuser"))) << l.fehler.toStdString();
+    l = verwalte({"einrichten", cluster()->verbindung(testsupport::PgCluster::verwalter(), andere), "chef"});
+    EXPECT_EQ(l.rc, 1);
+    EXPECT_TRUE(l.fehler.contains(QStringLiteral("CREATEROLE"))) << l.fehler.toStdString();
+    EXPECT_EQ(cluster()->psql(testsupport::PgCluster::verwalter(), andere, "SELECT count(*) FROM pg_tables WHERE schemaname = 'public'"), "0");
 }

@@ -52,6 +52,7 @@ TEST_F(BueroTest, OhneServerBleibtDieEingabeErhaltenUndGehtInDenWiederherstellun
     auto modul = std::make_unique<TDataModule3>();
     setzeSaetze(modul->cdsBetreute, {{{"BetreuteID", 3}, {"Nachname", "Albers"}}});
     setzeSaetze(modul->cdsKonten, {{{"KontoID", 5}, {"BetreuteID", 3}, {"IBAN", "DE02120300000000202051"}}});
+    ohneGrundbuero();
     db = cluster()->neueDatenbank();
     verwalter = std::make_unique<buero::PgVerbindung>(cluster()->verbindung(testsupport::PgCluster::verwalter(), db));
     QList<buero::Tabelle> tabellen;

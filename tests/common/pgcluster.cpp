@@ -140,6 +140,16 @@ QString PgCluster::neueDatenbank() {
     return name;
 }
 
+void PgCluster::leeren() {
+    const QString dbs = psql(verwalter(), QStringLiteral("postgres"),
+                             QStringLiteral("SELECT datname FROM pg_database WHERE datname LIKE 'kuravio\\_test\\_%'"));
+    for (const QString &db : dbs.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        psql(verwalter(), QStringLiteral("postgres"), QStringLiteral("DROP DATABASE \"%1\" WITH (FORCE)").arg(db.trimmed()));
+    psql(verwalter(), QStringLiteral("postgres"),
+         QStringLiteral("DO $$ DECLARE r record; BEGIN FOR r IN SELECT rolname FROM pg_roles WHERE rolname !~ '^pg_' "
+                        "AND rolname <> current_user LOOP EXECUTE format('DROP ROLE %I', r.rolname); END LOOP; END $$"));
+}
+
 QString PgCluster::psql(const QString &rolle, const QString &datenbank, const QString &befehl, bool *ok) const {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);

@@ -29,6 +29,9 @@ public:
     QString verbindung(const QString &rolle, const QString &datenbank) const;
     // Creates an empty database and returns its name.
     QString neueDatenbank();
+    // Removes every test database and every role but the superuser: a login role
+    // belongs to one office of a server, so each test starts with none.
+    void leeren();
     // Runs psql as `rolle` with one command (-c), tuples only, unaligned; the output,
     // and in `ok` whether psql succeeded (errors are in the output).
     QString psql(const QString &rolle, const QString &datenbank, const QString &befehl, bool *ok = nullptr) const;
