@@ -1,5 +1,6 @@
 #include "aenderungsprotokolldialog.h"
 
+#include "store/nutzerziel.h"
 #include "basis/apperror.h"
 #include "buero/protokollexport.h"
 #include "dienste/filedialogs.h"
@@ -65,11 +66,10 @@ void AenderungsProtokollDialog::ExportierenClick() {
     r.filter = QStringLiteral("CSV-Datei (*.csv);;Alle Dateien (*)");
     r.defaultExtension = QStringLiteral("csv");
     r.proposedName = m_vorschlag;
-    r.confirmOverwrite = true;
-    const QString datei = fileDialogs().saveFileName(r);
-    if (datei.isEmpty())
-        return;
     try {
+        const QString datei = SpeicherortErfragen(r);
+        if (datei.isEmpty())
+            return;
         const int n = m_exportieren(datei);
         messages().showMessage(QStringLiteral("Das Änderungsprotokoll (%1 Einträge) wurde gespeichert:\n%2")
                                    .arg(n)

@@ -275,6 +275,8 @@ void BuchungsZuordnungLeiste::buchungWirdGeloescht() {
     const akte::Buchung b = AktuelleBuchung(*m_modul);
     if (b.id <= 0)
         return;
+    if (const QString grund = BuchungsbuchLadeFehler(*m_modul); !grund.isEmpty())
+        throw AppError(grund);
     // Taking an income out of the cash book may leave later payments uncovered.
     if (const std::optional<QString> fehler = HandkassePruefen(*m_modul, b, true))
         throw AppError(*fehler);

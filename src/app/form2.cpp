@@ -1,5 +1,6 @@
 #include "form2.h"
 
+#include "store/nutzerziel.h"
 #include "beschriftungen.h"
 #include "buerogruppe.h"
 #include "form4.h"
@@ -315,9 +316,14 @@ void TForm2::KalenderDateiWaehlen() {
     r.defaultExtension = QStringLiteral("ics");
     r.proposedName = EditKalenderDatei->text().trimmed().isEmpty() ? QStringLiteral("Fristen.ics")
                                                                    : EditKalenderDatei->text().trimmed();
-    const QString datei = fileDialogs().saveFileName(r);
-    if (!datei.isEmpty())
-        EditKalenderDatei->setText(datei);
+    try {
+        // Asked like every other save: an existing file only after the overwrite question.
+        const QString datei = SpeicherortErfragen(r);
+        if (!datei.isEmpty())
+            EditKalenderDatei->setText(datei);
+    } catch (const std::exception &e) {
+        messages().showMessage(failureText(e));
+    }
 }
 
 bool TForm2::KalenderUebernehmen() {

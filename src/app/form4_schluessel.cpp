@@ -1,6 +1,7 @@
 // Key backup and restore from the "Backup" menu.
 #include "form4_schluessel.h"
 
+#include "store/nutzerziel.h"
 #include "basis/apperror.h"
 #include "protect/protect.h"
 #include "store/datafiles.h"
@@ -50,8 +51,13 @@ void SchluesselSichernClick(QWidget *parent) {
     anfrage.defaultExtension = QStringLiteral("kuravioschluessel");
     anfrage.proposedName = QStringLiteral("Kuravio-Schluessel.kuravioschluessel");
     anfrage.initialFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    anfrage.confirmOverwrite = true;
-    const QString pfad = fileDialogs().saveFileName(anfrage);
+    QString pfad;
+    try {
+        pfad = SpeicherortErfragen(anfrage);
+    } catch (const std::exception &e) {
+        messages().showMessage(QStringLiteral("Der Schlüssel wurde nicht gesichert:\n\n") + failureText(e));
+        return;
+    }
     if (pfad.isEmpty())
         return;
 

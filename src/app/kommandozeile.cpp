@@ -2,6 +2,7 @@
 
 #include "store/datafiles.h"
 #include "store/datamodule.h"
+#include "dataset/ladefehler.h"
 #include "dienste/services.h"
 
 #include <QCoreApplication>
@@ -47,8 +48,13 @@ int Selbsttest(int argc, char **argv) {
         TDataModule3 modul;
         LoadAllData();
         for (QObject *kind : modul.children())
-            if (auto *dataset = qobject_cast<Dataset *>(kind))
-                datensaetze += dataset->recordCount();
+            if (auto *dataset = qobject_cast<Dataset *>(kind)) {
+                // A file that did not load is told as a message; it fails the test all the same.
+                if (!LadeFehler(*dataset).isEmpty())
+                    ++meldungen.fehler;
+                else if (dataset->isActive())
+                    datensaetze += dataset->recordCount();
+            }
     }
     setMessageService(nullptr);
     QTextStream(stdout) << QStringLiteral("Kuravio %1: Datenordner %2, %3 Datensätze geladen, %4 Fehler\n")

@@ -152,10 +152,72 @@ void SchreibeDateiGanz(const QString &path, QByteArrayView bytes, Dateirechte re
     ordnerSynchronisieren(QFile::encodeName(info.absolutePath()));
 }
 
+namespace {
+
+[[noreturn]] void ordnerVerknuepfung(const QString &pfad) {
+    throw AppError(QStringLiteral("An der Stelle des Ordners %1 liegt eine symbolische Verknüpfung; ihr wird nicht "
+                                  "gefolgt. Bitte die Verknüpfung entfernen.")
+                       .arg(nativ(pfad)));
+}
+
+// The folder opened without following a link at its own name; -1 with errno otherwise
+// (ELOOP or ENOTDIR for a link).
+int ordnerOeffnen(int in, const QByteArray &name) {
+    return ::openat(in, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+} // namespace
+
 void ErstellePrivatenOrdner(const QString &dir) {
     const QString pfad = QDir::cleanPath(dir);
+    if (!VerknuepfungAbgelehnt(pfad).isEmpty())
+        ordnerVerknuepfung(pfad);
     if (!QDir().mkpath(pfad))
         throw AppError(QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(pfad));
-    if (::chmod(QFile::encodeName(pfad).constData(), S_IRWXU) != 0)
-        throw AppError(QStringLiteral("Der Ordner %1 kann nicht geschützt werden: %2").arg(pfad, SystemGrund(errno)));
+    const int fd = ordnerOeffnen(AT_FDCWD, QFile::encodeName(pfad));
+    if (fd < 0 && (errno == ELOOP || errno == ENOTDIR))
+        ordnerVerknuepfung(pfad);
+    const int fehler = fd < 0 ? errno : ::fchmod(fd, S_IRWXU) == 0 ? 0 : errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (fehler)
+        throw AppError(QStringLiteral("Der Ordner %1 kann nicht geschützt werden: %2").arg(pfad, SystemGrund(fehler)));
+}
+
+int OeffneOrdnerOhneVerknuepfung(const QString &basis, const QStringList &schritte, bool anlegen) {
+    QString pfad = QDir::cleanPath(basis);
+    int fd = ::open(QFile::encodeName(pfad).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        throw AppError(QStringLiteral("Der Ordner %1 kann nicht geöffnet werden: %2").arg(nativ(pfad), SystemGrund(errno)));
+    for (const QString &schritt : schritte) {
+        pfad += QLatin1Char('/') + schritt;
+        const QByteArray name = QFile::encodeName(schritt);
+        if (schritt.isEmpty() || schritt == QLatin1String(".") || schritt == QLatin1String("..") ||
+            schritt.contains(QLatin1Char('/'))) {
+            ::close(fd);
+            throw AppError(QStringLiteral("Der Ordnername %1 ist nicht zulässig.").arg(nativ(pfad)));
+        }
+        if (anlegen && ::mkdirat(fd, name.constData(), S_IRWXU) != 0 && errno != EEXIST) {
+            const int e = errno;
+            ::close(fd);
+            throw AppError(QStringLiteral("Der Ordner %1 kann nicht angelegt werden: %2").arg(nativ(pfad), SystemGrund(e)));
+        }
+        const int naechster = ordnerOeffnen(fd, name);
+        const int e = errno;
+        if (naechster >= 0 && anlegen && ::fchmod(naechster, S_IRWXU) != 0) {
+            const int e2 = errno;
+            ::close(naechster);
+            ::close(fd);
+            throw AppError(QStringLiteral("Der Ordner %1 kann nicht geschützt werden: %2").arg(nativ(pfad), SystemGrund(e2)));
+        }
+        ::close(fd);
+        if (naechster < 0) {
+            struct stat st {};
+            if (e == ELOOP || (e == ENOTDIR && ::lstat(QFile::encodeName(pfad).constData(), &st) == 0 && S_ISLNK(st.st_mode)))
+                ordnerVerknuepfung(pfad);
+            throw AppError(QStringLiteral("Der Ordner %1 kann nicht geöffnet werden: %2").arg(nativ(pfad), SystemGrund(e)));
+        }
+        fd = naechster;
+    }
+    return fd;
 }

@@ -8,6 +8,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 
 enum class Dateirechte {
     NurBesitzer, // 0600 from the first byte on, whatever the umask
@@ -46,5 +47,14 @@ QString SystemGrund(int fehlernummer);
 QString VerknuepfungAbgelehnt(const QString &path);
 
 // Creates the folder (and missing parents) and restricts the folder itself to the
-// owner. Raises AppError with a German text when it cannot.
+// owner. A symbolic link at the folder's name is refused, never followed: the rights
+// of a folder elsewhere stay as they are. Raises AppError with a German text when it
+// cannot.
 void ErstellePrivatenOrdner(const QString &dir);
+
+// Opens the folder `basis`/`schritte`[0]/`schritte`[1]/… one step at a time below the
+// one before (openat with O_NOFOLLOW), so that no symbolic link on the way leads
+// outside `basis`. With `anlegen` a missing step is created and every step is made
+// owner-only. Returns the open folder, which the caller closes; raises AppError with a
+// German text naming the step otherwise.
+int OeffneOrdnerOhneVerknuepfung(const QString &basis, const QStringList &schritte, bool anlegen);

@@ -586,6 +586,7 @@ DataPacket PacketReader::read() {
 
 void PacketReader::parseProlog() {
     bool declaredUtf8 = false;
+    bool encodingDeclared = false;
     const bool bom = m_p != m_begin;
     for (;;) {
         skipSpace();
@@ -597,6 +598,7 @@ void PacketReader::parseProlog() {
             const QByteArrayView decl(declStart, m_p - declStart);
             if (decl.startsWith("<?xml")) {
                 const qsizetype at = decl.indexOf("encoding");
+                encodingDeclared = encodingDeclared || at >= 0;
                 if (at >= 0) {
                     qsizetype i = at + 8;
                     while (i < decl.size() && isSpace(decl[i]))
@@ -655,8 +657,22 @@ void PacketReader::parseProlog() {
                                    .arg(scan.invalid)
                                    .arg(scan.firstInvalid)));
         }
+    } else if (!encodingDeclared) {
+        // Without a declaration the rule is the Windows code page; but bytes that are
+        // valid UTF-8 with multi-byte sequences throughout were written as UTF-8 (the
+        // code page's umlauts hardly ever form such sequences): read as the code page,
+        // their umlauts would be garbled for good by the next save.
+        const dpcodec::Utf8Scan scan = dpcodec::scanUtf8(m_begin, m_end - m_begin);
+        if (scan.invalid == 0 && scan.anyMultiByte) {
+            m_charset = Charset::Utf8;
+            m_packet.warnings.append(
+                QStringLiteral("Die Datei %1 gibt keine Zeichenkodierung an, ist aber gültiges UTF-8; sie wurde als "
+                               "UTF-8 gelesen. Bitte prüfen Sie Umlaute und Sonderzeichen, bevor Sie Änderungen "
+                               "speichern.")
+                    .arg(m_source));
+        }
     }
-    if (declaredUtf8 && m_release)
+    if (!bom && (declaredUtf8 || !encodingDeclared) && m_release)
         m_release(m_begin, m_end); // the check went through every byte; parsing starts over
     m_releasedUpTo = m_begin;
 }

@@ -143,9 +143,11 @@ struct Dataset::Impl {
     bool editing() const { return q->m_state == DatasetState::Edit || q->m_state == DatasetState::Insert; }
     int shownPosted() const { return int(view.size()) - (pendingSlot >= 0 ? 1 : 0); }
 
+    // On a closed dataset; one closed because its file did not load names that failure.
+    [[noreturn]] void failClosed() const;
     void checkActive() const {
         if (q->m_state == DatasetState::Inactive)
-            fail(QStringLiteral("Die Operation ist bei geschlossener Datenmenge nicht möglich."));
+            failClosed();
     }
 
     // Names in lists ("A; B") may carry blanks after the separator; a name is first

@@ -6,6 +6,7 @@
 
 #include "datapacket.h"
 #include "fieldvalue.h"
+#include "ladefehler.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -272,6 +273,24 @@ void Dataset::Impl::freeDeadSlots() {
 
 // ======================================================================== Dataset
 
+namespace {
+// Kept as a property of the object, so that the rule needs no change of the class
+// every part of the program includes.
+constexpr char kLadeFehler[] = "kuravioLadeFehler";
+} // namespace
+
+void SetzeLadeFehler(Dataset &dataset, const QString &grund) {
+    dataset.setProperty(kLadeFehler, grund.isEmpty() ? QVariant() : QVariant(grund));
+}
+
+QString LadeFehler(const Dataset &dataset) { return dataset.property(kLadeFehler).toString(); }
+
+void Dataset::Impl::failClosed() const {
+    if (const QString grund = LadeFehler(*q); !grund.isEmpty())
+        throw AppError(grund);
+    fail(QStringLiteral("Die Operation ist bei geschlossener Datenmenge nicht möglich."));
+}
+
 void Dataset::open() {
     if (isActive())
         return;
@@ -299,6 +318,9 @@ void Dataset::close() {
 }
 
 void Dataset::createDataSet() {
+    // Opening empty would replace the records of the file that did not load.
+    if (const QString grund = LadeFehler(*this); !grund.isEmpty())
+        throw AppError(grund);
     close();
     if (m_defs.isEmpty()) {
         for (Field *f : std::as_const(m_fields)) {
@@ -389,6 +411,7 @@ void Dataset::Impl::load(DataPacket &packet, const std::function<void(qint64 &)>
     }
     autoIncNext = next;
     q->m_loadWarnings = std::move(packet.warnings);
+    SetzeLadeFehler(*q, {});
     open();
 }
 

@@ -1,5 +1,6 @@
 #include "dokumentablage.h"
 
+#include "store/nutzerziel.h"
 #include "basis/apperror.h"
 #include "documents/odtpaket.h"
 #include "documents/office.h"
@@ -71,7 +72,10 @@ QString OdtZielErfragen(const QString &titel, const QString &dateiName, const QS
     anfrage.defaultExtension = QStringLiteral("odt");
     anfrage.proposedName = dateiName;
     anfrage.initialFolder = ordner.isEmpty() ? DokumenteOrdner() : ordner;
-    anfrage.confirmOverwrite = true;
-    const QString gewaehlt = fileDialogs().saveFileName(anfrage);
-    return gewaehlt.isEmpty() ? QString() : MitOdtEndung(gewaehlt);
+    const QString gewaehlt = SpeicherortErfragen(anfrage);
+    if (gewaehlt.isEmpty())
+        return {};
+    const QString ziel = MitOdtEndung(gewaehlt);
+    NutzerZielPruefen(ziel);
+    return ziel;
 }

@@ -38,9 +38,21 @@ struct BelegErgebnis {
 BelegErgebnis BelegHinzufuegen(TDataModule3 &modul, const QString &datenOrdner, int buchungId, const QString &quelle);
 // The receipts of the booking in the order they were added.
 QVector<BelegEintrag> BelegeDerBuchung(const TDataModule3 &modul, int buchungId);
-// The receipt's file in the data folder; empty when its recorded path leads outside it.
+// Every receipt record, in the order they were added.
+QVector<BelegEintrag> AlleBelege(const TDataModule3 &modul);
+// The receipt's file in the data folder; empty unless its recorded path is a name this
+// program gives ("Betreute/<ID>/Belege/<Jahr>/<Name>.pdf|jpg|png").
 QString BelegPfad(const QString &datenOrdner, const BelegEintrag &beleg);
-// Removes the receipt's record and (unless `dateiLoeschen` is false) its file. False
-// with `fehler` when the file cannot be deleted: then the record stays as well.
+// Removes the receipt's record; its file (unless `dateiLoeschen` is false, and only a
+// file BelegPfad names) is deleted once the removal is saved, by
+// VorgemerkteBelegdateienLoeschen. False with `fehler` when the record cannot be removed.
 bool BelegEntfernen(TDataModule3 &modul, const QString &datenOrdner, int belegId, QString *fehler = nullptr,
                     bool dateiLoeschen = true);
+// Deletes the files of removed receipts once the list's file holds the removal (no
+// unsaved change left in it) and no record names them any more; no link on the way is
+// followed. Returns one text per file that could not be deleted (it is tried again).
+QStringList VorgemerkteBelegdateienLoeschen(TDataModule3 &modul, const QString &datenOrdner);
+// Removes the temporary files a receipt copy killed midway left in the receipt folders
+// ("<Name>.pdf.<6 letters and digits>"); no link is followed. Returns how many were
+// removed. Called at start, before anything is written.
+int BelegZwischendateienEntfernen(const QString &datenOrdner);

@@ -6,6 +6,7 @@
 
 #include "akte/handkasse.h"
 #include "basis/apperror.h"
+#include "dataset/ladefehler.h"
 #include "dataset/dataset.h"
 #include "dataset/fieldtypes.h"
 #include "dataset/rowtable.h"
@@ -176,7 +177,16 @@ QHash<int, QString> GegenIbanDerBuchungen(const TDataModule3 &m) {
     return r;
 }
 
+QString BuchungsbuchLadeFehler(const TDataModule3 &m) {
+    for (const Dataset *ds : {BuchungsZuordnungDataset(m), BelegeDataset(m)})
+        if (ds && !LadeFehler(*ds).isEmpty())
+            return LadeFehler(*ds);
+    return {};
+}
+
 void ZuordnungEntfernen(TDataModule3 &m, int buchungId) {
+    if (const QString grund = BuchungsbuchLadeFehler(m); !grund.isEmpty())
+        throw AppError(grund);
     Dataset *z = BuchungsZuordnungDataset(m);
     if (!z || !z->isActive() || buchungId <= 0)
         return;
@@ -229,8 +239,12 @@ BuchungsErgebnis KategorieHinzufuegen(TDataModule3 &m, const QString &name, akte
     Dataset *k = KategorienDataset(m);
     if (!k)
         return BuchungsErgebnis::Fehler(QStringLiteral("Die Kategorien sind nicht verfügbar."));
-    if (!k->isActive())
-        k->createDataSet();
+    try {
+        if (!k->isActive())
+            k->createDataSet(); // refused while its file did not load
+    } catch (const std::exception &e) {
+        return BuchungsErgebnis::Fehler(failureText(e));
+    }
     Field *fName = k->fieldByName(QStringLiteral("Name"));
     if (fName->size() > 0 && n.size() > fName->size())
         return BuchungsErgebnis::Fehler(

@@ -50,8 +50,13 @@ void NeueBuchungZuordnen(TDataModule3 &modul, int buchungId, const Zuordnung &zu
 // The counterparty IBANs the ledger keeps, by booking ID.
 QHash<int, QString> GegenIbanDerBuchungen(const TDataModule3 &modul);
 // Removes the ledger's row of the booking (when the booking is deleted); the other
-// side of a transfer forgets its link.
+// side of a transfer forgets its link. AppError while a file of the ledger did not
+// load (see BuchungsbuchLadeFehler).
 void ZuordnungEntfernen(TDataModule3 &modul, int buchungId);
+// Why the ledger's files beside the bookings (assignments, receipts) cannot be changed:
+// the load error of one of them; empty when they loaded. A booking is not deleted
+// meanwhile, its rows there would stay behind.
+QString BuchungsbuchLadeFehler(const TDataModule3 &modul);
 
 // The standard categories followed by the guardian's own ones.
 QVector<akte::Kategorie> KategorienLesen(const TDataModule3 &modul);

@@ -1,10 +1,13 @@
 #include "datafiles.h"
 
+#include "belege.h"
 #include "cdshelfer.h"
 #include "datamodule.h"
+#include "einstellungen.h"
 #include "fristenkalender.h"
 #include "dataset/datapacket.h"
 #include "dataset/dataset.h"
+#include "dataset/ladefehler.h"
 #include "basis/dateischreiben.h"
 #include "protect/protect.h"
 #include "dienste/services.h"
@@ -12,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryFile>
@@ -254,6 +258,64 @@ QString NeuesteVorhandeneDatei(const QStringList &list) {
     return ergebnis;
 }
 
+// ---- leftovers of killed writes
+
+namespace {
+const QString kSicherungsOrdner = QStringLiteral("SicherungsOrdner");
+constexpr int kGemerkteSicherungsOrdner = 5;
+
+QStringList gemerkteSicherungsOrdner() {
+    QStringList r;
+    for (const QString &o : EinstellungLesen(kSicherungsOrdner).value_or(QString()).split(QLatin1Char('|')))
+        if (!o.trimmed().isEmpty())
+            r.append(o.trimmed());
+    return r;
+}
+} // namespace
+
+void SicherungsOrdnerMerken(const QString &ordner) {
+    const QString o = QDir::cleanPath(ordner);
+    if (o.isEmpty() || o.contains(QLatin1Char('|')) || o.contains(QLatin1Char('\n')))
+        return;
+    QStringList liste = gemerkteSicherungsOrdner();
+    if (liste.contains(o))
+        return;
+    liste.prepend(o);
+    try {
+        EinstellungSetzen(kSicherungsOrdner, liste.mid(0, kGemerkteSicherungsOrdner).join(QLatin1Char('|')));
+    } catch (const std::exception &) {
+        // Without the note only the clean-up of that folder is missed.
+    }
+}
+
+int SicherungsResteEntfernen(const QString &dir) {
+    // The temporary name of the checked write: a digit, then five letters or digits.
+    static const QRegularExpression kTeilArchiv(QStringLiteral("\\.zip\\.[0-9][A-Za-z0-9]{5}$"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    int entfernt = 0;
+    for (const QString &ordner : gemerkteSicherungsOrdner()) {
+        const QFileInfoList dateien = QDir(ordner).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+        for (const QFileInfo &info : dateien) {
+            if (!kTeilArchiv.match(info.fileName()).hasMatch())
+                continue;
+            // Only what the archive writer starts a file with (or nothing yet) is ours.
+            QFile f(info.absoluteFilePath());
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray kopf = f.read(2);
+            f.close();
+            if ((kopf.isEmpty() || kopf == "PK") && f.remove())
+                ++entfernt;
+        }
+    }
+    const QFileInfoList reste =
+        QDir(dir).entryInfoList({QStringLiteral("_RestoreTemp_*")}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo &info : reste)
+        if (QDir(info.absoluteFilePath()).removeRecursively())
+            ++entfernt;
+    return entfernt;
+}
+
 // ---- load and save
 
 void LoadAllData() {
@@ -273,6 +335,7 @@ void LoadAllData() {
         auto *ds = qobject_cast<Dataset *>(c);
         if (!ds || ds->name().isEmpty())
             continue;
+        SetzeLadeFehler(*ds, {});
         const QStringList namen = DateienDesDatasets(ds, dir);
         for (const QString &name : namen)
             if (const QString link = VerknuepfungAbgelehnt(name); !link.isEmpty())
@@ -301,12 +364,15 @@ void LoadAllData() {
             }
         }
     }
+    // And those of a receipt copy, a backup and a restore.
+    BelegZwischendateienEntfernen(dir);
+    SicherungsResteEntfernen(dir);
     for (QObject *c : komponenten) {
         auto *ds = qobject_cast<Dataset *>(c);
         if (!ds || ds->name().isEmpty())
             continue;
+        const QString datei = dateien[ds];
         try {
-            const QString datei = dateien[ds];
             if (!datei.isEmpty() && QFileInfo(datei).isFile()) {
                 if (ds->isActive())
                     ds->close();
@@ -334,8 +400,15 @@ void LoadAllData() {
                 sensibleSpaltenVerbreitern(ds);
             }
         } catch (const std::exception &e) {
-            messages().showMessage(QStringLiteral("Fehler beim Laden von ") + ds->name() + QStringLiteral(": ") +
-                                   failureText(e));
+            const QString text = QStringLiteral("Fehler beim Laden von ") + ds->name() + QStringLiteral(": ") + failureText(e);
+            messages().showMessage(text);
+            // A file that did not load stays as it lies: the dataset stays closed and
+            // refuses every change with this text, so that no save replaces it.
+            if (!datei.isEmpty()) {
+                if (ds->isActive())
+                    ds->close();
+                SetzeLadeFehler(*ds, text);
+            }
         }
     }
 }
@@ -412,6 +485,14 @@ bool SaveAllData(QStringList *fehler) {
         else
             messages().showMessage(text);
     }
+    // Receipt files of removed records go once their removal is on disk.
+    for (const QString &text : VorgemerkteBelegdateienLoeschen(*m, dir)) {
+        alles = false;
+        if (fehler)
+            fehler->append(text);
+        else
+            messages().showMessage(text);
+    }
     // The guardian's calendar follows the saved deadlines.
     if (const QString text = FristenKalenderAktualisieren(); !text.isEmpty()) {
         alles = false;
@@ -440,6 +521,7 @@ QStringList SpeichereGeaenderteDaten() {
                           failureText(e));
         }
     }
+    fehler.append(VorgemerkteBelegdateienLoeschen(*m, dir));
     return fehler;
 }
 

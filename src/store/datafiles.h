@@ -58,6 +58,15 @@ QStringList DateienDesDatasets(const Dataset *dataset, const QString &dir);
 // A symbolic link is never taken.
 QString NeuesteVorhandeneDatei(const QStringList &list);
 
+// ---- leftovers of killed writes
+// Remembers the folder a backup archive is written into (the last few), so that each
+// start removes the partial archive a killed backup left there ("….zip.XXXXXX").
+void SicherungsOrdnerMerken(const QString &ordner);
+// Removes what killed backups and restores left: partial archives in the remembered
+// folders and the restore's extraction folders ("_RestoreTemp_…") in the data folder
+// `dir`. Returns how many were removed. Called at start by LoadAllData.
+int SicherungsResteEntfernen(const QString &dir);
+
 // ---- load and save of all data
 // True once LoadAllData has started in this run.
 extern bool gLoadAllDataAttempted;

@@ -1,5 +1,6 @@
 #include "fristenkalender.h"
 
+#include "nutzerziel.h"
 #include "basis/apperror.h"
 #include "basis/dateischreiben.h"
 #include "platform/clock.h"
@@ -215,6 +216,8 @@ void KalenderEinstellungSpeichern(const KalenderEinstellung &einstellung) {
     if (!datei.isEmpty() && !QDir::isAbsolutePath(datei))
         throw AppError(QStringLiteral("Bitte für den Fristenkalender einen vollständigen Pfad angeben (z. B. "
                                       "/home/name/Fristen.ics)."));
+    if (!datei.isEmpty())
+        NutzerZielPruefen(datei);
     if (datei != KalenderEinstellungLesen().datei)
         EinstellungSetzen(kSchluesselDatei, datei);
     if (einstellung.mitNamen != KalenderEinstellungLesen().mitNamen)
@@ -226,6 +229,8 @@ QString FristenKalenderAktualisieren() {
         const KalenderEinstellung e = KalenderEinstellungLesen();
         if (e.datei.isEmpty())
             return {};
+        // Checked at every write: the setting may come from an older version or by hand.
+        NutzerZielPruefen(e.datei);
         const QDateTime jetzt = clockNow();
         SchreibeDateiGanz(e.datei, KalenderText(KalenderTermine(jetzt.date(), e.mitNamen), jetzt),
                           Dateirechte::NurBesitzer);

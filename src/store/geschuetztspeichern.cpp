@@ -1,6 +1,7 @@
 #include "geschuetztspeichern.h"
 
 #include "cdshelfer.h"
+#include "datafiles.h"
 #include "basis/apperror.h"
 #include "dataset/datapacket.h"
 #include "dataset/dataset.h"
@@ -106,9 +107,11 @@ QVariantList geschriebenStempel(const Dataset *ds, const QStringList &ziele) {
 bool OrdnerNurFuerBesitzer(const QString &folder) {
     if (folder.trimmed().isEmpty())
         return false;
-    if (!QDir().mkpath(folder))
+    try {
+        ErstellePrivatenOrdner(folder); // never the rights of a folder a link leads to
+    } catch (const std::exception &) {
         return false;
-    QFile::setPermissions(folder, kNurBesitzerOrdner);
+    }
     return true;
 }
 
@@ -190,6 +193,12 @@ GeschuetzterSchreibvorgang::GeschuetzterSchreibvorgang(Dataset *dataset, const Q
         // A missing folder is created owner-only; an existing one is left as it is
         // (the data folder is made owner-only where it is computed).
         const QString ordner = QFileInfo(ziel).absolutePath();
+        // A folder inside the data folder is never a way out of it ("DATA/DATA" as a
+        // link elsewhere): nothing is written through it.
+        if (QFileInfo(ordner).isSymLink() && QDir::cleanPath(ordner) != QDir::cleanPath(DataDir()))
+            throw AppError(QStringLiteral("An der Stelle des Ordners %1 liegt eine symbolische Verknüpfung; durch sie "
+                                          "wird nicht geschrieben. Bitte die Verknüpfung entfernen.")
+                               .arg(QDir::toNativeSeparators(ordner)));
         if (!QFileInfo(ordner).isDir() && !OrdnerNurFuerBesitzer(ordner))
             throw AppError(
                 QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(QDir::toNativeSeparators(ordner)));

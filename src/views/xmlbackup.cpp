@@ -7,17 +7,23 @@
 #include "platform/clock.h"
 #include "basis/dateischreiben.h"
 #include "protect/protect.h"
+#include "store/belege.h"
 #include "store/datafiles.h"
+#include "store/nutzerziel.h"
 #include "store/datamodule.h"
 #include "dienste/filedialogs.h"
 #include "dienste/services.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <unistd.h>
 
 namespace {
 
@@ -35,6 +41,45 @@ QString zeitstempel() { return clockNow().toString(QStringLiteral("yyyyMMdd_HHmm
 
 bool istXmlName(const QString &name) { return name.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive); }
 
+// The wards' own files (receipts above all) lie below this folder of the data folder;
+// the archive holds them under the same relative names, listed with size and SHA-256
+// in its manifest.
+const QString kBetreuteOrdner = QStringLiteral("Betreute/");
+const QString kManifest = QStringLiteral("Manifest.txt");
+
+bool istBetreutenDatei(const QString &name) { return name.startsWith(kBetreuteOrdner); }
+
+QByteArray sha256Hex(const QByteArray &bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+// One manifest line: SHA-256, size and name, separated by two blanks.
+QByteArray manifestZeile(const QString &name, const QByteArray &bytes) {
+    return sha256Hex(bytes) + "  " + QByteArray::number(bytes.size()) + "  " + name.toUtf8() + '\n';
+}
+
+struct ManifestEintrag {
+    qint64 groesse = -1;
+    QByteArray sha256;
+};
+
+QHash<QString, ManifestEintrag> manifestLesen(const QByteArray &text) {
+    QHash<QString, ManifestEintrag> r;
+    for (const QByteArray &zeile : text.split('\n')) {
+        if (zeile.isEmpty() || zeile.startsWith('#'))
+            continue;
+        const qsizetype a = zeile.indexOf("  "), b = a < 0 ? -1 : zeile.indexOf("  ", a + 2);
+        if (b < 0)
+            throw AppError(QStringLiteral("Das Verzeichnis der Prüfsummen (%1) im Backup ist beschädigt.").arg(kManifest));
+        bool ok = false;
+        ManifestEintrag e{zeile.mid(a + 2, b - a - 2).toLongLong(&ok), zeile.left(a).toLower()};
+        if (!ok || e.groesse < 0 || e.sha256.size() != 64)
+            throw AppError(QStringLiteral("Das Verzeichnis der Prüfsummen (%1) im Backup ist beschädigt.").arg(kManifest));
+        r.insert(QString::fromUtf8(zeile.mid(b + 2)), e);
+    }
+    return r;
+}
+
 QByteArray dateiLesen(const QString &pfad) {
     QFile in(pfad);
     if (!in.open(QIODevice::ReadOnly))
@@ -50,6 +95,33 @@ QByteArray dateiLesen(const QString &pfad) {
 QStringList xmlDateienIn(const QString &ordner) {
     return QDir(ordner).entryList({QStringLiteral("*.xml")},
                                   QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
+}
+
+// Every file below "Betreute/" of the data folder, relative to it and sorted. A link
+// is none of them and no folder link is followed: what it leads to may lie anywhere.
+QStringList betreutenDateienIn(const QString &dir) {
+    QStringList liste;
+    const QFileInfo wurzel(dir + kBetreuteOrdner.chopped(1));
+    if (wurzel.isSymLink() || !wurzel.isDir())
+        return liste;
+    QDirIterator it(wurzel.filePath(), QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        liste.append(QDir(dir).relativeFilePath(it.next()));
+    liste.sort();
+    return liste;
+}
+
+// The receipt records whose file is not in the data folder.
+QStringList fehlendeBelege(const QString &dir) {
+    QStringList fehlend;
+    if (!DataModule3)
+        return fehlend;
+    for (const BelegEintrag &e : AlleBelege(*DataModule3)) {
+        const QString pfad = BelegPfad(dir, e);
+        if (pfad.isEmpty() || !QFileInfo(pfad).isFile() || QFileInfo(pfad).isSymLink())
+            fehlend.append(QDir::toNativeSeparators(e.datei) + (e.name.isEmpty() ? QString() : QStringLiteral(" („%1“)").arg(e.name)));
+    }
+    return fehlend;
 }
 
 // The datasets of the data module, in creation order.
@@ -153,6 +225,13 @@ void dateiKopieren(const QString &von, const QString &nach) {
     if (!QFileInfo(ordner).isDir() && !QDir().mkpath(ordner))
         throw AppError(QStringLiteral("Der Ordner %1 konnte nicht angelegt werden.").arg(nativ(ordner)));
     SchreibeDateiGanz(nach, bytes);
+}
+
+// A ward's file from the archive into the data folder: its folders made owner-only on
+// the way, none of them a link that would lead elsewhere.
+void betreutenDateiKopieren(const QString &von, const QString &dir, const QString &relativ) {
+    ::close(OeffneOrdnerOhneVerknuepfung(dir, QFileInfo(relativ).path().split(QLatin1Char('/')), true));
+    dateiKopieren(von, dir + relativ);
 }
 
 void dateiLoeschen(const QString &pfad) {
@@ -269,7 +348,7 @@ QString XmlBackupMitZipEndung(const QString &path) {
     return path + QStringLiteral(".zip");
 }
 
-QStringList RestoreArchivPruefen(const QString &archivePath) {
+QStringList RestoreArchivPruefen(const QString &archivePath, QStringList *betreutenDateien) {
     const ZipReader zip(archivePath);
     const ZipBreach verstoss = zip.untrustedBreach(kRestoreMaxEintraege, kRestoreMaxGesamtgroesse);
     switch (verstoss.kind) {
@@ -286,10 +365,46 @@ QStringList RestoreArchivPruefen(const QString &archivePath) {
         throw AppError(QStringLiteral("Die ZIP-Datei würde entpackt mehr als 1 GiB belegen; sie wird nicht "
                                       "wiederhergestellt."));
     }
-    QStringList xml;
-    for (const ZipEntryInfo &e : zip.entries())
-        if (!e.isDirectory && istXmlName(e.name))
+    QStringList xml, betreute;
+    bool mitManifest = false;
+    for (const ZipEntryInfo &e : zip.entries()) {
+        if (e.isDirectory)
+            continue;
+        if (e.name == kManifest)
+            mitManifest = true;
+        else if (istBetreutenDatei(e.name))
+            betreute.append(e.name);
+        else if (istXmlName(e.name))
             xml.append(e.name);
+    }
+    // The wards' files come in only as the manifest lists them: each with its size and
+    // SHA-256, and none missing.
+    if (!betreute.isEmpty() || mitManifest) {
+        if (!mitManifest)
+            throw AppError(QStringLiteral("Die ZIP-Datei enthält Dateien unter „%1“, aber kein Verzeichnis ihrer "
+                                          "Prüfsummen (%2).")
+                               .arg(kBetreuteOrdner, kManifest));
+        QHash<QString, ManifestEintrag> liste = manifestLesen(zip.read(kManifest));
+        for (const QString &name : std::as_const(betreute)) {
+            const auto it = liste.constFind(name);
+            if (it == liste.constEnd())
+                throw AppError(QStringLiteral("Die Datei „%1“ im Backup steht nicht im Verzeichnis der Prüfsummen.").arg(name));
+            const QByteArray bytes = zip.read(name);
+            if (bytes.size() != it->groesse || sha256Hex(bytes) != it->sha256)
+                throw AppError(QStringLiteral("Die Datei „%1“ im Backup ist verändert oder beschädigt: Größe oder "
+                                              "SHA-256 stimmen nicht mit dem Verzeichnis der Prüfsummen überein.")
+                                   .arg(name));
+            liste.erase(it);
+        }
+        if (!liste.isEmpty()) {
+            QStringList fehlend = liste.keys();
+            fehlend.sort();
+            throw AppError(QStringLiteral("Im Backup fehlt die Datei „%1“, die sein Verzeichnis der Prüfsummen nennt.")
+                               .arg(fehlend.constFirst()));
+        }
+    }
+    if (betreutenDateien)
+        *betreutenDateien = betreute;
     return xml;
 }
 
@@ -326,8 +441,12 @@ QString XmlBackupZielErfragen() {
     frage.filter = kZipFilter;
     frage.defaultExtension = QStringLiteral("zip");
     frage.proposedName = XmlBackupVorschlagName();
-    const QString gewaehlt = fileDialogs().saveFileName(frage);
-    return gewaehlt.isEmpty() ? QString() : XmlBackupMitZipEndung(gewaehlt);
+    const QString gewaehlt = SpeicherortErfragen(frage);
+    if (gewaehlt.isEmpty())
+        return {};
+    const QString ziel = XmlBackupMitZipEndung(gewaehlt);
+    NutzerZielPruefen(ziel);
+    return ziel;
 }
 
 void XMLBackupErstellen() {
@@ -337,6 +456,7 @@ void XMLBackupErstellen() {
         return;
     }
     const QStringList dateien = xmlDateienIn(dir);
+    const QStringList betreutenDateien = betreutenDateienIn(dir);
     if (dateien.isEmpty()) {
         messages().showMessage(QStringLiteral("Im DATA-Ordner wurden keine XML-Dateien gefunden."));
         return;
@@ -344,6 +464,8 @@ void XMLBackupErstellen() {
     const QString ziel = XmlBackupZielErfragen();
     if (ziel.isEmpty())
         return;
+    // A backup killed midway leaves its partial archive there; the next start removes it.
+    SicherungsOrdnerMerken(QFileInfo(ziel).absolutePath());
     try {
         // Written beside the target and renamed over it when complete: an existing
         // archive is only ever replaced by a whole one.
@@ -354,12 +476,26 @@ void XMLBackupErstellen() {
             zip.addBytes(name, archivInhalt(dir, name), ZipMethod::Deflated,
                          QFileInfo(pfad).lastModified());
         }
+        // The wards' files (receipts) as they lie, each listed with size and SHA-256.
+        QByteArray manifest = "# SHA-256  Bytes  Datei\n";
+        for (const QString &name : betreutenDateien) {
+            const QByteArray bytes = dateiLesen(dir + name);
+            zip.addBytes(name, bytes, ZipMethod::Deflated, QFileInfo(dir + name).lastModified());
+            manifest += manifestZeile(name, bytes);
+        }
+        if (!betreutenDateien.isEmpty())
+            zip.addBytes(kManifest, manifest, ZipMethod::Deflated, clockNow());
         zip.close();
     } catch (const std::exception &e) {
         messages().showMessage(kFehlerBackup + failureText(e));
         return;
     }
+    const QStringList fehlend = fehlendeBelege(dir);
     messages().showMessage(QStringLiteral("XML-Backup wurde erfolgreich erstellt:\n") + nativ(ziel) +
+                           (fehlend.isEmpty() ? QString()
+                                              : QStringLiteral("\n\nDiese Belegdateien fehlen im DATA-Ordner und sind "
+                                                               "daher nicht im Backup:\n") +
+                                                    fehlend.join(QLatin1Char('\n'))) +
                            QStringLiteral("\n\n") + SchluesselSicherungHinweis());
 }
 
@@ -395,6 +531,7 @@ void XMLBackupWiederherstellen(const RestoreSchritte &schritte) {
             QDir(temp).removeRecursively();
     });
     QStringList xmlEintraege;
+    QStringList betreutenEintraege; // the wards' files, checked against the manifest
     QStringList kopierQuellen; // extracted XML files in archive order
     try {
         // Everything about the archive is checked before anything is written.
@@ -405,7 +542,7 @@ void XMLBackupWiederherstellen(const RestoreSchritte &schritte) {
                 return;
             }
         }
-        xmlEintraege = RestoreArchivPruefen(archiv);
+        xmlEintraege = RestoreArchivPruefen(archiv, &betreutenEintraege);
         if (xmlEintraege.isEmpty()) {
             messages().showMessage(QStringLiteral("In der ausgewählten ZIP-Datei wurden keine XML-Dateien gefunden."));
             return;
@@ -448,6 +585,10 @@ void XMLBackupWiederherstellen(const RestoreSchritte &schritte) {
     Tausch tausch;
     tausch.dir = dir;
     tausch.vorherige = xmlDateienIn(dir) + verschachtelteDatensatzdateien(dir);
+    // A backup with the wards' files replaces those of the data folder; an older one
+    // without them leaves them as they are.
+    if (!betreutenEintraege.isEmpty())
+        tausch.vorherige += betreutenDateienIn(dir);
     try {
         if (!tausch.vorherige.isEmpty()) {
             tausch.sicherung = neuerOrdner(dir, QStringLiteral("Vor_Restore_"));
@@ -473,6 +614,11 @@ void XMLBackupWiederherstellen(const RestoreSchritte &schritte) {
                 tausch.hineinkopiert.append(name);
             dateiKopieren(kopierQuellen.at(i), dir + name);
             ++kopiert;
+        }
+        for (const QString &relativ : std::as_const(betreutenEintraege)) {
+            if (!tausch.hineinkopiert.contains(relativ))
+                tausch.hineinkopiert.append(relativ);
+            betreutenDateiKopieren(QDir(temp).filePath(zipSafeRelativePath(relativ)), dir, relativ);
         }
         ladenUndEinrichten(schritte, dir);
     } catch (const std::exception &e) {
@@ -504,7 +650,11 @@ void XMLBackupWiederherstellen(const RestoreSchritte &schritte) {
 
     messages().showMessage(QStringLiteral("XML-Backup wurde wiederhergestellt und neu geladen.\n\n") +
                            QStringLiteral("Aus dem Backup kopierte XML-Dateien: ") + QString::number(kopiert) +
-                           QStringLiteral("\n") + QStringLiteral("XML-Dateien im DATA-Ordner: ") +
+                           QStringLiteral("\n") +
+                           (betreutenEintraege.isEmpty()
+                                ? QString()
+                                : QStringLiteral("Aus dem Backup kopierte Belegdateien: %1\n").arg(betreutenEintraege.size())) +
+                           QStringLiteral("XML-Dateien im DATA-Ordner: ") +
                            QString::number(xmlDateienIn(dir).size()) + QStringLiteral("\n") +
                            sicherungsZeile(tausch.sicherung) +
                            QStringLiteral("\nBitte kurz kontrollieren, ob die Betreuten vom Backup angezeigt werden.") +

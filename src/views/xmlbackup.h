@@ -37,7 +37,9 @@ void AlleClientDataSetsSchliessenFuerRestore();
 QString XmlBackupZielErfragen();
 
 // "XML-Backup erstellen": asks for the archive name and writes every "*.xml" of the
-// data folder into it. Reports through the message seam.
+// data folder and every file below its "Betreute/" (the receipts) into it, those with
+// size and SHA-256 in the archive's manifest. Names the receipts whose file is missing.
+// Reports through the message seam.
 void XMLBackupErstellen();
 
 // "XML-Backup wiederherstellen": asks for the archive, confirms, checks, swaps the
@@ -51,8 +53,10 @@ QString XmlBackupVorschlagName();
 // The chosen name with ".zip" appended unless it already ends so (letter case ignored).
 QString XmlBackupMitZipEndung(const QString &path);
 // Checks an archive as the restore does before extracting it; AppError naming the
-// first entry or limit that is not acceptable. Returns the names of the XML entries
-// in archive order (empty for an archive with no XML files).
-QStringList RestoreArchivPruefen(const QString &archivePath);
+// first entry or limit that is not acceptable, or a file below "Betreute/" whose size
+// or SHA-256 differs from the archive's manifest (or that is missing from either).
+// Returns the names of the XML entries in archive order (empty for an archive with no
+// XML files); `betreutenDateien` gets those of the files below "Betreute/".
+QStringList RestoreArchivPruefen(const QString &archivePath, QStringList *betreutenDateien = nullptr);
 // The note on the key backup that the backup's messages carry.
 QString SchluesselSicherungHinweis();

@@ -2,6 +2,8 @@
 // a message before anything is asked; otherwise the dialog asks reason and date and the
 // outcome is shown. The profile keeps where the deadline calendar goes.
 #include "appwintest.h"
+#include "datensaetze.h"
+#include "fakefiledialogs.h"
 
 #include "app/amtsendedialog.h"
 #include "documents/pdfexport.h"
@@ -136,6 +138,35 @@ TEST_F(AmtsendeFenster, ProfileKeepsTheReceiptLimit) {
     kind<QPushButton>(form2, "Button1")->click();
     EXPECT_FALSE(form2->isVisible());
     EXPECT_EQ(BelegGrenze(), akte::Geld::ausCent(125050));
+}
+
+// The calendar's chooser asks before it replaces a file, like every other save dialog,
+// and neither it nor a path typed by hand ever takes a file of the data folder.
+TEST_F(AmtsendeFenster, TheCalendarChooserAsksBeforeReplacingAndNeverTakesADataFile) {
+    setzeSaetze(modul->cdsBetreute, {{{"BetreuteID", 1}, {"Vorname", "Anna"}, {"Nachname", "Muster"}}});
+    ASSERT_TRUE(SaveAllData());
+    const QString betreute = daten + "cdsBetreute.xml";
+    const QByteArray vorher = testsupport::readAll(betreute);
+    form2 = new TForm2;
+    form2->show();
+    auto *datei = kind<QLineEdit>(form2, "EditKalenderDatei");
+    ASSERT_TRUE(datei);
+    RecordingFileDialogs dialoge;
+    dialoge.answers.enqueue(betreute);
+    meldungen.log.clear();
+    kind<QPushButton>(form2, "ButtonKalenderDatei")->click();
+    ASSERT_EQ(dialoge.log.size(), 1);
+    EXPECT_TRUE(dialoge.log[0].request.confirmOverwrite);
+    EXPECT_TRUE(datei->text().isEmpty());
+    ASSERT_EQ(meldungen.log.size(), 1);
+    EXPECT_TRUE(meldungen.log[0].text.contains("Datenordner")) << qPrintable(meldungen.log[0].text);
+
+    datei->setText(betreute);
+    kind<QPushButton>(form2, "Button1")->click();
+    EXPECT_TRUE(form2->isVisible()) << "a file of the data folder is refused";
+    EXPECT_TRUE(KalenderEinstellungLesen().datei.isEmpty());
+    SaveAllData();
+    EXPECT_EQ(testsupport::readAll(betreute), vorher);
 }
 
 } // namespace

@@ -374,7 +374,14 @@ TEST(DataPacketRead, CharsetDecision) {
     const QByteArray utf8Decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>  ";
     const QByteArray plainDecl = "<?xml version=\"1.0\" standalone=\"yes\"?>  ";
     EXPECT_EQ(value(utf8Decl, "\xC3\xBC"), QString::fromUtf8("ü"));
-    EXPECT_EQ(value(plainDecl, "\xC3\xBC"), QString::fromUtf8("Ã¼")); // no declaration: the Windows code page
+    EXPECT_EQ(value(plainDecl, "\xFC"), QString::fromUtf8("ü")); // no declaration: the Windows code page
+    // ... unless the bytes are valid multi-byte UTF-8 throughout: then UTF-8, with a warning
+    // (read as the code page, the next save would garble them for good)
+    EXPECT_EQ(value(plainDecl, "\xC3\xBC"), QString::fromUtf8("ü"));
+    const DataPacket ohneAngabe = parseDataPacket(plainDecl + QByteArray(body).replace("@", "\xC3\xBC"), "t.xml");
+    ASSERT_EQ(ohneAngabe.warnings.size(), 1);
+    EXPECT_TRUE(ohneAngabe.warnings[0].contains("t.xml")) << ohneAngabe.warnings[0].toStdString();
+    EXPECT_TRUE(parseDataPacket(plainDecl + QByteArray(body).replace("@", "\xFC"), "t.xml").warnings.isEmpty());
     EXPECT_EQ(value(utf8Decl, "\xFC\x80"), QString::fromUtf8("ü€"));  // declared, but not valid UTF-8
     EXPECT_EQ(value("\xEF\xBB\xBF" + plainDecl, "\xC3\xBC"), QString::fromUtf8("ü")); // BOM
     EXPECT_EQ(value(plainDecl, "\x81\x9D"), QString::fromUtf8("\u0081\u009D")); // undefined bytes survive

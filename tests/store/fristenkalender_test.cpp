@@ -8,9 +8,13 @@
 #include "platform/clock.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"
+#include "store/einstellungen.h"
 #include "store/fristenliste.h"
+#include "store/nutzerziel.h"
+#include "platform/protection.h"
 #include "store/verguetungsdaten.h"
 #include "testsupport.h"
+#include "fakefiledialogs.h"
 #include "fakeservices.h"
 
 #include <gtest/gtest.h>
@@ -270,6 +274,61 @@ TEST_F(FristenKalender, AFailedWriteIsReportedAndTheOldFileStays) {
     EXPECT_TRUE(fehler[0].startsWith("Der Fristenkalender konnte nicht geschrieben werden: ")) << fehler[0].toStdString();
     // The data themselves were written.
     EXPECT_TRUE(QFile::exists(programm + "/DATA/cdsBetreute.xml"));
+}
+
+// The calendar's place is the guardian's choice, but never a file of the data folder,
+// the key or its folder, nor a link: refused when chosen, and at every write when the
+// setting came some other way.
+TEST_F(FristenKalender, NeverWrittenOverADataFileTheKeyOrThroughALink) {
+    daten();
+    ASSERT_TRUE(SaveAllData());
+    const QString betreute = programm + "/DATA/cdsBetreute.xml";
+    const QByteArray vorher = testsupport::readAll(betreute);
+    ASSERT_FALSE(vorher.isEmpty());
+    ASSERT_TRUE(QFile::link(programm + "/DATA", programm + "/Umweg"));
+    ASSERT_TRUE(QFile::link(programm + "/irgendwo.ics", programm + "/Verknuepfung.ics"));
+    const QString schluessel = protection::keyFilePath();
+    ASSERT_FALSE(schluessel.isEmpty());
+    const QStringList abgelehnt{betreute,
+                                programm + "/DATA/Fristen.ics",
+                                programm + "/DATA/Betreute/3/Belege/Fristen.ics",
+                                programm + "/ODT/../DATA/cdsKonten.xml",
+                                programm + "/Umweg/cdsBetreute.xml",
+                                programm + "/Verknuepfung.ics",
+                                programm + "/DATA",
+                                schluessel,
+                                QFileInfo(schluessel).absolutePath() + "/Fristen.ics",
+                                "Fristen.ics"};
+    for (const QString &pfad : abgelehnt) {
+        SCOPED_TRACE(qPrintable(pfad));
+        EXPECT_FALSE(NutzerZielAbgelehnt(pfad).isEmpty());
+        EXPECT_THROW(KalenderEinstellungSpeichern({pfad, false}), AppError);
+    }
+    EXPECT_TRUE(NutzerZielAbgelehnt(kalender).isEmpty()) << NutzerZielAbgelehnt(kalender).toStdString();
+    EXPECT_TRUE(NutzerZielAbgelehnt(programm + "/ODT/Liste.odt").isEmpty());
+
+    // A stored setting naming the wards file: the save reports it and the file stays.
+    EinstellungSetzen("FristenKalenderDatei", betreute);
+    QStringList fehler;
+    EXPECT_FALSE(SaveAllData(&fehler));
+    ASSERT_EQ(fehler.size(), 1);
+    EXPECT_TRUE(fehler[0].startsWith("Der Fristenkalender konnte nicht geschrieben werden: Die Datei")) << fehler[0].toStdString();
+    EXPECT_EQ(testsupport::readAll(betreute), vorher);
+}
+
+// The chooser asks before an existing file is replaced, like every other save dialog,
+// and a place the check refuses is not taken.
+TEST_F(FristenKalender, TheChooserAsksBeforeReplacingAndRefusesTheDataFolder) {
+    daten();
+    RecordingFileDialogs dialoge;
+    dialoge.answers.enqueue(kalender);
+    FileDialogRequest r;
+    r.title = "Fristenkalender speichern unter";
+    EXPECT_EQ(SpeicherortErfragen(r), kalender);
+    ASSERT_EQ(dialoge.log.size(), 1);
+    EXPECT_TRUE(dialoge.log[0].request.confirmOverwrite);
+    dialoge.answers.enqueue(programm + "/DATA/cdsBetreute.xml");
+    EXPECT_THROW(SpeicherortErfragen(r), AppError);
 }
 
 } // namespace

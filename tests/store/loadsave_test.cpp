@@ -9,6 +9,8 @@
 #include <QDirIterator>
 #include <QRegularExpression>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 namespace {
@@ -224,34 +226,57 @@ TEST_F(LoadSaveTest, UnreadableFileIsReportedAndTheOthersLoad) {
     EXPECT_EQ(testsupport::readAll(daten + "cdsBericht.xml"), QByteArray("kein Datenpaket"));
 }
 
-TEST_F(LoadSaveTest, AFileWithAStrayWindowsByteIsReportedOnceAndKeepsItsUmlautsThroughTheSave) {
-    LoadAllData();
-    Dataset *b = m().cdsBericht;
-    b->append();
-    b->fieldByName("Sonstiges")->setAsString(QString::fromUtf8("Müller-Weiß"));
-    b->post();
-    ASSERT_TRUE(SaveAllData());
-    const QString datei = NeuesteVorhandeneDatei(DateienDesDatasets(b, daten));
-    QByteArray bytes = testsupport::readAll(datei);
-    ASSERT_TRUE(bytes.contains("M\xC3\xBCller-Wei\xC3\x9F"));
-    bytes.replace("<ROWDATA>", "<ROWDATA><!-- alt \x96 neu -->");
-    testsupport::writeAll(datei, bytes);
+// A file in another encoding than its declaration says (a stray Windows byte in a UTF-8
+// file; a UTF-8 file from another tool that names no encoding): reported once, read so
+// that its umlauts survive the save, and loaded without a note afterwards.
+TEST_F(LoadSaveTest, AFileInAnotherEncodingIsReportedOnceAndKeepsItsUmlautsThroughTheSave) {
+    struct Fall {
+        const char *name;
+        std::function<QByteArray(QByteArray)> aendern;
+        std::function<QString(const QByteArray &)> meldung; // a text the note must hold
+    };
+    const QList<Fall> faelle{
+        {"ein Windows-Byte",
+         [](QByteArray b) { return b.replace("<ROWDATA>", "<ROWDATA><!-- alt \x96 neu -->"); },
+         [](const QByteArray &b) { return QStringLiteral("Position %1 ").arg(b.indexOf('\x96')); }},
+        {"UTF-8 ohne Angabe",
+         [](QByteArray b) { return QString::fromLatin1(b).remove(QRegularExpression(" encoding=\"[^\"]*\"")).toLatin1(); },
+         [](const QByteArray &) { return QStringLiteral("ist aber gültiges UTF-8"); }},
+    };
+    for (const Fall &f : faelle) {
+        SCOPED_TRACE(f.name);
+        modul.reset();
+        ASSERT_TRUE(QDir(daten).removeRecursively());
+        modul = std::make_unique<TDataModule3>();
+        meldungen.log.clear();
+        LoadAllData();
+        Dataset *b = m().cdsBericht;
+        b->append();
+        b->fieldByName("Sonstiges")->setAsString(QString::fromUtf8("Müller-Weiß"));
+        b->post();
+        ASSERT_TRUE(SaveAllData());
+        const QString datei = NeuesteVorhandeneDatei(DateienDesDatasets(b, daten));
+        const QByteArray vorher = testsupport::readAll(datei);
+        ASSERT_TRUE(vorher.contains("M\xC3\xBCller-Wei\xC3\x9F"));
+        const QByteArray bytes = f.aendern(vorher);
+        ASSERT_NE(bytes, vorher);
+        testsupport::writeAll(datei, bytes);
 
-    modul = std::make_unique<TDataModule3>();
-    gLoadAllDataAttempted = false;
-    LoadAllData();
-    ASSERT_EQ(meldungen.log.size(), 1) << meldungen.texts().join("\n").toStdString();
-    const QString text = meldungen.log.first().text;
-    EXPECT_TRUE(text.contains(datei) && text.contains(QStringLiteral("Position %1 ").arg(bytes.indexOf('\x96'))))
-        << text.toStdString();
-    ASSERT_TRUE(SaveAllData());
-    modul = std::make_unique<TDataModule3>();
-    gLoadAllDataAttempted = false;
-    meldungen.log.clear();
-    LoadAllData();
-    EXPECT_TRUE(meldungen.log.isEmpty()) << meldungen.texts().join("\n").toStdString();
-    EXPECT_EQ(wertInDatei(datei, "Sonstiges").toString(), QString::fromUtf8("Müller-Weiß"));
-    EXPECT_TRUE(testsupport::readAll(datei).contains("M\xC3\xBCller-Wei\xC3\x9F"));
+        modul = std::make_unique<TDataModule3>();
+        gLoadAllDataAttempted = false;
+        LoadAllData();
+        ASSERT_EQ(meldungen.log.size(), 1) << meldungen.texts().join("\n").toStdString();
+        const QString text = meldungen.log.first().text;
+        EXPECT_TRUE(text.contains(datei) && text.contains(f.meldung(bytes))) << text.toStdString();
+        ASSERT_TRUE(SaveAllData());
+        modul = std::make_unique<TDataModule3>();
+        gLoadAllDataAttempted = false;
+        meldungen.log.clear();
+        LoadAllData();
+        EXPECT_TRUE(meldungen.log.isEmpty()) << meldungen.texts().join("\n").toStdString();
+        EXPECT_EQ(wertInDatei(datei, "Sonstiges").toString(), QString::fromUtf8("Müller-Weiß"));
+        EXPECT_TRUE(testsupport::readAll(datei).contains("M\xC3\xBCller-Wei\xC3\x9F"));
+    }
 }
 
 TEST_F(LoadSaveTest, ALargeBookingFileLoadsAsAnyOtherAndItsFaultsAreReportedTheSame) {
@@ -417,6 +442,29 @@ ino_t inode(const QString &pfad) {
 // Every file the program writes, loaded and saved again untouched, is the same byte for
 // byte; only the random part of a protected value differs, and it unprotects to the
 // same text.
+// A killed backup leaves its partial archive beside the chosen name, a killed restore its
+// extraction folder in the data folder: the next start removes both, nothing else.
+TEST_F(LoadSaveTest, LeftoversOfAKilledBackupOrRestoreAreRemovedAtStart) {
+    LoadAllData();
+    const QString ablage = testsupport::freshDir("ablage_reste");
+    SicherungsOrdnerMerken(ablage);
+    testsupport::writeAll(ablage + "/XML_Backup_1.zip.7QwErT", "PK\x03\x04 halb");
+    testsupport::writeAll(ablage + "/XML_Backup_2.zip.3abcde", "");
+    testsupport::writeAll(ablage + "/eigene.zip.backup", "PK");
+    testsupport::writeAll(ablage + "/fremd.zip.1ABCDE", "kein Archiv");
+    ASSERT_TRUE(QDir().mkpath(daten + "_RestoreTemp_20260314_092653"));
+    testsupport::writeAll(daten + "_RestoreTemp_20260314_092653/cdsBetreute.xml", "halb");
+
+    modul = std::make_unique<TDataModule3>();
+    gLoadAllDataAttempted = false;
+    LoadAllData();
+    EXPECT_FALSE(QFileInfo::exists(ablage + "/XML_Backup_1.zip.7QwErT"));
+    EXPECT_FALSE(QFileInfo::exists(ablage + "/XML_Backup_2.zip.3abcde"));
+    EXPECT_TRUE(QFileInfo::exists(ablage + "/eigene.zip.backup"));
+    EXPECT_TRUE(QFileInfo::exists(ablage + "/fremd.zip.1ABCDE"));
+    EXPECT_FALSE(QFileInfo::exists(daten + "_RestoreTemp_20260314_092653"));
+}
+
 TEST_F(LoadSaveTest, AnUntouchedLoadAndSaveWritesEveryFileAsItWas) {
     LoadAllData();
     int datasets = 0;

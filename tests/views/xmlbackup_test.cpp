@@ -9,6 +9,8 @@
 #include "platform/clock.h"
 #include "platform/protection.h"
 #include "protect/protect.h"
+#include "store/belege.h"
+#include "store/buchungszuordnung.h"
 #include "store/store.h"
 #include "testsupport.h"
 #include "fakefiledialogs.h"
@@ -414,12 +416,15 @@ TEST_F(XmlBackupTest, EmptyDataFolderGetsNoSafetyFolder) {
 
 TEST_F(XmlBackupTest, CancelNoAndMissingFileChangeNothing) {
     datenAnlegen("Albers");
-    const QByteArray vorher = ordnerHash(programm);
+    QByteArray vorher = ordnerHash(programm);
     XMLBackupWiederherstellen(StandardRestoreSchritte()); // dialog cancelled
     dialoge.answers.enqueue(ablage + "/b.zip");
     XMLBackupWiederherstellen(StandardRestoreSchritte()); // file does not exist
     EXPECT_EQ(letzteMeldung(), "Die ausgewählte ZIP-Datei wurde nicht gefunden:\n" + ablage + "/b.zip");
+    EXPECT_EQ(ordnerHash(programm), vorher);
     backup(ablage + "/b.zip");
+    // The backup notes its folder in the settings (for the clean-up at start).
+    vorher = ordnerHash(programm);
     meldungen.log.clear();
     dialoge.answers.enqueue(ablage + "/b.zip");
     meldungen.answers.enqueue(false);
@@ -638,6 +643,101 @@ TEST_F(XmlBackupTest, PendingEditIsInTheSafetyCopy) {
     restore(archiv);
     EXPECT_TRUE(readAll(daten + "Vor_Restore_20260314_092653/cdsBetreute.xml").contains("Noch in Arbeit"));
     EXPECT_EQ(nachname(), "Albers");
+}
+
+// ---------------------------------------------------------------- receipts
+
+const QByteArray kPdf = QByteArrayLiteral("%PDF-1.4\n1 0 obj\n<<>>\nendobj\n%%EOF\n");
+const QByteArray kPng = QByteArrayLiteral("\x89PNG\r\n\x1a\n\0\0\0\rIHDR");
+
+// Two receipts on disk and a third whose file is missing; the backup holds the two with
+// size and SHA-256 in its manifest and names the third; the restore brings them back.
+TEST_F(XmlBackupTest, ReceiptsAreBackedUpWithTheirChecksumsAndRestored) {
+    datenAnlegen("Albers");
+    QDir().mkpath(daten + "Betreute/1/Belege/2026");
+    writeAll(daten + "Betreute/1/Belege/2026/R-1.pdf", kPdf);
+    writeAll(daten + "Betreute/1/Belege/2026/R-2 (2).png", kPng);
+    setzeSaetze(BelegeDataset(m()), {{{"BelegID", 1}, {"BuchungID", 7}, {"Datei", "Betreute/1/Belege/2026/R-1.pdf"}},
+                                     {{"BelegID", 2}, {"BuchungID", 7}, {"Datei", "Betreute/1/Belege/2026/R-2 (2).png"}},
+                                     {{"BelegID", 3}, {"BuchungID", 8}, {"Datei", "Betreute/1/Belege/2026/R-3.pdf"},
+                                      {"Name", "Rechnung.pdf"}}});
+    ASSERT_TRUE(SaveAllData());
+    const QString archiv = ablage + "/mit_belegen.zip";
+    const QString meldung = backup(archiv);
+    EXPECT_TRUE(meldung.startsWith("XML-Backup wurde erfolgreich erstellt:")) << meldung.toStdString();
+    EXPECT_TRUE(meldung.contains("Betreute/1/Belege/2026/R-3.pdf („Rechnung.pdf“)")) << meldung.toStdString();
+    EXPECT_FALSE(meldung.contains("R-1.pdf")) << meldung.toStdString();
+
+    ZipReader zip(archiv);
+    EXPECT_EQ(zip.read("Betreute/1/Belege/2026/R-1.pdf"), kPdf);
+    EXPECT_EQ(zip.read("Betreute/1/Belege/2026/R-2 (2).png"), kPng);
+    const QByteArray manifest = zip.read("Manifest.txt");
+    for (const auto &[name, inhalt] : {std::pair{QString("Betreute/1/Belege/2026/R-1.pdf"), kPdf},
+                                       std::pair{QString("Betreute/1/Belege/2026/R-2 (2).png"), kPng}})
+        EXPECT_TRUE(manifest.contains(QCryptographicHash::hash(inhalt, QCryptographicHash::Sha256).toHex() + "  " +
+                                      QByteArray::number(inhalt.size()) + "  " + name.toUtf8()))
+            << manifest.toStdString();
+
+    // Lost on disk, then restored from the backup.
+    ASSERT_TRUE(QDir(daten + "Betreute").removeRecursively());
+    QDir().mkpath(daten + "Betreute/9");
+    writeAll(daten + "Betreute/9/fremd.pdf", kPdf);
+    meldungen.log.clear();
+    restore(archiv);
+    EXPECT_TRUE(letzteMeldung().startsWith("XML-Backup wurde wiederhergestellt")) << letzteMeldung().toStdString();
+    EXPECT_TRUE(letzteMeldung().contains("Aus dem Backup kopierte Belegdateien: 2\n")) << letzteMeldung().toStdString();
+    EXPECT_EQ(readAll(daten + "Betreute/1/Belege/2026/R-1.pdf"), kPdf);
+    EXPECT_EQ(readAll(daten + "Betreute/1/Belege/2026/R-2 (2).png"), kPng);
+    EXPECT_FALSE(QFileInfo::exists(daten + "Betreute/9/fremd.pdf"));
+    EXPECT_TRUE(QFileInfo(daten + "Vor_Restore_20260314_092653/Betreute/9/fremd.pdf").isFile());
+    EXPECT_EQ(AlleBelege(m()).size(), 3);
+}
+
+// A receipt changed in the archive, one missing from it or not in its manifest: the
+// restore refuses before anything is moved.
+TEST_F(XmlBackupTest, ATamperedReceiptIsRefusedBeforeAnythingChanges) {
+    datenAnlegen("Albers");
+    QDir().mkpath(daten + "Betreute/1/Belege/2026");
+    writeAll(daten + "Betreute/1/Belege/2026/R-1.pdf", kPdf);
+    const QString archiv = ablage + "/echt.zip";
+    backup(archiv);
+    QList<ZipEintrag> echt;
+    {
+        ZipReader zip(archiv);
+        for (const ZipEntryInfo &e : zip.entries())
+            echt.append({e.name, zip.read(e.name)});
+    }
+    struct Fall {
+        const char *name;
+        std::function<void(QList<ZipEintrag> &)> aendern;
+        const char *grund;
+    };
+    const QList<Fall> faelle{
+        {"verändert", [](QList<ZipEintrag> &l) { for (auto &e : l) if (e.name.endsWith("R-1.pdf")) e.inhalt[3] = 'X'; },
+         "verändert oder beschädigt"},
+        {"fehlt", [](QList<ZipEintrag> &l) { l.erase(std::remove_if(l.begin(), l.end(), [](const ZipEintrag &e) {
+                                                return e.name.endsWith("R-1.pdf"); }), l.end()); },
+         "Im Backup fehlt die Datei „Betreute/1/Belege/2026/R-1.pdf“"},
+        {"untergeschoben", [](QList<ZipEintrag> &l) { l.append({"Betreute/1/Belege/2026/R-9.pdf", kPdf}); },
+         "„Betreute/1/Belege/2026/R-9.pdf“ im Backup steht nicht im Verzeichnis"},
+        {"ohne Verzeichnis", [](QList<ZipEintrag> &l) { l.erase(std::remove_if(l.begin(), l.end(), [](const ZipEintrag &e) {
+                                                return e.name == "Manifest.txt"; }), l.end()); },
+         "kein Verzeichnis ihrer Prüfsummen"},
+    };
+    for (const Fall &f : faelle) {
+        SCOPED_TRACE(f.name);
+        QList<ZipEintrag> eintraege = echt;
+        f.aendern(eintraege);
+        const QString falsch = ablage + "/falsch.zip";
+        zipBauen(falsch, eintraege);
+        const QByteArray vorher = ordnerHash(daten);
+        meldungen.log.clear();
+        restore(falsch);
+        EXPECT_TRUE(letzteMeldung().startsWith("Fehler beim Wiederherstellen des XML-Backups:\n"))
+            << letzteMeldung().toStdString();
+        EXPECT_TRUE(letzteMeldung().contains(QString::fromUtf8(f.grund))) << letzteMeldung().toStdString();
+        EXPECT_EQ(ordnerHash(daten), vorher);
+    }
 }
 
 } // namespace

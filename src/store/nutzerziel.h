@@ -1,0 +1,18 @@
+#pragma once
+// Files the program writes at a path the user chose (the deadline calendar, documents,
+// lists, exports, backups, the key backup): such a path never replaces what the
+// program keeps itself. One check for all of them.
+#include "dienste/filedialogs.h"
+
+#include <QString>
+
+// Empty when a file may be written at `pfad`; otherwise why not, in German: a path that
+// is not complete, a symbolic link or a folder at its name, a place inside the data
+// folder (its datasets, settings and receipts), the key file or a file beside it.
+QString NutzerZielAbgelehnt(const QString &pfad);
+// The same check; AppError with the reason.
+void NutzerZielPruefen(const QString &pfad);
+// The save dialog for such a file: always with the question before an existing file
+// is replaced; the chosen path is checked (AppError with the reason). Empty when the
+// user cancelled.
+QString SpeicherortErfragen(FileDialogRequest anfrage);
