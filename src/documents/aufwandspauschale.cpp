@@ -11,6 +11,7 @@
 #include "documents/pdfexport.h"
 #include "platform/clock.h"
 #include "store/datafiles.h"
+#include "store/verguetungsdaten.h"
 #include "textrand.h"
 #include "dienste/services.h"
 
@@ -212,6 +213,23 @@ QString AP_GerichtAbsaetze(const AP_Werte &w) {
     return s;
 }
 
+QString AP_PauschaleText(const QDate &datum) {
+    akte::VerguetungsTabellen tabellen;
+    try {
+        tabellen = VerguetungsTabellenLaden();
+    } catch (const AppError &) {
+        tabellen = akte::VerguetungsTabellen::mitgeliefert(); // the letter still names the law's amount
+    }
+    const akte::Aufwandspauschale *p = tabellen.aufwandspauschaleAm(datum);
+    if (!p)
+        return QStringLiteral("Die Höhe der Aufwandspauschale am %1 ist im Programm nicht hinterlegt.").arg(datumText(datum));
+    const QString betrag = p->zuschlag.istNull()
+                               ? p->jeJahr.textMitEuro()
+                               : QStringLiteral("%1 zuzüglich %2 Zuschlag, zusammen %3")
+                                     .arg(p->jeJahr.textMitEuro(), p->zuschlag.textMitEuro(), p->summe().textMitEuro());
+    return QStringLiteral("Die Aufwandspauschale beträgt im Jahr %1 %2 (%3).").arg(datum.year()).arg(betrag, p->quelle);
+}
+
 QString AP_BriefKoerper(const AP_Werte &w, const QDate &datum, const QString &datenDateiName) {
     const QString links = QStringLiteral("left");
     QString s;
@@ -248,6 +266,7 @@ QString AP_BriefKoerper(const AP_Werte &w, const QDate &datum, const QString &da
                          "wie folgt:"));
     leer();
     fett(QStringLiteral("[X] Ich wähle und beantrage die Aufwandspauschale nach § 1878 BGB ohne Einzelnachweis."));
+    zeile(AP_PauschaleText(datum));
     zeile(QStringLiteral("[ ] Ich wähle und beantrage Aufwendungsersatz nach § 1877 BGB gemäß anliegender "
                          "Aufstellung und Begründung."));
     leer();
