@@ -342,8 +342,10 @@ QStringList VerguetungsTabellen::nichtGeaendertesAktualisieren(const Verguetungs
             geaendert << QStringLiteral("Tabelle „%1“: Quelle aktualisiert (%2)").arg(mt.name, mt.quelle);
         }
         for (PauschalZeile &z : t->zeilen) {
-            if (!z.quelle.isEmpty())
-                continue; // the guardian's change stays
+            // A row with a source of its own is the guardian's change; a row with the
+            // statute's numbers was written with them and stays as written.
+            if (!z.quelle.isEmpty() || !z.nr[0].isEmpty())
+                continue;
             for (const PauschalZeile &mz : mt.zeilen) {
                 if (mz.stufe != z.stufe || mz.monatVon != z.monatVon || mz.monatBis != z.monatBis)
                     continue;

@@ -138,7 +138,7 @@ struct VerguetungsTabellen {
     static VerguetungsTabellen lesen(const QByteArray &json, const VerguetungsTabellen *ergaenzung = nullptr);
     QByteArray schreiben() const;
     // Brings what the guardian did not change up to `mitgeliefert`: a flat-fee row without
-    // a change of its own, a supplement or hourly rate whose source is not an own change,
+    // a change of its own written before rows carried the statute's numbers, a supplement or hourly rate whose source is not an own change,
     // the tables' sources and citations, and tables, allowances and state forms this file
     // lacks. Returns what was updated, German, one line each; empty: nothing.
     QStringList nichtGeaendertesAktualisieren(const VerguetungsTabellen &mitgeliefert);
