@@ -9,6 +9,7 @@
 #include "documents/odtpaket.h"
 #include "documents/office.h"
 #include "documents/pdfexport.h"
+#include "documents/vermoegensaufstellung.h"
 #include "platform/clock.h"
 #include "store/datafiles.h"
 #include "store/verguetungsdaten.h"
@@ -204,7 +205,9 @@ QString AP_AbsenderAbsaetze(const AP_Werte &w) {
 QString AP_GerichtAbsaetze(const AP_Werte &w) {
     const QString links = QStringLiteral("left");
     QString s = AP_OdtAbsatz(QStringLiteral("An das"), false, 10, links);
-    s += AP_OdtAbsatz(w.gerichtName.isEmpty() ? QStringLiteral("Amtsgericht") : w.gerichtName, true, 10, links);
+    // The department has a line of its own: a court named with it would show it twice.
+    const QString gericht = GerichtOhneBetreuungsgericht(w.gerichtName);
+    s += AP_OdtAbsatz(gericht.isEmpty() ? QStringLiteral("Amtsgericht") : gericht, true, 10, links);
     s += AP_OdtAbsatz(QStringLiteral("- Betreuungsgericht -"), false, 10, links);
     const QString gerichtOrt = (w.gerichtPlz + QLatin1Char(' ') + w.gerichtOrt).trimmed();
     for (const QString &z : {w.gerichtStrasse, gerichtOrt})
