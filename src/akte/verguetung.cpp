@@ -277,6 +277,7 @@ Verguetung VerguetungBerechnen(const VerguetungsFall &fall, QDate von, QDate bis
                                   .arg(t->name, t->bezeichnung(stufe->stufe), z->monate(), text(*aufenthalt), text(*mittel));
             teil.monatsbetrag = z->fuer(*aufenthalt, *mittel);
             teil.quelle = z->quelle.isEmpty() ? t->quelle : z->quelle;
+            teil.zitat = t->zitatFuer(stufe->stufe, z->nummer(*aufenthalt, *mittel));
             teil.betrag = m.geteilt ? nachTagen(teil.monatsbetrag, teil.tage) : teil.monatsbetrag;
             m.betrag += teil.betrag;
             m.teile.push_back(std::move(teil));

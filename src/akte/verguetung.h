@@ -64,6 +64,7 @@ struct MonatsTeil {
     int tage = 0;
     QString schluessel;   // "2026 / Stufe 2 / Monat 1–12 / stationär / mittellos"
     QString quelle;       // of the amount: the table's, or the guardian's change
+    QString zitat;        // the law the amount stands in, as a claim cites it
     Geld monatsbetrag;    // the table's amount for a whole month
     Geld betrag;          // what this part is worth
 };

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 
 namespace akte {
 
@@ -89,6 +90,22 @@ const PauschalZeile *PauschalTabelle::zeile(const QString &stufe, int monat) con
     return nullptr;
 }
 
+QString PauschalTabelle::zitatFuer(const QString &stufe, const QString &nr) const {
+    if (zitat.isEmpty() || nr.isEmpty())
+        return quelle;
+    QString z = zitat;
+    return z.replace(QLatin1String("{stufe}"), stufe).replace(QLatin1String("{nr}"), nr);
+}
+
+bool Aufwandspauschale::giltAm(QDate tag) const { return imZeitraum(tag, gueltigAb, gueltigBis); }
+
+const Aufwandspauschale *VerguetungsTabellen::aufwandspauschaleAm(QDate tag) const {
+    for (const Aufwandspauschale &a : aufwandspauschalen)
+        if (a.giltAm(tag))
+            return &a;
+    return nullptr;
+}
+
 bool Zuschlag::giltAm(QDate tag) const { return imZeitraum(tag, gueltigAb, gueltigBis); }
 
 bool StundenSaetze::giltAm(QDate tag) const { return imZeitraum(tag, gueltigAb, gueltigBis); }
@@ -138,6 +155,7 @@ VerguetungsTabellen VerguetungsTabellen::lesen(const QByteArray &json, const Ver
         t.gueltigAb = datum(to, "gueltigAb", wo);
         t.gueltigBis = datum(to, "gueltigBis", wo);
         t.quelle = pflichtText(to, "quelle", wo);
+        t.zitat = to.value(QLatin1String("zitat")).toString().trimmed();
         for (const QJsonValue &sv : to.value(QLatin1String("stufen")).toArray()) {
             const QJsonObject so = sv.toObject();
             t.stufen.push_back({pflichtText(so, "schluessel", wo), pflichtText(so, "bezeichnung", wo)});
@@ -160,6 +178,12 @@ VerguetungsTabellen VerguetungsTabellen::lesen(const QByteArray &json, const Ver
             for (int i = 0; i < 4; ++i)
                 z.betrag[size_t(i)] = cent(c[i], wo);
             z.quelle = zo.value(QLatin1String("quelle")).toString().trimmed();
+            const QJsonArray nr = zo.value(QLatin1String("nr")).toArray();
+            if (!nr.isEmpty() && nr.size() != 4)
+                throw AppError(QStringLiteral("Vergütungstabellen: %1, Stufe %2, %3: vier Nummern erwartet.")
+                                   .arg(wo, z.stufe, z.monate()));
+            for (int i = 0; i < nr.size(); ++i)
+                z.nr[size_t(i)] = nr[i].toString().trimmed();
             t.zeilen.push_back(std::move(z));
         }
         if (t.zeilen.empty())
@@ -212,6 +236,19 @@ VerguetungsTabellen VerguetungsTabellen::lesen(const QByteArray &json, const Ver
         f.quelle = pflichtText(fo, "quelle", wo);
         v.formularpflichten.push_back(std::move(f));
     }
+    if (!wurzel.contains(QLatin1String("aufwandspauschalen")) && ergaenzung)
+        v.aufwandspauschalen = ergaenzung->aufwandspauschalen;
+    for (const QJsonValue &av : wurzel.value(QLatin1String("aufwandspauschalen")).toArray()) {
+        const QJsonObject ao = av.toObject();
+        const QString wo = QStringLiteral("Aufwandspauschale");
+        Aufwandspauschale a;
+        a.gueltigAb = datum(ao, "gueltigAb", wo);
+        a.gueltigBis = datum(ao, "gueltigBis", wo);
+        a.jeJahr = cent(ao.value(QLatin1String("centJeJahr")), wo);
+        a.zuschlag = ao.contains(QLatin1String("centZuschlag")) ? cent(ao.value(QLatin1String("centZuschlag")), wo) : Geld();
+        a.quelle = pflichtText(ao, "quelle", wo);
+        v.aufwandspauschalen.push_back(std::move(a));
+    }
     if (v.tabellen.empty())
         throw AppError(QStringLiteral("Vergütungstabellen: die Datei enthält keine Tabelle."));
     return v;
@@ -230,14 +267,23 @@ QByteArray VerguetungsTabellen::schreiben() const {
             QJsonObject zo{{"stufe", z.stufe}, {"monatVon", z.monatVon}, {"monatBis", z.monatBis}, {"cent", c}};
             if (!z.quelle.isEmpty())
                 zo.insert(QStringLiteral("quelle"), z.quelle);
+            if (!z.nr[0].isEmpty()) {
+                QJsonArray nr;
+                for (const QString &n : z.nr)
+                    nr.append(n);
+                zo.insert(QStringLiteral("nr"), nr);
+            }
             zeilenA.append(zo);
         }
-        ta.append(QJsonObject{{"name", t.name},
-                              {"gueltigAb", isoOderLeer(t.gueltigAb)},
-                              {"gueltigBis", isoOderLeer(t.gueltigBis)},
-                              {"quelle", t.quelle},
-                              {"stufen", stufenA},
-                              {"zeilen", zeilenA}});
+        QJsonObject tabelle{{"name", t.name},
+                            {"gueltigAb", isoOderLeer(t.gueltigAb)},
+                            {"gueltigBis", isoOderLeer(t.gueltigBis)},
+                            {"quelle", t.quelle},
+                            {"stufen", stufenA},
+                            {"zeilen", zeilenA}};
+        if (!t.zitat.isEmpty())
+            tabelle.insert(QStringLiteral("zitat"), t.zitat);
+        ta.append(tabelle);
     }
     QJsonArray za;
     for (const Zuschlag &z : zuschlaege)
@@ -265,8 +311,74 @@ QByteArray VerguetungsTabellen::schreiben() const {
     QJsonArray fa;
     for (const Formularpflicht &f : formularpflichten)
         fa.append(QJsonObject{{"land", f.land}, {"ab", isoOderLeer(f.ab)}, {"hinweis", f.hinweis}, {"quelle", f.quelle}});
-    return QJsonDocument(QJsonObject{{"tabellen", ta}, {"zuschlaege", za}, {"stundensaetze", sa}, {"formularpflichten", fa}})
+    QJsonArray aa;
+    for (const Aufwandspauschale &a : aufwandspauschalen)
+        aa.append(QJsonObject{{"gueltigAb", isoOderLeer(a.gueltigAb)},
+                              {"gueltigBis", isoOderLeer(a.gueltigBis)},
+                              {"centJeJahr", double(a.jeJahr.cent())},
+                              {"centZuschlag", double(a.zuschlag.cent())},
+                              {"quelle", a.quelle}});
+    return QJsonDocument(QJsonObject{{"tabellen", ta},
+                                     {"zuschlaege", za},
+                                     {"stundensaetze", sa},
+                                     {"formularpflichten", fa},
+                                     {"aufwandspauschalen", aa}})
         .toJson(QJsonDocument::Indented);
+}
+
+QStringList VerguetungsTabellen::nichtGeaendertesAktualisieren(const VerguetungsTabellen &mitgeliefert) {
+    QStringList geaendert;
+    const auto eigene = [](const QString &quelle) { return quelle.startsWith(kEigeneAenderung); };
+    for (const PauschalTabelle &mt : mitgeliefert.tabellen) {
+        const auto t = std::find_if(tabellen.begin(), tabellen.end(), [&](const PauschalTabelle &x) { return x.name == mt.name; });
+        if (t == tabellen.end()) {
+            tabellen.push_back(mt);
+            geaendert << QStringLiteral("Tabelle „%1“ ergänzt (%2)").arg(mt.name, mt.quelle);
+            continue;
+        }
+        if (t->quelle != mt.quelle || t->zitat != mt.zitat) {
+            t->quelle = mt.quelle;
+            t->zitat = mt.zitat;
+            geaendert << QStringLiteral("Tabelle „%1“: Quelle aktualisiert (%2)").arg(mt.name, mt.quelle);
+        }
+        for (PauschalZeile &z : t->zeilen) {
+            // A row with a source of its own is the guardian's change; a row with the
+            // statute's numbers was written with them and stays as written.
+            if (!z.quelle.isEmpty() || !z.nr[0].isEmpty())
+                continue;
+            for (const PauschalZeile &mz : mt.zeilen) {
+                if (mz.stufe != z.stufe || mz.monatVon != z.monatVon || mz.monatBis != z.monatBis)
+                    continue;
+                if (z.betrag != mz.betrag)
+                    geaendert << QStringLiteral("Tabelle „%1“, %2, %3: Beträge nach %4")
+                                     .arg(mt.name, t->bezeichnung(z.stufe), z.monate(), mt.quelle);
+                z.betrag = mz.betrag;
+                z.nr = mz.nr;
+            }
+        }
+    }
+    for (const Zuschlag &mz : mitgeliefert.zuschlaege)
+        for (Zuschlag &z : zuschlaege)
+            if (z.name == mz.name && !eigene(z.quelle) && (z.jeMonat != mz.jeMonat || z.quelle != mz.quelle)) {
+                z = mz;
+                geaendert << QStringLiteral("Zuschlag „%1“ nach %2").arg(mz.name, mz.quelle);
+            }
+    for (const StundenSaetze &ms : mitgeliefert.stundensaetze)
+        for (StundenSaetze &s : stundensaetze) {
+            if (s.name != ms.name)
+                continue;
+            s.quelle = ms.quelle;
+            for (StundenSatz &e : s.saetze)
+                if (const StundenSatz *me = ms.satz(e.schluessel); me && !eigene(e.quelle) && e.jeStunde != me->jeStunde) {
+                    e.jeStunde = me->jeStunde;
+                    geaendert << QStringLiteral("%1 nach %2").arg(me->bezeichnung, ms.quelle);
+                }
+        }
+    if (aufwandspauschalen.empty())
+        aufwandspauschalen = mitgeliefert.aufwandspauschalen;
+    if (formularpflichten.empty())
+        formularpflichten = mitgeliefert.formularpflichten;
+    return geaendert;
 }
 
 const VerguetungsTabellen &VerguetungsTabellen::mitgeliefert() {

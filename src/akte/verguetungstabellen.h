@@ -23,6 +23,9 @@ QString text(Mittel m);     // "mittellos", "nicht mittellos"
 // The sixteen states, as the profile offers them for the court's state.
 const QStringList &bundeslaender();
 
+// How the source of an amount the guardian changed begins ("Eigene Änderung vom …").
+inline const QString kEigeneAenderung = QStringLiteral("Eigene Änderung");
+
 struct PauschalZeile {
     QString stufe;    // key of the table's Stufe ("1", "C")
     int monatVon = 1; // months of the guardianship, counted from the first appointment
@@ -31,8 +34,12 @@ struct PauschalZeile {
     // andere Wohnform/nicht mittellos
     std::array<Geld, 4> betrag;
     QString quelle;   // empty: the table's; set where the guardian changed an amount
+    // The statute's number of each amount ("1.1.1.1", "B2.1.2"), in the order of `betrag`;
+    // empty where the table names none.
+    std::array<QString, 4> nr;
 
     Geld fuer(Aufenthalt a, Mittel m) const { return betrag[size_t(a) * 2 + size_t(m)]; }
+    QString nummer(Aufenthalt a, Mittel m) const { return nr[size_t(a) * 2 + size_t(m)]; }
     QString monate() const; // "Monat 1–12", "Monat ab 13"
 };
 
@@ -45,6 +52,9 @@ struct PauschalTabelle {
     QString name;                 // "2026"
     QDate gueltigAb, gueltigBis;  // invalid: open
     QString quelle;
+    // How a claim cites an amount of this table: "{stufe}" and "{nr}" stand for the
+    // Stufe's key and the amount's number. Empty: the table cites its source.
+    QString zitat;
     std::vector<PauschalStufe> stufen;
     std::vector<PauschalZeile> zeilen;
 
@@ -52,6 +62,8 @@ struct PauschalTabelle {
     bool kennt(const QString &stufe) const;
     QString bezeichnung(const QString &stufe) const;
     const PauschalZeile *zeile(const QString &stufe, int monat) const;
+    // The citation of one amount; without a citation or number, the table's source.
+    QString zitatFuer(const QString &stufe, const QString &nr) const;
 };
 
 // A monthly amount beside the flat fee, e.g. the inflation supplement of 2024/2025.
@@ -91,11 +103,26 @@ struct Formularpflicht {
     QString quelle;
 };
 
+// The volunteers' yearly flat allowance (§ 1878 BGB) for a period, with a supplement
+// paid beside it in some years.
+struct Aufwandspauschale {
+    QDate gueltigAb, gueltigBis;
+    Geld jeJahr, zuschlag;
+    QString quelle;
+
+    bool giltAm(QDate tag) const;
+    Geld summe() const { return jeJahr + zuschlag; }
+};
+
 struct VerguetungsTabellen {
     std::vector<PauschalTabelle> tabellen;
     std::vector<Zuschlag> zuschlaege;
     std::vector<StundenSaetze> stundensaetze;
     std::vector<Formularpflicht> formularpflichten;
+    std::vector<Aufwandspauschale> aufwandspauschalen;
+
+    // The allowance in force on `tag`; none: nullptr.
+    const Aufwandspauschale *aufwandspauschaleAm(QDate tag) const;
 
     // The hourly rates in force on `tag`; none: nullptr.
     const StundenSaetze *stundenSaetzeAm(QDate tag) const;
@@ -110,6 +137,11 @@ struct VerguetungsTabellen {
     // at all) takes those of `ergaenzung`.
     static VerguetungsTabellen lesen(const QByteArray &json, const VerguetungsTabellen *ergaenzung = nullptr);
     QByteArray schreiben() const;
+    // Brings what the guardian did not change up to `mitgeliefert`: a flat-fee row without
+    // a change of its own written before rows carried the statute's numbers, a supplement or hourly rate whose source is not an own change,
+    // the tables' sources and citations, and tables, allowances and state forms this file
+    // lacks. Returns what was updated, German, one line each; empty: nothing.
+    QStringList nichtGeaendertesAktualisieren(const VerguetungsTabellen &mitgeliefert);
     // The set shipped with the program.
     static const VerguetungsTabellen &mitgeliefert();
 };

@@ -520,7 +520,7 @@ bool VerguetungsTabellenDialog::speichern() {
     const QString heute = akte::datumText(clockToday());
     // A changed amount names the change as its source, and what it replaced.
     const auto geaendert = [&](const QStringList &aenderungen, const QString &bisher) {
-        return QStringLiteral("Eigene Änderung vom %1: %2; zuvor: %3").arg(heute, aenderungen.join(QStringLiteral(", ")), bisher);
+        return QStringLiteral("%1 vom %2: %3; zuvor: %4").arg(akte::kEigeneAenderung, heute, aenderungen.join(QStringLiteral(", ")), bisher);
     };
     static const QStringList spalten = {QStringLiteral("stationär, mittellos"), QStringLiteral("stationär, nicht mittellos"),
                                         QStringLiteral("andere Wohnform, mittellos"),

@@ -259,7 +259,14 @@ void BueroDatenhaltung::ladeAlles() {
 
 void BueroDatenhaltung::bindeAn(Dataset *ds) {
     ds->beforeStore = [this](Dataset &d, QVector<QVariant> &werte) { vorDemSpeichern(d, werte); };
-    ds->afterPost = [this](Dataset &d) { nachDemBuchen(d); };
+    // A hook the dataset had before it was bound (the contact log moves the ward's last
+    // visit) runs too; bound again, it keeps the hook it has.
+    if (!m_gebunden.contains(ds))
+        ds->afterPost = [this, vorher = ds->afterPost](Dataset &d) {
+            nachDemBuchen(d);
+            if (vorher)
+                vorher(d);
+        };
     ds->afterDelete = [this](Dataset &d, const QVector<QVariant> &werte) { nachDemLoeschen(d, werte); };
     if (!m_gebunden.contains(ds))
         m_gebunden.append(ds);

@@ -9,8 +9,10 @@
 #include "documents/odtpaket.h"
 #include "documents/office.h"
 #include "documents/pdfexport.h"
+#include "documents/vermoegensaufstellung.h"
 #include "platform/clock.h"
 #include "store/datafiles.h"
+#include "store/verguetungsdaten.h"
 #include "textrand.h"
 #include "dienste/services.h"
 
@@ -203,13 +205,32 @@ QString AP_AbsenderAbsaetze(const AP_Werte &w) {
 QString AP_GerichtAbsaetze(const AP_Werte &w) {
     const QString links = QStringLiteral("left");
     QString s = AP_OdtAbsatz(QStringLiteral("An das"), false, 10, links);
-    s += AP_OdtAbsatz(w.gerichtName.isEmpty() ? QStringLiteral("Amtsgericht") : w.gerichtName, true, 10, links);
+    // The department has a line of its own: a court named with it would show it twice.
+    const QString gericht = GerichtOhneBetreuungsgericht(w.gerichtName);
+    s += AP_OdtAbsatz(gericht.isEmpty() ? QStringLiteral("Amtsgericht") : gericht, true, 10, links);
     s += AP_OdtAbsatz(QStringLiteral("- Betreuungsgericht -"), false, 10, links);
     const QString gerichtOrt = (w.gerichtPlz + QLatin1Char(' ') + w.gerichtOrt).trimmed();
     for (const QString &z : {w.gerichtStrasse, gerichtOrt})
         if (!z.isEmpty())
             s += AP_OdtAbsatz(z, false, 10, links);
     return s;
+}
+
+QString AP_PauschaleText(const QDate &datum) {
+    akte::VerguetungsTabellen tabellen;
+    try {
+        tabellen = VerguetungsTabellenLaden();
+    } catch (const AppError &) {
+        tabellen = akte::VerguetungsTabellen::mitgeliefert(); // the letter still names the law's amount
+    }
+    const akte::Aufwandspauschale *p = tabellen.aufwandspauschaleAm(datum);
+    if (!p)
+        return QStringLiteral("Die Höhe der Aufwandspauschale am %1 ist im Programm nicht hinterlegt.").arg(datumText(datum));
+    const QString betrag = p->zuschlag.istNull()
+                               ? p->jeJahr.textMitEuro()
+                               : QStringLiteral("%1 zuzüglich %2 Zuschlag, zusammen %3")
+                                     .arg(p->jeJahr.textMitEuro(), p->zuschlag.textMitEuro(), p->summe().textMitEuro());
+    return QStringLiteral("Die Aufwandspauschale beträgt im Jahr %1 %2 (%3).").arg(datum.year()).arg(betrag, p->quelle);
 }
 
 QString AP_BriefKoerper(const AP_Werte &w, const QDate &datum, const QString &datenDateiName) {
@@ -248,6 +269,7 @@ QString AP_BriefKoerper(const AP_Werte &w, const QDate &datum, const QString &da
                          "wie folgt:"));
     leer();
     fett(QStringLiteral("[X] Ich wähle und beantrage die Aufwandspauschale nach § 1878 BGB ohne Einzelnachweis."));
+    zeile(AP_PauschaleText(datum));
     zeile(QStringLiteral("[ ] Ich wähle und beantrage Aufwendungsersatz nach § 1877 BGB gemäß anliegender "
                          "Aufstellung und Begründung."));
     leer();

@@ -57,6 +57,8 @@ QString AP_OdtAbsatz(const QString &text, bool fett, int groesse, const QString 
 // court, "- Betreuungsgericht -", street, place), lines without a value left out.
 QString AP_AbsenderAbsaetze(const AP_Werte &w);
 QString AP_GerichtAbsaetze(const AP_Werte &w);
+// The yearly amount under § 1878 BGB in force on `datum`, with its source.
+QString AP_PauschaleText(const QDate &datum);
 // The letter's body paragraphs.
 QString AP_BriefKoerper(const AP_Werte &w, const QDate &datum, const QString &datenDateiName);
 // content.xml: the three paragraph and three character styles and the body.

@@ -125,7 +125,8 @@ void kontaktListe(Absaetze &a, const QVector<akte::Kontakt> &kontakte, const QSt
     a.leer();
     a.fett(QStringLiteral("Anzahl nach Art:"));
     for (const akte::KontaktAnzahl &n : akte::kontakteJeArt(kontakte))
-        a.zeile(QStringLiteral("%1: %2").arg(n.art).arg(n.anzahl));
+        if (n.anzahl > 0) // a kind never used says nothing to the court
+            a.zeile(QStringLiteral("%1: %2").arg(n.art).arg(n.anzahl));
 }
 
 void unterschrift(Absaetze &a, const AP_Werte &w, const QDate &datum) {

@@ -95,8 +95,17 @@ QString VA_BriefKoerper(const AP_Werte &w, const VA_Antrag &a) {
                   .arg(datumText(a.quartal.von), datumText(a.quartal.bis))
                   .arg(ersterMonat)
                   .arg(letzterMonat));
+        if (a.eigeneBestellung.isValid() && (!a.erstbestellung.isValid() || a.erstbestellung == a.eigeneBestellung))
+            zeile(QStringLiteral("Die Abrechnungsmonate und die Dauer der Betreuung zählen ab meiner Bestellung am %1 "
+                                 "(§ 9 VBVG).")
+                      .arg(datumText(a.eigeneBestellung)));
+        else if (a.eigeneBestellung.isValid())
+            zeile(QStringLiteral("Die Abrechnungsmonate zählen ab meiner Bestellung am %1, die Dauer der Betreuung ab der "
+                                 "ersten Bestellung im Verfahren am %2 (§ 9 VBVG).")
+                      .arg(datumText(a.eigeneBestellung), datumText(a.erstbestellung)));
     }
     leer();
+    QStringList zitate;
     for (const akte::Abrechnungsmonat &m : a.monate) {
         fett(QStringLiteral("Monat %1: %2 bis %3: %4")
                  .arg(m.nummer)
@@ -111,12 +120,21 @@ QString VA_BriefKoerper(const AP_Werte &w, const VA_Antrag &a) {
                 zeile(QStringLiteral("    %1: %2").arg(t.schluessel, euro(t.betrag)));
             if (!quellen.contains(t.quelle))
                 quellen << t.quelle;
+            if (!t.zitat.isEmpty() && !zitate.contains(t.zitat))
+                zitate << t.zitat;
         }
         if (!m.zuschlag.istNull()) {
             zeile(QStringLiteral("    %1: %2").arg(m.zuschlagName, euro(m.zuschlag)));
             if (!quellen.contains(m.zuschlagQuelle))
                 quellen << m.zuschlagQuelle;
+            if (!zitate.contains(m.zuschlagQuelle))
+                zitate << m.zuschlagQuelle;
         }
+    }
+    if (!zitate.isEmpty()) {
+        leer();
+        for (const QString &z : std::as_const(zitate))
+            zeile(QStringLiteral("Rechtsgrundlage: ") + z);
     }
     leer();
     fett(QStringLiteral("Summe: ") + euro(a.quartal.summe));
@@ -134,8 +152,14 @@ QString VA_BriefKoerper(const AP_Werte &w, const VA_Antrag &a) {
     zeile(QStringLiteral("IBAN: ") + w.iban);
     zeile(QStringLiteral("BIC: ") + w.bic);
     leer();
-    zeile(QStringLiteral("[ ] Ich beantrage, die Vergütung auch für künftige Zeiträume festzusetzen (§ 292 Abs. 2 FamFG). "
-                         "Änderungen des gewöhnlichen Aufenthalts oder der Vermögenslage teile ich unverzüglich mit."));
+    // After the end of office there is nothing future to fix.
+    if (a.amtsende.isValid())
+        zeile(QStringLiteral("Mein Amt endete am %1. Dies ist der letzte Vergütungsantrag in dieser Betreuungssache.")
+                  .arg(datumText(a.amtsende)));
+    else
+        zeile(QStringLiteral("[ ] Ich beantrage, die Vergütung auch für künftige Zeiträume festzusetzen (§ 292 Abs. 2 "
+                             "FamFG). Änderungen des gewöhnlichen Aufenthalts oder der Vermögenslage teile ich "
+                             "unverzüglich mit."));
     leer();
     const QString ort = w.absenderOrt.isEmpty() ? QStringLiteral("[Ort]") : w.absenderOrt;
     zeile(ort + QStringLiteral(", den ") + datumText(a.datum));
@@ -206,6 +230,10 @@ void VerguetungsantragErstellen(TDataModule3 &modul, int quartal,
         a.nummer = VA_NaechsteNummer(angaben, heute.year());
         a.datum = heute;
         a.quartal = *q;
+        a.erstbestellung = fall.erstbestellung;
+        a.eigeneBestellung = fall.eigeneBestellung;
+        if (fall.amtsende.isValid() && fall.amtsende <= q->bis)
+            a.amtsende = fall.amtsende;
         for (const akte::Abrechnungsmonat &m : v.monate)
             if ((m.nummer - 1) / 3 + 1 == quartal)
                 a.monate.push_back(m);

@@ -23,6 +23,9 @@ struct VA_Antrag {
     std::vector<akte::Abrechnungsmonat> monate;
     std::vector<akte::StundenPosten> stunden; // cases paid by the hour
     std::vector<akte::StufeAb> stufen; // the decisions in force during the period
+    QDate erstbestellung;            // the duration counts from it (§ 9 VBVG)
+    QDate eigeneBestellung;          // the billing months count from it
+    QDate amtsende;                  // set when the office ended within or before the period: the last claim
 };
 
 // "V-<year>-<4 digits>": one more than the highest claim number of that year.

@@ -93,33 +93,9 @@ void LoescheAltePasswortHistorieDatei() {
         QFile::remove(alt);
 }
 
-QString HoleVersionsText() {
-    return QStringLiteral("Version ") + HoleBuildDatumDeutsch() + QLatin1Char(' ') + HoleBuildUhrzeit() +
-           QStringLiteral(" / ") + HoleComputerNameWindows();
-}
+QString HoleVersionsText() { return QStringLiteral("Version ") + ProgrammVersion() + QStringLiteral(" / ") + HoleComputerNameWindows(); }
 
-QString HoleBuildDatumDeutsch() { return HoleBuildDatumDeutsch(QStringLiteral(__DATE__)); }
-
-QString HoleBuildDatumDeutsch(const QString &buildDate) {
-    const QString monat = HoleMonatAlsZahl(buildDate.mid(0, 3));
-    QString tag = buildDate.mid(4, 2).trimmed();
-    if (tag.size() == 1)
-        tag.prepend(QLatin1Char('0'));
-    const QString jahr = buildDate.mid(7, 4).trimmed();
-    return tag + QLatin1Char('.') + monat + QLatin1Char('.') + jahr;
-}
-
-QString HoleBuildUhrzeit() { return QStringLiteral(__TIME__); }
-
-QString HoleMonatAlsZahl(const QString &monthName) {
-    static const char *const kMonate[] = {"jan", "feb", "mar", "apr", "may", "jun",
-                                          "jul", "aug", "sep", "oct", "nov", "dec"};
-    const QString name = monthName.trimmed().toLower();
-    for (int i = 0; i < 12; ++i)
-        if (name == QLatin1String(kMonate[i]))
-            return QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0'));
-    return QStringLiteral("00");
-}
+QString ProgrammVersion() { return QStringLiteral(KURAVIO_VERSION); }
 
 QString HoleComputerNameWindows() {
     const QString name = QSysInfo::machineHostName().trimmed();

@@ -27,16 +27,10 @@ QString HoleHistorieDatei(const QString &fileName);
 void LoescheAltePasswortHistorieDatei();
 
 // ---- version line
-// "Version " + build date + " " + build time + " / " + computer name.
+// "Version " + the program's version (the project's, e.g. "2026.1") + " / " + computer
+// name: the version a guardian reports, never the moment it was compiled.
 QString HoleVersionsText();
-// The build date "dd.mm.yyyy".
-QString HoleBuildDatumDeutsch();
-// The same for a build date text in the compiler's form "Mmm dd yyyy" (day padded
-// with a blank, e.g. "Jan  5 2026").
-QString HoleBuildDatumDeutsch(const QString &buildDate);
-// The build time "hh:mm:ss".
-QString HoleBuildUhrzeit();
-// "01".."12" for an English month abbreviation (letter case and blanks ignored); "00" otherwise.
-QString HoleMonatAlsZahl(const QString &monthName);
+// The program's version, as the project names it.
+QString ProgrammVersion();
 // The computer's name; "Unbekannter-PC" when it cannot be read.
 QString HoleComputerNameWindows();

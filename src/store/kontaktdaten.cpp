@@ -37,6 +37,29 @@ void ErzeugeKontakteDataset(TDataModule3 &modul) {
         if (const QString fehler = akte::kontaktPruefen(KontaktAusSatz(d), clockToday()); !fehler.isEmpty())
             throw AppError(fehler);
     };
+    // A visit logged here is the ward's last visit when it is later than the one in the
+    // record: the record's field follows the log instead of being typed twice.
+    ds->afterPost = [&modul](Dataset &d) {
+        const akte::Kontakt k = KontaktAusSatz(d);
+        Dataset *betreute = modul.cdsBetreute;
+        Field *feld = modul.cdsBetreuteLetzterBesuch;
+        // A visit in person: the first two kinds ("persönlicher Besuch", "Hausbesuch").
+        const QString art = k.art.trimmed();
+        const bool besuch = art.compare(akte::kontaktArten().at(0), Qt::CaseInsensitive) == 0 ||
+                            art.compare(akte::kontaktArten().at(1), Qt::CaseInsensitive) == 0;
+        if (!besuch || !k.zeitpunkt.isValid() || !betreute || !feld || !betreute->isActive() ||
+            betreute->isEmpty() || !modul.cdsBetreuteBetreuteID || modul.cdsBetreuteBetreuteID->asInteger() != k.betreuteId)
+            return;
+        const QDate tag = k.zeitpunkt.date();
+        if (!feld->isNull() && feld->asDate() >= tag)
+            return;
+        const bool warImEdit = betreute->state() != DatasetState::Browse;
+        if (!warImEdit)
+            betreute->edit();
+        feld->setValue(tag);
+        if (!warImEdit)
+            betreute->post();
+    };
     EigeneDateiImDatenordner(ds);
 }
 

@@ -248,6 +248,10 @@ std::map<int, akte::VerguetungsFall> VerguetungsFaelleLesen(const TDataModule3 &
         VerguetungsFall &f = faelle[id];
         if (!f.eigeneBestellung.isValid())
             f.eigeneBestellung = seit;
+        // "Betreuung seit" is the guardianship's start: the first appointment in the case
+        // unless the guardian named another (a takeover names the earlier one).
+        if (!f.erstbestellung.isValid() && seit.isValid())
+            f.erstbestellung = f.eigeneBestellung.isValid() ? std::min(seit, f.eigeneBestellung) : seit;
     }
     // A facility named in the residence record stands in for a residence history not entered.
     const QVector<QVariant> eBetreute = spalte(modul.cdsEinrichtung, QStringLiteral("BetreuteID")),
@@ -329,7 +333,12 @@ akte::VerguetungsTabellen VerguetungsTabellenLaden() {
         throw AppError(QStringLiteral("Die eigenen Vergütungstabellen (%1) können nicht gelesen werden: %2")
                            .arg(QDir::toNativeSeparators(pfad), f.errorString()));
     try {
-        return akte::VerguetungsTabellen::lesen(f.readAll(), &akte::VerguetungsTabellen::mitgeliefert());
+        // What the guardian did not change follows the tables shipped now, with their
+        // source (a corrected amount reaches the claims; the file itself stays as written).
+        akte::VerguetungsTabellen eigene =
+            akte::VerguetungsTabellen::lesen(f.readAll(), &akte::VerguetungsTabellen::mitgeliefert());
+        eigene.nichtGeaendertesAktualisieren(akte::VerguetungsTabellen::mitgeliefert());
+        return eigene;
     } catch (const AppError &e) {
         throw AppError(QStringLiteral("Die eigenen Vergütungstabellen (%1) sind fehlerhaft.\n\n%2")
                            .arg(QDir::toNativeSeparators(pfad), e.text()));

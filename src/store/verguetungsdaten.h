@@ -81,7 +81,8 @@ QList<VerguetungsAngabe> VerguetungsAngabenLesen(const TDataModule3 &modul);
 // the own appointment is the court record's "BetreuungSEIT", and a ward without a
 // residence history whose residence record names a facility lives "stationär" from
 // the day named there (else from the own appointment). The first appointment in the
-// case has no default: a guardian who took over must name it.
+// case not entered is the court record's "BetreuungSEIT" (no later than the own
+// appointment): a guardian who took over names the earlier one.
 std::map<int, akte::VerguetungsFall> VerguetungsFaelleLesen(const TDataModule3 &modul);
 akte::VerguetungsFall VerguetungsFallLesen(const TDataModule3 &modul, int betreuteId);
 
@@ -103,7 +104,8 @@ QList<akte::Buchung> VerguetungsZahlungen(const QVector<akte::Buchung> &buchunge
 // The guardian's own table file in the data folder ("Verguetungstabellen.json").
 QString EigeneVerguetungsTabellenDatei();
 // The guardian's own tables when that file is there, else those shipped with the
-// program. A damaged own file: AppError naming it (never silently the shipped amounts).
+// program; in the own tables what the guardian did not change follows the shipped ones.
+// A damaged own file: AppError naming it (never silently the shipped amounts).
 akte::VerguetungsTabellen VerguetungsTabellenLaden();
 // Keeps changed tables in the guardian's own file (owner-only, replaced in one step).
 // Claims already written keep their amounts: they are documents and recorded totals.

@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QProcess>
 #include <QUrl>
@@ -26,9 +27,30 @@ QString captionOrTitle(const QString &caption) { return caption.isEmpty() ? kApp
 
 } // namespace
 
+QWidget *meldungsEltern() {
+    // A message that arrives while no window of ours is active (a document finished in
+    // the background) still belongs to the program's main window: without a parent it
+    // would open behind the window it blocks.
+    if (QWidget *aktiv = QApplication::activeModalWidget())
+        return aktiv;
+    if (QWidget *aktiv = QApplication::activeWindow())
+        return aktiv;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && qobject_cast<QMainWindow *>(w))
+            return w;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !w->windowFlags().testFlag(Qt::Popup) && !w->windowFlags().testFlag(Qt::ToolTip))
+            return w;
+    return nullptr;
+}
+
+namespace {
+
+} // namespace
+
 std::unique_ptr<QMessageBox> createNoticeBox(const QString &caption, const QString &text, MsgIcon icon, bool topMost) {
     auto box = std::make_unique<QMessageBox>(qtIcon(icon), captionOrTitle(caption), text, QMessageBox::Ok,
-                                             QApplication::activeWindow());
+                                             meldungsEltern());
     box->setTextFormat(Qt::PlainText); // failure texts may quote XML or paths with "<"
     if (topMost)
         box->setWindowFlags(box->windowFlags() | Qt::WindowStaysOnTopHint);
@@ -37,7 +59,7 @@ std::unique_ptr<QMessageBox> createNoticeBox(const QString &caption, const QStri
 
 std::unique_ptr<QMessageBox> createQuestionBox(const QString &caption, const QString &text, MsgIcon icon) {
     auto box = std::make_unique<QMessageBox>(qtIcon(icon), captionOrTitle(caption), text,
-                                             QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+                                             QMessageBox::Yes | QMessageBox::No, meldungsEltern());
     box->setTextFormat(Qt::PlainText);
     // A stray Enter or Escape must not confirm anything.
     box->setDefaultButton(QMessageBox::No);
@@ -97,7 +119,7 @@ void configureFileDialog(QFileDialog &dialog, const FileDialogRequest &request, 
 namespace {
 
 QString runFileDialog(const FileDialogRequest &request, bool save) {
-    QFileDialog dialog(QApplication::activeWindow());
+    QFileDialog dialog(meldungsEltern());
     configureFileDialog(dialog, request, save);
     if (dialog.exec() != QDialog::Accepted)
         return {};

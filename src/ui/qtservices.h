@@ -7,6 +7,7 @@
 
 class QFileDialog;
 class QMessageBox;
+class QWidget;
 
 class QtMessageService final : public MessageService {
 public:
@@ -32,6 +33,10 @@ public:
 
 // Installs one process-wide instance of each Qt implementation (needs a QApplication).
 void installQtServices();
+
+// The window a message or dialog belongs to: the active one, else the program's main
+// window when it is shown; none before any window is shown.
+QWidget *meldungsEltern();
 
 // The boxes and dialogs the services run, built but not yet shown (tests inspect them).
 // An empty caption becomes the application title.

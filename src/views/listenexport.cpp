@@ -174,7 +174,7 @@ QString ListenOrdner() {
 
 QString NeuerListenPfad(const QDateTime &zeit) {
     const QDir ordner(ListenOrdner());
-    const QString basis = QStringLiteral("DBGrid5_Liste_") + zeit.toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    const QString basis = QStringLiteral("Uebersicht_Betreute_") + zeit.toString(QStringLiteral("yyyyMMdd_HHmmss"));
     QString pfad = ordner.filePath(basis + QStringLiteral(".odt"));
     for (int n = 2; QFileInfo::exists(pfad); ++n)
         pfad = ordner.filePath(basis + QStringLiteral("_%1.odt").arg(n));
@@ -183,7 +183,7 @@ QString NeuerListenPfad(const QDateTime &zeit) {
 
 void ListeAusdrucken(const ListenGrid *grid) {
     if (!grid) {
-        messages().showMessage(QStringLiteral("DBGrid5 wurde nicht gefunden."));
+        messages().showMessage(QStringLiteral("Die Übersicht der Betreuten wurde nicht gefunden."));
         return;
     }
     QString pfad;
@@ -193,14 +193,14 @@ void ListeAusdrucken(const ListenGrid *grid) {
         ErstelleDBGridAlsODT(grid, pfad, QStringLiteral("Übersicht der Betreuten"));
         geoeffnet = AP_OpenOdtMitLibreOffice(pfad) || shell().openFile(pfad);
     } catch (const std::exception &e) {
-        messages().showMessage(QStringLiteral("Fehler beim Erstellen der DBGrid5-ODT-Datei:\n\n") + failureText(e));
+        messages().showMessage(QStringLiteral("Fehler beim Erstellen der Übersicht der Betreuten:\n\n") + failureText(e));
         return;
     }
     const QString anzeige = QDir::toNativeSeparators(pfad);
     const QString text =
         geoeffnet
-            ? QStringLiteral("DBGrid5 wurde als LibreOffice-ODT im Querformat erstellt und geöffnet:\n\n") + anzeige
-            : QStringLiteral("DBGrid5 wurde als ODT im Querformat erstellt, konnte aber nicht automatisch geöffnet werden:\n\n")
+            ? QStringLiteral("Die Übersicht der Betreuten wurde als LibreOffice-Dokument im Querformat erstellt und geöffnet:\n\n") + anzeige
+            : QStringLiteral("Die Übersicht der Betreuten wurde im Querformat erstellt, konnte aber nicht automatisch geöffnet werden:\n\n")
                   + anzeige + QStringLiteral("\n\nBitte prüfen, ob LibreOffice installiert oder mit .odt verknüpft ist.");
     // The final message waits for the PDF; the window stays usable meanwhile.
     PdfBeilegen(pfad, [text](const QString &zusatz) { messages().showMessage(text + zusatz); });

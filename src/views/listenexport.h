@@ -50,12 +50,12 @@ QString ListeContentXml(Dataset *dataset, const QList<TODTSpalte> &spalten, cons
 void ErstelleDBGridAlsODT(const ListenGrid *grid, const QString &path, const QString &title);
 
 // The folder "ODT" in the base folder (created owner-only when missing), and the path
-// of a new list in it: "DBGrid5_Liste_" + yyyymmdd_hhnnss + ".odt" (a list of the same
+// of a new list in it: "Uebersicht_Betreute_" + yyyymmdd_hhnnss + ".odt" (a list of the same
 // second is not overwritten: a number is added).
 QString ListenOrdner();
 QString NeuerListenPfad(const QDateTime &zeit);
 
 // The command of the button "Liste ausdrucken": writes the list of the grid, opens it
 // (LibreOffice first, then the desktop's default handler) and tells the user where it
-// is. A null grid gives "DBGrid5 wurde nicht gefunden.".
+// is. A null grid gives "Die Übersicht der Betreuten wurde nicht gefunden.".
 void ListeAusdrucken(const ListenGrid *grid);

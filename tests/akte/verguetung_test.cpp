@@ -5,6 +5,11 @@
 #include "akte/verguetung.h"
 
 #include "basis/apperror.h"
+#include "testsupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -482,4 +487,97 @@ TEST(VerguetungsTabellen, StundensaetzeUndFormularpflichtenAlsDatenMitQuelle) {
     const VerguetungsTabellen ergaenzt = VerguetungsTabellen::lesen(alt, &t);
     EXPECT_EQ(ergaenzt.stundensaetze.size(), t.stundensaetze.size());
     EXPECT_EQ(ergaenzt.formularpflichten.size(), t.formularpflichten.size());
+}
+
+namespace {
+
+QJsonDocument testDaten(const char *name) {
+    return QJsonDocument::fromJson(testsupport::readAll(testsupport::testDataDir() + "/verguetung/" + name));
+}
+
+} // namespace
+
+// Every shipped flat fee equals the statute's (tests/data/verguetung, with its source),
+// B2.1.2 included (196 €, not a calculator's 194 €); and no source names a calculator.
+TEST(VerguetungsTabellen, MitgelieferteBetraegeGleichDemGesetzMitZitat) {
+    const VerguetungsTabellen &t = VerguetungsTabellen::mitgeliefert();
+    const QJsonObject gesetz = testDaten("gesetz.json").object();
+    const QJsonArray zeilen = gesetz.value("zeilen").toArray();
+    ASSERT_EQ(zeilen.size(), 19);
+    for (const QJsonValue &zv : zeilen) {
+        const QJsonArray z = zv.toArray();
+        const PauschalTabelle *tab = t.tabelleAm(QDate::fromString(z[0].toString(), Qt::ISODate));
+        ASSERT_TRUE(tab);
+        const PauschalZeile *pz = tab->zeile(z[1].toString(), z[2].toInt());
+        ASSERT_TRUE(pz) << z[1].toString().toStdString() << " " << z[2].toInt();
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(pz->betrag[size_t(k)].cent(), z[3].toArray()[k].toInteger())
+                << tab->name.toStdString() << " " << pz->stufe.toStdString() << " " << pz->monate().toStdString() << " " << k;
+    }
+    for (const PauschalTabelle &p : t.tabellen) {
+        EXPECT_FALSE(p.quelle.contains(QStringLiteral("Vergütungsrechner"))) << p.quelle.toStdString();
+        EXPECT_FALSE(p.quelle.contains(QStringLiteral("nicht mit dem Bundesgesetzblatt"))) << p.quelle.toStdString();
+    }
+
+    // The citation of an amount, as a claim prints it.
+    const PauschalTabelle *neu = t.tabelleAm(d("01.01.2026"));
+    const PauschalZeile *z1 = neu->zeile("1", 1);
+    EXPECT_EQ(z1->nummer(Aufenthalt::Stationaer, Mittel::NichtMittellos), "1.1.1.1");
+    EXPECT_EQ(z1->nummer(Aufenthalt::Stationaer, Mittel::Mittellos), "1.2.1.1");
+    EXPECT_EQ(neu->zitatFuer("1", "1.1.1.1"), gesetz.value("zitat2026").toString());
+    const PauschalTabelle *alt = t.tabelleAm(d("31.12.2025"));
+    EXPECT_EQ(alt->zeile("B", 5)->nummer(Aufenthalt::Stationaer, Mittel::NichtMittellos), "B2.1.2");
+    EXPECT_EQ(alt->zitatFuer("B", "B2.1.2"), gesetz.value("zitatBis2025").toString());
+
+    // A month of the claim carries it.
+    const Verguetung v = VerguetungBerechnen(fall("31.01.2026", "31.01.2026", {stufe("01.01.2026", "1")},
+                                                  {stationaer("31.01.2026")}, {vermoegend("31.01.2026")}),
+                                             d("01.02.2026"), d("28.02.2026"));
+    ASSERT_EQ(v.monate.size(), 1u);
+    EXPECT_EQ(v.monate[0].teile[0].zitat, gesetz.value("zitat2026").toString());
+}
+
+// A stored own table: rows the guardian did not change take the corrected amounts and
+// the table its current source; a changed row keeps the guardian's amount and source.
+TEST(VerguetungsTabellen, NichtGeaenderteEigeneTabelleFolgtDerMitgelieferten) {
+    const VerguetungsTabellen &t = VerguetungsTabellen::mitgeliefert();
+    VerguetungsTabellen gespeichert = t;
+    PauschalTabelle &alt = gespeichert.tabellen[1];
+    PauschalZeile *b46 = const_cast<PauschalZeile *>(alt.zeile("B", 4));
+    b46->betrag[1] = Geld::ausCent(19400); // as shipped before
+    b46->nr = {};
+    alt.quelle = QStringLiteral("Beträge aus einem veröffentlichten Vergütungsrechner");
+    alt.zitat.clear();
+    PauschalZeile *c13 = const_cast<PauschalZeile *>(alt.zeile("C", 1));
+    c13->betrag[0] = Geld::ausCent(30000);
+    c13->quelle = QStringLiteral("Eigene Änderung vom 01.03.2026: 300,00 € statt 317,00 €");
+    gespeichert.aufwandspauschalen.clear();
+
+    VerguetungsTabellen geladen = VerguetungsTabellen::lesen(gespeichert.schreiben(), &t);
+    const QStringList was = geladen.nichtGeaendertesAktualisieren(t);
+    EXPECT_FALSE(was.isEmpty());
+    const PauschalTabelle &g = geladen.tabellen[1];
+    EXPECT_EQ(g.zeile("B", 4)->betrag[1].cent(), 19600);
+    EXPECT_EQ(g.zeile("B", 4)->nr[1], "B2.1.2");
+    EXPECT_EQ(g.quelle, t.tabellen[1].quelle);
+    EXPECT_EQ(g.zeile("C", 1)->betrag[0].cent(), 30000);
+    EXPECT_TRUE(g.zeile("C", 1)->quelle.startsWith("Eigene Änderung"));
+    EXPECT_EQ(geladen.aufwandspauschalen.size(), t.aufwandspauschalen.size());
+    // Nothing left to bring up: nothing reported.
+    EXPECT_TRUE(geladen.nichtGeaendertesAktualisieren(t).isEmpty());
+}
+
+// The volunteers' yearly allowance of § 1878 BGB by date (tests/data/verguetung).
+TEST(VerguetungsTabellen, AufwandspauschaleNachJahr) {
+    const VerguetungsTabellen &t = VerguetungsTabellen::mitgeliefert();
+    for (const QJsonValue &fv : testDaten("aufwandspauschale.json").array()) {
+        const QJsonArray f = fv.toArray();
+        const QDate tag = QDate::fromString(f[0].toString(), Qt::ISODate);
+        const Aufwandspauschale *a = t.aufwandspauschaleAm(tag);
+        ASSERT_TRUE(a) << f[0].toString().toStdString();
+        EXPECT_EQ(a->jeJahr.cent(), f[1].toInteger()) << f[0].toString().toStdString();
+        EXPECT_EQ(a->zuschlag.cent(), f[2].toInteger()) << f[0].toString().toStdString();
+        EXPECT_TRUE(a->quelle.contains("§ 1878")) << a->quelle.toStdString();
+    }
+    EXPECT_FALSE(t.aufwandspauschaleAm(d("31.12.2022")));
 }

@@ -116,13 +116,13 @@ TEST_F(UebersichtTabTest, ButtonListeAusdruckenWritesAndOpensTheListOnce) {
     auto *knopf = form->findChild<QPushButton *>("Button2");
     ASSERT_NE(knopf, nullptr);
     knopf->click();
-    const QString pfad = programm + "/ODT/DBGrid5_Liste_20260310_093000.odt";
+    const QString pfad = programm + "/ODT/Uebersicht_Betreute_20260310_093000.odt";
     EXPECT_TRUE(QFile::exists(pfad));
     EXPECT_TRUE(QString::fromUtf8(ZipReader(pfad).read("content.xml"))
                     .contains("text:outline-level=\"1\">Übersicht der Betreuten</text:h>"));
     ASSERT_EQ(meldungen.texts().size(), 1) << "the button runs the command once";
     // The PDF is on by default; without LibreOffice the list stands alone and says so.
-    EXPECT_EQ(meldungen.texts()[0], "DBGrid5 wurde als LibreOffice-ODT im Querformat erstellt und geöffnet:\n\n" + pfad +
+    EXPECT_EQ(meldungen.texts()[0], "Die Übersicht der Betreuten wurde als LibreOffice-Dokument im Querformat erstellt und geöffnet:\n\n" + pfad +
                                         "\n\nEs konnte kein PDF für die elektronische Einreichung erstellt werden: "
                                         "LibreOffice wurde nicht gefunden.\nDie ODT-Datei wurde ohne PDF gespeichert.");
     ASSERT_EQ(shell.starts.size(), 1);

@@ -94,18 +94,23 @@ TEST_F(Aufwandspauschale, WritesLetterAndDataFileOwnerOnlyAndOpensTheLetter) {
         "Geschäftszeichen bitte stets angeben:", "52 XVII 123/24", "", "Antrag auf Aufwandsentschädigung", "",
         "In der Betreuungssache", "für: Anna Müller", "geboren am: 14.03.1941",
         "Berichtszeitraum: 01.01.2025 bis 31.12.2025"};
-    ASSERT_GE(absaetze.size(), 53);
+    ASSERT_GE(absaetze.size(), 54);
     EXPECT_EQ(absaetze.mid(0, erwartet.size()), erwartet);
-    EXPECT_EQ(absaetze.mid(39, 4), (QStringList{"Ich bitte um Überweisung auf folgendes Konto:",
+    EXPECT_EQ(absaetze.mid(40, 4), (QStringList{"Ich bitte um Überweisung auf folgendes Konto:",
                                                  "Kreditinstitut: Sparkasse KölnBonn", "IBAN: DE12370501980012345678",
                                                  "BIC: COLSDE33XXX"}));
-    EXPECT_EQ(absaetze.size(), 53);
+    EXPECT_EQ(absaetze.size(), 54);
     EXPECT_EQ(absaetze.last(), "XML-Datendatei: Aufwandspauschale_Müller_Anna_20260305_142501.xml");
     // The law in force since 2023: expenses § 1877, the flat allowance § 1878, the
     // state treasury § 1879, without means § 1880 BGB; § 1808 is the guardianship of minors.
     EXPECT_TRUE(absaetze.contains("Hiermit beantrage ich die Festsetzung und Anweisung meiner Aufwendungen gemäß "
                                   "§§ 1877, 1878 BGB wie folgt:"));
     EXPECT_TRUE(absaetze.contains("[X] Ich wähle und beantrage die Aufwandspauschale nach § 1878 BGB ohne Einzelnachweis."));
+    // The year's amount from the dated data, with its source (450 € from 2026).
+    const int pauschale = absaetze.indexOf("[X] Ich wähle und beantrage die Aufwandspauschale nach § 1878 BGB ohne Einzelnachweis.");
+    ASSERT_GE(pauschale, 0);
+    EXPECT_TRUE(absaetze.value(pauschale + 1).startsWith("Die Aufwandspauschale beträgt im Jahr 2026 450,00 € (§ 1878 Abs. 1 BGB"))
+        << absaetze.value(pauschale + 1).toStdString();
     EXPECT_TRUE(absaetze.contains("[ ] Ich wähle und beantrage Aufwendungsersatz nach § 1877 BGB gemäß anliegender "
                                   "Aufstellung und Begründung."));
     EXPECT_FALSE(content.contains("1808"));
@@ -168,7 +173,7 @@ TEST_F(Aufwandspauschale, ValuesMissingOneByOne) {
         }
         ASSERT_EQ(meldungen.log.size(), 1) << meldungen.texts().join('|').toStdString();
         EXPECT_TRUE(meldungen.texts()[0].startsWith("Der Antrag auf Aufwandspauschale wurde"));
-        EXPECT_EQ(absaetze.size(), 53 - f.weg);
+        EXPECT_EQ(absaetze.size(), 54 - f.weg);
         for (const QString &t : f.fehlt)
             EXPECT_FALSE(absaetze.contains(t)) << t.toStdString();
         for (const QString &t : f.da)
@@ -183,7 +188,7 @@ TEST_F(Aufwandspauschale, EmptyProfileShowsPlaceholders) {
     setzeSaetze(m().cdsUserDat, {});
     setzeSaetze(m().cdsLogin, {});
     erstelle();
-    ASSERT_EQ(absaetze.size(), 53 - 3); // postcode and town, telephone, fax
+    ASSERT_EQ(absaetze.size(), 54 - 3); // postcode and town, telephone, fax
     EXPECT_EQ(absaetze.mid(0, 7), (QStringList{"Steuernummer: ", "Steuer-ID: ", "", "Absender:", "[Vorname] [Nachname]",
                                                "[Straße]", ""}));
     EXPECT_EQ(absaetze.at(absaetze.size() - 4), "[Vorname] [Nachname]");

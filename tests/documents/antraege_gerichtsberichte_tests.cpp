@@ -129,7 +129,8 @@ TEST_F(Gerichtsberichte, JahresberichtFromTheLogOfThePeriod) {
           kontakt(3, am(2025, 12, 31, 23, 59), "Telefonat", "Letzter"), kontakt(4, am(2026, 1, 1, 0, 0), "Telefonat", "Danach")},
          immer + QStringList{"Kontakte im Berichtszeitraum (2):", "01.01.2025 00:00 – Hausbesuch – mit Erster",
                              "31.12.2025 23:59 – Telefonat – mit Letzter", "Hausbesuch: 1", "Telefonat: 1"},
-         {"Vorher", "Danach"}},
+         // Kinds without a contact are not printed with 0.
+         {"Vorher", "Danach", "persönlicher Besuch: 0", "Brief/E-Mail: 0"}},
     };
     pruefe(JahresberichtErstellen, faelle);
     // Written again: a new file, the earlier one (maybe completed by hand) stays.
@@ -195,4 +196,17 @@ TEST_F(Gerichtsberichte, RefusalsNameWhatIsMissing) {
               "Der Jahresbericht wurde nicht erstellt.\n\nFür Zora Zander ist keine Gerichtsakte erfasst (Reiter "
               "„Amtsgericht“).");
     EXPECT_TRUE(dateienIn(basis + "/Dokumente/Kuravio").isEmpty());
+}
+
+// A court named with its department ("… – Betreuungsgericht") is addressed with the
+// department once, in every letter that uses the court's address.
+TEST(GerichtsAnschrift, AbteilungNurEinmal) {
+    for (const char *name : {"Amtsgericht Köln – Betreuungsgericht", "Amtsgericht Köln - Betreuungsgericht -",
+                             "Amtsgericht Köln"}) {
+        AP_Werte w;
+        w.gerichtName = QString::fromUtf8(name);
+        const QString s = AP_GerichtAbsaetze(w);
+        EXPECT_EQ(s.count("Betreuungsgericht"), 1) << name;
+        EXPECT_TRUE(s.contains(">Amtsgericht Köln<")) << s.toStdString();
+    }
 }

@@ -51,6 +51,18 @@ TEST_F(Verguetungsantrag, QuartalMitAltemRechtZuschlagUndStaatskasse) {
     EXPECT_TRUE(alles.contains("Ich beantrage die Festsetzung gegen die Staatskasse."));
     EXPECT_TRUE(alles.contains("(§ 292 Abs. 2 FamFG)"));
     EXPECT_TRUE(alles.contains("Quelle der Beträge: VBVG § 8 mit Anlage, BGBl. 2025 I Nr. 109"));
+    // The law cited for each amount, never a calculator; the appointment the months count from.
+    EXPECT_FALSE(alles.contains("Vergütungsrechner"));
+    EXPECT_FALSE(alles.contains("nicht mit dem Bundesgesetzblatt abgeglichen"));
+    for (const char *t : {"Die Abrechnungsmonate und die Dauer der Betreuung zählen ab meiner Bestellung am 14.11.2025 "
+                          "(§ 9 VBVG).",
+                          "Rechtsgrundlage: Vergütungstabelle C, Nr. C1.1.1, Anlage zu § 8 Absatz 1 VBVG in der bis "
+                          "31.12.2025 geltenden Fassung",
+                          "Rechtsgrundlage: Fallpauschale nach §§ 8, 9 VBVG i. V. m. der Anlage (zu § 8 Absatz 1) VBVG, "
+                          "Stufe 2, Nr. 2.2.1.1 — VBVG vom 4. Mai 2021 (BGBl. I S. 882, 925), zuletzt geändert durch "
+                          "Artikel 1 des Gesetzes vom 7. April 2025 (BGBl. 2025 I Nr. 109); gültig ab 1. Januar 2026."})
+        EXPECT_TRUE(absaetze.contains(QString::fromUtf8(t))) << t << "\n" << alles.toStdString();
+    EXPECT_FALSE(alles.contains("Mein Amt endete"));
 
     // Recorded: the same quarter again is refused with the number, the next is not over yet.
     const VerguetungsantragErgebnis nochmal = erstelle(1);
@@ -143,4 +155,37 @@ TEST_F(Verguetungsantrag, NachStundenMitSatzUndQuelle) {
             EXPECT_EQ(a.betrag.cent(), 16500);
         }
     }
+}
+
+// The last claim after the end of office asks for nothing future; a guardian who took
+// over names both appointments.
+TEST_F(Verguetungsantrag, LetzterAntragNachAmtsendeOhneKuenftigeZeitraeume) {
+    beispielDaten();
+    verguetungsFakten();
+    VerguetungsAngabe ende;
+    ende.betreuteId = 7;
+    ende.art = VerguetungsArt::Amtsende;
+    ende.ab = QDate(2026, 1, 20);
+    VerguetungsAngabeEintragen(m(), ende);
+    const VerguetungsantragErgebnis e = erstelle(1);
+    ASSERT_TRUE(e.erstellt) << e.meldung.toStdString();
+    const QString alles = absatzTexte(paketTeil(e.odtPfad, "content.xml")).join('\n');
+    EXPECT_FALSE(alles.contains("künftige Zeiträume")) << alles.toStdString();
+    EXPECT_TRUE(alles.contains("Mein Amt endete am 20.01.2026. Dies ist der letzte Vergütungsantrag in dieser "
+                               "Betreuungssache."));
+}
+
+TEST(VerguetungsantragText, UebernahmeNenntBeideBestellungen) {
+    AP_Werte w;
+    VA_Antrag a;
+    a.nummer = "V-2026-0003";
+    a.datum = QDate(2026, 5, 2);
+    a.erstbestellung = QDate(2024, 6, 1);
+    a.eigeneBestellung = QDate(2026, 1, 31);
+    akte::Abrechnungsmonat m;
+    m.nummer = 1;
+    a.monate.push_back(m);
+    EXPECT_TRUE(VA_BriefKoerper(w, a).contains("Die Abrechnungsmonate zählen ab meiner Bestellung am 31.01.2026, die "
+                                               "Dauer der Betreuung ab der ersten Bestellung im Verfahren am 01.06.2024 "
+                                               "(§ 9 VBVG)."));
 }

@@ -106,24 +106,10 @@ TEST_F(Historie, OldPasswordHistoryIsDeleted) {
     LoescheAltePasswortHistorieDatei(); // nothing there: nothing happens
 }
 
-TEST(VersionsText, BuildDateInGermanForm) {
-    struct Fall {
-        QString c;
-        QString deutsch;
-    } faelle[] = {
-        {"Jun 24 2026", "24.06.2026"}, {"Jan  5 2026", "05.01.2026"}, {"Dec 31 1999", "31.12.1999"},
-        {"Xyz 12 2026", "12.00.2026"}, {"Mai  1 2026", "01.00.2026"},
-    };
-    for (const Fall &f : faelle)
-        EXPECT_EQ(HoleBuildDatumDeutsch(f.c), f.deutsch) << f.c.toStdString();
-    EXPECT_EQ(HoleMonatAlsZahl(" SEP "), "09");
-    EXPECT_EQ(HoleMonatAlsZahl("sept"), "00");
-}
-
+// The login names the program's version as the project sets it, not the build's time.
 TEST(VersionsText, VersionLine) {
-    EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(HoleBuildUhrzeit()).hasMatch());
+    EXPECT_EQ(ProgrammVersion(), QStringLiteral(KURAVIO_TEST_PROJEKTVERSION));
     EXPECT_FALSE(HoleComputerNameWindows().isEmpty());
-    EXPECT_EQ(HoleVersionsText(), "Version " + HoleBuildDatumDeutsch() + " " + HoleBuildUhrzeit() + " / " +
-                                      HoleComputerNameWindows());
-    EXPECT_TRUE(QRegularExpression("^\\d\\d\\.\\d\\d\\.20\\d\\d$").match(HoleBuildDatumDeutsch()).hasMatch());
+    EXPECT_EQ(HoleVersionsText(), "Version " + QStringLiteral(KURAVIO_TEST_PROJEKTVERSION) + " / " + HoleComputerNameWindows());
+    EXPECT_FALSE(QRegularExpression("\\d\\d:\\d\\d").match(HoleVersionsText()).hasMatch());
 }

@@ -97,3 +97,19 @@ TEST_F(Kontaktdaten, TheWardsContactsInTheirOwnFileAndSinceTheLastReport) {
     LoadAllData();
     EXPECT_EQ(KontakteLesen(m(), 3).size(), 2);
 }
+
+// "Letzter Besuch" follows the log: a later visit moves it, a call or an older visit
+// leaves it.
+TEST_F(Kontaktdaten, LetzterBesuchFolgtDemProtokoll) {
+    Field *feld = m().cdsBetreuteLetzterBesuch;
+    ASSERT_NE(feld, nullptr);
+    EXPECT_TRUE(neu(QDateTime(QDate(2026, 2, 10), QTime(10, 0)), 0.0, "persönlicher Besuch").isEmpty());
+    EXPECT_EQ(feld->asDate(), QDate(2026, 2, 10));
+    EXPECT_TRUE(neu(QDateTime(QDate(2026, 3, 1), QTime(10, 0)), 0.0, "Telefonat").isEmpty());
+    EXPECT_EQ(feld->asDate(), QDate(2026, 2, 10));
+    EXPECT_TRUE(neu(QDateTime(QDate(2026, 1, 5), QTime(10, 0)), 0.0, "Hausbesuch").isEmpty());
+    EXPECT_EQ(feld->asDate(), QDate(2026, 2, 10));
+    EXPECT_TRUE(neu(QDateTime(QDate(2026, 3, 4), QTime(10, 0)), 0.0, "Hausbesuch").isEmpty());
+    EXPECT_EQ(feld->asDate(), QDate(2026, 3, 4));
+    EXPECT_EQ(m().cdsBetreute->state(), DatasetState::Browse);
+}

@@ -1,6 +1,7 @@
 // The facts of the fees in their own file: entered, saved, read back after a restart
 // into the plain case with the defaults from the court and residence records, and
 // read without touching any dataset's cursor, filter or pending edit.
+#include "../documents/qstringprint.h"
 #include "storetest.h"
 
 #include "store/fristenliste.h"
@@ -435,4 +436,23 @@ TEST_F(VerguetungsDaten, EntfernenNimmtAngabenAberKeineAntraege) {
     EXPECT_FALSE(VerguetungsAngabeEntfernen(m(), 9999));
     EXPECT_EQ(VerguetungsAngabenLesen(m()).size(), vorher.size() - 1);
     EXPECT_EQ(VerguetungsFallLesen(m(), 17).aufenthalt.size(), 1u);
+}
+
+// What the case file has is not asked again: the court record's "Betreuung seit" is the
+// first appointment too, unless the guardian named an earlier one (a takeover); the
+// fee of a ward with nothing but the court record and a home is computed.
+TEST_F(VerguetungsDaten, ErstbestellungAusDerAkteWennNichtAngegeben) {
+    akten();
+    angabe(0, VerguetungsArt::Stufe, "01.01.2026", "2");
+    angabe(3, VerguetungsArt::Mittel, "31.01.2026", "mittellos");
+    const std::map<int, akte::VerguetungsFall> faelle = VerguetungsFaelleLesen(m());
+    EXPECT_EQ(faelle.at(3).erstbestellung, d("31.01.2026"));
+    const akte::Verguetung v = akte::VerguetungBerechnen(faelle.at(3), d("01.02.2026"), d("28.02.2026"));
+    EXPECT_TRUE(v.ok()) << v.fehler.join('\n').toStdString();
+    // Zander names his own appointment later than the court record's start: the start stays first.
+    EXPECT_EQ(faelle.at(17).erstbestellung, d("01.01.2026"));
+    angabe(17, VerguetungsArt::Bestellung, "15.01.2026");
+    EXPECT_EQ(VerguetungsFaelleLesen(m()).at(17).erstbestellung, d("01.01.2026"));
+    angabe(17, VerguetungsArt::Erstbestellung, "01.06.2024");
+    EXPECT_EQ(VerguetungsFaelleLesen(m()).at(17).erstbestellung, d("01.06.2024"));
 }

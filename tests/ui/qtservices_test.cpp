@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -129,4 +130,19 @@ TEST(QtServices, InstallReplacesTheDefaults) {
     setMessageService(nullptr);
     setShellService(nullptr);
     setFileDialogService(nullptr);
+}
+
+// A message arriving while no window is active (a document finished in the background)
+// belongs to the shown main window, so it opens in front of what it blocks.
+TEST(QtMessages, MeldungOhneAktivesFensterGehoertZumHauptfenster) {
+    QMainWindow haupt;
+    haupt.setAttribute(Qt::WA_ShowWithoutActivating);
+    haupt.show();
+    QApplication::processEvents();
+    QApplication::setActiveWindow(nullptr); // the guardian works in another program
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    EXPECT_EQ(createNoticeBox({}, "Der Bericht wurde erstellt.", MsgIcon::Information)->parentWidget(), &haupt);
+    EXPECT_EQ(createQuestionBox({}, "Frist erledigt?", MsgIcon::Question)->parentWidget(), &haupt);
+    haupt.hide();
+    EXPECT_EQ(meldungsEltern(), nullptr);
 }

@@ -229,22 +229,22 @@ TEST_F(Listenexport, CommandWritesIntoOdtOpensAndReports) {
     // Without LibreOffice the desktop's handler opens the list.
     ListeAusdrucken(&g);
     const QString ordner = programm + "/ODT";
-    const QString pfad = ordner + "/DBGrid5_Liste_20260310_093000.odt";
+    const QString pfad = ordner + "/Uebersicht_Betreute_20260310_093000.odt";
     ASSERT_TRUE(QFile::exists(pfad));
     EXPECT_EQ(QFileInfo(ordner).permissions() & 0x0077, 0) << "the folder is for the owner only";
     ASSERT_EQ(shell.starts.size(), 1);
     EXPECT_EQ(shell.starts[0].kind, RecordedStart::File);
     EXPECT_EQ(shell.starts[0].target, pfad);
     EXPECT_EQ(meldungen.texts(),
-              QStringList{"DBGrid5 wurde als LibreOffice-ODT im Querformat erstellt und geöffnet:\n\n" + pfad});
+              QStringList{"Die Übersicht der Betreuten wurde als LibreOffice-Dokument im Querformat erstellt und geöffnet:\n\n" + pfad});
 
     // A second list of the same second does not replace the first; nothing could open it.
     shell.succeed = false;
     ListeAusdrucken(&g);
-    const QString zweiter = ordner + "/DBGrid5_Liste_20260310_093000_2.odt";
+    const QString zweiter = ordner + "/Uebersicht_Betreute_20260310_093000_2.odt";
     EXPECT_TRUE(QFile::exists(zweiter));
     EXPECT_EQ(meldungen.texts().value(1),
-              "DBGrid5 wurde als ODT im Querformat erstellt, konnte aber nicht automatisch geöffnet werden:\n\n" +
+              "Die Übersicht der Betreuten wurde im Querformat erstellt, konnte aber nicht automatisch geöffnet werden:\n\n" +
                   zweiter + "\n\nBitte prüfen, ob LibreOffice installiert oder mit .odt verknüpft ist.");
 
     // With LibreOffice found, it is started with the list and the handler is not asked.
@@ -258,18 +258,18 @@ TEST_F(Listenexport, CommandWritesIntoOdtOpensAndReports) {
     ASSERT_EQ(shell.starts.size(), 1);
     EXPECT_EQ(shell.starts[0].kind, RecordedStart::Program);
     EXPECT_EQ(shell.starts[0].target, office);
-    EXPECT_EQ(shell.starts[0].arguments, QStringList{ordner + "/DBGrid5_Liste_20260310_093000_3.odt"});
+    EXPECT_EQ(shell.starts[0].arguments, QStringList{ordner + "/Uebersicht_Betreute_20260310_093000_3.odt"});
     EXPECT_TRUE(tempReste().isEmpty());
 }
 
 TEST_F(Listenexport, CommandFailuresAreShownAndLeaveNothingBehind) {
     ListeAusdrucken(nullptr);
-    EXPECT_EQ(meldungen.texts(), QStringList{"DBGrid5 wurde nicht gefunden."});
+    EXPECT_EQ(meldungen.texts(), QStringList{"Die Übersicht der Betreuten wurde nicht gefunden."});
 
     ListenGrid ohneQuelle;
     ListeAusdrucken(&ohneQuelle);
     EXPECT_EQ(meldungen.texts().value(1),
-              "Fehler beim Erstellen der DBGrid5-ODT-Datei:\n\nDBGrid hat keine DataSource oder kein DataSet.");
+              "Fehler beim Erstellen der Übersicht der Betreuten:\n\nDBGrid hat keine DataSource oder kein DataSet.");
 
     // The folder "ODT" cannot be made: the failure is shown, nothing is opened.
     QDir(programm + "/ODT").removeRecursively();
@@ -279,7 +279,7 @@ TEST_F(Listenexport, CommandFailuresAreShownAndLeaveNothingBehind) {
     const ListenGrid g = uebersichtsGrid();
     ListeAusdrucken(&g);
     ASSERT_EQ(meldungen.texts().size(), 3);
-    EXPECT_TRUE(meldungen.texts()[2].startsWith("Fehler beim Erstellen der DBGrid5-ODT-Datei:\n\n"));
+    EXPECT_TRUE(meldungen.texts()[2].startsWith("Fehler beim Erstellen der Übersicht der Betreuten:\n\n"));
     EXPECT_TRUE(shell.starts.isEmpty());
 
     // The archive cannot be written after its entries went through temporary files:
@@ -298,10 +298,10 @@ TEST_F(Listenexport, CommandPutsAPdfBesideTheList) {
     BaueCdsUebersichtAusDaten();
     const ListenGrid g = uebersichtsGrid();
     const QString ordner = programm + "/ODT";
-    const QString kopf = "DBGrid5 wurde als LibreOffice-ODT im Querformat erstellt und geöffnet:\n\n";
+    const QString kopf = "Die Übersicht der Betreuten wurde als LibreOffice-Dokument im Querformat erstellt und geöffnet:\n\n";
 
     ListeAusdrucken(&g);
-    const QString erster = ordner + "/DBGrid5_Liste_20260310_093000.odt";
+    const QString erster = ordner + "/Uebersicht_Betreute_20260310_093000.odt";
     EXPECT_EQ(meldungen.texts(), QStringList{kopf + erster +
                                              "\n\nEs konnte kein PDF für die elektronische Einreichung erstellt werden: "
                                              "LibreOffice wurde nicht gefunden.\nDie ODT-Datei wurde ohne PDF gespeichert."});
@@ -313,7 +313,7 @@ TEST_F(Listenexport, CommandPutsAPdfBesideTheList) {
     setOfficeSuchorteForTesting(OfficeSuchorte{{QFileInfo(office).absolutePath()}, programm});
     ListeAusdrucken(&g);
     ASSERT_TRUE(WarteAufPdfUmwandlungen(60000));
-    const QString zweiter = ordner + "/DBGrid5_Liste_20260310_093000_2";
+    const QString zweiter = ordner + "/Uebersicht_Betreute_20260310_093000_2";
     ASSERT_EQ(meldungen.texts().size(), 2);
     EXPECT_EQ(meldungen.texts()[1], kopf + zweiter + ".odt\n\nPDF für die elektronische Einreichung (PDF/A-2b) gespeichert:\n" +
                                         zweiter + ".pdf");
