@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace akte {
@@ -252,19 +253,30 @@ Abrechnung abrechnungBerechnen(const Bestand &bestand, int betreuteId, const QDa
         if (const Anker *x = vorher) {
             k.anfangsbestand = buchstand(i, *x, beginn);
             k.anfangHerkunft = herkunft(*x);
-        } else if (k.handkasse && !vorDemZeitraum[i]) {
-            k.anfangHerkunft = QStringLiteral("Handkasse ohne Buchungen vor dem Zeitraum");
+        } else if (k.handkasse) {
+            // The cash book the guardian keeps holds nothing before its first entry: its
+            // bookings are its whole history.
+            const Anker leer{std::numeric_limits<qint64>::min(), Geld(), {}, false, {}};
+            k.anfangsbestand = buchstand(i, leer, beginn);
+            k.anfangHerkunft = vorDemZeitraum[i] ? QStringLiteral("Handkasse, alle Buchungen seit ihrer ersten")
+                                                 : QStringLiteral("Handkasse ohne Buchungen vor dem Zeitraum");
         } else {
             k.anfangBekannt = false;
         }
         stand[i] = k.anfangsbestand;
-        // The reconciliation: the latest dated balance up to the period's end.
-        const Anker *bank = nullptr;
-        for (const Anker &x : anker[i])
+        // The reconciliation: the latest dated balance after the opening's up to the
+        // period's end, else the first one after it (the opening's own proves nothing).
+        const Anker *bank = nullptr, *danach = nullptr;
+        for (const Anker &x : anker[i]) {
+            if (vorher && x.moment <= vorher->moment)
+                continue;
             if (x.datum <= bis)
                 bank = &x;
-        if (!bank && !anker[i].isEmpty())
-            bank = &anker[i].constLast();
+            else if (!danach)
+                danach = &x;
+        }
+        if (!bank)
+            bank = danach;
         if (bank) {
             k.bankstand = bank->betrag;
             k.bankstandVom = bank->datum;

@@ -7,7 +7,7 @@
 // closing balance, one typed with its day, the account's recorded balance): the
 // opening balance of a period is the latest such balance before the period plus the
 // bookings between. Without one, the opening balance is unknown (never taken as 0),
-// except for a cash book with no booking before the period: it starts empty. A later
+// except for a cash book: it held nothing before its first entry. A later
 // balance is no anchor: it is what the ledger is reconciled with. A
 // transfer between the ward's own accounts changes the balances but is neither income
 // nor expense.
