@@ -12,7 +12,7 @@
 #include "appwintest.h"
 
 #include "app/buchungszuordnungleiste.h"
-#include "app/kontoauszugdialog.h"
+#include "kontoauszugvorschau.h"
 #include "documents/office.h"
 #include "documents/pdfexport.h"
 #include "store/aktenlesen.h"
@@ -51,16 +51,6 @@ void kontoMitPlus(QWidget *fenster, const QStringList &zellen) {
             grid->writeCell(grid->datasetModel()->index(zeile, s), zellen[s]);
     nav->trigger(DBNavigator::Post);
     ASSERT_EQ(grid->dataSource()->dataSet()->state(), DatasetState::Browse);
-}
-
-void beiVorschau(std::function<void(KontoauszugDialog *)> schritt, int versuche = 500) {
-    QTimer::singleShot(10, [schritt, versuche] {
-        auto *d = qobject_cast<KontoauszugDialog *>(QApplication::activeModalWidget());
-        if (!d && versuche > 0)
-            return beiVorschau(schritt, versuche - 1);
-        ASSERT_NE(d, nullptr);
-        schritt(d);
-    });
 }
 
 QString pdfText(const QString &pdf) {
