@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace akte {
@@ -12,6 +13,25 @@ namespace {
 QString tag(const QDate &d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
 
 QString einzeilig(const QString &s) { return s.simplified(); }
+
+// A moment of a day: its beginning (before the day's bookings) or its end.
+qint64 zeitpunkt(const QDate &d, bool beginn) { return d.toJulianDay() * 2 + (beginn ? 0 : 1); }
+// A booking of day d lies after the moment `m` when it is not already in it.
+bool nach(qint64 buchungstag, qint64 m) { return buchungstag * 2 >= m; }
+
+struct Anker {
+    qint64 moment = 0;
+    Geld betrag;
+    QDate datum;
+    bool beginn = false;
+    QString quelle;
+};
+
+QString herkunft(const Anker &a) {
+    return (a.quelle.isEmpty() ? QStringLiteral("Kontostand") : a.quelle) + QStringLiteral(" vom ") +
+           a.datum.toString(QStringLiteral("dd.MM.yyyy")) +
+           (a.beginn ? QStringLiteral(" (Tagesbeginn)") : QString());
+}
 
 bool istGiro(const Konto &k) {
     return !k.istHandkasse() && k.art.contains(QLatin1String("giro"), Qt::CaseInsensitive);
@@ -115,8 +135,10 @@ QString KontoAbrechnung::anzeigename() const {
     QString n = einzeilig(art);
     if (n.isEmpty())
         n = handkasse ? kKontoArtHandkasse : QStringLiteral("Konto");
-    if (const QString b = einzeilig(bezeichnung); !b.isEmpty())
+    if (const QString b = einzeilig(bezeichnung); !b.isEmpty() && b != einzeilig(art))
         n += QStringLiteral(" „") + b + QStringLiteral("“");
+    if (const QString b = einzeilig(bank); !b.isEmpty())
+        n += QStringLiteral(" bei ") + b;
     if (const QString i = einzeilig(iban); !i.isEmpty())
         n += QStringLiteral(", IBAN ") + i;
     return n;
@@ -131,6 +153,7 @@ Abrechnung abrechnungBerechnen(const Bestand &bestand, int betreuteId, const QDa
     a.belegGrenze = optionen.belegGrenze;
 
     QHash<int, int> kontoIndex;
+    QVector<QVector<Anker>> anker; // per account, every dated balance
     int giroKonten = 0, giro = -1;
     for (const Konto &k : bestand.konten) {
         if (!gehoertZu(k.betreuteId, betreuteId))
@@ -140,17 +163,23 @@ Abrechnung abrechnungBerechnen(const Bestand &bestand, int betreuteId, const QDa
         ka.art = einzeilig(k.art);
         ka.bezeichnung = einzeilig(k.kreditinstitut);
         ka.iban = einzeilig(k.iban);
+        ka.bank = einzeilig(k.bank);
         ka.handkasse = k.istHandkasse();
-        if (k.stand && k.stichtag.isValid()) {
-            ka.bankstand = k.stand;
-            ka.bankstandVom = k.stichtag;
-        }
+        QVector<Anker> eigene;
+        if (k.stand && k.stichtag.isValid())
+            eigene.append({zeitpunkt(k.stichtag, false), *k.stand, k.stichtag, false, QStringLiteral("Kontostand")});
+        if (k.id > 0)
+            for (const KontoSaldo &s : bestand.salden)
+                if (s.kontoId == k.id && s.datum.isValid())
+                    eigene.append({zeitpunkt(s.datum, s.tagesbeginn), s.betrag, s.datum, s.tagesbeginn, s.quelle});
+        std::stable_sort(eigene.begin(), eigene.end(), [](const Anker &x, const Anker &y) { return x.moment < y.moment; });
         if (istGiro(k)) {
             ++giroKonten;
             giro = int(a.konten.size());
         }
         kontoIndex.insert(k.id, int(a.konten.size()));
         a.konten.append(ka);
+        anker.append(eigene);
     }
     if (giroKonten != 1)
         giro = -1;
@@ -185,32 +214,95 @@ Abrechnung abrechnungBerechnen(const Bestand &bestand, int betreuteId, const QDa
         return x.tag != y.tag ? x.tag < y.tag : x.id < y.id;
     });
 
+    // Each booking's account, once; bookings of an account by day for the anchors.
+    const qint64 beginn = zeitpunkt(von, true);
+    QVector<std::vector<std::pair<qint64, Geld>>> bewegungen(a.konten.size());
+    QVector<int> kontoDerBuchung(qsizetype(geordnet.size()), -1);
+    QVector<bool> vorDemZeitraum(a.konten.size(), false);
+    for (size_t n = 0; n < geordnet.size(); ++n) {
+        const Buchung *b = geordnet[n].b;
+        int i = b->kontoId > 0 ? kontoIndex.value(b->kontoId, -1) : -1;
+        if (i < 0 && giro >= 0)
+            i = giro;
+        kontoDerBuchung[qsizetype(n)] = i;
+        if (i >= 0) {
+            bewegungen[i].push_back({geordnet[n].tag, b->einnahme - b->ausgabe});
+            if (geordnet[n].tag < von.toJulianDay())
+                vorDemZeitraum[i] = true;
+        }
+    }
+    // The ledger's balance of account i at moment m, from anchor `x`.
+    const auto buchstand = [&](int i, const Anker &x, qint64 m) {
+        Geld g = x.betrag;
+        for (const auto &[tag, netto] : bewegungen[i]) {
+            if (m > x.moment && nach(tag, x.moment) && !nach(tag, m))
+                g += netto;
+            else if (m < x.moment && nach(tag, m) && !nach(tag, x.moment))
+                g -= netto;
+        }
+        return g;
+    };
+
     QVector<Geld> stand(a.konten.size());
-    for (const Eintrag &g : geordnet) {
+    for (int i = 0; i < a.konten.size(); ++i) {
+        KontoAbrechnung &k = a.konten[i];
+        const Anker *vorher = nullptr;
+        for (const Anker &x : anker[i])
+            if (x.moment <= beginn)
+                vorher = &x;
+        if (const Anker *x = vorher) {
+            k.anfangsbestand = buchstand(i, *x, beginn);
+            k.anfangHerkunft = herkunft(*x);
+        } else if (k.handkasse) {
+            // The cash book the guardian keeps holds nothing before its first entry: its
+            // bookings are its whole history.
+            const Anker leer{std::numeric_limits<qint64>::min(), Geld(), {}, false, {}};
+            k.anfangsbestand = buchstand(i, leer, beginn);
+            k.anfangHerkunft = vorDemZeitraum[i] ? QStringLiteral("Handkasse, alle Buchungen seit ihrer ersten")
+                                                 : QStringLiteral("Handkasse ohne Buchungen vor dem Zeitraum");
+        } else {
+            k.anfangBekannt = false;
+        }
+        stand[i] = k.anfangsbestand;
+        // The reconciliation: the latest dated balance after the opening's up to the
+        // period's end, else the first one after it (the opening's own proves nothing).
+        const Anker *bank = nullptr, *danach = nullptr;
+        for (const Anker &x : anker[i]) {
+            if (vorher && x.moment <= vorher->moment)
+                continue;
+            if (x.datum <= bis)
+                bank = &x;
+            else if (!danach)
+                danach = &x;
+        }
+        if (!bank)
+            bank = danach;
+        if (bank) {
+            k.bankstand = bank->betrag;
+            k.bankstandVom = bank->datum;
+            Anker start{beginn, k.anfangsbestand, von, true, {}};
+            k.buchstandAmBanktag = buchstand(i, start, bank->moment);
+        }
+    }
+
+    for (size_t n = 0; n < geordnet.size(); ++n) {
+        const Eintrag &g = geordnet[n];
         const Buchung *b = g.b;
         const QDate d = QDate::fromJulianDay(g.tag);
         const bool imZeitraum = d >= von && d <= bis;
-        int i = b->kontoId > 0 ? kontoIndex.value(b->kontoId, -1) : -1;
+        const int i = kontoDerBuchung[qsizetype(n)];
         if (i < 0) {
-            if (giro < 0) {
-                if (imZeitraum)
-                    a.ohneKonto.append(eintrag(*b, d));
-                continue;
-            }
-            i = giro;
-            ++a.konten[i].ohneKontoZugerechnet;
+            if (imZeitraum)
+                a.ohneKonto.append(eintrag(*b, d));
+            continue;
         }
+        if (b->kontoId <= 0 || !kontoIndex.contains(b->kontoId))
+            ++a.konten[i].ohneKontoZugerechnet;
+        if (!imZeitraum)
+            continue;
         KontoAbrechnung &k = a.konten[i];
         const Geld netto = b->einnahme - b->ausgabe;
-        if (k.bankstand && d <= k.bankstandVom)
-            k.buchstandAmBanktag += netto;
-        if (d > bis)
-            continue;
         stand[i] += netto;
-        if (d < von) {
-            k.anfangsbestand = stand[i];
-            continue;
-        }
         ++a.buchungenImZeitraum;
         if (b->kontoId > 0)
             ++a.zugeordnetImZeitraum;
@@ -227,7 +319,7 @@ Abrechnung abrechnungBerechnen(const Bestand &bestand, int betreuteId, const QDa
                 r == richtungen.constEnd() ? std::nullopt : std::optional<Richtung>(*r);
             hinzu(k.kategorien, name, richtung, b->einnahme, b->ausgabe);
             hinzu(a.kategorien, name, richtung, b->einnahme, b->ausgabe);
-            e.ohneBeleg = b->belege <= 0 && netto.betrag() > optionen.belegGrenze;
+            e.ohneBeleg = b->belege <= 0 && !b->belegtDurchKontoauszug() && netto.betrag() > optionen.belegGrenze;
             if (b->kategorie.isEmpty())
                 a.ohneKategorie.append(e);
             if (e.ohneBeleg)
@@ -246,6 +338,7 @@ Abrechnung abrechnungBerechnen(const Bestand &bestand, int betreuteId, const QDa
         k.einnahmen = k.kategorien.einnahmen();
         k.ausgaben = k.kategorien.ausgaben();
         k.endbestand = k.anfangsbestand + k.einnahmen - k.ausgaben + k.umbuchungenEin - k.umbuchungenAus;
+        a.anfangBekannt = a.anfangBekannt && k.anfangBekannt;
         a.anfangsbestand += k.anfangsbestand;
         a.endbestand += k.endbestand;
         a.umbuchungenSaldo += k.umbuchungenEin - k.umbuchungenAus;
@@ -261,7 +354,7 @@ QString abrechnungZusammenfassung(const Abrechnung &a) {
                 + QStringLiteral(" (") + QString::number(a.buchungenImZeitraum)
                 + (a.buchungenImZeitraum == 1 ? QStringLiteral(" Buchung)\n\n") : QStringLiteral(" Buchungen)\n\n"));
     t += QStringLiteral("Anfangsbestand zu Beginn des ") + tag(a.von) + QStringLiteral(": ")
-         + a.anfangsbestand.textMitEuro() + QLatin1Char('\n');
+         + (a.anfangBekannt ? a.anfangsbestand.textMitEuro() : kAnfangUnbekannt) + QLatin1Char('\n');
     t += QStringLiteral("Einnahmen: ") + a.einnahmen.textMitEuro() + QLatin1Char('\n');
     for (const KategorieSumme &z : a.kategorien.zeilen)
         if (z.richtung == Richtung::Einnahme)
@@ -273,8 +366,8 @@ QString abrechnungZusammenfassung(const Abrechnung &a) {
     if (!a.umbuchungenSaldo.istNull())
         t += QStringLiteral("Umbuchungen ohne Gegenbuchung (Saldo): ") + a.umbuchungenSaldo.textMitEuro()
              + QLatin1Char('\n');
-    t += QStringLiteral("Endbestand am ") + tag(a.bis) + QStringLiteral(": ") + a.endbestand.textMitEuro()
-         + QStringLiteral(" (Konten ") + a.kontenEnde.textMitEuro() + QStringLiteral(", Bargeld ")
+    t += QStringLiteral("Endbestand am ") + tag(a.bis) + QStringLiteral(": ")
+         + (a.anfangBekannt ? a.endbestand.textMitEuro() : kAnfangUnbekannt) + QStringLiteral(" (Konten ") + a.kontenEnde.textMitEuro() + QStringLiteral(", Bargeld ")
          + a.bargeldEnde.textMitEuro() + QStringLiteral(")\n");
     if (!a.barbetrag.isEmpty())
         t += QStringLiteral("Davon vom Betreuten selbst verwaltet (") + kKategorieBarbetrag + QStringLiteral("): ")
@@ -282,16 +375,21 @@ QString abrechnungZusammenfassung(const Abrechnung &a) {
 
     for (const KontoAbrechnung &k : a.konten) {
         t += QLatin1Char('\n') + k.anzeigename() + QStringLiteral(":\n");
-        t += QStringLiteral("  Anfangsbestand ") + k.anfangsbestand.textMitEuro() + QStringLiteral(", Einnahmen ")
+        t += QStringLiteral("  Anfangsbestand ") + (k.anfangBekannt ? k.anfangsbestand.textMitEuro() : kAnfangUnbekannt)
+             + QStringLiteral(", Einnahmen ")
              + k.einnahmen.textMitEuro() + QStringLiteral(", Ausgaben ") + k.ausgaben.textMitEuro();
         if (!k.umbuchungenEin.istNull() || !k.umbuchungenAus.istNull())
             t += QStringLiteral(", Umbuchungen +") + k.umbuchungenEin.textMitEuro() + QStringLiteral(" / −")
                  + k.umbuchungenAus.textMitEuro();
-        t += QStringLiteral(", Endbestand am ") + tag(a.bis) + QStringLiteral(": ") + k.endbestand.textMitEuro()
-             + QLatin1Char('\n');
+        t += QStringLiteral(", Endbestand am ") + tag(a.bis) + QStringLiteral(": ")
+             + (k.anfangBekannt ? k.endbestand.textMitEuro() : kAnfangUnbekannt) + QLatin1Char('\n');
+        if (!k.anfangHerkunft.isEmpty())
+            t += QStringLiteral("  Anfangsbestand aus: ") + k.anfangHerkunft + QLatin1Char('\n');
         if (k.ohneKontoZugerechnet > 0)
-            t += QStringLiteral("  ") + QString::number(k.ohneKontoZugerechnet)
-                 + QStringLiteral(" Buchungen ohne Konto wurden diesem einzigen Girokonto zugerechnet.\n");
+            t += k.ohneKontoZugerechnet == 1
+                     ? QStringLiteral("  1 Buchung ohne Konto wurde diesem einzigen Girokonto zugerechnet.\n")
+                     : QStringLiteral("  ") + QString::number(k.ohneKontoZugerechnet)
+                           + QStringLiteral(" Buchungen ohne Konto wurden diesem einzigen Girokonto zugerechnet.\n");
         if (const auto diff = k.differenz())
             t += QStringLiteral("  Abgleich: Kontostand vom ") + tag(k.bankstandVom) + QStringLiteral(" ")
                  + k.bankstand->textMitEuro() + QStringLiteral(", nach den Buchungen ")

@@ -3,9 +3,14 @@
 // opening balance, income and expenses by category, transfers, the closing balance
 // and the reconciliation with the bank's balance of a named day. Whole cents only.
 //
-// An account's balance on a day is the sum of its bookings up to that day; the
-// opening balance is the balance before the period's first day. A transfer between
-// the ward's own accounts changes the balances but is neither income nor expense.
+// An account's balance is anchored in a dated balance (a statement's opening or
+// closing balance, one typed with its day, the account's recorded balance): the
+// opening balance of a period is the latest such balance before the period plus the
+// bookings between. Without one, the opening balance is unknown (never taken as 0),
+// except for a cash book: it held nothing before its first entry. A later
+// balance is no anchor: it is what the ledger is reconciled with. A
+// transfer between the ward's own accounts changes the balances but is neither income
+// nor expense.
 #include "fall.h"
 #include "kategorien.h"
 
@@ -19,6 +24,8 @@ namespace akte {
 
 // The name the accounting shows for a transfer between the ward's own accounts.
 inline const QString kUmbuchung = QStringLiteral("Umbuchung");
+// What the accounting says of a balance no dated balance gives.
+inline const QString kAnfangUnbekannt = QStringLiteral("unbekannt (kein Kontostand mit Datum erfasst)");
 
 // One booking as the accounting lists it.
 struct AbrechnungsBuchung {
@@ -50,9 +57,14 @@ struct Kategoriensummen {
 
 struct KontoAbrechnung {
     int kontoId = 0;
-    QString art, bezeichnung, iban; // bezeichnung: the account's own name (stored in Kreditinstitut)
+    QString art, bezeichnung, iban, bank; // bezeichnung: the account's own name (stored in Kreditinstitut)
     bool handkasse = false;
     Geld anfangsbestand, einnahmen, ausgaben, umbuchungenEin, umbuchungenAus, endbestand;
+    // Whether the opening (and so the closing) balance rests on a dated balance, and on
+    // which: "Anfangssaldo Kontoauszug vom 01.01.2026". Unknown: the balances above
+    // count only the period's bookings and must not be printed as balances.
+    bool anfangBekannt = true;
+    QString anfangHerkunft;
     Kategoriensummen kategorien;
     QVector<AbrechnungsBuchung> buchungen; // the period's, in date order, with running balance
     int ohneKontoZugerechnet = 0;          // bookings without account taken for this (only) giro account
@@ -67,7 +79,7 @@ struct KontoAbrechnung {
             return std::nullopt;
         return *bankstand - buchstandAmBanktag;
     }
-    // "Girokonto „Rentenkonto“, IBAN …": kind, own name, IBAN where known.
+    // "Girokonto „Rentenkonto“ bei Sparkasse, IBAN …": kind, own name, bank, IBAN where known.
     QString anzeigename() const;
 };
 
@@ -78,6 +90,7 @@ struct Abrechnung {
     QVector<KontoAbrechnung> konten; // in stored order of the accounts
     Kategoriensummen kategorien;     // of the whole ward
     Geld anfangsbestand, einnahmen, ausgaben, endbestand;
+    bool anfangBekannt = true;       // every account's opening balance rests on a dated balance
     Geld umbuchungenSaldo;           // transfers in minus out: not 0 when a transfer's other side is missing
     Geld kontenEnde, bargeldEnde;    // closing balances of the bank accounts and of the cash books
     Geld barbetragSumme;

@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <optional>
@@ -43,15 +44,38 @@ struct Wohnort {
 
 // The account kind of the cash book the guardian keeps for the ward.
 inline const QString kKontoArtHandkasse = QStringLiteral("Handkasse");
+// The kinds an account is chosen from; the cash book is the account of its kind,
+// whatever it is called.
+inline QStringList kontoArten() {
+    return {QStringLiteral("Girokonto"), QStringLiteral("Sparkonto"), QStringLiteral("Tagesgeld"), kKontoArtHandkasse,
+            QStringLiteral("Depot"), QStringLiteral("Sonstiges")};
+}
 
 struct Konto {
     int id = 0, betreuteId = 0;
-    QString art, kreditinstitut, iban;
+    // kreditinstitut: the account's own name (the window's "Kontobezeichnung"); bank: the
+    // bank that keeps it, when the guardian named it.
+    QString art, kreditinstitut, iban, bank;
     std::optional<Geld> stand;
     QDate stichtag;
 
     bool istHandkasse() const { return art.trimmed().compare(kKontoArtHandkasse, Qt::CaseInsensitive) == 0; }
 };
+
+// A balance of an account on a day, with where it comes from: at the end of the day,
+// or at its beginning (before the day's bookings: a statement's opening balance).
+struct KontoSaldo {
+    int id = 0, betreuteId = 0, kontoId = 0;
+    QDate datum;
+    bool tagesbeginn = false;
+    Geld betrag;
+    QString quelle; // kSaldoQuelle…
+};
+
+inline const QString kSaldoQuelleAnfang = QStringLiteral("Anfangssaldo Kontoauszug");
+inline const QString kSaldoQuelleSchluss = QStringLiteral("Schlusssaldo Kontoauszug");
+inline const QString kSaldoQuelleEingegeben = QStringLiteral("eingegeben");
+inline const QString kSaldoQuelleBestellung = QStringLiteral("bei der Bestellung");
 
 struct Buchung {
     int id = 0, betreuteId = 0;
@@ -69,6 +93,14 @@ struct Buchung {
     bool umbuchung = false;
     int gegenbuchungId = 0;
     int belege = 0;
+    // Imported from a bank statement (the bank's reference is kept beside it).
+    bool ausKontoauszug = false;
+
+    // A credit or a direct debit the bank's statement shows is evidenced by the
+    // statement itself; a payment the guardian made still wants its receipt.
+    bool belegtDurchKontoauszug() const {
+        return ausKontoauszug && (ausgabe.istNull() || art.contains(QLatin1String("Lastschrift"), Qt::CaseInsensitive));
+    }
 };
 
 // One accounting year's figures as entered.
@@ -97,6 +129,7 @@ struct Bestand {
     QVector<Gerichtsakte> gerichtsakten;
     QVector<Wohnort> wohnorte;
     QVector<Konto> konten;
+    QVector<KontoSaldo> salden; // dated balances beside the accounts' own
     QVector<Buchung> buchungen;
     QVector<Rechnungsjahr> rechnungsjahre;
     QVector<Vermoegenswert> vermoegen;

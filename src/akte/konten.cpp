@@ -23,10 +23,14 @@ KontenSumme kontenSumme(const QVector<Konto> &konten, int betreuteId) {
             continue;
         k.summe += *konto.stand;
         ++k.anzahl;
+        // The account's own name and its bank are two things: "Konto Girokonto
+        // „Rentenkonto“ bei Sparkasse", never the name where the bank belongs.
         QString zeile = QStringLiteral("Konto");
         if (const QString t = einzeilig(konto.art); !t.isEmpty())
             zeile += QLatin1Char(' ') + t;
-        if (const QString t = einzeilig(konto.kreditinstitut); !t.isEmpty())
+        if (const QString t = einzeilig(konto.kreditinstitut); !t.isEmpty() && t != einzeilig(konto.art))
+            zeile += QStringLiteral(" „") + t + QStringLiteral("“");
+        if (const QString t = einzeilig(konto.bank); !t.isEmpty())
             zeile += QStringLiteral(" bei ") + t;
         if (const QString t = einzeilig(konto.iban); !t.isEmpty())
             zeile += QStringLiteral(", IBAN ") + t;

@@ -13,9 +13,10 @@ struct KontenSumme {
 };
 
 // The accounts of ward `betreuteId` (every account for 0 or less; an account naming
-// no ward counts for each) that hold a balance. A line reads "Konto Giro bei Hausbank,
-// IBAN …, Stichtag 31.12.2024: 1.234,50 €", its parts left out where empty; a line
-// break typed into a value never splits it.
+// no ward counts for each) that hold a balance. A line reads "Konto Girokonto
+// „Rentenkonto“ bei Hausbank, IBAN …, Stichtag 31.12.2024: 1.234,50 €" (kind, the
+// account's own name, its bank), its parts left out where empty; a line break typed
+// into a value never splits it.
 KontenSumme kontenSumme(const QVector<Konto> &konten, int betreuteId);
 
 } // namespace akte

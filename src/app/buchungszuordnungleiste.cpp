@@ -75,13 +75,16 @@ BuchungsZuordnungLeiste::BuchungsZuordnungLeiste(TDataModule3 *modul, QWidget *p
 
     LabelBuchungHinweis = new QLabel;
     LabelBuchungHinweis->setObjectName(QStringLiteral("LabelBuchungHinweis"));
+    // The hint takes the room left in the row and never widens the page (a new booking
+    // would otherwise push the totals out of sight).
+    LabelBuchungHinweis->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     for (QWidget *w : std::initializer_list<QWidget *>{kontoLabel, ComboBuchungKonto, kategorieLabel,
                                                        ComboBuchungKategorie, CheckBuchungUmbuchung, belegLabel,
                                                        ComboBuchungBelege, ButtonBelegHinzufuegen, ButtonBelegOeffnen,
-                                                       ButtonBelegEntfernen, LabelBuchungHinweis})
+                                                       ButtonBelegEntfernen})
         h->addWidget(w);
-    h->addStretch(1);
+    h->addWidget(LabelBuchungHinweis, 1);
 
     connect(ComboBuchungKonto, &QComboBox::activated, this,
             [this](int i) { kontoWaehlen(ComboBuchungKonto->itemData(i).toInt()); });
@@ -157,6 +160,7 @@ void BuchungsZuordnungLeiste::zeigen() {
                 (m_modul->cdsBuchgProtok->state() == DatasetState::Insert)
             ? QStringLiteral("Konto, Kategorie und Belege nach dem Speichern der Buchung")
             : QString());
+    LabelBuchungHinweis->setToolTip(LabelBuchungHinweis->text());
 }
 
 bool BuchungsZuordnungLeiste::zuordnen(int kontoId, const QString &kategorie, bool umbuchung) {
@@ -169,6 +173,9 @@ bool BuchungsZuordnungLeiste::zuordnen(int kontoId, const QString &kategorie, bo
     const BuchungsErgebnis e = ZuordnungSetzen(*m_modul, m_buchungId, z);
     if (!e.ok)
         messages().showMessage(e.fehler);
+    // The grid's account and category columns are worked out anew.
+    else if (Dataset *bp = m_modul->cdsBuchgProtok; bp && bp->isActive() && bp->state() == DatasetState::Browse)
+        bp->refresh();
     zeigen();
     return e.ok;
 }

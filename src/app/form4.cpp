@@ -6,6 +6,7 @@
 #include "app/form4_schluessel.h"
 #include "app/jetztverschluesseln.h"
 #include "app/uebersicht_gitter.h"
+#include "store/kontenschluessel.h"
 #include "store/store.h"
 #include "ui/dbcontrols.h"
 #include "dienste/services.h"
@@ -381,7 +382,17 @@ void TForm4::AutoSpeichern() {
 QString TForm4::DataDir() { return ::DataDir(); }
 
 void TForm4::LoadAllData() {
+    setzeKontenBeimLadenNummeriert(0);
     AktiveDatenhaltung().ladeAlles();
+    // Accounts of older versions had no key; bookings can be put on them only with one.
+    if (const int n = KontenBeimLadenNummeriert(); n > 0)
+        messages().showMessage(
+            (n == 1 ? QStringLiteral("Ein gespeichertes Konto hatte noch keine interne Nummer und hat jetzt eine erhalten.")
+                    : QStringLiteral("%1 gespeicherte Konten hatten noch keine interne Nummer und haben jetzt eine "
+                                     "erhalten.")
+                          .arg(n)) +
+            QStringLiteral(" Sie wird beim nächsten Speichern geschrieben; danach können Buchungen diesen Konten "
+                           "zugeordnet werden."));
     // Values protected on another computer stay unreadable until its key is restored.
     ZeigeWarnungUngeoeffneteWerte();
 }

@@ -75,6 +75,14 @@ void TForm4::ButtonAusBuchungenClick() {
                                                          "ein Konto und ein gültiges Datum geben."));
             return;
         }
+        // An opening balance no dated balance gives would be an invention in the court's figures.
+        if (!a.anfangBekannt) {
+            messages().showMessage(text + QStringLiteral("\nEs wurde nichts übernommen: Der Anfangsbestand ist "
+                                                         "unbekannt. Bitte für jedes Konto einen Kontostand mit Datum "
+                                                         "vor dem ") + a.von.toString(QStringLiteral("dd.MM.yyyy"))
+                                   + QStringLiteral(" erfassen (z. B. durch den Import eines Kontoauszugs)."));
+            return;
+        }
         const Uebernahme u = UebernahmePlanen(*DataModule3, betreuteId, a);
         text += QStringLiteral("\nÜbernehmen in die Rechnungslegung ") + QString::number(u.jahr)
                 + (u.neuerSatz ? QStringLiteral(" (neuer Datensatz)") : QString())

@@ -68,6 +68,15 @@ private:
     std::unique_ptr<QProgressDialog> m_dialog;
 };
 
+// The day the current ward's guardianship began, as the court record names it.
+QDate bestellungDesBetreuten(const TDataModule3 &m) {
+    const Dataset *g = m.cdsAmtsgericht;
+    if (!g || !g->isActive() || g->isEmpty())
+        return {};
+    const Field *f = g->findField(QStringLiteral("BetreuungSEIT"));
+    return f && !f->isNull() ? f->asDate() : QDate();
+}
+
 } // namespace
 
 void TForm4::ButtonKontoauszugImportClick() {
@@ -124,11 +133,33 @@ void TForm4::ButtonKontoauszugImportClick() {
             }
             if (antwort != QDialog::Accepted)
                 return;
+            KontoauszugVorschau auswahl = dialog.vorschau();
+            // Bookings from before the appointment are no part of the guardian's accounting
+            // unless the guardian says so.
+            const QDate bestellt = bestellungDesBetreuten(*m);
+            int vorher = 0;
+            for (const KontoauszugPosten &p : std::as_const(auswahl.posten))
+                if (p.ausgewaehlt && p.importierbar() && bestellt.isValid() && p.umsatz.buchungstag < bestellt)
+                    ++vorher;
+            if (vorher > 0 &&
+                !messages().askYesNo(
+                    kAppTitle,
+                    (vorher == 1 ? QStringLiteral("1 ausgewählte Buchung liegt")
+                                 : QStringLiteral("%1 ausgewählte Buchungen liegen").arg(vorher)) +
+                        QStringLiteral(" vor der Bestellung am %1.").arg(bestellt.toString(QStringLiteral("dd.MM.yyyy"))) +
+                        QStringLiteral("\n\nSollen sie trotzdem importiert werden? Bei „Nein“ werden nur die Buchungen "
+                                       "ab der Bestellung übernommen."),
+                    MsgIcon::Question)) {
+                for (KontoauszugPosten &p : auswahl.posten)
+                    if (p.umsatz.buchungstag < bestellt)
+                        p.ausgewaehlt = false;
+                auswahl.abDatum = bestellt;
+            }
             KontoauszugErgebnis ergebnis;
             {
                 Fortschritt fortschritt(this, QStringLiteral("Die Buchungen werden übernommen..."),
-                                        dialog.vorschau().ausgewaehltAnzahl() > kFortschrittAbEintraegen);
-                ergebnis = KontoauszugUebernehmen(*m, dialog.vorschau(), fortschritt.rueckmeldung());
+                                        auswahl.ausgewaehltAnzahl() > kFortschrittAbEintraegen);
+                ergebnis = KontoauszugUebernehmen(*m, auswahl, fortschritt.rueckmeldung());
             }
             // A closing balance the bookings do not explain is set only when the
             // guardian has seen the reconciliation and agrees.

@@ -8,6 +8,7 @@
 #include "beschriftungen.h"
 #include "store/aktenlesen.h"
 #include "store/berechnung.h"
+#include "store/buchungsbuch.h"
 #include "store/datamodule.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
@@ -608,13 +609,26 @@ QWidget *TForm4::bauTabFinanzen() {
     auto *kv = new QVBoxLayout(kontenGruppe);
     kv->addLayout(linksZeile({navigator("DBNavigator5", konten)}));
     DBGridKonten = gitter("DBGridKonten", konten,
-                          {{QStringLiteral("KontoArt"), {}, 18, false},
+                          {{QStringLiteral("KontoArt"), {}, 18, false, akte::kontoArten()},
                            {QStringLiteral("Kreditinstitut"), QStringLiteral("Kontobezeichnung"), 30, false},
                            {QStringLiteral("IBAN"), {}, 30, false},
                            {QStringLiteral("BIC") + QString(14, QLatin1Char(' ')), QStringLiteral("BIC"), 14, false},
                            {QStringLiteral("KontoStand"), QStringLiteral("Kontostand"), 14, false}});
     kv->addWidget(DBGridKonten, 1);
     auto *summenZeile = new QHBoxLayout;
+    // The bank of the account the grid stands on, apart from the account's own name.
+    if (auto *bank = DataModule3 ? DataModule3->findChild<DataSource *>(QStringLiteral("dsKontoBank"),
+                                                                       Qt::FindDirectChildrenOnly)
+                                 : nullptr) {
+        auto *bankEdit = new DBEdit(bank, QStringLiteral("Bank"));
+        bankEdit->setObjectName(QStringLiteral("DBEditKontoBank"));
+        bankEdit->setMinimumWidth(260);
+        auto *bankLabel = new QLabel(QStringLiteral("Kreditinstitut des Kontos:"));
+        bankLabel->setObjectName(QStringLiteral("LabelKontoBank"));
+        bankLabel->setBuddy(bankEdit);
+        summenZeile->addWidget(bankLabel);
+        summenZeile->addWidget(bankEdit);
+    }
     summenZeile->addStretch(1); // the total stands on the right, under the balances
     summe(s, summenZeile, konten, QStringLiteral("TotalKontoStand"), true);
     kv->addLayout(summenZeile);
@@ -714,14 +728,38 @@ QWidget *TForm4::bauTabBuchungsprotokoll() {
                                 {QStringLiteral("BelegNr"), {}, 14, false},
                                 {QStringLiteral("Einnahme"), {}, 14, false},
                                 {QStringLiteral("Ausgabe"), {}, 14, false},
+                                {QStringLiteral("KontoAnzeige"), QStringLiteral("Konto"), 24, true},
+                                {QStringLiteral("KategorieAnzeige"), QStringLiteral("Kategorie"), 22, true},
                                 {QStringLiteral("Text"), {}, 50, false}});
     v->addWidget(DBGridBuchgProtok, 1);
 
+    // The totals leave out transfers between the ward's own accounts: a withdrawal into
+    // the cash book is neither income nor expense.
     auto *summen = new QHBoxLayout;
     summen->addStretch(1);
-    for (const char *feld : {"TotalEinnahme", "TotalAusgabe", "TotalSaldo"})
-        summe(s, summen, bp, QLatin1String(feld));
+    QList<DBEdit *> felder3;
+    for (const char *feld : {"TotalEinnahme", "TotalAusgabe", "TotalSaldo"}) {
+        DBEdit *e = summe(s, summen, bp, QLatin1String(feld));
+        e->setDataSource(nullptr); // filled below, not from the aggregate
+        e->setEnabled(true);
+        felder3.append(e);
+    }
     v->addLayout(summen);
+    const auto summenZeigen = [felder3] {
+        const BuchungsSummen z = DataModule3 ? SummenDerAngezeigtenBuchungen(*DataModule3) : BuchungsSummen();
+        felder3[0]->setText(z.einnahmen.textMitEuro());
+        felder3[1]->setText(z.ausgaben.textMitEuro());
+        felder3[2]->setText(z.saldo().textMitEuro());
+    };
+    if (bp) {
+        connect(bp, &DataSource::dataChanged, felder3[0], summenZeigen);
+        connect(bp, &DataSource::stateChanged, felder3[0], summenZeigen);
+    }
+    if (auto *zuordnung = DataModule3 ? DataModule3->findChild<DataSource *>(QStringLiteral("dsBuchgZuordnung"),
+                                                                            Qt::FindDirectChildrenOnly)
+                                      : nullptr)
+        connect(zuordnung, &DataSource::dataChanged, felder3[0], summenZeigen);
+    summenZeigen();
     return seitenRahmen("TabSheetBuchungsprotokoll", inhalt);
 }
 

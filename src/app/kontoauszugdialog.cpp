@@ -32,10 +32,10 @@ KontoauszugDialog::KontoauszugDialog(KontoauszugVorschau vorschau, const QString
     LabelKontoauszug->setObjectName(QStringLiteral("LabelKontoauszug"));
     LabelKontoauszug->setWordWrap(true);
     LabelKontoauszug->setText(
-        QStringLiteral("Konto: %1\n%2 Umsätze, davon %3 bereits vorhanden und %4 vorgemerkt (werden nicht importiert).\n"
+        QStringLiteral("Konto: %1\n%2, davon %3 bereits vorhanden und %4 vorgemerkt (werden nicht importiert).\n"
                        "Die ausgewählten Umsätze werden in das Buchungsprotokoll von %5 übernommen.")
             .arg(ibans.isEmpty() ? QStringLiteral("in der Datei nicht angegeben") : ibans.join(QStringLiteral(", ")))
-            .arg(v.posten.size())
+            .arg(v.posten.size() == 1 ? QStringLiteral("1 Umsatz") : QStringLiteral("%1 Umsätze").arg(v.posten.size()))
             .arg(v.vorhandenAnzahl())
             .arg(v.vorgemerktAnzahl())
             .arg(betreuter));

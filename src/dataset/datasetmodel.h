@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 
 #include "dataset.h"
 
@@ -14,6 +15,9 @@ public:
         QString title;   // empty: the field's display label
         int width = 0;   // in characters; 0: the field's display width
         bool readOnly = false;
+        // Not empty: the value is chosen from these (a stored value outside them is kept
+        // and offered too).
+        QStringList auswahl = {};
     };
 
     explicit DatasetModel(DataSource *source, QObject *parent = nullptr);

@@ -243,8 +243,10 @@ QString AP_StylesXml() { return arialStile(false); }
 
 QString BA_ContentXml(const QString &body) {
     QString s = kXmlDecl + QLatin1Char('\n');
+    // Every prefix a report body may use is declared: the accounting's appendix is a table.
     s += QStringLiteral("<office:document-content%1 office:version=\"1.2\">\n")
-             .arg(OdtNamespaces({QStringLiteral("office"), QStringLiteral("style"), QStringLiteral("text"), QStringLiteral("fo")}));
+             .arg(OdtNamespaces({QStringLiteral("office"), QStringLiteral("style"), QStringLiteral("text"),
+                                 QStringLiteral("table"), QStringLiteral("fo")}));
     s += QStringLiteral("<office:automatic-styles>\n");
     s += berichtAbsatzStile();
     s += QStringLiteral("</office:automatic-styles>\n<office:body>\n<office:text>\n");

@@ -90,7 +90,33 @@ QString RechnungslegungZeitraum(const QString &von, const QString &bis, const QS
     return heute.toString(QStringLiteral("yyyy"));
 }
 
-Bewertung RechnungslegungBewertung(const TRLZahlen &z) {
+QStringList RechnungslegungUnstimmigkeiten(const akte::Abrechnung &a) {
+    QStringList l;
+    for (const akte::KontoAbrechnung &k : a.konten) {
+        if (!k.anfangBekannt)
+            l << QStringLiteral("Für ") + k.anzeigename()
+                     + QStringLiteral(" ist kein Kontostand mit Datum erfasst; Anfangs- und Endbestand sind unbekannt.");
+        else if (const auto d = k.differenz(); d && !d->istNull())
+            l << QStringLiteral("Der Abgleich für ") + k.anzeigename() + QStringLiteral(" weist eine Differenz von ")
+                     + d->textMitEuro() + QStringLiteral(" aus (Kontostand vom ") + tag(k.bankstandVom)
+                     + QStringLiteral(": ") + k.bankstand->textMitEuro() + QStringLiteral(", laut Buchungen ")
+                     + k.buchstandAmBanktag.textMitEuro()
+                     + QStringLiteral("); sie ist durch die erfassten Buchungen nicht erklärt.");
+    }
+    if (!a.umbuchungenSaldo.istNull())
+        l << QStringLiteral("Umbuchungen zwischen den Konten ergeben einen Saldo von ") + a.umbuchungenSaldo.textMitEuro()
+                 + QStringLiteral("; die Gegenbuchung fehlt, der Betrag ist nicht erklärt.");
+    return l;
+}
+
+Bewertung RechnungslegungBewertung(const TRLZahlen &z, const akte::Abrechnung *buchungen) {
+    // A document never vouches for itself while one of its own checks shows a difference.
+    if (buchungen)
+        if (const QStringList offen = RechnungslegungUnstimmigkeiten(*buchungen); !offen.isEmpty())
+            return {QStringLiteral("Die Rechnungslegung ist noch nicht schlüssig: ") + offen.join(QLatin1Char(' ')),
+                    QStringLiteral("BA_Warn"),
+                    QStringLiteral("Die Rechnungslegung sollte vor dem Ausdruck noch einmal mit den Kontoauszügen "
+                                   "abgeglichen werden.")};
     if (!z.HatDaten)
         return {QStringLiteral("Eine abschließende Bewertung ist nur eingeschränkt möglich, weil keine verwertbaren "
                                "Zahlen vorliegen."),
@@ -160,16 +186,17 @@ QString RechnungslegungInhalt(const RechnungslegungAngaben &a, const TRLZahlen &
         b += absatz(QStringLiteral("Rechnerische Zusammenfassung (aus den Buchungen, Einzelheiten in der Anlage)"),
                     "BA_Heading");
         b += absatz(QStringLiteral("Anfangsbestand zu Beginn des ") + von + QStringLiteral(": ")
-                        + z.Anfangsbestand.textMitEuro(),
-                    "BA_Sum");
+                        + (buchungen->anfangBekannt ? z.Anfangsbestand.textMitEuro() : akte::kAnfangUnbekannt),
+                    buchungen->anfangBekannt ? "BA_Sum" : "BA_Warn");
         b += absatz(QStringLiteral("Einnahmen: ") + z.Einnahmen.textMitEuro(), "BA_Positive");
         b += absatz(QStringLiteral("Ausgaben: ") + z.Ausgaben.textMitEuro(), "BA_Danger");
         if (!buchungen->umbuchungenSaldo.istNull())
             b += absatz(QStringLiteral("Umbuchungen ohne Gegenbuchung (Saldo): ")
                             + buchungen->umbuchungenSaldo.textMitEuro(),
                         "BA_Warn");
-        b += absatz(QStringLiteral("Endbestand am ") + bis + QStringLiteral(": ") + z.EingetragenerEndbestand.textMitEuro(),
-                    "BA_Sum");
+        b += absatz(QStringLiteral("Endbestand am ") + bis + QStringLiteral(": ")
+                        + (buchungen->anfangBekannt ? z.EingetragenerEndbestand.textMitEuro() : akte::kAnfangUnbekannt),
+                    buchungen->anfangBekannt ? "BA_Sum" : "BA_Warn");
         b += absatz(QStringLiteral("Vermögensübersicht am ") + bis, "BA_Heading");
     } else {
         b += absatz(QStringLiteral("Rechnerische Zusammenfassung"), "BA_Heading");
@@ -188,7 +215,13 @@ QString RechnungslegungInhalt(const RechnungslegungAngaben &a, const TRLZahlen &
     b += absatz(QStringLiteral("Gesamter Vermögensbestand: ") + z.Vermoegensbestand.textMitEuro(), "BA_Sum");
 
     b += absatz(QStringLiteral("Analyse"), "BA_Heading");
-    if (buchungen) {
+    if (buchungen && !buchungen->anfangBekannt) {
+        b += absatz(QStringLiteral("Für den Zeitraum stehen Einnahmen in Höhe von ") + z.Einnahmen.textMitEuro()
+                        + QStringLiteral(" Ausgaben in Höhe von ") + z.Ausgaben.textMitEuro()
+                        + QStringLiteral(" gegenüber. Anfangs- und Endbestand sind nicht bekannt, weil nicht für jedes "
+                                         "Konto ein Kontostand mit Datum erfasst ist."),
+                    "BA_Warn");
+    } else if (buchungen) {
         b += absatz(QStringLiteral("Aus den Buchungen ergibt sich für den Zeitraum ein Anfangsbestand von ")
                         + z.Anfangsbestand.textMitEuro() + QStringLiteral(". Dem stehen Einnahmen in Höhe von ")
                         + z.Einnahmen.textMitEuro() + QStringLiteral(" und Ausgaben in Höhe von ") + z.Ausgaben.textMitEuro()
@@ -221,7 +254,7 @@ QString RechnungslegungInhalt(const RechnungslegungAngaben &a, const TRLZahlen &
     }
 
     b += absatz(QStringLiteral("Bewertung"), "BA_Heading");
-    const Bewertung bewertung = RechnungslegungBewertung(z);
+    const Bewertung bewertung = RechnungslegungBewertung(z, buchungen);
     b += BA_OdtAbsatz(bewertung.Text, bewertung.Stil);
 
     if (buchungen) {
@@ -288,8 +321,10 @@ QString RechnungslegungAnhang(const akte::Abrechnung &a) {
     for (const akte::KontoAbrechnung &k : a.konten) {
         b += absatz(k.anzeigename(), "BA_Heading");
         b += absatz(QStringLiteral("Anfangsbestand zu Beginn des ") + von + QStringLiteral(": ")
-                        + k.anfangsbestand.textMitEuro(),
-                    "BA_Sum");
+                        + (k.anfangBekannt ? k.anfangsbestand.textMitEuro() + QStringLiteral(" (") + k.anfangHerkunft
+                                                 + QLatin1Char(')')
+                                           : akte::kAnfangUnbekannt),
+                    k.anfangBekannt ? "BA_Sum" : "BA_Warn");
         if (!k.buchungen.isEmpty()) {
             b += QStringLiteral("<table:table table:name=\"Buchungen%1\">"
                                 "<table:table-column table:number-columns-repeated=\"7\"/>\n")
@@ -304,7 +339,8 @@ QString RechnungslegungAnhang(const akte::Abrechnung &a) {
                     beleg += beleg.isEmpty() ? QStringLiteral("ohne Beleg") : QStringLiteral(" (ohne Beleg)");
                 b += QStringLiteral("<table:table-row>");
                 for (const QString &t : {tag(e.datum), beleg, e.text, e.kategorie, betragOderLeer(e.einnahme),
-                                         betragOderLeer(e.ausgabe), e.saldo.textMitEuro()})
+                                         betragOderLeer(e.ausgabe),
+                                         k.anfangBekannt ? e.saldo.textMitEuro() : QString()})
                     zelleAnhaengen(b, t);
                 b += QStringLiteral("</table:table-row>\n");
             }
@@ -317,7 +353,9 @@ QString RechnungslegungAnhang(const akte::Abrechnung &a) {
             b += absatz(akte::kUmbuchung + QStringLiteral(": eingegangen ") + k.umbuchungenEin.textMitEuro()
                             + QStringLiteral(", abgegangen ") + k.umbuchungenAus.textMitEuro(),
                         "BA_Normal");
-        b += absatz(QStringLiteral("Endbestand am ") + bis + QStringLiteral(": ") + k.endbestand.textMitEuro(), "BA_Sum");
+        b += absatz(QStringLiteral("Endbestand am ") + bis + QStringLiteral(": ")
+                        + (k.anfangBekannt ? k.endbestand.textMitEuro() : akte::kAnfangUnbekannt),
+                    k.anfangBekannt ? "BA_Sum" : "BA_Warn");
         if (const auto diff = k.differenz())
             b += absatz(QStringLiteral("Abgleich: Kontostand laut Bank am ") + tag(k.bankstandVom) + QStringLiteral(" ")
                             + k.bankstand->textMitEuro() + QStringLiteral(", laut Buchungen ")
@@ -355,6 +393,7 @@ QStringList RechnungslegungKontenzeilen(const QVector<akte::Konto> &konten, int 
         name.art = k.art.simplified();
         name.bezeichnung = k.kreditinstitut.simplified();
         name.iban = k.iban.simplified();
+        name.bank = k.bank.simplified();
         name.handkasse = k.istHandkasse();
         QString zeile = name.anzeigename() + QStringLiteral(": ") + k.stand->textMitEuro();
         if (k.stichtag.isValid())
@@ -451,14 +490,12 @@ void RechnungslegungErstellen() {
         const QDate heute = clockToday();
         const QString zeitraum = RechnungslegungZeitraum(a.BerichtVon, a.BerichtBis, zahlen.Jahre, heute);
         const QString body = RechnungslegungInhalt(a, zahlen, zeitraum, heute, buchungen ? &*buchungen : nullptr);
-        if (const QString hinweis = RechnungslegungBewertung(zahlen).Hinweis; !hinweis.isEmpty())
+        if (const QString hinweis = RechnungslegungBewertung(zahlen, buchungen ? &*buchungen : nullptr).Hinweis;
+            !hinweis.isEmpty())
             hinweise += QStringLiteral("\n\nHinweis: ") + hinweis;
         if (buchungen)
-            for (const akte::KontoAbrechnung &k : buchungen->konten)
-                if (const auto d = k.differenz(); d && !d->istNull())
-                    hinweise += QStringLiteral("\n\nHinweis: Der Abgleich für ") + k.anzeigename()
-                                + QStringLiteral(" weist eine Differenz von ") + d->textMitEuro()
-                                + QStringLiteral(" aus.");
+            for (const QString &offen : RechnungslegungUnstimmigkeiten(*buchungen))
+                hinweise += QStringLiteral("\n\nHinweis: ") + offen;
 
         const QString pfad = OdtZielErfragen(QStringLiteral("Rechnungslegung als ODT speichern"),
                                              RechnungslegungDateiName(a.Name, zeitraum));

@@ -37,8 +37,13 @@ struct Bewertung {
     QString Stil;
     QString Hinweis; // shown to the guardian on screen, never printed
 };
-// The one closing assessment that applies first.
-Bewertung RechnungslegungBewertung(const TRLZahlen &zahlen);
+// What the ledger's own checks find amiss, one sentence each naming the difference and
+// whether it is explained: unknown opening balances, reconciliation differences,
+// transfers without their other side.
+QStringList RechnungslegungUnstimmigkeiten(const akte::Abrechnung &buchungen);
+// The one closing assessment that applies first; with the ledger's accounting, its
+// checks come first.
+Bewertung RechnungslegungBewertung(const TRLZahlen &zahlen, const akte::Abrechnung *buchungen = nullptr);
 
 // The document body (paragraphs in the report builder's styles). With `buchungen`, the
 // figures are those of the ledger's accounting (see RechnungslegungAusBuchungen) and

@@ -492,6 +492,27 @@ private:
     }
 
     void saldoUebernehmen() {
+        const bool eroeffnung = m_saldo.typ == QLatin1String("OPBD");
+        if (eroeffnung || m_saldo.typ == QLatin1String("PRCD")) {
+            if (!m_saldo.datum.isValid())
+                return;
+            const qint64 c = cent(m_saldo.betrag, m_saldo.cdtDbt);
+            // The earliest starting balance counts; the opening of a day comes after the
+            // previous day's close.
+            const auto frueher = [&] {
+                if (m_saldo.datum != m_auszug.anfangssaldoDatum)
+                    return eroeffnung ? m_saldo.datum.addDays(-1) < m_auszug.anfangssaldoDatum
+                                      : m_saldo.datum < m_auszug.anfangssaldoDatum;
+                return !eroeffnung && m_auszug.anfangssaldoTagesbeginn;
+            };
+            if (!m_auszug.hatAnfangssaldo || frueher()) {
+                m_auszug.hatAnfangssaldo = true;
+                m_auszug.anfangssaldoCent = c;
+                m_auszug.anfangssaldoDatum = m_saldo.datum;
+                m_auszug.anfangssaldoTagesbeginn = eroeffnung;
+            }
+            return;
+        }
         if (m_saldo.typ != QLatin1String("CLBD"))
             return;
         const qint64 c = cent(m_saldo.betrag, m_saldo.cdtDbt);

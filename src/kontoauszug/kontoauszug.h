@@ -37,6 +37,12 @@ struct Kontoauszug {
     bool hatSchlusssaldo = false;
     qint64 schlusssaldoCent = 0;
     QDate schlusssaldoDatum;
+    // The balance the statement starts from: the opening balance of a day (before that
+    // day's entries) or the previous closing balance (at the end of its day).
+    bool hatAnfangssaldo = false;
+    qint64 anfangssaldoCent = 0;
+    QDate anfangssaldoDatum;
+    bool anfangssaldoTagesbeginn = false;
     QList<Kontoumsatz> umsaetze;
 };
 

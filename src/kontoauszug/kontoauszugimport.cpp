@@ -7,6 +7,7 @@
 #include "store/buchungsreferenzen.h"
 #include "store/cdshelfer.h"
 #include "store/datamodule.h"
+#include "store/kontostaende.h"
 
 #include <QHash>
 #include <QSet>
@@ -348,6 +349,11 @@ KontoauszugErgebnis KontoauszugUebernehmen(TDataModule3 &m, const KontoauszugVor
     };
     QList<AlterSaldo> geaendert;
     Dataset *konten = m.cdsKonten;
+    // The dated balances as they were, to be put back when the import fails.
+    Dataset *staende = KontostaendeDataset(m);
+    std::optional<DataPacket> staendeVorher;
+    if (staende && staende->isActive())
+        staendeVorher = staende->toPacket();
     {
         const AlleSaetzeFreigestellt sichtBp(bp);
         std::optional<AlleSaetzeFreigestellt> sichtKonten;
@@ -409,7 +415,9 @@ KontoauszugErgebnis KontoauszugUebernehmen(TDataModule3 &m, const KontoauszugVor
                     const QDate bisher = k.stichtag;
                     if (bisher.isValid() && bisher > it->datum)
                         continue;
-                    if (k.stand) {
+                    // Only a balance with its day can be reconciled; one without (the 0,00 a
+                    // new account starts with) says nothing about the statement.
+                    if (k.stand && bisher.isValid()) {
                         KontoauszugAbgleich a;
                         a.iban = iban;
                         a.kontoId = k.id;
@@ -440,6 +448,40 @@ KontoauszugErgebnis KontoauszugUebernehmen(TDataModule3 &m, const KontoauszugVor
                     erg.saldoCent = it->cent;
                     erg.saldoDatum = it->datum;
                     erg.iban = iban;
+                }
+            }
+
+            // Every statement's opening and closing balance is kept with its day: the
+            // accounting's balances rest on them.
+            for (const akte::Konto &k : KontenLesen(m, v.betreuteId)) {
+                if (k.betreuteId != v.betreuteId || k.id <= 0)
+                    continue;
+                const QString iban = KontoauszugIbanNormal(k.iban);
+                for (const Kontoauszug &a : v.auszuege) {
+                    if (iban.isEmpty() || a.iban != iban)
+                        continue;
+                    if (a.hatAnfangssaldo && a.anfangssaldoDatum.isValid())
+                        KontoSaldoEintragen(m, {0, v.betreuteId, k.id, a.anfangssaldoDatum, a.anfangssaldoTagesbeginn,
+                                                akte::Geld::ausCent(a.anfangssaldoCent), akte::kSaldoQuelleAnfang});
+                    if (a.hatSchlusssaldo && a.schlusssaldoDatum.isValid())
+                        KontoSaldoEintragen(m, {0, v.betreuteId, k.id, a.schlusssaldoDatum, false,
+                                                akte::Geld::ausCent(a.schlusssaldoCent), akte::kSaldoQuelleSchluss});
+                    // Entries left out before the appointment: the balance of its first
+                    // day from the statement, so that the ledger starts there.
+                    const QDate ab = v.abDatum;
+                    const bool anfangDavor = a.hatAnfangssaldo && a.anfangssaldoDatum.isValid() &&
+                                             (a.anfangssaldoDatum < ab ||
+                                              (a.anfangssaldoDatum == ab && a.anfangssaldoTagesbeginn));
+                    if (ab.isValid() && anfangDavor) {
+                        qint64 cent = a.anfangssaldoCent;
+                        for (const Kontoumsatz &u : a.umsaetze)
+                            if (u.gebucht && u.buchungstag < ab &&
+                                (u.buchungstag > a.anfangssaldoDatum ||
+                                 (u.buchungstag == a.anfangssaldoDatum && a.anfangssaldoTagesbeginn)))
+                                cent += u.betragCent;
+                        KontoSaldoEintragen(m, {0, v.betreuteId, k.id, ab, true, akte::Geld::ausCent(cent),
+                                                akte::kSaldoQuelleBestellung});
+                    }
                 }
             }
         } catch (...) {
@@ -475,6 +517,8 @@ KontoauszugErgebnis KontoauszugUebernehmen(TDataModule3 &m, const KontoauszugVor
                     konten->fieldByName(QStringLiteral("Stichtag"))->setValue(a.stichtag);
                     konten->post();
                 }
+                if (staendeVorher)
+                    staende->loadFromPacket(*staendeVorher);
             } catch (...) {
             }
             throw;

@@ -33,6 +33,9 @@ struct KontoauszugKonto {
 
 struct KontoauszugVorschau {
     int betreuteId = 0; // the ward the duplicates were looked up for
+    // Valid: the entries before this day are left out on purpose (before the guardian's
+    // appointment); the balance at its beginning is kept from the statement instead.
+    QDate abDatum;
     QList<Kontoauszug> auszuege;
     QList<KontoauszugPosten> posten;
     QList<KontoauszugKonto> konten; // one per distinct IBAN of the statements
@@ -101,13 +104,17 @@ KontoauszugVorschau KontoauszugVorbereiten(TDataModule3 &modul, QList<Kontoauszu
 // it, and sets the
 // ward's matching account balance from the newest closing balance when it is newer
 // than the one recorded and the recorded balance plus the bookings imported after its
-// day give it (or no balance was recorded); otherwise the reconciliation is returned in
+// day give it (or no balance with a day was recorded); otherwise the reconciliation is returned in
 // `abgleiche` and the balance stays. All or nothing: on failure the protocol and the
 // accounts are as before and the AppError passes on.
 // `fortschritt` hears of every hundredth booking written.
 KontoauszugErgebnis KontoauszugUebernehmen(TDataModule3 &modul, const KontoauszugVorschau &vorschau,
                                            const KontoauszugFortschritt &fortschritt = {});
 
+// Every statement's opening and closing balance is kept as a dated balance of the
+// account of its IBAN; with `abDatum`, also the balance at that day's beginning (the
+// opening balance and the statement's entries before it).
+//
 // Sets the account's balance from a reconciliation the guardian agreed to and notes
 // it in `ergebnis`. False when the account is gone meanwhile.
 bool KontoauszugSaldoUebernehmen(TDataModule3 &modul, const KontoauszugAbgleich &abgleich, KontoauszugErgebnis &ergebnis);

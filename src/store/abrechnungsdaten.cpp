@@ -4,6 +4,7 @@
 #include "berechnung.h"
 #include "buchungszuordnung.h"
 #include "datamodule.h"
+#include "kontostaende.h"
 #include "einstellungen.h"
 
 #include "basis/apperror.h"
@@ -35,6 +36,7 @@ akte::Abrechnung AbrechnungAusBuchungen(const TDataModule3 &modul, int betreuteI
                                         akte::Geld belegGrenze) {
     akte::Bestand b;
     b.konten = KontenLesen(modul, betreuteId);
+    b.salden = KontoSaldenLesen(modul, betreuteId);
     b.buchungen = BuchungenLesen(modul, betreuteId);
     akte::AbrechnungsOptionen o;
     o.belegGrenze = belegGrenze;

@@ -4,6 +4,8 @@
 #include "fristen.h"
 #include "kontaktdaten.h"
 #include "datamodule.h"
+#include "kontostaende.h"
+#include "kontobank.h"
 
 #include "dataset/fieldtypes.h"
 #include "dataset/rowtable.h"
@@ -128,6 +130,15 @@ void zuordnungLesen(const TDataModule3 &m, QVector<akte::Buchung> &buchungen) {
                 ++buchungen[*it].belege;
         });
     }
+    if (const auto *refs = m.findChild<const Dataset *>(QStringLiteral("cdsBuchgReferenz"), Qt::FindDirectChildrenOnly)) {
+        const S s(refs);
+        const int bu = s.spalte({"BuchungID"});
+        refs->forEachStored([&](const RowTable &t, size_t r) {
+            const auto it = nachId.constFind(S::zahl(t, r, bu));
+            if (it != nachId.constEnd())
+                buchungen[*it].ausKontoauszug = true;
+        });
+    }
 }
 
 } // namespace
@@ -212,6 +223,7 @@ akte::Bestand AkteLesen(const TDataModule3 &m, int betreuteId) {
     }
 
     b.konten = KontenLesen(m, betreuteId);
+    b.salden = KontoSaldenLesen(m, betreuteId);
 
     b.buchungen = BuchungenLesen(m, betreuteId);
 
@@ -279,6 +291,9 @@ QVector<akte::Konto> KontenLesen(const TDataModule3 &m, int betreuteId) {
         w.stichtag = S::datum(t, r, tag);
         return w;
     });
+    const QHash<int, QString> banken = KontoBanken(m);
+    for (akte::Konto &k : konten)
+        k.bank = banken.value(k.id);
     return konten;
 }
 

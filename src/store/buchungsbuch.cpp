@@ -4,12 +4,15 @@
 #include "buchungszuordnung.h"
 #include "datamodule.h"
 
+#include "akte/abrechnung.h"
 #include "akte/handkasse.h"
 #include "basis/apperror.h"
 #include "dataset/ladefehler.h"
 #include "dataset/dataset.h"
 #include "dataset/fieldtypes.h"
 #include "dataset/rowtable.h"
+
+#include <QPointer>
 
 namespace {
 
@@ -413,4 +416,67 @@ void BuchungsbuchPruefungEinrichten(TDataModule3 &m) {
         if (const std::optional<QString> fehler = HandkassePruefen(*modul, b))
             throw AppError(*fehler);
     };
+}
+
+const QHash<int, BuchungsAnzeige> &BuchungsAnzeigen(const TDataModule3 &m) {
+    // One cache for the module in use; rebuilt when the ledger's or the accounts' records changed.
+    struct Stand {
+        QPointer<TDataModule3> modul; // null once that module is gone, whatever comes at its address
+        quint64 zuordnung = 0, konten = 0;
+        QHash<int, BuchungsAnzeige> anzeigen;
+    };
+    static Stand stand;
+    const Dataset *z = BuchungsZuordnungDataset(m);
+    const quint64 zv = z && z->isActive() ? z->dataVersion() : 0;
+    const quint64 kv = m.cdsKonten && m.cdsKonten->isActive() ? m.cdsKonten->dataVersion() : 0;
+    if (stand.modul.data() == &m && stand.zuordnung == zv && stand.konten == kv)
+        return stand.anzeigen;
+    stand = Stand{const_cast<TDataModule3 *>(&m), zv, kv, {}};
+    QHash<int, QString> kontoNamen;
+    for (const akte::Konto &k : KontenLesen(m, 0)) {
+        QString n = k.art.simplified().isEmpty() ? QStringLiteral("Konto") : k.art.simplified();
+        if (const QString b = k.kreditinstitut.simplified(); !b.isEmpty() && b != k.art.simplified())
+            n += QStringLiteral(" „") + b + QStringLiteral("“");
+        kontoNamen.insert(k.id, n);
+    }
+    if (!z || !z->isActive())
+        return stand.anzeigen;
+    const int bu = z->findFieldDef(QStringLiteral("BuchungID")), ko = z->findFieldDef(QStringLiteral("KontoID")),
+              ka = z->findFieldDef(QStringLiteral("Kategorie")), um = z->findFieldDef(QStringLiteral("Umbuchung"));
+    z->forEachStored([&](const RowTable &t, size_t r) {
+        const int id = zahlIn(t, r, bu);
+        if (id <= 0)
+            return;
+        BuchungsAnzeige a;
+        const int konto = zahlIn(t, r, ko);
+        a.konto = konto > 0 ? kontoNamen.value(konto) : QString();
+        bool b = false;
+        a.umbuchung = um >= 0 && t.readBool(r, um, b) && b;
+        a.kategorie = a.umbuchung ? akte::kUmbuchung : textIn(t, r, ka).trimmed();
+        stand.anzeigen.insert(id, a);
+    });
+    return stand.anzeigen;
+}
+
+BuchungsSummen SummenDerAngezeigtenBuchungen(const TDataModule3 &m) {
+    BuchungsSummen s;
+    const Dataset *bp = m.cdsBuchgProtok;
+    if (!bp || !bp->isActive())
+        return s;
+    const Field *id = bp->findField(QStringLiteral("ID")), *ein = bp->findField(QStringLiteral("Einnahme")),
+                *aus = bp->findField(QStringLiteral("Ausgabe"));
+    if (!ein || !aus)
+        return s;
+    const QHash<int, BuchungsAnzeige> &anzeigen = BuchungsAnzeigen(m);
+    const int n = bp->shownCount();
+    for (int r = 0; r < n; ++r) {
+        if (id && anzeigen.value(bp->valueAt(r, id).toInt()).umbuchung)
+            continue;
+        const QVariant e = bp->valueAt(r, ein), a = bp->valueAt(r, aus);
+        if (!e.isNull())
+            s.einnahmen += akte::Geld::ausFliesskomma(e.toDouble()).value_or(akte::Geld());
+        if (!a.isNull())
+            s.ausgaben += akte::Geld::ausFliesskomma(a.toDouble()).value_or(akte::Geld());
+    }
+    return s;
 }

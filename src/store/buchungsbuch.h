@@ -93,6 +93,23 @@ int GegenbuchungAnlegen(TDataModule3 &modul, const Gegenbuchung &gegenbuchung);
 // edit included (0 as ID for a record not yet posted).
 akte::Buchung AktuelleBuchung(const TDataModule3 &modul);
 
+// What the booking grid shows beside each booking: its account ("Girokonto
+// „Rentenkonto“") and its category (or "Umbuchung"), by booking ID; read again only
+// when the ledger or the accounts changed.
+struct BuchungsAnzeige {
+    QString konto, kategorie;
+    bool umbuchung = false;
+};
+const QHash<int, BuchungsAnzeige> &BuchungsAnzeigen(const TDataModule3 &modul);
+
+// Income and expenses of the bookings the protocol shows, transfers between the
+// ward's own accounts left out (they are neither).
+struct BuchungsSummen {
+    akte::Geld einnahmen, ausgaben;
+    akte::Geld saldo() const { return einnahmen - ausgaben; }
+};
+BuchungsSummen SummenDerAngezeigtenBuchungen(const TDataModule3 &modul);
+
 // Installs the ledger's check where the booking protocol posts: a change of a
 // cash-book booking that would make its balance fall below zero is refused with the
 // message naming the day and the balance.

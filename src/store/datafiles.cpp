@@ -4,6 +4,7 @@
 #include "cdshelfer.h"
 #include "datamodule.h"
 #include "einstellungen.h"
+#include "kontenschluessel.h"
 #include "fristenkalender.h"
 #include "dataset/datapacket.h"
 #include "dataset/dataset.h"
@@ -411,6 +412,14 @@ void LoadAllData() {
             }
         }
     }
+    // Accounts stored by versions that gave none get their key now; the next save keeps it.
+    int nummeriert = 0;
+    try {
+        nummeriert = KontenOhneSchluesselNummerieren(*m);
+    } catch (const std::exception &e) {
+        messages().showMessage(QStringLiteral("Fehler beim Nummerieren der Konten: ") + failureText(e));
+    }
+    setzeKontenBeimLadenNummeriert(nummeriert);
 }
 
 bool SaveAllData(QStringList *fehler) {

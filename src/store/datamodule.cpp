@@ -6,6 +6,9 @@
 #include "buchungszuordnung.h"
 #include "buchungsbuch.h"
 #include "kontaktdaten.h"
+#include "kontenschluessel.h"
+#include "kontobank.h"
+#include "kontostaende.h"
 #include "datafiles.h"
 #include "fristendaten.h"
 #include "verguetungsdaten.h"
@@ -98,6 +101,11 @@ TDataModule3::TDataModule3(QObject *owner) : QObject(owner) {
     ErzeugeBuchungsZuordnungDatasets(*this);
     // The contact log, in a file of its own.
     ErzeugeKontakteDataset(*this);
+    // The accounts' dated balances, in a file of their own.
+    ErzeugeKontostaendeDataset(*this);
+    // The bank of each account, apart from its name.
+    ErzeugeKontoBankDataset(*this);
+    KontoSchluesselEinrichten(*this);
 
     try {
         if (cdsKonten) {
@@ -409,6 +417,11 @@ void TDataModule3::erzeugeFelder() {
     cdsBuchgProtokTotalEinnahme = aggregat(cdsBuchgProtok, QStringLiteral("TotalEinnahme"), QStringLiteral("SUM(Einnahme)"));
     cdsBuchgProtokTotalAusgabe = aggregat(cdsBuchgProtok, QStringLiteral("TotalAusgabe"), QStringLiteral("SUM(Ausgabe)"));
     cdsBuchgProtokTotalSaldo = aggregat(cdsBuchgProtok, QStringLiteral("TotalSaldo"), QStringLiteral("SUM(Einnahme) - SUM(Ausgabe)"));
+    // The booking's account and category as the ledger keeps them beside the protocol (shown in the grid).
+    feld(cdsBuchgProtok, QStringLiteral("KontoAnzeige"), FieldType::String, 120, FieldKind::Calculated)
+        ->setDisplayLabel(QStringLiteral("Konto"));
+    feld(cdsBuchgProtok, QStringLiteral("KategorieAnzeige"), FieldType::String, 60, FieldKind::Calculated)
+        ->setDisplayLabel(QStringLiteral("Kategorie"));
 
     // ---- cdsVermoegen
     def(cdsVermoegen, QStringLiteral("ID"), FieldType::AutoInc, 0, true);
@@ -712,7 +725,16 @@ void TDataModule3::cdsRechLegungCalcFields(Dataset &dataSet) {
     SetzeGeldfeld(ds, QStringLiteral("Differenz"), vermoegen - endBestand);
 }
 
-void TDataModule3::cdsBuchgProtokCalcFields(Dataset &) {}
+void TDataModule3::cdsBuchgProtokCalcFields(Dataset &dataSet) {
+    Field *konto = dataSet.findField(QStringLiteral("KontoAnzeige"));
+    Field *kategorie = dataSet.findField(QStringLiteral("KategorieAnzeige"));
+    const Field *id = dataSet.findField(QStringLiteral("ID"));
+    if (!konto || !kategorie || !id || id->isNull())
+        return;
+    const BuchungsAnzeige a = BuchungsAnzeigen(*this).value(id->asInteger());
+    konto->setValue(a.konto);
+    kategorie->setValue(a.kategorie);
+}
 
 void TDataModule3::cdsBuchgProtokFilterRecord(Dataset &dataSet, bool &accept) {
     accept = false;

@@ -258,7 +258,7 @@ public:
     void cdsBetreuteCalcFields(Dataset &dataSet);
     // End balance, asset total and difference of an accounting year.
     void cdsRechLegungCalcFields(Dataset &dataSet);
-    // The booking protocol has no calculated fields; kept as the connected handler.
+    // The booking's account and category from the ledger beside the protocol.
     void cdsBuchgProtokCalcFields(Dataset &dataSet);
     // Accepts the bookings of the current court record's reporting period.
     void cdsBuchgProtokFilterRecord(Dataset &dataSet, bool &accept);

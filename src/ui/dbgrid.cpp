@@ -5,6 +5,7 @@
 #include "datumseingabe.h"
 #include "dienste/services.h"
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QItemSelectionModel>
@@ -21,11 +22,21 @@ public:
         if (!m_grid->canEditColumn(index.column()))
             return nullptr;
         Field *f = m_grid->datasetModel()->fieldAt(index.column());
+        DBGrid *grid = m_grid;
+        if (const QStringList wahl = auswahl(index.column()); !wahl.isEmpty()) {
+            auto *box = new QComboBox(parent);
+            box->setFrame(false);
+            box->addItems(wahl);
+            QObject::connect(box, &QComboBox::activated, box, [grid, box] {
+                if (grid->startEditing())
+                    box->setProperty("gewaehlt", true);
+            });
+            return box;
+        }
         auto *editor = new QLineEdit(parent);
         editor->setFrame(false);
         editor->setMaxLength(isTextType(f->dataType()) && f->size() > 0 ? f->size() : 32767);
         editor->setAlignment(f->alignment() | Qt::AlignVCenter);
-        DBGrid *grid = m_grid;
         QObject::connect(editor, &QLineEdit::textEdited, editor, [grid, editor] {
             if (!grid->startEditing())
                 editor->setModified(false);
@@ -34,6 +45,15 @@ public:
     }
 
     void setEditorData(QWidget *editor, const QModelIndex &index) const override {
+        if (auto *box = qobject_cast<QComboBox *>(editor)) {
+            if (box->property("gewaehlt").toBool())
+                return; // keep what the user chose
+            const QString wert = index.data(Qt::EditRole).toString();
+            if (box->findText(wert) < 0)
+                box->insertItem(0, wert);
+            box->setCurrentIndex(box->findText(wert));
+            return;
+        }
         auto *e = qobject_cast<QLineEdit *>(editor);
         Field *f = m_grid->datasetModel()->fieldAt(index.column());
         if (!e || !f)
@@ -44,12 +64,22 @@ public:
     }
 
     void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const override {
+        if (auto *box = qobject_cast<QComboBox *>(editor)) {
+            if (box->property("gewaehlt").toBool())
+                m_grid->writeCell(index, box->currentText());
+            return;
+        }
         auto *e = qobject_cast<QLineEdit *>(editor);
         if (e && e->isModified())
             m_grid->writeCell(index, e->text());
     }
 
 private:
+    QStringList auswahl(int column) const {
+        const QList<DatasetModel::Column> &spalten = m_grid->datasetModel()->columns();
+        return column < spalten.size() ? spalten.at(column).auswahl : QStringList();
+    }
+
     DBGrid *m_grid;
 };
 

@@ -48,6 +48,9 @@ akte::Bestand jahr() {
                 konto(2, 7, "Sparkonto", "Notgroschen", 215050, QDate(2026, 3, 31)),
                 konto(3, 7, "Handkasse", "Barkasse"),
                 konto(9, 8, "Girokonto", "anderer Betreuter", 5000, kBis)};
+    // The ledger starts from dated balances of 0,00 long before the period.
+    b.salden = {{1, 7, 1, QDate(2024, 1, 1), true, Geld(), akte::kSaldoQuelleEingegeben},
+                {2, 7, 2, QDate(2024, 1, 1), true, Geld(), akte::kSaldoQuelleEingegeben}};
     const QString rente = QStringLiteral("Rente/Pension"), versicherung = QStringLiteral("Versicherungen");
     b.buchungen = {
         // before the period: the opening balances 900,00 (giro) and 2.000,00 (savings)
@@ -197,6 +200,57 @@ TEST(Abrechnung, UnknownCategoryKeepsIncomeAndExpenseApart) {
     EXPECT_EQ(a.einnahmen, eur(1000));
     EXPECT_EQ(a.ausgaben, eur(500));
     EXPECT_EQ(a.endbestand, eur(500));
+}
+
+// The opening balance rests on the latest dated balance before the period plus the
+// bookings between; a later one is only reconciled; without any it is unknown.
+TEST(Abrechnung, OpeningBalanceFromDatedBalances) {
+    struct Fall {
+        const char *name;
+        QVector<akte::KontoSaldo> salden;
+        bool bekannt;
+        qint64 anfang; // cent
+        const char *herkunft;
+    };
+    const QString anf = akte::kSaldoQuelleAnfang, schl = akte::kSaldoQuelleSchluss;
+    const Fall faelle[] = {
+        {"none: unknown, never 0,00", {}, false, 0, ""},
+        {"only after the period's start: unknown",
+         {{1, 7, 1, QDate(2025, 6, 30), false, eur(50000), schl}}, false, 0, ""},
+        // 2.340,85 at the beginning of 01.03.2025; +1.000,00 on 01.03., −100,00 on 14.03.
+        {"statement opening before the period",
+         {{1, 7, 1, QDate(2025, 3, 1), true, eur(234085), anf}}, true, 234085 + 100000 - 10000,
+         "Anfangssaldo Kontoauszug vom 01.03.2025 (Tagesbeginn)"},
+        // At the end of 01.03. the booking of that day is in it already.
+        {"closing balance at a day's end",
+         {{1, 7, 1, QDate(2025, 3, 1), false, eur(234085), schl}}, true, 234085 - 10000,
+         "Schlusssaldo Kontoauszug vom 01.03.2025"},
+        {"the latest before the period counts",
+         {{1, 7, 1, QDate(2025, 3, 1), true, eur(1), anf}, {2, 7, 1, kVon, true, eur(77700), anf}}, true, 77700,
+         "Anfangssaldo Kontoauszug vom 15.03.2025 (Tagesbeginn)"},
+    };
+    for (const Fall &f : faelle) {
+        SCOPED_TRACE(f.name);
+        akte::Bestand b = jahr();
+        b.konten[0].stand.reset();
+        b.salden = f.salden;
+        b.salden.append({3, 7, 2, QDate(2024, 1, 1), true, Geld(), akte::kSaldoQuelleEingegeben});
+        const akte::Abrechnung a = akte::abrechnungBerechnen(b, 7, kVon, kBis);
+        EXPECT_EQ(a.konten[0].anfangBekannt, f.bekannt);
+        EXPECT_EQ(a.anfangBekannt, f.bekannt);
+        if (f.bekannt) {
+            EXPECT_EQ(a.konten[0].anfangsbestand, eur(f.anfang));
+            EXPECT_EQ(a.konten[0].anfangHerkunft, QString::fromUtf8(f.herkunft));
+            EXPECT_EQ(a.konten[0].endbestand, eur(f.anfang + 103723 - 90000));
+        } else {
+            const QString text = akte::abrechnungZusammenfassung(a);
+            EXPECT_TRUE(text.contains("Anfangsbestand zu Beginn des 15.03.2025: unbekannt")) << text.toStdString();
+            EXPECT_FALSE(text.contains("Anfangsbestand zu Beginn des 15.03.2025: 0,00 €"));
+        }
+        // The cash book has no booking before the period: it starts empty, whatever the rest.
+        EXPECT_TRUE(a.konten[2].anfangBekannt);
+        EXPECT_EQ(a.konten[2].anfangsbestand, Geld());
+    }
 }
 
 } // namespace

@@ -8,14 +8,15 @@ namespace {
 using akte::Geld;
 using akte::Konto;
 
-Konto konto(int betreuteId, std::optional<qint64> cent, const QString &art = {}, const QString &bank = {},
-            const QString &iban = {}, const QDate &stichtag = {}) {
+Konto konto(int betreuteId, std::optional<qint64> cent, const QString &art = {}, const QString &name = {},
+            const QString &iban = {}, const QDate &stichtag = {}, const QString &bank = {}) {
     Konto k;
     k.betreuteId = betreuteId;
     if (cent)
         k.stand = Geld::ausCent(*cent);
     k.art = art;
-    k.kreditinstitut = bank;
+    k.kreditinstitut = name;
+    k.bank = bank;
     k.iban = iban;
     k.stichtag = stichtag;
     return k;
@@ -42,12 +43,15 @@ TEST(KontenSumme, ExactByWardKey) {
 }
 
 TEST(KontenSumme, OneLinePerAccount) {
+    // The account's own name and its bank are printed as what they are.
     const akte::KontenSumme k = akte::kontenSumme(
-        {konto(3, 123450, "Giro", "Haus\nbank  eG", {}, QDate(2024, 12, 31)),
-         konto(3, -5, " Spar ", {}, "DE44500105175407324931"), konto(3, 0)},
+        {konto(3, 123450, "Girokonto", "Girokonto Rente", {}, QDate(2024, 12, 31), "Haus\nbank  eG"),
+         konto(3, -5, " Sparkonto ", {}, "DE44500105175407324931"), konto(3, 0),
+         konto(3, 100, "Girokonto", "Girokonto"), konto(3, 200, {}, {}, {}, {}, "Volksbank")},
         3);
-    EXPECT_EQ(k.zeilen, (QStringList{"Konto Giro bei Haus bank eG, Stichtag 31.12.2024: 1.234,50 €",
-                                     "Konto Spar, IBAN DE44500105175407324931: -0,05 €", "Konto: 0,00 €"}));
+    EXPECT_EQ(k.zeilen, (QStringList{"Konto Girokonto „Girokonto Rente“ bei Haus bank eG, Stichtag 31.12.2024: 1.234,50 €",
+                                     "Konto Sparkonto, IBAN DE44500105175407324931: -0,05 €", "Konto: 0,00 €",
+                                     "Konto Girokonto: 1,00 €", "Konto bei Volksbank: 2,00 €"}));
 }
 
 } // namespace

@@ -29,39 +29,6 @@ namespace {
 
 using StartTest = AppWinTest;
 
-// The writable edit box of the main window bound to `feld` of `quelle`, on the tab shown.
-DBEdit *feldIn(QWidget *fenster, DataSource *quelle, const char *feld) {
-    for (DBEdit *e : fenster->findChildren<DBEdit *>())
-        if (e->dataSource() == quelle && e->dataField() == QLatin1String(feld) && !e->link().controlReadOnly() &&
-            e->isVisible())
-            return e;
-    ADD_FAILURE() << "kein Eingabefeld für " << feld;
-    return nullptr;
-}
-
-// Types into a box and finishes with Return, which writes the value as leaving the box does.
-void tippe(QLineEdit *e, const QString &text) {
-    if (!e)
-        return;
-    e->selectAll();
-    tippeZeichen(e, text);
-    QTest::keyClick(e, Qt::Key_Return);
-}
-
-// A new record on the tab `seite`: inserted through the navigator, typed into the
-// boxes, posted through the navigator.
-void neuerSatz(QWidget *fenster, int seite, const char *navigator, DataSource *quelle,
-               const QList<std::pair<const char *, QString>> &werte) {
-    fenster->findChild<QTabWidget *>("PageControl1")->setCurrentIndex(seite);
-    auto *nav = fenster->findChild<DBNavigator *>(QString::fromLatin1(navigator));
-    ASSERT_NE(nav, nullptr) << navigator;
-    nav->trigger(DBNavigator::Insert);
-    for (const auto &[feld, wert] : werte)
-        tippe(feldIn(fenster, quelle, feld), wert);
-    nav->trigger(DBNavigator::Post);
-    ASSERT_EQ(quelle->dataSet()->state(), DatasetState::Browse);
-}
-
 TEST_F(StartTest, FirstStartRepairLoginWorkAndEndWithProtectedFiles) {
     const QString geheim = QStringLiteral("Bank-Passwort-4711"); // a protected field of the bank access data
     bool schleifeGelaufen = false;

@@ -11,12 +11,15 @@
 #include "store/store.h"
 #include "testsupport.h"
 #include "fakeservices.h"
+#include "ui/dbcontrols.h"
+#include "ui/dbnavigator.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 
 // Types text key by key, also letters beyond ASCII.
@@ -27,6 +30,39 @@ inline void tippeZeichen(QWidget *w, const QString &text) {
         else
             QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
+}
+
+// The writable edit box of the main window bound to `feld` of `quelle`, on the tab shown.
+inline DBEdit *feldIn(QWidget *fenster, DataSource *quelle, const char *feld) {
+    for (DBEdit *e : fenster->findChildren<DBEdit *>())
+        if (e->dataSource() == quelle && e->dataField() == QLatin1String(feld) && !e->link().controlReadOnly() &&
+            e->isVisible())
+            return e;
+    ADD_FAILURE() << "kein Eingabefeld für " << feld;
+    return nullptr;
+}
+
+// Types into a box and finishes with Return, which writes the value as leaving the box does.
+inline void tippe(QLineEdit *e, const QString &text) {
+    if (!e)
+        return;
+    e->selectAll();
+    tippeZeichen(e, text);
+    QTest::keyClick(e, Qt::Key_Return);
+}
+
+// A new record on the tab `seite`: inserted through the navigator, typed into the
+// boxes, posted through the navigator.
+inline void neuerSatz(QWidget *fenster, int seite, const char *navigator, DataSource *quelle,
+               const QList<std::pair<const char *, QString>> &werte) {
+    fenster->findChild<QTabWidget *>("PageControl1")->setCurrentIndex(seite);
+    auto *nav = fenster->findChild<DBNavigator *>(QString::fromLatin1(navigator));
+    ASSERT_NE(nav, nullptr) << navigator;
+    nav->trigger(DBNavigator::Insert);
+    for (const auto &[feld, wert] : werte)
+        tippe(feldIn(fenster, quelle, feld), wert);
+    nav->trigger(DBNavigator::Post);
+    ASSERT_EQ(quelle->dataSet()->state(), DatasetState::Browse);
 }
 
 // The owner, group and other rights of a file or folder.

@@ -46,23 +46,6 @@ void neuerBetreuter(const QString &nachname) {
     b->post();
 }
 
-DBEdit *feldIn(QWidget *fenster, DataSource *quelle, const char *feld) {
-    for (DBEdit *e : fenster->findChildren<DBEdit *>())
-        if (e->dataSource() == quelle && e->dataField() == QLatin1String(feld) && !e->link().controlReadOnly() &&
-            e->isVisible())
-            return e;
-    ADD_FAILURE() << "kein Eingabefeld für " << feld;
-    return nullptr;
-}
-
-void tippe(QLineEdit *e, const QString &text) {
-    if (!e)
-        return;
-    e->selectAll();
-    tippeZeichen(e, text);
-    QTest::keyClick(e, Qt::Key_Return);
-}
-
 struct EndeWeg {
     const char *name;
     std::function<void(TForm4 *)> ausloesen;

@@ -15,8 +15,11 @@
 #include "testsupport.h"
 #include "fakefiledialogs.h"
 #include "fakeservices.h"
+#include "ui/dbcontrols.h"
+#include "ui/dbgrid.h"
 #include "ui/dbnavigator.h"
 
+#include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -192,6 +195,64 @@ TEST_F(MainWindowBuchungszuordnung, BelegHinzufuegenOeffnenUndBeimLoeschenFragen
     EXPECT_FALSE(BuchungLesen(*modul, 11));
     EXPECT_TRUE(BelegeDerBuchung(*modul, 11).isEmpty());
     EXPECT_TRUE(QFileInfo::exists(kopie));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowBuchungszuordnung, NeueBuchungVerbreitertDieSeiteNicht) {
+    // "+" shows the hint beside the controls; the row keeps its width, so the totals
+    // below the grid stay in sight.
+    auto *navigator = form->findChild<DBNavigator *>("DBNavigator7");
+    ASSERT_NE(navigator, nullptr);
+    const int vorher = leiste->minimumSizeHint().width();
+    navigator->trigger(DBNavigator::Insert);
+    EXPECT_EQ(leiste->LabelBuchungHinweis->text(), "Konto, Kategorie und Belege nach dem Speichern der Buchung");
+    EXPECT_EQ(leiste->minimumSizeHint().width(), vorher);
+    modul->cdsBuchgProtok->cancel();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowBuchungszuordnung, GitterZeigtKontoUndKategorieSummenOhneUmbuchungen) {
+    aufBuchung(10);
+    kategorieTippen("Rente/Pension");
+    leiste->ComboBuchungKonto->setCurrentIndex(leiste->ComboBuchungKonto->findData(1));
+    emit leiste->ComboBuchungKonto->activated(leiste->ComboBuchungKonto->currentIndex());
+    aufBuchung(11);
+    ASSERT_TRUE(ZuordnungSetzen(*modul, 11, [] { Zuordnung z; z.kontoId = 1; return z; }()).ok);
+    aufBuchung(11);
+    msgs.answers.enqueue(true);
+    leiste->CheckBuchungUmbuchung->click(); // the withdrawal brings its cash-book entry
+
+    // The grid's columns of account and category, on every row.
+    auto *grid = form->findChild<DBGrid *>("DBGridBuchgProtok");
+    ASSERT_NE(grid, nullptr);
+    QAbstractItemModel *m = grid->model();
+    int konto = -1, kategorie = -1;
+    for (int c = 0; c < m->columnCount(); ++c) {
+        const QString titel = m->headerData(c, Qt::Horizontal).toString();
+        if (titel == "Konto")
+            konto = c;
+        else if (titel == "Kategorie")
+            kategorie = c;
+    }
+    ASSERT_GE(konto, 0);
+    ASSERT_GE(kategorie, 0);
+    QStringList zeilen;
+    for (int r = 0; r < m->rowCount(); ++r)
+        zeilen << m->index(r, konto).data().toString() + " | " + m->index(r, kategorie).data().toString();
+    EXPECT_TRUE(zeilen.contains("Girokonto | Rente/Pension")) << zeilen.join('\n').toStdString();
+    EXPECT_TRUE(zeilen.contains("Girokonto | Umbuchung")) << zeilen.join('\n').toStdString();
+    EXPECT_TRUE(zeilen.contains("Handkasse | Umbuchung")) << zeilen.join('\n').toStdString();
+
+    // The totals: the withdrawal and the cash book's entry are neither income nor expense.
+    EXPECT_EQ(form->findChild<DBEdit *>("DBEditBuchgProtokTotalEinnahme")->text(), "1.234,56 €");
+    EXPECT_EQ(form->findChild<DBEdit *>("DBEditBuchgProtokTotalAusgabe")->text(), "80,00 €");
+    EXPECT_EQ(form->findChild<DBEdit *>("DBEditBuchgProtokTotalSaldo")->text(), "1.154,56 €");
 }
 
 } // namespace

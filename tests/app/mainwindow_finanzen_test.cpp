@@ -5,6 +5,7 @@
 #include "app/kuravioapp.h"
 #include "documents/office.h"
 #include "store/buchungszuordnung.h"
+#include "store/kontostaende.h"
 #include "store/store.h"
 #include "datensaetze.h"
 #include "testsupport.h"
@@ -92,6 +93,9 @@ TEST_F(FinanzenFenster, AusBuchungenShowsFirstAndNamesTypedFigures) {
                  {{"ID", 2}, {"RechnungID", id}, {"Datum", QDateTime(QDate(2024, 3, 1), {})}, {"Ausgabe", 250.0}}});
     setzeSaetze(BuchungsZuordnungDataset(*modul),
                 {{{"ZuordnungID", 1}, {"BuchungID", 1}, {"KontoID", 1}, {"Kategorie", "Rente/Pension"}}});
+    // The ledger starts from the balance typed for the end of 2023.
+    setzeSaetze(KontostaendeDataset(*modul), {{{"SaldoID", 1}, {"BetreuteID", id}, {"KontoID", 1},
+                                               {"Datum", QDate(2023, 12, 31)}, {"Betrag", 0.0}, {"Quelle", "eingegeben"}}});
     auto *knopf = form->findChild<QPushButton *>("ButtonAusBuchungen");
     ASSERT_TRUE(knopf);
 
@@ -173,6 +177,26 @@ TEST_F(FinanzenFenster, ReportButtonAndDeclarationEntryWriteTheirDocuments) {
     ASSERT_EQ(dialoge.log.size(), 2);
     EXPECT_EQ(dialoge.log[1].request.title, "Erklärung zur Konto-Selbstverwaltung speichern");
     EXPECT_EQ(shell.starts.size(), 2);
+}
+
+TEST_F(FinanzenFenster, AusBuchungenOhneDatiertenKontostandUebernimmtNichts) {
+    // No balance with a day before the period: the opening balance is unknown, and no
+    // 0,00 is written into the court's figures.
+    modul->cdsAmtsgericht->edit();
+    modul->cdsAmtsgericht->fieldByName("BerichtVon")->setValue(QDate(2024, 1, 1));
+    modul->cdsAmtsgericht->post();
+    setzeSaetze(modul->cdsKonten, {{{"KontoID", 1}, {"BetreuteID", id}, {"KontoArt", "Girokonto"}}});
+    setzeSaetze(modul->cdsBuchgProtok,
+                {{{"ID", 1}, {"RechnungID", id}, {"Datum", QDateTime(QDate(2024, 2, 1), {})}, {"Ausgabe", 1028.0}}});
+    setzeSaetze(BuchungsZuordnungDataset(*modul), {{{"ZuordnungID", 1}, {"BuchungID", 1}, {"KontoID", 1}}});
+    form->findChild<QPushButton *>("ButtonAusBuchungen")->click();
+    ASSERT_EQ(msgs.log.size(), 1);
+    EXPECT_EQ(msgs.log[0].kind, RecordedMessage::Message);
+    EXPECT_TRUE(msgs.log[0].text.contains("Anfangsbestand zu Beginn des 01.01.2024: unbekannt")) << msgs.log[0].text.toStdString();
+    EXPECT_FALSE(msgs.log[0].text.contains("Endbestand am 31.12.2024: -")) << msgs.log[0].text.toStdString();
+    EXPECT_TRUE(msgs.log[0].text.contains("Es wurde nichts übernommen: Der Anfangsbestand ist unbekannt."));
+    ASSERT_TRUE(modul->cdsRechLegung->locate("Jahr", 2024));
+    EXPECT_EQ(modul->cdsRechLegung->fieldByName("Anfangsbestand")->asFloat(), 1000.0);
 }
 
 } // namespace

@@ -622,7 +622,7 @@ TEST_F(MainWindowTest, GridColumnTitlesUseTheSameWords) {
         {"DBGridRechLegung",
          {"Jahr", "Anfangsbestand", "Einnahmen", "Ausgaben", "Konten", "Bargeld", "Grundstücke", "Wertpapiere",
           "Vermögensbestand", "Endbestand", "Differenz"}},
-        {"DBGridBuchgProtok", {"Datum", "Art", "Beleg-Nr.", "Einnahme", "Ausgabe", "Buchungstext"}}, // no column without a name
+        {"DBGridBuchgProtok", {"Datum", "Art", "Beleg-Nr.", "Einnahme", "Ausgabe", "Konto", "Kategorie", "Buchungstext"}}, // no column without a name
         {"DBGridVermoegen", {"Art", "Bezeichnung", "Betrag/Wert"}},
     };
     for (const auto &[name, titel] : grids) {

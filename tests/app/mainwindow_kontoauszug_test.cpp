@@ -5,6 +5,7 @@
 
 #include "app/form4.h"
 #include "app/kontoauszugdialog.h"
+#include "kontoauszugvorschau.h"
 #include "app/kuravioapp.h"
 #include "datensaetze.h"
 #include "kontoauszug/kontoauszugimport.h"
@@ -49,17 +50,6 @@ protected:
         delete modul;
         setAnwendungBeendenForTesting({});
         setProgrammOrdnerForTesting({});
-    }
-
-    // Runs `schritt` on the preview once it is open (a progress bar may come first).
-    static void beiVorschau(std::function<void(KontoauszugDialog *)> schritt, int versuche = 500) {
-        QTimer::singleShot(10, [schritt, versuche] {
-            auto *d = qobject_cast<KontoauszugDialog *>(QApplication::activeModalWidget());
-            if (!d && versuche > 0)
-                return beiVorschau(schritt, versuche - 1);
-            ASSERT_NE(d, nullptr);
-            schritt(d);
-        });
     }
 
     int aktuellerBetreuter() const { return modul->cdsBetreute->fieldByName("BetreuteID")->asInteger(); }

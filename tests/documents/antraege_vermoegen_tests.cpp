@@ -1,5 +1,6 @@
 // The asset statement: the asset table, totals, assessment, files and messages.
 #include "antraegetest.h"
+#include "xmlpruefung.h"
 
 #include "documents/vermoegensaufstellung.h"
 
@@ -67,6 +68,7 @@ TEST_F(Vermoegen, WritesTheStatementOwnerOnlyAndOpensIt) {
     for (const ZipEntryInfo &e : ZipReader(ziel()).entries())
         eintraege << e.name;
     EXPECT_EQ(eintraege, (QStringList{"mimetype", "content.xml", "styles.xml", "meta.xml", "META-INF/manifest.xml"}));
+    EXPECT_EQ(testsupport::odtXmlFehler(ziel()), "");
 
     const QStringList erwartet = {
         "Petra Sommer, Hohe Straße 5, 50667 Köln", "Telefon: 0221 555123    Mobil: 0171 5551234",
@@ -82,7 +84,7 @@ TEST_F(Vermoegen, WritesTheStatementOwnerOnlyAndOpensIt) {
         "Konten", "Summe der gespeicherten Finanzkonten", "6.323,17 €",
         "Gesamtvermögen", "", "13.908,67 €",
         "", "Erläuterungen",
-        "Im Heim verwahrt; Konto Giro bei Sparkasse KölnBonn, IBAN DE89370400440532013000, Stichtag 31.12.2025: "
+        "Im Heim verwahrt; Konto Giro „Sparkasse KölnBonn“, IBAN DE89370400440532013000, Stichtag 31.12.2025: "
         "1.523,17 €; Konto Spar: 4.800,00 €.",
         "", "Abschließende Bewertung", kLeerBewertung,
         "", "Hochachtungsvoll", "", "Petra Sommer"};
@@ -388,7 +390,7 @@ TEST_F(Vermoegen, ProtectedIbanStaysOut) {
     setze(m().cdsKonten, "IBAN", "ENC:v1:QUJDREVGR0g=");
     erstelle();
     EXPECT_FALSE(paketTeil(ziel(), "content.xml").contains("ENC:v1:"));
-    EXPECT_TRUE(erlaeuterungen().contains("Konto Giro bei Sparkasse KölnBonn, Stichtag 31.12.2025: 1.523,17 €"))
+    EXPECT_TRUE(erlaeuterungen().contains("Konto Giro „Sparkasse KölnBonn“, Stichtag 31.12.2025: 1.523,17 €"))
         << erlaeuterungen().toStdString();
 }
 

@@ -1,4 +1,5 @@
 #include "documents/odtpaket.h"
+#include "xmlpruefung.h"
 
 #include "basis/apperror.h"
 #include "documents/berichtbauer.h"
@@ -11,7 +12,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QXmlStreamReader>
 
 using testsupport::freshDir;
 using testsupport::readAll;
@@ -57,10 +57,7 @@ void expectMimetypeFirstAndStored(const QString &zip) {
 }
 
 void expectWellFormed(const QByteArray &xml, const char *what) {
-    QXmlStreamReader reader(xml);
-    while (!reader.atEnd())
-        reader.readNext();
-    EXPECT_FALSE(reader.hasError()) << what << ": " << reader.errorString().toStdString();
+    EXPECT_EQ(testsupport::xmlFehler(xml, QString::fromUtf8(what)), "");
 }
 
 QStringList workFolders(const QString &prefix) {
@@ -109,6 +106,7 @@ TEST(OdtPaket, ReportBuilderPackageEntriesAndEncodings) {
         "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
         " xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\""
         " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\""
+        " xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\""
         " xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" office:version=\"1.2\">"));
     EXPECT_EQ(r.read("META-INF/manifest.xml"),
               kBom + "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"

@@ -48,15 +48,15 @@ TEST_F(KontenSumme, AccountLines) {
         QString zeile;
     };
     const Fall faelle[] = {
-        {"kind, bank and date",
+        {"kind, name and date",
          {{"KontoArt", "Giro"}, {"Kreditinstitut", "Hausbank"}, {"Stichtag", QDate(2024, 12, 31)}, {"KontoStand", 1234.5}},
-         "Konto Giro bei Hausbank, Stichtag 31.12.2024: 1.234,50 €"},
+         "Konto Giro „Hausbank“, Stichtag 31.12.2024: 1.234,50 €"},
         {"nothing but the balance", {{"KontoStand", 5.0}}, "Konto: 5,00 €"},
         {"with IBAN", {{"KontoArt", "Spar"}, {"IBAN", "DE44500105175407324931"}, {"KontoStand", -0.001}},
          "Konto Spar, IBAN DE44500105175407324931: 0,00 €"},
         {"a protected IBAN is left out",
          {{"Kreditinstitut", "Volksbank"}, {"IBAN", "ENC:v1:QUJDREVGR0g="}, {kBic, "ENC:v1:QUJD"}, {"KontoStand", 10.0}},
-         "Konto bei Volksbank: 10,00 €"},
+         "Konto „Volksbank“: 10,00 €"},
     };
     for (const Fall &f : faelle) {
         SCOPED_TRACE(f.was);

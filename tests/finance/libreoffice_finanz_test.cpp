@@ -5,6 +5,8 @@
 #include "finance/kontoselbstverwaltung.h"
 #include "finance/rechnungslegung.h"
 #include "store/buchungszuordnung.h"
+#include "store/kontostaende.h"
+#include "xmlpruefung.h"
 
 #include <QFile>
 #include <QProcess>
@@ -55,6 +57,8 @@ TEST_F(FinanzLibreOffice, BothDocumentsConvertAndCarryTheirFigures) {
     KontoSelbstverwaltungErstellen();
     ASSERT_TRUE(QFile::exists(bericht)) << meldungen.texts().join('\n').toStdString();
     ASSERT_TRUE(QFile::exists(erklaerung)) << meldungen.texts().join('\n').toStdString();
+    EXPECT_EQ(testsupport::odtXmlFehler(bericht), "");
+    EXPECT_EQ(testsupport::odtXmlFehler(erklaerung), "");
 
     // Each command puts its PDF/A-2b beside the ODT and names it in its final message.
     ASSERT_TRUE(WarteAufPdfUmwandlungen(300000));
@@ -98,6 +102,12 @@ TEST_F(FinanzLibreOffice, AppendixFromTheLedgerAgreesWithTheSummaryInThePdf) {
                                  {"Stichtag", QDate(2026, 3, 14)}},
                                 {{"KontoID", 2}, {"BetreuteID", id}, {"KontoArt", "Sparkonto"}},
                                 {{"KontoID", 3}, {"BetreuteID", id}, {"KontoArt", "Handkasse"}}});
+    // The ledger of both bank accounts starts from a typed 0,00 before their first booking.
+    setzeSaetze(KontostaendeDataset(m()),
+                {{{"SaldoID", 1}, {"BetreuteID", id}, {"KontoID", 1}, {"Datum", QDate(2025, 1, 1)}, {"Tagesbeginn", true},
+                  {"Betrag", 0.0}, {"Quelle", "eingegeben"}},
+                 {{"SaldoID", 2}, {"BetreuteID", id}, {"KontoID", 2}, {"Datum", QDate(2025, 1, 1)}, {"Tagesbeginn", true},
+                  {"Betrag", 0.0}, {"Quelle", "eingegeben"}}});
     struct B {
         int id, konto;
         QDate tag;
@@ -133,6 +143,8 @@ TEST_F(FinanzLibreOffice, AppendixFromTheLedgerAgreesWithTheSummaryInThePdf) {
     SetzePdfMitspeichern(true);
     dialoge.answers.enqueue(ausgabe + "/Rechnungslegung.odt");
     RechnungslegungErstellen();
+    // The appendix's tables: every prefix declared.
+    EXPECT_EQ(testsupport::odtXmlFehler(ausgabe + "/Rechnungslegung.odt"), "");
     ASSERT_TRUE(WarteAufPdfUmwandlungen(300000));
     const QString text = einfach(starte(pdftotext, {"-enc", "UTF-8", ausgabe + "/Rechnungslegung.pdf", "-"}));
 

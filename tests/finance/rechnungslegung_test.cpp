@@ -2,6 +2,8 @@
 #include "finanztest.h"
 
 #include "finance/rechnungslegung.h"
+#include "documents/odtpaket.h"
+#include "xmlpruefung.h"
 #include "platform/protection.h"
 #include "protect/protect.h"
 
@@ -55,6 +57,55 @@ TEST(RechnungslegungBewertung, FirstRuleThatAppliesAtItsBounds) {
     EXPECT_EQ(RL_DifferenzBeschriftung(z), "Differenz (Vermögensbestand − Endbestand): ");
     z.Spaltenform = false;
     EXPECT_EQ(RL_DifferenzBeschriftung(z), "Differenz: ");
+}
+
+// The appendix is a table: the document's content declares its prefix, so that
+// namespace-aware readers (LibreOffice among them) read it as one.
+TEST(RechnungslegungAnhang, ContentIsNamespaceWellFormed) {
+    akte::Bestand b;
+    akte::Konto k;
+    k.id = 1;
+    k.betreuteId = 7;
+    k.art = "Girokonto";
+    b.konten = {k};
+    b.salden = {{1, 7, 1, QDate(2025, 12, 31), false, akte::Geld::ausCent(234085), akte::kSaldoQuelleSchluss}};
+    akte::Buchung e;
+    e.id = 1;
+    e.betreuteId = 7;
+    e.kontoId = 1;
+    e.datum = QDateTime(QDate(2026, 1, 15), QTime(0, 0));
+    e.text = "Rente <Januar> & mehr";
+    e.einnahme = akte::Geld::ausCent(125000);
+    b.buchungen = {e};
+    const akte::Abrechnung a = akte::abrechnungBerechnen(b, 7, QDate(2026, 1, 1), QDate(2026, 12, 31));
+    const QString anhang = RechnungslegungAnhang(a);
+    ASSERT_TRUE(anhang.contains("<table:table "));
+    EXPECT_EQ(testsupport::xmlFehler(BA_ContentXml(anhang).toUtf8()), "");
+    EXPECT_TRUE(anhang.contains("Anfangsbestand zu Beginn des 01.01.2026: 2.340,85 € (Schlusssaldo Kontoauszug vom 31.12.2025)"))
+        << anhang.toStdString();
+}
+
+// The document never vouches for itself while its own checks show a difference.
+TEST(RechnungslegungBewertung, DifferencesOfTheLedgerComeFirst) {
+    TRLZahlen z;
+    z.HatDaten = true;
+    akte::Abrechnung a;
+    akte::KontoAbrechnung k;
+    k.art = "Girokonto";
+    k.bankstand = akte::Geld::ausCent(234085);
+    k.bankstandVom = QDate(2026, 12, 31);
+    a.konten = {k};
+    Bewertung b = RechnungslegungBewertung(z, &a);
+    EXPECT_EQ(b.Stil, "BA_Warn");
+    EXPECT_FALSE(b.Text.contains("rechnerisch schlüssig")) << b.Text.toStdString();
+    EXPECT_TRUE(b.Text.contains("weist eine Differenz von 2.340,85 € aus")) << b.Text.toStdString();
+    EXPECT_TRUE(b.Text.contains("nicht erklärt"));
+    a.konten[0].anfangBekannt = false;
+    b = RechnungslegungBewertung(z, &a);
+    EXPECT_TRUE(b.Text.contains("Anfangs- und Endbestand sind unbekannt")) << b.Text.toStdString();
+    a.konten[0].anfangBekannt = true;
+    a.konten[0].buchstandAmBanktag = *k.bankstand;
+    EXPECT_TRUE(RechnungslegungBewertung(z, &a).Text.startsWith("Die Rechnungslegung ist rechnerisch schlüssig"));
 }
 
 TEST(RechnungslegungZeitraum, PeriodYearsOrThisYear) {

@@ -56,6 +56,11 @@ TEST(KontoauszugLesen, Camt053Version02) {
     EXPECT_TRUE(a[0].hatSchlusssaldo);
     EXPECT_EQ(a[0].schlusssaldoCent, 203356);
     EXPECT_EQ(a[0].schlusssaldoDatum, QDate(2026, 3, 31));
+    // The previous closing balance is the balance the statement starts from (day's end).
+    EXPECT_TRUE(a[0].hatAnfangssaldo);
+    EXPECT_EQ(a[0].anfangssaldoCent, 100000);
+    EXPECT_EQ(a[0].anfangssaldoDatum, QDate(2026, 2, 28));
+    EXPECT_FALSE(a[0].anfangssaldoTagesbeginn);
     const QList<Kontoumsatz> &u = a[0].umsaetze;
     ASSERT_EQ(u.size(), 7); // the batch of two gives two bookings, not three
 
@@ -94,6 +99,16 @@ TEST(KontoauszugLesen, Camt053Version02) {
     // pending
     EXPECT_FALSE(u[6].gebucht);
     EXPECT_EQ(u[6].betragCent, -2000);
+}
+
+TEST(KontoauszugLesen, OpeningBalanceOfTheDay) {
+    const QList<Kontoauszug> a = KontoauszugLesen(fixture("jahreslauf_camt053.xml"));
+    ASSERT_EQ(a.size(), 1);
+    EXPECT_TRUE(a[0].hatAnfangssaldo);
+    EXPECT_EQ(a[0].anfangssaldoCent, 235085);
+    EXPECT_EQ(a[0].anfangssaldoDatum, QDate(2025, 12, 29));
+    EXPECT_TRUE(a[0].anfangssaldoTagesbeginn);
+    EXPECT_EQ(a[0].schlusssaldoCent, 446105);
 }
 
 TEST(KontoauszugLesen, Camt053Version08) {

@@ -4,6 +4,7 @@
 #include "store/abrechnungsdaten.h"
 #include "store/aktenlesen.h"
 #include "store/buchungszuordnung.h"
+#include "store/kontostaende.h"
 
 namespace {
 
@@ -35,6 +36,10 @@ protected:
                      {{"ZuordnungID", 5}, {"BuchungID", 6}, {"KontoID", 2}, {"Kategorie", akte::kKategorieBarbetrag}}});
         setzeSaetze(BelegeDataset(m()), {{{"BelegID", 1}, {"BuchungID", 2}, {"Datei", "Belege/2024/1.pdf"}}});
         setzeSaetze(KategorienDataset(m()), {{{"KategorieID", 1}, {"Name", "Haustier"}, {"Richtung", "Ausgabe"}}});
+        // The giro account's ledger starts from a typed 0,00 before its first booking.
+        setzeSaetze(KontostaendeDataset(m()), {{{"SaldoID", 1}, {"BetreuteID", 17}, {"KontoID", 1},
+                                                {"Datum", QDate(2023, 12, 1)}, {"Tagesbeginn", true}, {"Betrag", 0.0},
+                                                {"Quelle", "eingegeben"}}});
     }
 };
 
@@ -85,7 +90,9 @@ TEST_F(AbrechnungsDatenTest, TakeoverNamesTypedFiguresAndFillsTheYear) {
     UebernahmeAusfuehren(m(), 17, u25);
     EXPECT_EQ(m().cdsRechLegung->recordCount(), 2); // the ward's two years
     EXPECT_EQ(m().cdsRechLegungJahr->asInteger(), 2025);
-    EXPECT_EQ(m().cdsRechLegungAnfangsbestand->asFloat(), 1479.8);
+    // The opening balance rests on the latest balance with a day before the year: the
+    // bank's 1.200,00 of 31.12.2024 (not the ledger's 1.399,80), and the cash book's 80,00.
+    EXPECT_EQ(m().cdsRechLegungAnfangsbestand->asFloat(), 1280.0);
 }
 
 TEST_F(AbrechnungsDatenTest, WithoutTheLedgerFilesEveryBookingGoesToTheOnlyGiroAccount) {

@@ -15,7 +15,7 @@ TEST_F(DataModuleTest, ComponentsInCreationOrderAndGlobalInstance) {
         "dsPAVerfuegung", "cdsPAVerfuegung", "dsFristen",   "cdsFristen",
         "dsVerguetung", "cdsVerguetung", "dsBuchgReferenz", "cdsBuchgReferenz",
         "dsBuchgZuordnung", "cdsBuchgZuordnung", "dsBelege", "cdsBelege", "dsKategorien", "cdsKategorien",
-        "dsKontakte", "cdsKontakte"};
+        "dsKontakte", "cdsKontakte", "dsKontostaende", "cdsKontostaende", "dsKontoBank", "cdsKontoBank"};
     EXPECT_EQ(namen, erwartet);
     EXPECT_EQ(DataModule3, modul.get());
     modul.reset();
@@ -26,7 +26,7 @@ TEST_F(DataModuleTest, FieldObjectCountsPerDataset) {
     const QList<QPair<Dataset *, int>> faelle = {
         {m().cdsBetreute, 21},    {m().cdsAmtsgericht, 15}, {m().cdsEinrichtung, 22}, {m().cdsFinanzen, 14},
         {m().cdsBericht, 6},      {m().cdsRechLegung, 13},  {m().cdsUserDat, 13},     {m().cdsLogin, 8},
-        {m().cdsBuchgProtok, 11}, {m().cdsVermoegen, 7},    {m().cdsKonten, 9},       {m().cdsUebersicht, 11},
+        {m().cdsBuchgProtok, 13}, {m().cdsVermoegen, 7},    {m().cdsKonten, 9},       {m().cdsUebersicht, 11},
         {m().cdsPAVerfuegung, 36}};
     for (const auto &[ds, anzahl] : faelle)
         EXPECT_EQ(ds->fields().size(), anzahl) << ds->name().toStdString();
