@@ -587,14 +587,18 @@ void BueroDatenhaltung::planeNachholen(const QString &tabelle) {
     if (m_nachholenGeplant || m_nachholen.isEmpty() || !m_waechter)
         return;
     m_nachholenGeplant = true;
-    // Notices come in bursts (one per row): read once for them all.
-    QTimer::singleShot(30, m_waechter.get(), [this] {
+    // Notices come in bursts (one per row): read once for them all, and, however many
+    // arrive (anyone of the office may send them), not more often than every 200 ms.
+    const qint64 seitDemLetzten = m_zuletztGeholt.isValid() ? m_zuletztGeholt.elapsed() : kNachholAbstandMs;
+    QTimer::singleShot(int(std::max<qint64>(30, kNachholAbstandMs - seitDemLetzten)), m_waechter.get(), [this] {
         m_nachholenGeplant = false;
         holeAenderungen(QStringList(m_nachholen.begin(), m_nachholen.end()));
     });
 }
 
 void BueroDatenhaltung::holeAenderungen(const QStringList &tabellen) {
+    m_zuletztGeholt.start();
+    ++m_nachgeholt;
     QSet<QString> welche(tabellen.begin(), tabellen.end());
     if (welche.isEmpty())
         for (const auto &[ds, stand] : m_stand)
