@@ -13,6 +13,7 @@
 
 #include "benchsupport.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <atomic>
@@ -91,6 +92,33 @@ double buchenBeimPost(testsupport::PgCluster &cluster, int n) {
     return bench::median(ms);
 }
 
+// Notices anyone of the office may send: 300 in 3 seconds, each naming a table of the
+// program. Returns how often the program read its rows again meanwhile.
+int nachrichtenflut(testsupport::PgCluster &cluster) {
+    const QString db = cluster.neueDatenbank();
+    buero::PgVerbindung verwalter(cluster.verbindung(testsupport::PgCluster::verwalter(), db));
+    TDataModule3 modul;
+    QList<buero::Tabelle> tabellen;
+    for (const auto &[ds, t] : buero::tabellenDesModuls(modul))
+        tabellen << t;
+    buero::legeSchemaAn(verwalter, tabellen);
+    buero::legePersonAn(verwalter, QStringLiteral("anna"), buero::PersonArt::Betreuer, QStringLiteral("Anna Albers"));
+    buero::BueroDatenhaltung haltung(std::make_unique<buero::PgVerbindung>(cluster.verbindung(QStringLiteral("anna"), db)), modul,
+                                     protection::newKey());
+    haltung.ladeAlles();
+    const int vorher = haltung.nachgeholt();
+    QElapsedTimer uhr;
+    uhr.start();
+    for (int i = 0; i < 300; ++i) {
+        verwalter.ausfuehren(QStringLiteral("SELECT pg_notify($1, 'cdsbetreute')"), {buero::AENDERUNGSKANAL});
+        while (uhr.elapsed() < (i + 1) * 10)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    while (uhr.elapsed() < 3300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return haltung.nachgeholt() - vorher;
+}
+
 } // namespace
 
 void benchBuero(int laeufe, int sekunden) {
@@ -140,6 +168,9 @@ void benchBuero(int laeufe, int sekunden) {
                "< 5 ms", bench::verdict(msBeimPost < 5));
     bench::row(QStringLiteral("Änderung beim anderen Programm angekommen (längste von %1)").arg(gesehen.size()), bench::fmtMs(msGesehen),
                "< 1 s", bench::verdict(msGesehen < 1000));
+    const int neuGelesen = nachrichtenflut(*cluster);
+    bench::row(QStringLiteral("300 Änderungsmeldungen in 3 s: neu gelesen"), QString::number(neuGelesen), "<= 16",
+               bench::verdict(neuGelesen <= 16));
 
     // A large office: 1,000 wards and 100,000 bookings, put in by the administrator
     // (no audit rows for the set-up), then loaded by the guardian through the policies.

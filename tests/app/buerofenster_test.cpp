@@ -9,6 +9,7 @@
 #include "app/buerogruppe.h"
 #include "buero/bueroanmeldung.h"
 #include "buero/buerodatenhaltung.h"
+#include "buero/buerosicherung.h"
 #include "buero/schema.h"
 #include "buero/verbindung.h"
 #include "buero/waechter.h"
@@ -16,6 +17,7 @@
 #include "basis/zipfile.h"
 #include "fakefiledialogs.h"
 #include "pgcluster.h"
+#include "protect/protect.h"
 #include "store/datenhaltung.h"
 #include "login/login.h"
 
@@ -200,7 +202,8 @@ TEST_F(BueroFensterTest, StartImBuerobetriebLaedtDieZeilenVomServer) {
     EXPECT_TRUE(dateienMit("DE02120300000000202051").isEmpty());
 
     // The commands on the data folder's files refuse: nothing of the office goes there.
-    for (const char *eintrag : {"BankdatenVerschluesseln1", "XMLRestore1", "VonWindowsUebernehmen1", "InBuerodatenbankUebertragen1"}) {
+    // ("XML-Backup wiederherstellen" goes into the office database here: a test of its own.)
+    for (const char *eintrag : {"BankdatenVerschluesseln1", "VonWindowsUebernehmen1", "InBuerodatenbankUebertragen1"}) {
         meldungen.log.clear();
         kind<QAction>(f.form4, eintrag)->trigger();
         EXPECT_EQ(meldungen.texts(), QStringList{BueroNurImDatenordnerText()}) << eintrag;
@@ -490,6 +493,46 @@ TEST_F(BueroFensterTest, XmlBackupImBuerobetriebSichertDieDatenDesBueros) {
     EXPECT_TRUE(alles.contains("Albers-Gesichert"));
     EXPECT_FALSE(alles.contains("DE02120300000000202051"));
     EXPECT_TRUE(dateienMit("Albers-Gesichert").isEmpty());
+}
+
+TEST_F(BueroFensterTest, XmlBackupWirdInDieLeereBuerodatenbankWiederhergestellt) {
+    const QString archiv = testsupport::freshDir("backup") + "/Buero.zip";
+    {
+        TDataModule3 gesichert;
+        setzeSaetze(gesichert.cdsBetreute, {{{"BetreuteID", 3}, {"Vorname", "Anton"}, {"Nachname", "Albers-Gesichert"}}});
+        gesichert.cdsKonten->close(); // widened as the data folder's loading does
+        ErweitereCdsFeldgroessenFuerVerschluesselung(gesichert.cdsKonten);
+        setzeSaetze(gesichert.cdsKonten, {{{"KontoID", 5}, {"BetreuteID", 3}, {"IBAN", "DE02120300000000202051"}}});
+        ASSERT_GT(buero::schreibeBueroXmlBackup(gesichert, archiv), 0);
+    }
+    buero::speichereBueroEinstellungen(einstellungen);
+    const KuravioFenster f = starten(); // the new, empty office database
+    ASSERT_NE(AktiveBueroDatenhaltung(), nullptr) << meldungen.texts().join('\n').toStdString();
+    QAction *eintrag = kind<QAction>(f.form4, "XMLRestore1");
+
+    dateidialoge.answers.enqueue(archiv);
+    meldungen.answers.enqueue(true);
+    meldungen.log.clear();
+    eintrag->trigger();
+    ASSERT_FALSE(meldungen.log.isEmpty());
+    EXPECT_TRUE(meldungen.log.last().text.startsWith("In die Bürodatenbank übertragen:\n")) << meldungen.texts().join('\n').toStdString();
+    EXPECT_EQ(cluster()->psql("anna", db, "SELECT \"Nachname\" FROM cdsbetreute"), "Albers-Gesichert");
+    EXPECT_FALSE(cluster()->psql("anna", db, "SELECT \"IBAN\" FROM cdskonten").contains("DE0212"));
+    // The window shows it at once, the bank data opened with the office key.
+    EXPECT_TRUE(f.dataModule->cdsBetreute->locate("BetreuteID", 3));
+    ASSERT_TRUE(f.dataModule->cdsKonten->locate("KontoID", 5));
+    EXPECT_EQ(f.dataModule->cdsKonten->fieldByName("IBAN")->asString(), "DE02120300000000202051");
+
+    // Not into an office database that holds data: nothing more moved in.
+    dateidialoge.answers.enqueue(archiv);
+    meldungen.answers.enqueue(true);
+    meldungen.log.clear();
+    eintrag->trigger();
+    ASSERT_FALSE(meldungen.log.isEmpty());
+    EXPECT_TRUE(meldungen.log.last().text.startsWith("Das Backup wurde nicht in die Bürodatenbank übertragen:"))
+        << meldungen.texts().join('\n').toStdString();
+    EXPECT_EQ(cluster()->psql("anna", db, "SELECT count(*) FROM cdsbetreute"), "1");
+    EXPECT_EQ(DataModule3, f.dataModule);
 }
 
 TEST_F(BueroFensterTest, BueroschluesselNurNachVergleichDesFingerabdrucksWeitergegeben) {
