@@ -52,21 +52,29 @@ QVector<QVariant> buchung(qint64 id, qint64 betreuter, int i) {
             QStringLiteral("Überweisung"), QVariant(), 12.5 + i, QStringLiteral("Buchung %1").arg(i)};
 }
 
-// A program's own posting: a booking of the data module posted, and so sent to the
-// server at once by the office keeping (a new one with the server's key, a change with
-// its row version). Median of both.
-double buchenBeimPost(testsupport::PgCluster &cluster, int n) {
-    const QString db = cluster.neueDatenbank();
-    buero::PgVerbindung verwalter(cluster.verbindung(testsupport::PgCluster::verwalter(), db));
-    TDataModule3 modul;
+// A new office database of the program's datasets with Anna as its guardian, and
+// Anna's program on it, loaded (its name in `db`).
+std::unique_ptr<buero::BueroDatenhaltung> annasProgramm(testsupport::PgCluster &cluster, TDataModule3 &modul, QString *db) {
+    *db = cluster.neueDatenbank();
+    buero::PgVerbindung verwalter(cluster.verbindung(testsupport::PgCluster::verwalter(), *db));
     QList<buero::Tabelle> tabellen;
     for (const auto &[ds, t] : buero::tabellenDesModuls(modul))
         tabellen << t;
     buero::legeSchemaAn(verwalter, tabellen);
     buero::legePersonAn(verwalter, QStringLiteral("anna"), buero::PersonArt::Betreuer, QStringLiteral("Anna Albers"));
-    buero::BueroDatenhaltung haltung(std::make_unique<buero::PgVerbindung>(cluster.verbindung(QStringLiteral("anna"), db)), modul,
-                                     protection::newKey());
-    haltung.ladeAlles();
+    auto haltung = std::make_unique<buero::BueroDatenhaltung>(
+        std::make_unique<buero::PgVerbindung>(cluster.verbindung(QStringLiteral("anna"), *db)), modul, protection::newKey());
+    haltung->ladeAlles();
+    return haltung;
+}
+
+// A program's own posting: a booking of the data module posted, and so sent to the
+// server at once by the office keeping (a new one with the server's key, a change with
+// its row version). Median of both.
+double buchenBeimPost(testsupport::PgCluster &cluster, int n) {
+    TDataModule3 modul;
+    QString db;
+    const std::unique_ptr<buero::BueroDatenhaltung> haltung = annasProgramm(cluster, modul, &db);
     modul.cdsBetreute->append();
     modul.cdsBetreute->fieldByName(QStringLiteral("Nachname"))->setValue(QStringLiteral("Muster"));
     modul.cdsBetreute->post();
@@ -87,7 +95,7 @@ double buchenBeimPost(testsupport::PgCluster &cluster, int n) {
             b->post();
         }));
     }
-    if (haltung.hatUngesendetes() || b->fieldByName(QStringLiteral("ID"))->asLargeInt() <= 0)
+    if (haltung->hatUngesendetes() || b->fieldByName(QStringLiteral("ID"))->asLargeInt() <= 0)
         throw AppError(QStringLiteral("Die Buchungen sind nicht beim Server angekommen."));
     return bench::median(ms);
 }
@@ -95,28 +103,21 @@ double buchenBeimPost(testsupport::PgCluster &cluster, int n) {
 // Notices anyone of the office may send: 300 in 3 seconds, each naming a table of the
 // program. Returns how often the program read its rows again meanwhile.
 int nachrichtenflut(testsupport::PgCluster &cluster) {
-    const QString db = cluster.neueDatenbank();
-    buero::PgVerbindung verwalter(cluster.verbindung(testsupport::PgCluster::verwalter(), db));
     TDataModule3 modul;
-    QList<buero::Tabelle> tabellen;
-    for (const auto &[ds, t] : buero::tabellenDesModuls(modul))
-        tabellen << t;
-    buero::legeSchemaAn(verwalter, tabellen);
-    buero::legePersonAn(verwalter, QStringLiteral("anna"), buero::PersonArt::Betreuer, QStringLiteral("Anna Albers"));
-    buero::BueroDatenhaltung haltung(std::make_unique<buero::PgVerbindung>(cluster.verbindung(QStringLiteral("anna"), db)), modul,
-                                     protection::newKey());
-    haltung.ladeAlles();
-    const int vorher = haltung.nachgeholt();
+    QString db;
+    const std::unique_ptr<buero::BueroDatenhaltung> haltung = annasProgramm(cluster, modul, &db);
+    buero::PgVerbindung sender(cluster.verbindung(testsupport::PgCluster::verwalter(), db));
+    const int vorher = haltung->nachgeholt();
     QElapsedTimer uhr;
     uhr.start();
     for (int i = 0; i < 300; ++i) {
-        verwalter.ausfuehren(QStringLiteral("SELECT pg_notify($1, 'cdsbetreute')"), {buero::AENDERUNGSKANAL});
+        sender.ausfuehren(QStringLiteral("SELECT pg_notify($1, 'cdsbetreute')"), {buero::AENDERUNGSKANAL});
         while (uhr.elapsed() < (i + 1) * 10)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     while (uhr.elapsed() < 3300)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return haltung.nachgeholt() - vorher;
+    return haltung->nachgeholt() - vorher;
 }
 
 } // namespace
