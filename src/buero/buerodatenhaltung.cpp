@@ -736,11 +736,21 @@ QString BueroDatenhaltung::speichere(Dataset *ds, Stand &stand) {
 
 bool BueroDatenhaltung::speichereAlles(QStringList *fehler) {
     m_konflikte.clear();
-    // What is being typed is posted first (and so sent, or held).
-    for (auto &[ds, stand] : m_stand)
-        if (ds->isActive())
-            PostIfNeeded(ds);
     QStringList alle;
+    // What is being typed is posted first (and so sent, or held). A posting the server
+    // refuses (a table locked by someone else) leaves the record in edit, as typed, and
+    // is told with the rest.
+    QSet<Dataset *> inBearbeitung;
+    for (auto &[ds, stand] : m_stand) {
+        if (!ds->isActive())
+            continue;
+        try {
+            PostIfNeeded(ds);
+        } catch (const std::exception &e) {
+            alle << ds->name() + QStringLiteral(": ") + failureText(e);
+            inBearbeitung.insert(ds);
+        }
+    }
     const QString unerreichbar = QStringLiteral("Die Bürodatenbank ist nicht erreichbar. Die Änderungen sind noch nicht gebucht.");
     if (!(m_waechter ? m_waechter->pruefen() : m_verbindung->pruefen()) || !sendeUngesendetes()) {
         alle << unerreichbar;
@@ -750,7 +760,7 @@ bool BueroDatenhaltung::speichereAlles(QStringList *fehler) {
         for (const Konflikt &k : std::as_const(m_konflikte))
             alle << k.dataset + QStringLiteral(": ") + k.buchung.meldung;
         for (auto &[ds, stand] : m_stand) {
-            if (!ds->isActive())
+            if (!ds->isActive() || inBearbeitung.contains(ds))
                 continue;
             if (const QString f = speichere(ds, stand); !f.isEmpty())
                 alle << f;

@@ -68,7 +68,7 @@ QString gesicherteVerbindungsangabe(const QString &verbindung);
 class PgVerbindung {
 public:
     // How long a statement may wait for a lock, and run at most.
-    static constexpr int kSperreMs = 3000;
+    static constexpr int kSperreMs = 2000;
     static constexpr int kAnweisungMs = 30000;
 
     // Connects with a libpq connection string, made safe by gesicherteVerbindungsangabe;

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -493,6 +494,36 @@ TEST_F(BueroFensterTest, XmlBackupImBuerobetriebSichertDieDatenDesBueros) {
     EXPECT_TRUE(alles.contains("Albers-Gesichert"));
     EXPECT_FALSE(alles.contains("DE02120300000000202051"));
     EXPECT_TRUE(dateienMit("Albers-Gesichert").isEmpty());
+}
+
+TEST_F(BueroFensterTest, EineGesperrteBuerodatenbankWirdGemeldetUndDieEingabeBleibt) {
+    bueroMitDaten();
+    buero::speichereBueroEinstellungen(einstellungen);
+    const KuravioFenster f = starten();
+    ASSERT_NE(AktiveBueroDatenhaltung(), nullptr) << meldungen.texts().join('\n').toStdString();
+    // Another member holds the ward table.
+    buero::PgVerbindung bernd(cluster()->verbindung(QStringLiteral("bernd"), db));
+    bernd.ausfuehren(QStringLiteral("BEGIN"));
+    bernd.ausfuehren(QStringLiteral("LOCK TABLE cdsbetreute IN ACCESS EXCLUSIVE MODE"));
+    Dataset *betreute = f.dataModule->cdsBetreute;
+    ASSERT_TRUE(betreute->locate("BetreuteID", 3));
+    betreute->edit();
+    betreute->fieldByName("Nachname")->setValue(QStringLiteral("Albers-Gesperrt"));
+    meldungen.log.clear();
+    QElapsedTimer uhr;
+    uhr.start();
+    f.form4->AutoSpeichern();
+    EXPECT_LT(uhr.elapsed(), 15000);
+    EXPECT_TRUE(meldungen.texts().join('\n').contains("Die Bürodatenbank ist gerade gesperrt (von bernd).")) << meldungen.texts().join('\n').toStdString();
+    EXPECT_EQ(betreute->fieldByName("Nachname")->asString(), "Albers-Gesperrt");
+
+    // Once the lock is gone, the next save posts what was typed.
+    bernd.ausfuehren(QStringLiteral("ROLLBACK"));
+    meldungen.log.clear();
+    f.form4->AutoSpeichern();
+    EXPECT_EQ(cluster()->psql(QStringLiteral("anna"), db, QStringLiteral("SELECT \"Nachname\" FROM cdsbetreute WHERE \"BetreuteID\" = 3")),
+              "Albers-Gesperrt")
+        << meldungen.texts().join('\n').toStdString();
 }
 
 TEST_F(BueroFensterTest, XmlBackupWirdInDieLeereBuerodatenbankWiederhergestellt) {

@@ -20,14 +20,14 @@ TEST_F(BueroTest, JedeAnweisungHatZeitgrenzenAuchNachDemWiederverbinden) {
     };
     {
         const buero::PgErgebnis r = einstellungen();
-        EXPECT_EQ(r.text(0, 0), QStringLiteral("3s"));
+        EXPECT_EQ(r.text(0, 0), QStringLiteral("2s"));
         EXPECT_EQ(r.text(0, 1), QStringLiteral("30s"));
     }
     cluster()->stoppeSofort();
     ASSERT_TRUE(cluster()->startenErneut());
     ASSERT_TRUE(anna->pruefen()); // notices the loss and connects again
     const buero::PgErgebnis r = einstellungen();
-    EXPECT_EQ(r.text(0, 0), QStringLiteral("3s"));
+    EXPECT_EQ(r.text(0, 0), QStringLiteral("2s"));
     EXPECT_EQ(r.text(0, 1), QStringLiteral("30s"));
     EXPECT_EQ(r.text(0, 2), QStringLiteral("ISO, YMD"));
 }
