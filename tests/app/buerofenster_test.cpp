@@ -161,6 +161,19 @@ TEST_F(BueroFensterTest, ProfilgruppeSpeichertEinstellungenUndPasswortNurImSchlu
     EXPECT_EQ(gruppe->SpinBueroPort->value(), 5432);
     EXPECT_TRUE(gruppe->EditBueroPasswort->text().isEmpty());
     EXPECT_EQ(gruppe->EditBueroPasswort->placeholderText(), "im Schlüsselbund gespeichert");
+
+    // A server on another computer: without the office's CA certificate the test says
+    // what to ask for; the certificate chosen is kept with the settings.
+    gruppe->EditBueroHost->setText(QStringLiteral("127.irgendwas.example"));
+    gruppe->ButtonVerbindungTesten->click();
+    EXPECT_TRUE(gruppe->LabelVerbindungTest->text().contains("CA-Zertifikat des Büros")) << gruppe->LabelVerbindungTest->text().toStdString();
+    const QString ca = testsupport::freshDir("ca") + "/buero-ca.crt";
+    dateidialoge.answers.enqueue(ca);
+    gruppe->ButtonBueroCaZertifikat->click();
+    EXPECT_EQ(gruppe->EditBueroCaZertifikat->text(), ca);
+    f.form2->Button1->click();
+    EXPECT_EQ(buero::ladeBueroEinstellungen().caZertifikat, ca);
+    EXPECT_EQ(buero::ladeBueroEinstellungen().host, "127.irgendwas.example");
 }
 
 TEST_F(BueroFensterTest, StartImBuerobetriebLaedtDieZeilenVomServer) {
