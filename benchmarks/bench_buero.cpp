@@ -13,6 +13,7 @@
 
 #include "benchsupport.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <atomic>
@@ -51,22 +52,33 @@ QVector<QVariant> buchung(qint64 id, qint64 betreuter, int i) {
             QStringLiteral("Überweisung"), QVariant(), 12.5 + i, QStringLiteral("Buchung %1").arg(i)};
 }
 
-// A program's own posting: a booking of the data module posted, and so sent to the
-// server at once by the office keeping (a new one with the server's key, a change with
-// its row version). Median of both.
-double buchenBeimPost(testsupport::PgCluster &cluster, int n) {
-    const QString db = cluster.neueDatenbank();
-    buero::PgVerbindung verwalter(cluster.verbindung(testsupport::PgCluster::verwalter(), db));
-    TDataModule3 modul;
+// A new office database of the program's datasets with a guardian of its own, and
+// her program on it, loaded (its name in `db`).
+std::unique_ptr<buero::BueroDatenhaltung> annasProgramm(testsupport::PgCluster &cluster, TDataModule3 &modul, QString *db) {
+    *db = cluster.neueDatenbank();
+    buero::PgVerbindung verwalter(cluster.verbindung(testsupport::PgCluster::verwalter(), *db));
     QList<buero::Tabelle> tabellen;
     for (const auto &[ds, t] : buero::tabellenDesModuls(modul))
         tabellen << t;
     buero::legeSchemaAn(verwalter, tabellen);
-    // An office of its own on the same server: its guardian has a login of her own.
-    buero::legePersonAn(verwalter, QStringLiteral("anke"), buero::PersonArt::Betreuer, QStringLiteral("Anke Arndt"));
-    buero::BueroDatenhaltung haltung(std::make_unique<buero::PgVerbindung>(cluster.verbindung(QStringLiteral("anke"), db)), modul,
-                                     protection::newKey());
-    haltung.ladeAlles();
+    // An office of its own on the same server: its guardian has a login of her own,
+    // and a user name belongs to one office only.
+    static int nummer = 0;
+    const QString person = QStringLiteral("anke%1").arg(++nummer);
+    buero::legePersonAn(verwalter, person, buero::PersonArt::Betreuer, QStringLiteral("Anke Arndt"));
+    auto haltung = std::make_unique<buero::BueroDatenhaltung>(
+        std::make_unique<buero::PgVerbindung>(cluster.verbindung(person, *db)), modul, protection::newKey());
+    haltung->ladeAlles();
+    return haltung;
+}
+
+// A program's own posting: a booking of the data module posted, and so sent to the
+// server at once by the office keeping (a new one with the server's key, a change with
+// its row version). Median of both.
+double buchenBeimPost(testsupport::PgCluster &cluster, int n) {
+    TDataModule3 modul;
+    QString db;
+    const std::unique_ptr<buero::BueroDatenhaltung> haltung = annasProgramm(cluster, modul, &db);
     modul.cdsBetreute->append();
     modul.cdsBetreute->fieldByName(QStringLiteral("Nachname"))->setValue(QStringLiteral("Muster"));
     modul.cdsBetreute->post();
@@ -87,9 +99,29 @@ double buchenBeimPost(testsupport::PgCluster &cluster, int n) {
             b->post();
         }));
     }
-    if (haltung.hatUngesendetes() || b->fieldByName(QStringLiteral("ID"))->asLargeInt() <= 0)
+    if (haltung->hatUngesendetes() || b->fieldByName(QStringLiteral("ID"))->asLargeInt() <= 0)
         throw AppError(QStringLiteral("Die Buchungen sind nicht beim Server angekommen."));
     return bench::median(ms);
+}
+
+// Notices anyone of the office may send: 300 in 3 seconds, each naming a table of the
+// program. Returns how often the program read its rows again meanwhile.
+int nachrichtenflut(testsupport::PgCluster &cluster) {
+    TDataModule3 modul;
+    QString db;
+    const std::unique_ptr<buero::BueroDatenhaltung> haltung = annasProgramm(cluster, modul, &db);
+    buero::PgVerbindung sender(cluster.verbindung(testsupport::PgCluster::verwalter(), db));
+    const int vorher = haltung->nachgeholt();
+    QElapsedTimer uhr;
+    uhr.start();
+    for (int i = 0; i < 300; ++i) {
+        sender.ausfuehren(QStringLiteral("SELECT pg_notify($1, 'cdsbetreute')"), {buero::AENDERUNGSKANAL});
+        while (uhr.elapsed() < (i + 1) * 10)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    while (uhr.elapsed() < 3300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return haltung->nachgeholt() - vorher;
 }
 
 } // namespace
@@ -141,6 +173,9 @@ void benchBuero(int laeufe, int sekunden) {
                "< 5 ms", bench::verdict(msBeimPost < 5));
     bench::row(QStringLiteral("Änderung beim anderen Programm angekommen (längste von %1)").arg(gesehen.size()), bench::fmtMs(msGesehen),
                "< 1 s", bench::verdict(msGesehen < 1000));
+    const int neuGelesen = nachrichtenflut(*cluster);
+    bench::row(QStringLiteral("300 Änderungsmeldungen in 3 s: neu gelesen"), QString::number(neuGelesen), "<= 16",
+               bench::verdict(neuGelesen <= 16));
 
     // A large office: 1,000 wards and 100,000 bookings, put in by the administrator
     // (no audit rows for the set-up), then loaded by the guardian through the policies.

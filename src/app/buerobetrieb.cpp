@@ -12,6 +12,7 @@
 #include "buero/verbindung.h"
 #include "buero/waechter.h"
 #include "dataset/dataset.h"
+#include "dienste/filedialogs.h"
 #include "dienste/services.h"
 #include "protect/protect.h"
 #include "store/datamodule.h"
@@ -324,6 +325,45 @@ void BueroXmlBackupErstellen() {
     }
     messages().showMessage(QStringLiteral("XML-Backup der Bürodatenbank wurde erfolgreich erstellt:\n") + QDir::toNativeSeparators(ziel) +
                            QStringLiteral("\n\n") + SchluesselSicherungHinweis());
+}
+
+void BueroXmlBackupWiederherstellen() {
+    buero::BueroDatenhaltung *b = AktiveBueroDatenhaltung();
+    if (!b || !DataModule3 || !commitPendingEdits())
+        return;
+    const QString titel = QStringLiteral("XML-Backup wiederherstellen");
+    FileDialogRequest frage;
+    frage.title = titel;
+    frage.filter = QStringLiteral("ZIP-Dateien (*.zip);;Alle Dateien (*)");
+    const QString archiv = fileDialogs().openFileName(frage);
+    if (archiv.isEmpty())
+        return;
+    const buero::BueroEinstellungen e = buero::ladeBueroEinstellungen();
+    if (!messages().askYesNo(titel,
+                             QStringLiteral("Das Backup wird in die %1 übertragen. Sie muss dafür leer sein; übertragen "
+                                            "wird alles oder nichts.\n\nJetzt übertragen?")
+                                 .arg(bueroName(e)),
+                             MsgIcon::Question))
+        return;
+    QList<QPair<QString, int>> anzahl;
+    {
+        // The backup is read into a module of its own; the program's module stays the one
+        // every window shows.
+        TDataModule3 *programm = DataModule3;
+        try {
+            TDataModule3 backup;
+            DataModule3 = programm;
+            anzahl = buero::stelleBueroXmlBackupWiederHer(b->verbindung(), backup, b->bueroSchluessel(), archiv);
+        } catch (const std::exception &ex) {
+            DataModule3 = programm;
+            messages().showError(QStringLiteral("Das Backup wurde nicht in die Bürodatenbank übertragen:\n\n") + failureText(ex));
+            return;
+        }
+        DataModule3 = programm;
+    }
+    // Shown as another program's changes are.
+    b->holeAenderungen();
+    messages().showMessage(buero::uebertragungsBericht(anzahl));
 }
 
 void AenderungsprotokollClick(TForm4 *form) {

@@ -41,6 +41,9 @@ void BueroEndeOhneFrageSichern(bool gespeichert);
 // "XML-Backup erstellen" in the office mode: the office's data as they are loaded,
 // in the same files as the data folder's backup.
 void BueroXmlBackupErstellen();
+// "XML-Backup wiederherstellen" in the office mode: a backup (of an office or of a data
+// folder) moved into the office database, which must be empty; then shown.
+void BueroXmlBackupWiederherstellen();
 // "In die Bürodatenbank übertragen" (menu "Backup").
 void InBuerodatenbankUebertragenClick();
 // "Änderungsprotokoll..." (beside the ward selector in the office mode): the audit

@@ -2,6 +2,7 @@
 
 #include "basis/apperror.h"
 #include "buero/bueroanmeldung.h"
+#include "dienste/filedialogs.h"
 #include "dienste/services.h"
 
 #include <QCheckBox>
@@ -53,6 +54,18 @@ BuerobetriebGruppe::BuerobetriebGruppe(QWidget *parent) : QGroupBox(QStringLiter
     passwort->addWidget(EditBueroPasswort, 1);
     passwort->addWidget(ButtonVerbindungTesten);
     layout->addRow(QStringLiteral("Passwort:"), passwort);
+    // A server elsewhere is reached only with its certificate checked against the office's CA.
+    EditBueroCaZertifikat = new QLineEdit(this);
+    EditBueroCaZertifikat->setObjectName(QStringLiteral("EditBueroCaZertifikat"));
+    EditBueroCaZertifikat->setPlaceholderText(QStringLiteral("nur für einen Server auf einem anderen Computer, von der Verwaltung des Büros"));
+    ButtonBueroCaZertifikat = new QPushButton(QStringLiteral("Wählen..."), this);
+    ButtonBueroCaZertifikat->setObjectName(QStringLiteral("ButtonBueroCaZertifikat"));
+    ButtonBueroCaZertifikat->setAutoDefault(false);
+    connect(ButtonBueroCaZertifikat, &QPushButton::clicked, this, &BuerobetriebGruppe::CaZertifikatWaehlenClick);
+    auto *ca = new QHBoxLayout;
+    ca->addWidget(EditBueroCaZertifikat, 1);
+    ca->addWidget(ButtonBueroCaZertifikat);
+    layout->addRow(QStringLiteral("CA-Zertifikat:"), ca);
     LabelVerbindungTest = new QLabel(this);
     LabelVerbindungTest->setObjectName(QStringLiteral("LabelVerbindungTest"));
     LabelVerbindungTest->setWordWrap(true);
@@ -70,6 +83,7 @@ buero::BueroEinstellungen BuerobetriebGruppe::eingaben() const {
     e.port = SpinBueroPort->value();
     e.datenbank = EditBueroDatenbank->text().trimmed();
     e.benutzer = EditBueroBenutzer->text().trimmed();
+    e.caZertifikat = EditBueroCaZertifikat->text().trimmed();
     return e;
 }
 
@@ -86,6 +100,7 @@ void BuerobetriebGruppe::anzeigen() {
     SpinBueroPort->setValue(e.port);
     EditBueroDatenbank->setText(e.datenbank);
     EditBueroBenutzer->setText(e.benutzer);
+    EditBueroCaZertifikat->setText(e.caZertifikat);
     EditBueroPasswort->clear();
     LabelVerbindungTest->clear();
     LabelVerbindungTest->hide();
@@ -133,4 +148,14 @@ void BuerobetriebGruppe::VerbindungTestenClick() {
     } catch (const std::exception &ex) {
         LabelVerbindungTest->setText(QStringLiteral("Keine Verbindung: ") + failureText(ex));
     }
+}
+
+void BuerobetriebGruppe::CaZertifikatWaehlenClick() {
+    FileDialogRequest anfrage;
+    anfrage.title = QStringLiteral("CA-Zertifikat des Büros");
+    anfrage.filter = QStringLiteral("Zertifikate (*.crt *.pem *.cer);;Alle Dateien (*)");
+    anfrage.proposedName = EditBueroCaZertifikat->text();
+    const QString pfad = fileDialogs().openFileName(anfrage);
+    if (!pfad.isEmpty())
+        EditBueroCaZertifikat->setText(pfad);
 }

@@ -26,6 +26,8 @@ public:
     bool uebernehmen();
     // "Verbindung testen": the result in the label beside the button.
     void VerbindungTestenClick();
+    // "Wählen..." beside the CA certificate: a file chosen in the open dialog.
+    void CaZertifikatWaehlenClick();
 
     QCheckBox *CheckBoxBuerobetrieb = nullptr;
     QLineEdit *EditBueroHost = nullptr;
@@ -33,6 +35,9 @@ public:
     QLineEdit *EditBueroDatenbank = nullptr;
     QLineEdit *EditBueroBenutzer = nullptr;
     QLineEdit *EditBueroPasswort = nullptr;
+    // The office's CA certificate, needed for a server not on this computer.
+    QLineEdit *EditBueroCaZertifikat = nullptr;
+    QPushButton *ButtonBueroCaZertifikat = nullptr;
     QPushButton *ButtonVerbindungTesten = nullptr;
     QLabel *LabelVerbindungTest = nullptr;
 

@@ -22,9 +22,9 @@ void TForm4::XMLBackup1Click() {
 }
 
 void TForm4::XMLRestore1Click() {
-    // A backup restores into a data folder; the office database is not reloaded from one.
+    // In the office mode a backup goes into the (empty) office database.
     if (AktiveBueroDatenhaltung()) {
-        messages().showMessage(BueroNurImDatenordnerText());
+        BueroXmlBackupWiederherstellen();
         return;
     }
     // What is typed into a control belongs to the data saved before the swap.

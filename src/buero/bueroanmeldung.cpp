@@ -63,13 +63,24 @@ QString pruefeBueroVerbindung(const BueroEinstellungen &e, const std::optional<Q
     return QStringLiteral("Verbindung hergestellt: angemeldet als %1 (%2).").arg(p.anzeigeName, v->rolle());
 }
 
-BueroZugang oeffneBuero(const BueroEinstellungen &e) {
+namespace {
+
+BueroZugang oeffnen(const BueroEinstellungen &e, bool anlegenErlaubt) {
     BueroZugang z;
     z.verbindung = verbindeMitBuero(e);
     PgVerbindung &v = *z.verbindung;
     Person p = person(v);
 
     std::optional<Schluesselpaar> paar = ladeSchluesselpaar(e);
+    const QString nurImProgramm = QStringLiteral("\n\nBitte auf dem Computer ausführen, auf dem \"%1\" mit Kuravio im "
+                                                 "Bürobetrieb arbeitet, nachdem Kuravio dort einmal mit dieser "
+                                                 "Bürodatenbank gestartet wurde.")
+                                      .arg(v.rolle());
+    if (!paar && !anlegenErlaubt)
+        throw AppError(QStringLiteral("Für \"%1\" ist auf diesem Computer kein Schlüsselpaar des Büros im Schlüsselbund. "
+                                      "Ein neues würde die Kopie des Büroschlüssels dieser Person unbrauchbar machen.")
+                           .arg(v.rolle()) +
+                       nurImProgramm);
     if (!paar) {
         paar = neuesSchluesselpaar();
         if (!speichereSchluesselpaar(e, *paar))
@@ -80,10 +91,17 @@ BueroZugang oeffneBuero(const BueroEinstellungen &e) {
     // A key the office does not know yet (a new pair, or a new office database): it is
     // left there; a copy made for an earlier key could not be opened anyway.
     if (p.oeffentlich != paar->oeffentlich) {
+        if (!anlegenErlaubt)
+            throw AppError(QStringLiteral("Das Schlüsselpaar im Schlüsselbund dieses Computers ist nicht das, das \"%1\" beim "
+                                          "Büro hinterlegt hat.")
+                               .arg(v.rolle()) +
+                           nurImProgramm);
         hinterlegeOeffentlichenSchluessel(v, paar->oeffentlich);
         p.hatKopie = false;
     }
     if (!p.hatKopie) {
+        if (!anlegenErlaubt)
+            throw AppError(QStringLiteral("\"%1\" hat noch keine Kopie des Büroschlüssels.").arg(v.rolle()) + nurImProgramm);
         if (neuesteGenerationAufDemServer(v) > 0)
             throw AppError(QStringLiteral("Sie haben noch keine Kopie des Büroschlüssels. Bitte eine Person des Büros, "
                                           "die ihn schon hat, bitten, ihn an Sie weiterzugeben (\"Backup\" > \"Büroschlüssel "
@@ -100,5 +118,11 @@ BueroZugang oeffneBuero(const BueroEinstellungen &e) {
     z.bueroSchluessel = *schluessel;
     return z;
 }
+
+} // namespace
+
+BueroZugang oeffneBuero(const BueroEinstellungen &e) { return oeffnen(e, true); }
+
+BueroZugang oeffneBueroMitVorhandenemSchluessel(const BueroEinstellungen &e) { return oeffnen(e, false); }
 
 } // namespace buero

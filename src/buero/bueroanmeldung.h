@@ -37,4 +37,10 @@ struct BueroZugang {
 // pair cannot be kept, or as above.
 BueroZugang oeffneBuero(const BueroEinstellungen &e);
 
+// As oeffneBuero, for the administration's command on this person's computer: it only
+// uses what the program left there. It never makes a key pair, leaves no key with the
+// office and makes no office key, since either would drop the person's copy of the
+// office key; AppError naming what is missing instead.
+BueroZugang oeffneBueroMitVorhandenemSchluessel(const BueroEinstellungen &e);
+
 } // namespace buero

@@ -597,14 +597,18 @@ void BueroDatenhaltung::planeNachholen(const QString &tabelle) {
     if (m_nachholenGeplant || m_nachholen.isEmpty() || !m_waechter)
         return;
     m_nachholenGeplant = true;
-    // Notices come in bursts (one per row): read once for them all.
-    QTimer::singleShot(30, m_waechter.get(), [this] {
+    // Notices come in bursts (one per row): read once for them all, and, however many
+    // arrive (anyone of the office may send them), not more often than every 200 ms.
+    const qint64 seitDemLetzten = m_zuletztGeholt.isValid() ? m_zuletztGeholt.elapsed() : kNachholAbstandMs;
+    QTimer::singleShot(int(std::max<qint64>(30, kNachholAbstandMs - seitDemLetzten)), m_waechter.get(), [this] {
         m_nachholenGeplant = false;
         holeAenderungen(QStringList(m_nachholen.begin(), m_nachholen.end()));
     });
 }
 
 void BueroDatenhaltung::holeAenderungen(const QStringList &tabellen) {
+    m_zuletztGeholt.start();
+    ++m_nachgeholt;
     QSet<QString> welche(tabellen.begin(), tabellen.end());
     if (welche.isEmpty())
         for (const auto &[ds, stand] : m_stand)
@@ -742,11 +746,21 @@ QString BueroDatenhaltung::speichere(Dataset *ds, Stand &stand) {
 
 bool BueroDatenhaltung::speichereAlles(QStringList *fehler) {
     m_konflikte.clear();
-    // What is being typed is posted first (and so sent, or held).
-    for (auto &[ds, stand] : m_stand)
-        if (ds->isActive())
-            PostIfNeeded(ds);
     QStringList alle;
+    // What is being typed is posted first (and so sent, or held). A posting the server
+    // refuses (a table locked by someone else) leaves the record in edit, as typed, and
+    // is told with the rest.
+    QSet<Dataset *> inBearbeitung;
+    for (auto &[ds, stand] : m_stand) {
+        if (!ds->isActive())
+            continue;
+        try {
+            PostIfNeeded(ds);
+        } catch (const std::exception &e) {
+            alle << ds->name() + QStringLiteral(": ") + failureText(e);
+            inBearbeitung.insert(ds);
+        }
+    }
     const QString unerreichbar = QStringLiteral("Die Bürodatenbank ist nicht erreichbar. Die Änderungen sind noch nicht gebucht.");
     if (!(m_waechter ? m_waechter->pruefen() : m_verbindung->pruefen()) || !sendeUngesendetes()) {
         alle << unerreichbar;
@@ -756,7 +770,7 @@ bool BueroDatenhaltung::speichereAlles(QStringList *fehler) {
         for (const Konflikt &k : std::as_const(m_konflikte))
             alle << k.dataset + QStringLiteral(": ") + k.buchung.meldung;
         for (auto &[ds, stand] : m_stand) {
-            if (!ds->isActive())
+            if (!ds->isActive() || inBearbeitung.contains(ds))
                 continue;
             if (const QString f = speichere(ds, stand); !f.isEmpty())
                 alle << f;

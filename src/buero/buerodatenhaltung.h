@@ -12,6 +12,7 @@
 #include <QList>
 #include <QPair>
 #include <QPointer>
+#include <QElapsedTimer>
 #include <QSet>
 
 #include <functional>
@@ -75,6 +76,10 @@ public:
     // (empty: every table); a dataset being edited gets it once its edit ends. Done by
     // itself on the watcher's notices.
     void holeAenderungen(const QStringList &tabellen = {});
+    // How often changes were read so far.
+    int nachgeholt() const { return m_nachgeholt; }
+    // The shortest time between two readings the notices cause.
+    static constexpr int kNachholAbstandMs = 200;
 
 private:
     struct Geladen {
@@ -136,6 +141,8 @@ private:
     QList<std::pair<Dataset *, Konflikt>> m_nachDemBuchen; // refusals told once the post is done
     QSet<QString> m_nachholen;       // tables to read again
     bool m_nachholenGeplant = false;
+    QElapsedTimer m_zuletztGeholt;
+    int m_nachgeholt = 0;
 };
 
 // "In die Bürodatenbank übertragen": every record of the datasets into the empty

@@ -16,13 +16,6 @@ namespace buero {
 namespace {
 QString konfigOrdner() { return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)); }
 
-// libpq's quoting of a value in a connection text.
-QString wert(const QString &s) {
-    QString q = s;
-    q.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
-    return QLatin1Char('\'') + q + QLatin1Char('\'');
-}
-
 // The keyring entries name the server, the database and the person.
 std::string eintrag(const BueroEinstellungen &e, const char *art = "Buero") {
     return QStringLiteral("%1:%2@%3:%4/%5").arg(QLatin1String(art), e.benutzer, e.host).arg(e.port).arg(e.datenbank).toStdString();
@@ -42,6 +35,7 @@ BueroEinstellungen ladeBueroEinstellungen() {
     e.port = o.value(QStringLiteral("port")).toInt(5432);
     e.datenbank = o.value(QStringLiteral("datenbank")).toString();
     e.benutzer = o.value(QStringLiteral("benutzer")).toString();
+    e.caZertifikat = o.value(QStringLiteral("ca_zertifikat")).toString();
     return e;
 }
 
@@ -51,27 +45,33 @@ void speichereBueroEinstellungen(const BueroEinstellungen &e) {
                         {QStringLiteral("host"), e.host},
                         {QStringLiteral("port"), e.port},
                         {QStringLiteral("datenbank"), e.datenbank},
-                        {QStringLiteral("benutzer"), e.benutzer}};
+                        {QStringLiteral("benutzer"), e.benutzer},
+                        {QStringLiteral("ca_zertifikat"), e.caZertifikat}};
     SchreibeDateiGanz(einstellungsDatei(), QJsonDocument(o).toJson());
-}
-
-bool istLokal(const QString &host) {
-    const QString h = host.trimmed();
-    if (h.isEmpty() || h.startsWith(QLatin1Char('/')) || h.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    return h.startsWith(QLatin1String("127.")) || h == QLatin1String("::1") || h == QLatin1String("[::1]");
 }
 
 QString verbindungsText(const BueroEinstellungen &e, const QString &passwort) {
     QStringList teile;
-    if (!e.host.trimmed().isEmpty())
-        teile << QStringLiteral("host=") + wert(e.host.trimmed());
-    teile << QStringLiteral("port=%1").arg(e.port) << QStringLiteral("dbname=") + wert(e.datenbank)
-          << QStringLiteral("user=") + wert(e.benutzer);
+    const QString host = e.host.trimmed();
+    if (!host.isEmpty())
+        teile << QStringLiteral("host=") + libpqWert(host);
+    teile << QStringLiteral("port=%1").arg(e.port) << QStringLiteral("dbname=") + libpqWert(e.datenbank)
+          << QStringLiteral("user=") + libpqWert(e.benutzer);
     if (!passwort.isEmpty())
-        teile << QStringLiteral("password=") + wert(passwort);
-    // A socket on this computer has no TLS; a local TCP server may offer it.
-    teile << (istLokal(e.host) ? QStringLiteral("sslmode=prefer") : QStringLiteral("sslmode=require"));
+        teile << QStringLiteral("password=") + libpqWert(passwort);
+    if (istLokal(host)) {
+        // A socket on this computer has no TLS; a local TCP server may offer it.
+        teile << QStringLiteral("sslmode=prefer");
+    } else {
+        if (e.caZertifikat.trimmed().isEmpty())
+            throw AppError(QStringLiteral("Die Bürodatenbank auf \"%1\" wird nur verschlüsselt und mit geprüftem "
+                                          "Zertifikat erreicht, und dafür fehlt das CA-Zertifikat des Büros. Bitte die "
+                                          "Verwaltung des Büros um die Datei des CA-Zertifikats bitten, mit dem das "
+                                          "Zertifikat des Servers ausgestellt ist, und sie im Profil unter "
+                                          "\"Bürobetrieb\" angeben.")
+                               .arg(host));
+        teile << QStringLiteral("sslmode=verify-full") << QStringLiteral("sslrootcert=") + libpqWert(e.caZertifikat.trimmed());
+    }
     teile << QStringLiteral("connect_timeout=5") << QStringLiteral("application_name=Kuravio");
     return teile.join(QLatin1Char(' '));
 }

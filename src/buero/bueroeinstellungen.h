@@ -1,8 +1,10 @@
 #pragma once
 // The profile's "Bürobetrieb": whether this program keeps its data in an office
 // database and how it reaches it. The password lives in the desktop's keyring, never
-// in a file; TLS is required for any server that is not on this computer.
+// in a file; a server that is not on this computer is reached only with TLS and its
+// certificate checked against the office's CA certificate.
 #include "bueroschluessel.h"
+#include "verbindung.h"
 
 #include <QString>
 
@@ -16,6 +18,9 @@ struct BueroEinstellungen {
     int port = 5432;
     QString datenbank;
     QString benutzer;
+    // The office's CA certificate (a file), which the server's certificate must be
+    // issued by; needed for every server not on this computer.
+    QString caZertifikat{};
     bool operator==(const BueroEinstellungen &) const = default;
 };
 
@@ -26,10 +31,10 @@ BueroEinstellungen ladeBueroEinstellungen();
 // Writes them owner-only; AppError when that fails.
 void speichereBueroEinstellungen(const BueroEinstellungen &e);
 
-// True for a host on this computer (empty, "localhost", a loopback address, a socket folder).
-bool istLokal(const QString &host);
-// The libpq connection text: TLS when the server offers it on this computer, required
-// ("sslmode=require") for every other host.
+// The libpq connection text: TLS when the server offers it on this computer
+// (istLokal), for every other host TLS with the server's certificate checked against
+// the CA certificate ("sslmode=verify-full"). AppError, saying what to ask the
+// administration for, when such a host has no CA certificate in the settings.
 QString verbindungsText(const BueroEinstellungen &e, const QString &passwort = {});
 
 // The password of these settings in the desktop keyring. False / nullopt when no

@@ -1,6 +1,7 @@
 #include "verbindung.h"
 
 #include <QDateTime>
+#include <QMap>
 
 #include <libpq-fe.h>
 #include <poll.h>
@@ -55,26 +56,125 @@ QByteArray alsText(const QVariant &v) {
 }
 } // namespace
 
-PgVerbindung::PgVerbindung(const QString &verbindung) {
-    m_c = PQconnectdb(verbindung.toUtf8().constData());
+bool istLokal(const QString &host) {
+    for (const QString &eintrag : host.split(QLatin1Char(','))) {
+        const QString h = eintrag.trimmed();
+        const bool lokal = h.isEmpty() || h.startsWith(QLatin1Char('/')) || h.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+                           h == QLatin1String("127.0.0.1") || h == QLatin1String("::1");
+        if (!lokal)
+            return false;
+    }
+    return true;
+}
+
+QString libpqWert(const QString &wert) {
+    QString q = wert;
+    q.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+
+QString gesicherteVerbindungsangabe(const QString &verbindung) {
+    char *fehler = nullptr;
+    PQconninfoOption *optionen = PQconninfoParse(verbindung.toUtf8().constData(), &fehler);
+    if (!optionen) {
+        const QString grund = fehler ? serverText(fehler) : QString();
+        PQfreemem(fehler);
+        throw AppError(QStringLiteral("Die Verbindungsangabe ist ungültig: %1").arg(grund));
+    }
+    QMap<QString, QString> werte;
+    QStringList reihenfolge;
+    for (PQconninfoOption *o = optionen; o->keyword; ++o)
+        if (o->val) {
+            werte.insert(QString::fromUtf8(o->keyword), QString::fromUtf8(o->val));
+            reihenfolge << QString::fromUtf8(o->keyword);
+        }
+    PQconninfoFree(optionen);
+    // Where the text names no server, libpq takes it from the environment.
+    QString host = werte.value(QStringLiteral("host"));
+    if (!werte.contains(QStringLiteral("host")) && !werte.contains(QStringLiteral("hostaddr")))
+        host = qEnvironmentVariable("PGHOST");
+    if (istLokal(host) && istLokal(werte.value(QStringLiteral("hostaddr"))))
+        return verbindung;
+    const QString ca = werte.contains(QStringLiteral("sslrootcert")) ? werte.value(QStringLiteral("sslrootcert"))
+                                                                      : qEnvironmentVariable("PGSSLROOTCERT");
+    if (ca.trimmed().isEmpty())
+        throw AppError(QStringLiteral("Die Verbindung zu \"%1\" geht über das Netz und wird nur verschlüsselt und mit "
+                                      "geprüftem Zertifikat aufgebaut. Bitte die Verwaltung des Servers um das CA-Zertifikat "
+                                      "bitten, mit dem das Zertifikat des Servers ausgestellt ist, und es in der "
+                                      "Verbindungsangabe nennen: sslrootcert=DATEI.")
+                           .arg(host.isEmpty() ? werte.value(QStringLiteral("hostaddr")) : host));
+    QStringList teile;
+    for (const QString &schluessel : reihenfolge)
+        if (schluessel != QLatin1String("sslmode"))
+            teile << schluessel + QLatin1Char('=') + libpqWert(werte.value(schluessel));
+    teile << QStringLiteral("sslmode=verify-full");
+    return teile.join(QLatin1Char(' '));
+}
+
+PgVerbindung::PgVerbindung(const QString &verbindung) : m_text(gesicherteVerbindungsangabe(verbindung)) {
+    m_c = PQconnectdb(m_text.toUtf8().constData());
     if (PQstatus(m_c) != CONNECTION_OK) {
         const QString grund = serverText(PQerrorMessage(m_c));
         PQfinish(m_c);
         m_c = nullptr;
         throw AppError(QStringLiteral("Die Bürodatenbank ist nicht erreichbar: %1").arg(grund));
     }
-    PQsetClientEncoding(m_c, "UTF8");
-    // The server's notices (e.g. a grant that was already there) are not for the user
-    // and must not reach the terminal.
-    PQsetNoticeProcessor(m_c, [](void *, const char *) {}, nullptr);
-    // Dates are read in ISO form whatever the server's own setting is.
     try {
-        skript(QStringLiteral("SET datestyle TO 'ISO, YMD'"));
+        einstellen();
     } catch (...) {
         PQfinish(m_c);
         m_c = nullptr;
         throw;
     }
+}
+
+void PgVerbindung::einstellen() {
+    PQsetClientEncoding(m_c, "UTF8");
+    // The server's notices (e.g. a grant that was already there) are not for the user
+    // and must not reach the terminal.
+    PQsetNoticeProcessor(m_c, [](void *, const char *) {}, nullptr);
+    // Dates are read in ISO form whatever the server's own setting is.
+    skript(QStringLiteral("SET datestyle TO 'ISO, YMD'; SET lock_timeout = %1; SET statement_timeout = %2")
+               .arg(kSperreMs)
+               .arg(kAnweisungMs));
+}
+
+QString PgVerbindung::sperrendeRollen() const {
+    pg_conn *c = PQconnectdb(m_text.toUtf8().constData());
+    QStringList rollen;
+    if (PQstatus(c) == CONNECTION_OK) {
+        // Locks that keep others from reading or writing a table, held by another session.
+        PGresult *r = PQexec(c, "SET statement_timeout = 2000; "
+                                "SELECT DISTINCT a.usename FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
+                                "WHERE l.granted AND l.locktype = 'relation' AND a.usename IS NOT NULL "
+                                "AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database()) "
+                                "AND l.mode IN ('ShareLock', 'ShareRowExclusiveLock', 'ExclusiveLock', 'AccessExclusiveLock') "
+                                "ORDER BY 1");
+        if (PQresultStatus(r) == PGRES_TUPLES_OK)
+            for (int i = 0; i < PQntuples(r); ++i)
+                rollen << QString::fromUtf8(PQgetvalue(r, i, 0));
+        PQclear(r);
+    }
+    PQfinish(c);
+    return rollen.join(QStringLiteral(", "));
+}
+
+void PgVerbindung::abgelehnt(pg_result *r) {
+    const char *zustand = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    const QByteArray code = zustand ? QByteArray(zustand) : QByteArray();
+    if (code == "55P03") { // lock_not_available: the lock timeout ran out
+        const QString wer = sperrendeRollen();
+        throw AppError(QStringLiteral("Die Bürodatenbank ist gerade gesperrt%1. Der Vorgang wurde nach %2 Sekunden Warten "
+                                      "abgebrochen; bitte gleich noch einmal versuchen.")
+                           .arg(wer.isEmpty() ? QString() : QStringLiteral(" (von %1)").arg(wer))
+                           .arg(kSperreMs / 1000));
+    }
+    if (code == "57014") // query_canceled: the statement's time limit ran out
+        throw AppError(QStringLiteral("Die Bürodatenbank hat nicht innerhalb von %1 Sekunden geantwortet; der Vorgang "
+                                      "wurde abgebrochen.")
+                           .arg(kAnweisungMs / 1000));
+    const char *meldung = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    throw AppError(QStringLiteral("Die Bürodatenbank hat abgelehnt: %1").arg(meldung ? serverText(meldung) : serverText(PQerrorMessage(m_c))));
 }
 
 PgVerbindung::~PgVerbindung() { PQfinish(m_c); }
@@ -89,25 +189,29 @@ PgErgebnis PgVerbindung::ausfuehren(const QString &sql, const QVariantList &para
     }
     PgErgebnis r(PQexecParams(m_c, sql.toUtf8().constData(), int(werte.size()), nullptr, werte.data(), nullptr, nullptr, 0));
     const ExecStatusType status = PQresultStatus(r.m_r);
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-        const char *meldung = r.m_r ? PQresultErrorField(r.m_r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-        throw AppError(QStringLiteral("Die Bürodatenbank hat abgelehnt: %1")
-                           .arg(meldung ? serverText(meldung) : serverText(PQerrorMessage(m_c))));
-    }
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        abgelehnt(r.m_r);
     return r;
 }
 
 void PgVerbindung::skript(const QString &sql) {
     PgErgebnis r(PQexec(m_c, sql.toUtf8().constData()));
     if (PQresultStatus(r.m_r) != PGRES_COMMAND_OK && PQresultStatus(r.m_r) != PGRES_TUPLES_OK)
-        throw AppError(QStringLiteral("Die Bürodatenbank hat abgelehnt: %1").arg(serverText(PQerrorMessage(m_c))));
+        abgelehnt(r.m_r);
 }
 
 bool PgVerbindung::verbunden() const { return m_c && PQstatus(m_c) == CONNECTION_OK; }
 
 bool PgVerbindung::wiederverbinden() {
     PQreset(m_c);
-    return verbunden();
+    if (!verbunden())
+        return false;
+    try {
+        einstellen();
+    } catch (const AppError &) {
+        return false;
+    }
+    return true;
 }
 
 bool PgVerbindung::pruefen() {

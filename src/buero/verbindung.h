@@ -1,7 +1,9 @@
 #pragma once
 // One connection to the office database (libpq): statements with parameters, a
 // transaction as a scope, and the notices of other connections (LISTEN/NOTIFY).
-// Every failure is an AppError with a German text.
+// Every failure is an AppError with a German text. Every statement runs with a time
+// limit and a limit on waiting for a lock, so that a table locked by someone else never
+// holds the program: the statement is refused with a text naming the holder instead.
 #include "basis/apperror.h"
 
 #include <QByteArray>
@@ -50,9 +52,27 @@ struct PgNachricht {
     QString text;
 };
 
+// True for a server on this computer: a Unix socket (empty, or a folder "/..."),
+// "localhost", "127.0.0.1" or "::1", exactly. A host list ("a,b") is on this computer
+// only when every entry is.
+bool istLokal(const QString &host);
+// A value quoted for a libpq connection text.
+QString libpqWert(const QString &wert);
+// The connection text as it is used: for a server not on this computer (its host or
+// hostaddr, or PGHOST when it names none) always with TLS and the server's certificate
+// checked ("sslmode=verify-full", whatever the text asks for). AppError, saying what
+// to ask for, when the text is not valid or such a server has no CA certificate
+// ("sslrootcert") named.
+QString gesicherteVerbindungsangabe(const QString &verbindung);
+
 class PgVerbindung {
 public:
-    // Connects with a libpq connection string; AppError naming the server's reason.
+    // How long a statement may wait for a lock, and run at most.
+    static constexpr int kSperreMs = 2000;
+    static constexpr int kAnweisungMs = 30000;
+
+    // Connects with a libpq connection string, made safe by gesicherteVerbindungsangabe;
+    // AppError naming the server's reason.
     explicit PgVerbindung(const QString &verbindung);
     ~PgVerbindung();
     PgVerbindung(const PgVerbindung &) = delete;
@@ -83,7 +103,15 @@ public:
     QString passwortVerifier(const QString &rolle, const QString &passwort) const;
 
 private:
+    // The session's settings, again after each new connection.
+    void einstellen();
+    [[noreturn]] void abgelehnt(pg_result *r);
+    // Who holds a lock on a table of this database, as far as the server tells
+    // (through a connection of its own: this one may be in a failed transaction).
+    QString sperrendeRollen() const;
+
     pg_conn *m_c = nullptr;
+    QString m_text;
 };
 
 // A transaction for its scope: begun at once, rolled back unless commit() was called.

@@ -4,6 +4,7 @@
 #include "bueroanmeldung.h"
 #include "buerodatenhaltung.h"
 #include "bueroeinstellungen.h"
+#include "buerosicherung.h"
 #include "personen.h"
 #include "schema.h"
 #include "store/datamodule.h"
@@ -27,6 +28,9 @@ const char *const kAufruf =
     "      ordnet einen Betreuten einem Betreuer zu\n"
     "  kuravio-buero entfernen VERBINDUNG ROLLE\n"
     "      lässt eine Person gehen; ihr sichtbare Bankdaten werden mit einem neuen Büroschlüssel versiegelt.\n"
+    "      Auf dem Computer einer Person mit dem Büroschlüssel ausführen (Bürobetrieb im Profil eingerichtet).\n"
+    "  kuravio-buero wiederherstellen VERBINDUNG ARCHIV\n"
+    "      überträgt ein XML-Backup (des Büros oder eines Datenordners) in die leere Bürodatenbank, alles oder nichts.\n"
     "      Auf dem Computer einer Person mit dem Büroschlüssel ausführen (Bürobetrieb im Profil eingerichtet).\n"
     "VERBINDUNG ist eine libpq-Verbindungsangabe, z. B. \"host=buero-server dbname=kanzlei user=verwaltung\".\n";
 
@@ -55,7 +59,8 @@ int bueroVerwaltung(const QStringList &argumente, QTextStream &aus, QTextStream 
     };
     const qsizetype n = argumente.size();
     const bool bekannt = (befehl == QLatin1String("einrichten") && (n == 2 || n == 3)) || (befehl == QLatin1String("person") && n >= 5) ||
-                         (befehl == QLatin1String("zuordnen") && n == 4) || (befehl == QLatin1String("entfernen") && n == 3);
+                         (befehl == QLatin1String("zuordnen") && n == 4) || (befehl == QLatin1String("entfernen") && n == 3) ||
+                         (befehl == QLatin1String("wiederherstellen") && n == 3);
     if (!bekannt)
         return falsch();
     try {
@@ -112,8 +117,20 @@ int bueroVerwaltung(const QStringList &argumente, QTextStream &aus, QTextStream 
                 throw AppError(QStringLiteral("\"%1\" ist keine Nummer eines Betreuten.").arg(argumente[2]));
             ordneBetreutenZu(verwalter, id, argumente[3]);
             aus << QStringLiteral("Betreute(r) %1 ist %2 zugeordnet.\n").arg(id).arg(argumente[3]);
+        } else if (befehl == QLatin1String("wiederherstellen")) {
+            BueroZugang inhaber = oeffneBueroMitVorhandenemSchluessel(ladeBueroEinstellungen());
+            // The administration's connection names the database meant; the rows go in as
+            // the person of this computer, so that they are hers and sealed with the office key.
+            const QString gemeint = verwalter.ausfuehren(QStringLiteral("SELECT current_database()")).text(0, 0);
+            const QString eigene = inhaber.verbindung->ausfuehren(QStringLiteral("SELECT current_database()")).text(0, 0);
+            if (gemeint != eigene)
+                throw AppError(QStringLiteral("Die Verbindung nennt die Datenbank \"%1\", Kuravio arbeitet auf diesem Computer "
+                                              "mit \"%2\". Es wurde nichts übertragen.")
+                                   .arg(gemeint, eigene));
+            const auto anzahl = stelleBueroXmlBackupWiederHer(*inhaber.verbindung, modul, inhaber.bueroSchluessel, argumente[2]);
+            aus << uebertragungsBericht(anzahl) << '\n';
         } else {
-            BueroZugang inhaber = oeffneBuero(ladeBueroEinstellungen());
+            BueroZugang inhaber = oeffneBueroMitVorhandenemSchluessel(ladeBueroEinstellungen());
             entfernePerson(verwalter, *inhaber.verbindung, inhaber.bueroSchluessel, argumente[2], tabellenDesProgramms(modul));
             aus << QStringLiteral("%1 kann sich nicht mehr anmelden; die Bankdaten, die %1 sehen konnte, sind neu versiegelt.\n")
                        .arg(argumente[2]);

@@ -9,6 +9,7 @@
 #include "app/buerogruppe.h"
 #include "buero/bueroanmeldung.h"
 #include "buero/buerodatenhaltung.h"
+#include "buero/buerosicherung.h"
 #include "buero/schema.h"
 #include "buero/verbindung.h"
 #include "buero/waechter.h"
@@ -16,6 +17,7 @@
 #include "basis/zipfile.h"
 #include "fakefiledialogs.h"
 #include "pgcluster.h"
+#include "protect/protect.h"
 #include "store/datenhaltung.h"
 #include "login/login.h"
 
@@ -23,6 +25,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -159,6 +162,19 @@ TEST_F(BueroFensterTest, ProfilgruppeSpeichertEinstellungenUndPasswortNurImSchlu
     EXPECT_EQ(gruppe->SpinBueroPort->value(), 5432);
     EXPECT_TRUE(gruppe->EditBueroPasswort->text().isEmpty());
     EXPECT_EQ(gruppe->EditBueroPasswort->placeholderText(), "im Schlüsselbund gespeichert");
+
+    // A server on another computer: without the office's CA certificate the test says
+    // what to ask for; the certificate chosen is kept with the settings.
+    gruppe->EditBueroHost->setText(QStringLiteral("127.irgendwas.example"));
+    gruppe->ButtonVerbindungTesten->click();
+    EXPECT_TRUE(gruppe->LabelVerbindungTest->text().contains("CA-Zertifikat des Büros")) << gruppe->LabelVerbindungTest->text().toStdString();
+    const QString ca = testsupport::freshDir("ca") + "/buero-ca.crt";
+    dateidialoge.answers.enqueue(ca);
+    gruppe->ButtonBueroCaZertifikat->click();
+    EXPECT_EQ(gruppe->EditBueroCaZertifikat->text(), ca);
+    f.form2->Button1->click();
+    EXPECT_EQ(buero::ladeBueroEinstellungen().caZertifikat, ca);
+    EXPECT_EQ(buero::ladeBueroEinstellungen().host, "127.irgendwas.example");
 }
 
 TEST_F(BueroFensterTest, StartImBuerobetriebLaedtDieZeilenVomServer) {
@@ -201,7 +217,8 @@ TEST_F(BueroFensterTest, StartImBuerobetriebLaedtDieZeilenVomServer) {
     EXPECT_TRUE(dateienMit("DE02120300000000202051").isEmpty());
 
     // The commands on the data folder's files refuse: nothing of the office goes there.
-    for (const char *eintrag : {"BankdatenVerschluesseln1", "XMLRestore1", "VonWindowsUebernehmen1", "InBuerodatenbankUebertragen1"}) {
+    // ("XML-Backup wiederherstellen" goes into the office database here: a test of its own.)
+    for (const char *eintrag : {"BankdatenVerschluesseln1", "VonWindowsUebernehmen1", "InBuerodatenbankUebertragen1"}) {
         meldungen.log.clear();
         kind<QAction>(f.form4, eintrag)->trigger();
         EXPECT_EQ(meldungen.texts(), QStringList{BueroNurImDatenordnerText()}) << eintrag;
@@ -491,6 +508,76 @@ TEST_F(BueroFensterTest, XmlBackupImBuerobetriebSichertDieDatenDesBueros) {
     EXPECT_TRUE(alles.contains("Albers-Gesichert"));
     EXPECT_FALSE(alles.contains("DE02120300000000202051"));
     EXPECT_TRUE(dateienMit("Albers-Gesichert").isEmpty());
+}
+
+TEST_F(BueroFensterTest, EineGesperrteBuerodatenbankWirdGemeldetUndDieEingabeBleibt) {
+    bueroMitDaten();
+    buero::speichereBueroEinstellungen(einstellungen);
+    const KuravioFenster f = starten();
+    ASSERT_NE(AktiveBueroDatenhaltung(), nullptr) << meldungen.texts().join('\n').toStdString();
+    // Another member holds the ward table.
+    buero::PgVerbindung bernd(cluster()->verbindung(QStringLiteral("bernd"), db));
+    bernd.ausfuehren(QStringLiteral("BEGIN"));
+    bernd.ausfuehren(QStringLiteral("LOCK TABLE cdsbetreute IN ACCESS EXCLUSIVE MODE"));
+    Dataset *betreute = f.dataModule->cdsBetreute;
+    ASSERT_TRUE(betreute->locate("BetreuteID", 3));
+    betreute->edit();
+    betreute->fieldByName("Nachname")->setValue(QStringLiteral("Albers-Gesperrt"));
+    meldungen.log.clear();
+    QElapsedTimer uhr;
+    uhr.start();
+    f.form4->AutoSpeichern();
+    EXPECT_LT(uhr.elapsed(), 15000);
+    EXPECT_TRUE(meldungen.texts().join('\n').contains("Die Bürodatenbank ist gerade gesperrt (von bernd).")) << meldungen.texts().join('\n').toStdString();
+    EXPECT_EQ(betreute->fieldByName("Nachname")->asString(), "Albers-Gesperrt");
+
+    // Once the lock is gone, the next save posts what was typed.
+    bernd.ausfuehren(QStringLiteral("ROLLBACK"));
+    meldungen.log.clear();
+    f.form4->AutoSpeichern();
+    EXPECT_EQ(cluster()->psql(QStringLiteral("anna"), db, QStringLiteral("SELECT \"Nachname\" FROM cdsbetreute WHERE \"BetreuteID\" = 3")),
+              "Albers-Gesperrt")
+        << meldungen.texts().join('\n').toStdString();
+}
+
+TEST_F(BueroFensterTest, XmlBackupWirdInDieLeereBuerodatenbankWiederhergestellt) {
+    const QString archiv = testsupport::freshDir("backup") + "/Buero.zip";
+    {
+        TDataModule3 gesichert;
+        setzeSaetze(gesichert.cdsBetreute, {{{"BetreuteID", 3}, {"Vorname", "Anton"}, {"Nachname", "Albers-Gesichert"}}});
+        gesichert.cdsKonten->close(); // widened as the data folder's loading does
+        ErweitereCdsFeldgroessenFuerVerschluesselung(gesichert.cdsKonten);
+        setzeSaetze(gesichert.cdsKonten, {{{"KontoID", 5}, {"BetreuteID", 3}, {"IBAN", "DE02120300000000202051"}}});
+        ASSERT_GT(buero::schreibeBueroXmlBackup(gesichert, archiv), 0);
+    }
+    buero::speichereBueroEinstellungen(einstellungen);
+    const KuravioFenster f = starten(); // the new, empty office database
+    ASSERT_NE(AktiveBueroDatenhaltung(), nullptr) << meldungen.texts().join('\n').toStdString();
+    QAction *eintrag = kind<QAction>(f.form4, "XMLRestore1");
+
+    dateidialoge.answers.enqueue(archiv);
+    meldungen.answers.enqueue(true);
+    meldungen.log.clear();
+    eintrag->trigger();
+    ASSERT_FALSE(meldungen.log.isEmpty());
+    EXPECT_TRUE(meldungen.log.last().text.startsWith("In die Bürodatenbank übertragen:\n")) << meldungen.texts().join('\n').toStdString();
+    EXPECT_EQ(cluster()->psql("anna", db, "SELECT \"Nachname\" FROM cdsbetreute"), "Albers-Gesichert");
+    EXPECT_FALSE(cluster()->psql("anna", db, "SELECT \"IBAN\" FROM cdskonten").contains("DE0212"));
+    // The window shows it at once, the bank data opened with the office key.
+    EXPECT_TRUE(f.dataModule->cdsBetreute->locate("BetreuteID", 3));
+    ASSERT_TRUE(f.dataModule->cdsKonten->locate("KontoID", 5));
+    EXPECT_EQ(f.dataModule->cdsKonten->fieldByName("IBAN")->asString(), "DE02120300000000202051");
+
+    // Not into an office database that holds data: nothing more moved in.
+    dateidialoge.answers.enqueue(archiv);
+    meldungen.answers.enqueue(true);
+    meldungen.log.clear();
+    eintrag->trigger();
+    ASSERT_FALSE(meldungen.log.isEmpty());
+    EXPECT_TRUE(meldungen.log.last().text.startsWith("Das Backup wurde nicht in die Bürodatenbank übertragen:"))
+        << meldungen.texts().join('\n').toStdString();
+    EXPECT_EQ(cluster()->psql("anna", db, "SELECT count(*) FROM cdsbetreute"), "1");
+    EXPECT_EQ(DataModule3, f.dataModule);
 }
 
 TEST_F(BueroFensterTest, BueroschluesselNurNachVergleichDesFingerabdrucksWeitergegeben) {

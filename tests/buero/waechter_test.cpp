@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFileInfo>
 
@@ -92,4 +93,38 @@ TEST_F(BueroTest, OhneServerBleibtDieEingabeErhaltenUndGehtInDenWiederherstellun
     EXPECT_EQ(cluster()->psql(QStringLiteral("anna"), db, QStringLiteral("SELECT \"Kreditinstitut\" FROM cdskonten")), QStringLiteral("Offline-Bank"));
     modul.reset();
     setProgrammOrdnerForTesting({});
+}
+
+TEST_F(BueroTest, VieleNachrichtenLesenHoechstensAlle200MillisekundenNeu) {
+    auto modul = std::make_unique<TDataModule3>();
+    setzeSaetze(modul->cdsBetreute, {{{"BetreuteID", 3}, {"Nachname", "Albers"}}});
+    db = cluster()->neueDatenbank();
+    verwalter = std::make_unique<buero::PgVerbindung>(cluster()->verbindung(testsupport::PgCluster::verwalter(), db));
+    QList<buero::Tabelle> tabellen;
+    for (const auto &[ds, t] : buero::tabellenDesModuls(*modul))
+        tabellen << t;
+    buero::legeSchemaAn(*verwalter, tabellen);
+    buero::legePersonAn(*verwalter, QStringLiteral("anna"), buero::PersonArt::Betreuer, QStringLiteral("Anna Albers"));
+    buero::legePersonAn(*verwalter, QStringLiteral("bernd"), buero::PersonArt::Betreuer, QStringLiteral("Bernd Brandt"));
+    const QByteArray schluessel = protection::newKey();
+    buero::uebertrageInBuerodatenbank(*als(QStringLiteral("anna")), buero::tabellenDesModuls(*modul), schluessel);
+    buero::BueroDatenhaltung haltung(als(QStringLiteral("anna")), *modul, schluessel);
+    haltung.ladeAlles();
+
+    // Any member may send notices: 300 in 3 seconds, each naming a table of the program.
+    auto bernd = als(QStringLiteral("bernd"));
+    const int vorher = haltung.nachgeholt();
+    QElapsedTimer zeit;
+    zeit.start();
+    for (int i = 0; i < 300; ++i) {
+        bernd->ausfuehren(QStringLiteral("SELECT pg_notify($1, $2)"), {buero::AENDERUNGSKANAL, i % 2 ? QStringLiteral("cdsbetreute") : QStringLiteral("cdskonten")});
+        QDeadlineTimer takt(10);
+        while (!takt.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    warteBis([] { return false; }, 400);
+    const qint64 dauer = zeit.elapsed();
+    const int gelesen = haltung.nachgeholt() - vorher;
+    EXPECT_GE(gelesen, 1);
+    EXPECT_LE(gelesen, dauer / buero::BueroDatenhaltung::kNachholAbstandMs + 1) << "in " << dauer << " ms";
 }

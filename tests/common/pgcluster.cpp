@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -107,7 +108,8 @@ bool PgCluster::startenErneut(QString *grund) {
     // confirmed, so a server killed by the tests loses nothing it confirmed.
     const QString optionen = QStringLiteral("-c listen_addresses='' -k %1 -c fsync=off "
                                             "-c full_page_writes=off -c max_connections=40 -c shared_buffers=16MB")
-                                 .arg(m_ordner);
+                                 .arg(m_ordner) +
+                             m_zusatz;
     QString aus;
     if (!programm("pg_ctl", {"-D", m_ordner + "/daten", "-w", "-t", "60", "-o", optionen, "-l", m_ordner + "/server.log", "start"},
                   &aus, 90000)) {
@@ -116,6 +118,27 @@ bool PgCluster::startenErneut(QString *grund) {
         return false;
     }
     return true;
+}
+
+bool PgCluster::mitTls(const QString &adresse, const QString &zertifikat, const QString &schluessel, QString *grund) {
+    const QString crt = m_ordner + "/server.crt", key = m_ordner + "/server.key";
+    QFile::remove(crt);
+    QFile::remove(key);
+    if (!QFile::copy(zertifikat, crt) || !QFile::copy(schluessel, key) ||
+        !QFile::setPermissions(key, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        (!m_benutzer.isEmpty() && !(aendereBesitzer(crt, m_benutzer) && aendereBesitzer(key, m_benutzer)))) {
+        *grund = QStringLiteral("Zertifikat und Schlüssel lassen sich nicht in den Cluster legen.");
+        return false;
+    }
+    QFile hba(m_ordner + "/daten/pg_hba.conf");
+    if (!hba.open(QIODevice::Append) || hba.write("hostssl all all 127.0.0.0/8 trust\n") < 0) {
+        *grund = QStringLiteral("pg_hba.conf lässt sich nicht ergänzen.");
+        return false;
+    }
+    hba.close();
+    m_zusatz = QStringLiteral(" -c listen_addresses='%1' -c ssl=on -c ssl_cert_file='%2' -c ssl_key_file='%3'").arg(adresse, crt, key);
+    stoppeSofort();
+    return startenErneut(grund);
 }
 
 void PgCluster::stoppeSofort() {

@@ -39,6 +39,10 @@ public:
     void stoppeSofort();
     // Starts the stopped server again.
     bool startenErneut(QString *grund = nullptr);
+    // Restarts the server listening on TCP at `adresse` (port 5432; the socket stays)
+    // with TLS by the certificate and key files given, and lets anyone on a loopback
+    // address in over TLS only.
+    bool mitTls(const QString &adresse, const QString &zertifikat, const QString &schluessel, QString *grund);
 
 private:
     PgCluster() = default;
@@ -46,6 +50,7 @@ private:
     QString m_bin;
     QString m_ordner;
     QString m_benutzer; // the system user the server runs as; empty: this process's
+    QString m_zusatz;   // further server options (TCP with TLS)
     int m_naechsteDb = 0;
 };
 
