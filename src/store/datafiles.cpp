@@ -5,6 +5,7 @@
 #include "fristenkalender.h"
 #include "dataset/datapacket.h"
 #include "dataset/dataset.h"
+#include "basis/dateilesen.h"
 #include "basis/dateischreiben.h"
 #include "protect/protect.h"
 #include "dienste/services.h"
@@ -277,6 +278,8 @@ void LoadAllData() {
         for (const QString &name : namen)
             if (const QString link = VerknuepfungAbgelehnt(name); !link.isEmpty())
                 messages().showMessage(QStringLiteral("Fehler beim Laden von ") + ds->name() + QStringLiteral(": ") + link);
+            else if (const QString sonder = SonderdateiAbgelehnt(name); !sonder.isEmpty())
+                messages().showMessage(QStringLiteral("Fehler beim Laden von ") + ds->name() + QStringLiteral(": ") + sonder);
         const QString datei = dateien[ds] = NeuesteVorhandeneDatei(namen);
         const QFileInfo info(datei);
         if (CdsHatSensibleFelder(ds) || datei.isEmpty() || !info.isFile() || info.size() < kVorauslesenAb)
