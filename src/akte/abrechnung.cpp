@@ -240,6 +240,17 @@ Abrechnung abrechnungBerechnen(const Bestand &bestand, int betreuteId, const QDa
         k.buchungen.append(e);
     }
 
+    // Cash cannot be less than nothing: a cash book stored below zero is named with its day.
+    for (KontoAbrechnung &k : a.konten) {
+        if (!k.handkasse)
+            continue;
+        QVector<Buchung> kasse;
+        for (const Eintrag &g : geordnet)
+            if (g.b->kontoId == k.kontoId && g.tag <= bis.toJulianDay())
+                kasse.append(*g.b);
+        k.unterNull = handkasseUnterNull(kasse);
+    }
+
     ordnen(a.kategorien, rang);
     for (KontoAbrechnung &k : a.konten) {
         ordnen(k.kategorien, rang);
@@ -289,6 +300,8 @@ QString abrechnungZusammenfassung(const Abrechnung &a) {
                  + k.umbuchungenAus.textMitEuro();
         t += QStringLiteral(", Endbestand am ") + tag(a.bis) + QStringLiteral(": ") + k.endbestand.textMitEuro()
              + QLatin1Char('\n');
+        if (k.unterNull)
+            t += QStringLiteral("  ") + handkasseStandMeldung(k.anzeigename(), *k.unterNull) + QLatin1Char('\n');
         if (k.ohneKontoZugerechnet > 0)
             t += QStringLiteral("  ") + QString::number(k.ohneKontoZugerechnet)
                  + QStringLiteral(" Buchungen ohne Konto wurden diesem einzigen Girokonto zugerechnet.\n");
