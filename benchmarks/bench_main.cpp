@@ -166,6 +166,10 @@ int main(int argc, char **argv) {
             benchBuero(7, args.contains(QStringLiteral("--eine-minute")) ? 60 : 5);
             return 0;
         }
+        if (args.size() >= 2 && args[1] == "--kalender-only") {
+            benchKalender(7);
+            return 0;
+        }
         if (args.size() == 3 && args[1] == "--kontoauszug-only")
             return kontoauszugNurLesen(args[2]);
         if (args.size() >= 2 && args[1] == "--kontoauszug-import") {

@@ -189,7 +189,8 @@ TEST_F(MainWindowBuchungszuordnung, EineAbgelehnteBarzahlungWirdNichtGespeichert
         EXPECT_NE(b.text, "Apotheke bar");
     const akte::Abrechnung a = AbrechnungAusBuchungen(*modul, 3, QDate(2026, 1, 1), QDate(2026, 12, 31), akte::Geld());
     for (const akte::KontoAbrechnung &k : a.konten)
-        EXPECT_EQ(k.ohneKontoZugerechnet, 0) << k.anzeigename().toStdString();
+        for (const akte::AbrechnungsBuchung &b : k.buchungen)
+            EXPECT_NE(b.text, "Apotheke bar") << k.anzeigename().toStdString();
 
     msgs.log.clear();
     neueBuchung(50.0, 0, "Bargeld vom Betreuer");
