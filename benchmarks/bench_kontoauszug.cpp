@@ -1,6 +1,7 @@
 #include "bench_kontoauszug.h"
 
 #include "basis/apperror.h"
+#include "basis/zipfile.h"
 #include "datensaetze.h"
 #include "kontoauszug/kontoauszug.h"
 #include "kontoauszug/kontoauszugimport.h"
@@ -106,8 +107,12 @@ int kontoauszugNurLesen(const QString &datei) {
     (void)KontoauszugLesen(ordner + "/klein.csv");
     const qint64 vorher = bench::statusKb("VmRSS:");
     int anzahl = 0;
-    for (const Kontoauszug &a : KontoauszugLesen(datei))
-        anzahl += int(a.umsaetze.size());
+    try {
+        for (const Kontoauszug &a : KontoauszugLesen(datei))
+            anzahl += int(a.umsaetze.size());
+    } catch (const AppError &) {
+        anzahl = -1; // refused (too many entries for its size): the memory until then counts
+    }
     const qint64 spitze = bench::statusKb("VmHWM:");
     std::printf("%lld %lld %d\n", static_cast<long long>(vorher), static_cast<long long>(spitze), anzahl);
     return 0;
@@ -174,6 +179,34 @@ KontoauszugMessung messeKontoauszug(int eintraege, int runs, const QString &ordn
     m.csvSpitze = spitzeBeimLesen(grossCsv);
     QFile::remove(grossCamt);
     QFile::remove(grossCsv);
+
+    // Millions of tiny entries: a CSV of 2.5 million short rows, and a small archive of
+    // three well packed CAMT files of 150,000 tiny entries each. Both are refused; what
+    // counts is the memory until then.
+    {
+        QByteArray winzig = "Buchungstag;Verwendungszweck;Betrag\n";
+        winzig.reserve(40'000'000);
+        for (int i = 0; i < 2'500'000; ++i)
+            winzig += "01.02.26;x;1,00\n";
+        schreibe(ordner + "/winzig.csv", winzig);
+        QByteArray ntry;
+        for (int i = 0; i < 150'000; ++i)
+            ntry += "<Ntry><Amt Ccy=\"EUR\">1.00</Amt><CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts><BookgDt><Dt>2026-02-01"
+                    "</Dt></BookgDt></Ntry>\n";
+        ZipWriter w(ordner + "/winzig.zip");
+        for (const char *name : {"a.xml", "b.xml", "c.xml"})
+            w.addBytes(name,
+                       "<?xml version=\"1.0\"?>\n<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.02\">"
+                       "<BkToCstmrStmt><Stmt>" + ntry + "</Stmt></BkToCstmrStmt></Document>\n",
+                       ZipMethod::Deflated);
+        w.close();
+        m.winzigCsvBytes = double(QFileInfo(ordner + "/winzig.csv").size());
+        m.winzigZipBytes = double(QFileInfo(ordner + "/winzig.zip").size());
+        m.winzigCsvSpitze = spitzeBeimLesen(ordner + "/winzig.csv");
+        m.winzigZipSpitze = spitzeBeimLesen(ordner + "/winzig.zip");
+        QFile::remove(ordner + "/winzig.csv");
+        QFile::remove(ordner + "/winzig.zip");
+    }
 
     m.camtLesenMs = median(camtMs);
     m.csvLesenMs = median(csvMs);

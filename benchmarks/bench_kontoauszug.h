@@ -14,6 +14,9 @@ struct KontoauszugMessung {
     int speicherEintraege = 0;
     double camtSpitze = 0, camtBytes = 0;
     double csvSpitze = 0, csvBytes = 0;
+    // Millions of tiny entries (refused for their number): a CSV and a small archive.
+    double winzigCsvSpitze = 0, winzigCsvBytes = 0;
+    double winzigZipSpitze = 0, winzigZipBytes = 0;
 };
 
 // Medians over `runs`; files go to `ordner`.

@@ -38,6 +38,8 @@ void benchUebersichtUndStichtage(int runs);
 void benchVerguetung(int runs);
 // The yearly report's data over a long contact log (bench_kontakte.cpp).
 void benchKontakte(int runs);
+// The calendar file written from many stored deadlines (bench_kalender.cpp).
+void benchKalender(int runs);
 // The office database on a local cluster (bench_buero.cpp).
 void benchBuero(int runs, int sekunden = 5);
 
@@ -162,6 +164,10 @@ int main(int argc, char **argv) {
             return storeLoadOnly(args[2]);
         if (args.size() >= 2 && args[1] == "--buero-only") {
             benchBuero(7, args.contains(QStringLiteral("--eine-minute")) ? 60 : 5);
+            return 0;
+        }
+        if (args.size() >= 2 && args[1] == "--kalender-only") {
+            benchKalender(7);
             return 0;
         }
         if (args.size() == 3 && args[1] == "--kontoauszug-only")
@@ -368,6 +374,7 @@ int main(int argc, char **argv) {
         benchVerguetung(runs);
         benchAbrechnung(runs);
         benchKontakte(runs);
+        benchKalender(runs);
         benchBuero(runs);
         const KontoauszugMessung k = messeKontoauszug(auszugEintraege, runs, dir.path());
         std::printf("\nKontoauszug-Import: %d Umsätze, davon %d schon im Buchungsprotokoll des Betreuten\n\n",
@@ -380,13 +387,19 @@ int main(int argc, char **argv) {
         row("camt.053 lesen und Vorschau", fmtMs(gesamt), "< 1 s", verdict(gesamt < 1000));
         std::printf("\nSpeicher beim Lesen eines Kontoauszugs mit %d Umsätzen (eigener Prozess)\n\n", k.speicherEintraege);
         row("Messung", "Wert", "Ziel");
-        for (const auto &[was, spitze, bytes] : {std::tuple{"camt.053 lesen: Zuwachs der Spitze", k.camtSpitze, k.camtBytes},
-                                                 std::tuple{"CSV-CAMT lesen: Zuwachs der Spitze", k.csvSpitze, k.csvBytes}})
-            row(QString::fromUtf8(was), fmtMb(spitze), "<= 3 x",
+        // The least number of entries any file may hold (10,000) takes a few MB beyond
+        // three times the size of a very small file.
+        const double zuschlag = 8e6;
+        for (const auto &[was, spitze, bytes, extra] :
+             {std::tuple{"camt.053 lesen: Zuwachs der Spitze", k.camtSpitze, k.camtBytes, 0.0},
+              std::tuple{"CSV-CAMT lesen: Zuwachs der Spitze", k.csvSpitze, k.csvBytes, 0.0},
+              std::tuple{"CSV, 2,5 Mio. winzige Zeilen (abgelehnt)", k.winzigCsvSpitze, k.winzigCsvBytes, 0.0},
+              std::tuple{"ZIP, 3 x 150.000 winzige Einträge (abgelehnt)", k.winzigZipSpitze, k.winzigZipBytes, zuschlag}})
+            row(QString::fromUtf8(was), fmtMb(spitze), extra > 0 ? QStringLiteral("<= 3 x + 8 MB") : QStringLiteral("<= 3 x"),
                 QStringLiteral("= %1 x Dateigröße (%2), %3")
                     .arg(spitze / bytes, 0, 'f', 2)
                     .arg(fmtMb(bytes))
-                    .arg(verdict(spitze <= 3 * bytes)));
+                    .arg(verdict(spitze <= 3 * bytes + extra)));
 
         return noStore ? 0 : storeBench();
     } catch (const std::exception &e) {

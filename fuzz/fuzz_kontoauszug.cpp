@@ -1,17 +1,28 @@
-// Any bytes as a bank statement, read as CAMT and as CSV: refused with a message or
-// read, never a crash, and no amount read beyond the limit.
+// Any bytes as a bank statement, read as CAMT, as CSV and as a file (a ZIP archive
+// when they look like one, read entry by entry as it unpacks): refused with a message
+// or read, never a crash, no amount beyond the limit and no more entries than the
+// file's size allows.
 #include "basis/apperror.h"
 #include "kontoauszug/kontoauszug.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
-void pruefe(const QList<Kontoauszug> &auszuege) {
+void pruefe(const QList<Kontoauszug> &auszuege, qint64 bytes) {
+    qint64 anzahl = 0;
+    for (const Kontoauszug &a : auszuege)
+        anzahl += a.umsaetze.size();
+    if (anzahl > std::max<qint64>(kKontoauszugMindestUmsaetze, bytes / kKontoauszugBytesJeUmsatz))
+        std::abort();
     for (const Kontoauszug &a : auszuege) {
         if (a.schlusssaldoCent > kKontoauszugMaxCent || a.schlusssaldoCent < -kKontoauszugMaxCent)
             std::abort();
@@ -26,12 +37,22 @@ void pruefe(const QList<Kontoauszug> &auszuege) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     try {
-        pruefe(KontoauszugCamtLesen(bytes, QStringLiteral("fuzz.xml")));
+        pruefe(KontoauszugCamtLesen(bytes, QStringLiteral("fuzz.xml")), bytes.size());
     } catch (const AppError &) {
     }
     try {
-        pruefe({KontoauszugCsvLesen(bytes, QStringLiteral("fuzz.csv"))});
+        pruefe({KontoauszugCsvLesen(bytes, QStringLiteral("fuzz.csv"))}, bytes.size());
     } catch (const AppError &) {
+    }
+    // One file per fuzzing process, written anew for each input.
+    static const QString datei = QDir::temp().filePath(QStringLiteral("fuzz_kontoauszug_%1.dat").arg(getpid()));
+    QFile f(datei);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size()) {
+        f.close();
+        try {
+            pruefe(KontoauszugLesen(datei), bytes.size());
+        } catch (const AppError &) {
+        }
     }
     return 0;
 }

@@ -332,6 +332,17 @@ Abrechnung abrechnungBerechnen(const Bestand &bestand, int betreuteId, const QDa
         k.buchungen.append(e);
     }
 
+    // Cash cannot be less than nothing: a cash book stored below zero is named with its day.
+    for (KontoAbrechnung &k : a.konten) {
+        if (!k.handkasse)
+            continue;
+        QVector<Buchung> kasse;
+        for (const Eintrag &g : geordnet)
+            if (g.b->kontoId == k.kontoId && g.tag <= bis.toJulianDay())
+                kasse.append(*g.b);
+        k.unterNull = handkasseUnterNull(kasse);
+    }
+
     ordnen(a.kategorien, rang);
     for (KontoAbrechnung &k : a.konten) {
         ordnen(k.kategorien, rang);
@@ -385,6 +396,8 @@ QString abrechnungZusammenfassung(const Abrechnung &a) {
              + (k.anfangBekannt ? k.endbestand.textMitEuro() : kAnfangUnbekannt) + QLatin1Char('\n');
         if (!k.anfangHerkunft.isEmpty())
             t += QStringLiteral("  Anfangsbestand aus: ") + k.anfangHerkunft + QLatin1Char('\n');
+        if (k.unterNull)
+            t += QStringLiteral("  ") + handkasseStandMeldung(k.anzeigename(), *k.unterNull) + QLatin1Char('\n');
         if (k.ohneKontoZugerechnet > 0)
             t += k.ohneKontoZugerechnet == 1
                      ? QStringLiteral("  1 Buchung ohne Konto wurde diesem einzigen Girokonto zugerechnet.\n")

@@ -12,12 +12,14 @@
 // transfer between the ward's own accounts changes the balances but is neither income
 // nor expense.
 #include "fall.h"
+#include "handkasse.h"
 #include "kategorien.h"
 
 #include <QDate>
 #include <QString>
 #include <QVector>
 
+#include <algorithm>
 #include <optional>
 
 namespace akte {
@@ -68,6 +70,9 @@ struct KontoAbrechnung {
     Kategoriensummen kategorien;
     QVector<AbrechnungsBuchung> buchungen; // the period's, in date order, with running balance
     int ohneKontoZugerechnet = 0;          // bookings without account taken for this (only) giro account
+    // A cash book whose stored bookings take it below zero up to the period's end: the
+    // first such day and balance. Nothing is taken over while it is so.
+    std::optional<KassenFehlbetrag> unterNull;
 
     // The reconciliation: the account's recorded balance (the bank's, or the cash
     // counted) with its day, against the ledger's balance of that same day.
@@ -103,7 +108,10 @@ struct Abrechnung {
     int zugeordnetImZeitraum = 0;  // of those, the ones the guardian put on an account
 
     // Nothing may be filled in while a booking cannot be counted.
-    bool vollstaendig() const { return ohneKonto.isEmpty() && ohneDatum.isEmpty(); }
+    bool vollstaendig() const {
+        return ohneKonto.isEmpty() && ohneDatum.isEmpty() &&
+               std::none_of(konten.begin(), konten.end(), [](const KontoAbrechnung &k) { return bool(k.unterNull); });
+    }
 };
 
 struct AbrechnungsOptionen {

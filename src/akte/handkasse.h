@@ -23,7 +23,18 @@ struct KassenFehlbetrag {
 // the balance stays at zero or above on every day.
 std::optional<KassenFehlbetrag> handkasseUnterNull(const QVector<Buchung> &kassenbuchungen);
 
+// The first day on which a change of the cash book (its bookings `vorher` and
+// `nachher`) makes things worse: a day-end balance below zero that was not, or lower
+// than it was. No value when no day gets worse, so that a cash book that is already
+// below zero (from a stored file) can be mended step by step and a text fix never
+// fails for a shortfall the change does not touch.
+std::optional<KassenFehlbetrag> handkasseVerschlechtert(const QVector<Buchung> &vorher, const QVector<Buchung> &nachher);
+
 // "Die Handkasse darf nicht unter 0,00 € fallen: am 03.02.2026 stünde sie bei -12,50 €. ..."
-QString handkasseMeldung(const KassenFehlbetrag &fehlbetrag);
+// With `nurZuordnung` for a stored booking whose account was to change: that booking
+// stays as it is, so the text says the account was not changed.
+QString handkasseMeldung(const KassenFehlbetrag &fehlbetrag, bool nurZuordnung = false);
+// "Die Handkasse steht am 03.02.2026 bei -20,00 € ..." for a cash book stored below zero.
+QString handkasseStandMeldung(const QString &kasse, const KassenFehlbetrag &fehlbetrag);
 
 } // namespace akte

@@ -120,6 +120,18 @@ BuchungsZuordnungLeiste::~BuchungsZuordnungLeiste() {
 }
 
 void BuchungsZuordnungLeiste::zeigen() {
+    const bool neu = m_modul && m_modul->cdsBuchgProtok && m_modul->cdsBuchgProtok->isActive() &&
+                     m_modul->cdsBuchgProtok->state() == DatasetState::Insert;
+    if (neu && !m_neueBuchung) {
+        m_neueBuchung = true;
+        m_hoechsteIdVorher = HoechsteBuchungsId(*m_modul);
+        NeueBuchungKontoUebernehmen(*m_modul, 0); // nothing left from an earlier one
+    } else if (!neu && m_neueBuchung) {
+        // Posted (the cursor is on a booking stored since) or cancelled.
+        m_neueBuchung = false;
+        const akte::Buchung gebucht = AktuelleBuchung(*m_modul);
+        NeueBuchungKontoUebernehmen(*m_modul, gebucht.id > m_hoechsteIdVorher ? gebucht.id : 0);
+    }
     const akte::Buchung b = m_modul ? AktuelleBuchung(*m_modul) : akte::Buchung();
     m_buchungId = b.id;
     const bool da = b.id > 0;
@@ -128,7 +140,7 @@ void BuchungsZuordnungLeiste::zeigen() {
 
     ComboBuchungKonto->clear();
     ComboBuchungKonto->addItem(QStringLiteral("(kein Konto)"), 0);
-    if (da)
+    if (da || neu)
         for (const akte::Konto &k : KontenLesen(*m_modul, b.betreuteId))
             if (b.betreuteId <= 0 || k.betreuteId == b.betreuteId)
                 ComboBuchungKonto->addItem(kontoText(k), k.id);
@@ -152,13 +164,14 @@ void BuchungsZuordnungLeiste::zeigen() {
     for (QWidget *w : std::initializer_list<QWidget *>{ComboBuchungKonto, ComboBuchungKategorie,
                                                        CheckBuchungUmbuchung, ButtonBelegHinzufuegen})
         w->setEnabled(da);
+    // The account is chosen before the booking is stored, so that the cash book's
+    // check can refuse it before anything is kept.
+    ComboBuchungKonto->setEnabled(da || neu);
     ComboBuchungBelege->setEnabled(da && ComboBuchungBelege->count() > 0);
     ButtonBelegOeffnen->setEnabled(ComboBuchungBelege->isEnabled());
     ButtonBelegEntfernen->setEnabled(ComboBuchungBelege->isEnabled());
     LabelBuchungHinweis->setText(
-        !da && m_modul && m_modul->cdsBuchgProtok &&
-                (m_modul->cdsBuchgProtok->state() == DatasetState::Insert)
-            ? QStringLiteral("Konto, Kategorie und Belege nach dem Speichern der Buchung")
+        !da && neu ? QStringLiteral("Kategorie und Belege nach dem Speichern der Buchung")
             : QString());
     LabelBuchungHinweis->setToolTip(LabelBuchungHinweis->text());
 }
@@ -181,6 +194,15 @@ bool BuchungsZuordnungLeiste::zuordnen(int kontoId, const QString &kategorie, bo
 }
 
 void BuchungsZuordnungLeiste::kontoWaehlen(int kontoId) {
+    if (!m_modul)
+        return;
+    if (m_neueBuchung) {
+        const BuchungsErgebnis e = NeueBuchungKontoWaehlen(*m_modul, kontoId);
+        if (!e.ok)
+            messages().showMessage(e.fehler);
+        zeigen();
+        return;
+    }
     const akte::Buchung b = AktuelleBuchung(*m_modul);
     zuordnen(kontoId, b.kategorie, b.umbuchung);
 }

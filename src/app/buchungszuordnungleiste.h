@@ -44,6 +44,10 @@ private:
     void buchungWirdGeloescht();
     bool zuordnen(int kontoId, const QString &kategorie, bool umbuchung);
     int m_buchungId = 0;
+    // A new booking being entered: the highest stored ID when it began, so that the
+    // booking it became is known when it is posted.
+    bool m_neueBuchung = false;
+    int m_hoechsteIdVorher = 0;
     // The module may go before the window (at the end of the program, in tests).
     QPointer<TDataModule3> m_modul;
 };

@@ -7,6 +7,7 @@
 #include "app/jetztverschluesseln.h"
 #include "app/uebersicht_gitter.h"
 #include "store/kontenschluessel.h"
+#include "store/buchungsbuch.h"
 #include "store/store.h"
 #include "ui/dbcontrols.h"
 #include "dienste/services.h"
@@ -395,6 +396,11 @@ void TForm4::LoadAllData() {
                            "zugeordnet werden."));
     // Values protected on another computer stay unreadable until its key is restored.
     ZeigeWarnungUngeoeffneteWerte();
+    // A cash book stored below zero is told with its day; it can be mended by any edit
+    // that does not make it worse.
+    if (DataModule3)
+        if (const QStringList kassen = HandkassenUnterNull(*DataModule3); !kassen.isEmpty())
+            messages().showMessage(kassen.join(QStringLiteral("\n\n")));
 }
 
 bool TForm4::SaveAllData() { return AktiveDatenhaltung().speichereAlles(); }

@@ -71,8 +71,16 @@ void TForm4::ButtonAusBuchungenClick() {
         const akte::Abrechnung a = AbrechnungAusBuchungen(*DataModule3, betreuteId, von, bis, BelegGrenze());
         QString text = akte::abrechnungZusammenfassung(a);
         if (!a.vollstaendig()) {
-            messages().showMessage(text + QStringLiteral("\nEs wurde nichts übernommen: Bitte zuerst jeder Buchung "
-                                                         "ein Konto und ein gültiges Datum geben."));
+            const bool kasse = std::any_of(a.konten.begin(), a.konten.end(),
+                                           [](const akte::KontoAbrechnung &k) { return bool(k.unterNull); });
+            messages().showMessage(text + (a.ohneKonto.isEmpty() && a.ohneDatum.isEmpty()
+                                               ? QStringLiteral("\nEs wurde nichts übernommen: Bitte zuerst die "
+                                                                "Buchungen der Handkasse berichtigen.")
+                                           : kasse ? QStringLiteral("\nEs wurde nichts übernommen: Bitte zuerst jeder "
+                                                                    "Buchung ein Konto und ein gültiges Datum geben und "
+                                                                    "die Buchungen der Handkasse berichtigen.")
+                                                   : QStringLiteral("\nEs wurde nichts übernommen: Bitte zuerst jeder "
+                                                                    "Buchung ein Konto und ein gültiges Datum geben.")));
             return;
         }
         // An opening balance no dated balance gives would be an invention in the court's figures.

@@ -275,6 +275,24 @@ QList<ZipEntryInfo> ZipReader::entries() const {
 }
 
 QByteArray ZipReader::read(int index) const {
+    // The recorded size bounds what is read: an entry that unpacks to more is damaged
+    // (or made to fill the disk) and is not read any further.
+    const std::unique_ptr<ZipEintragLeser> eintrag = openEntry(index);
+    const QByteArray bytes = eintrag->readAll();
+    if (!eintrag->fehler().isEmpty())
+        throw AppError(eintrag->fehler());
+    return bytes;
+}
+
+QByteArray ZipReader::read(const QString &entryName) const {
+    const zip_int64_t index = zip_name_locate(d->za, entryName.toUtf8().constData(), ZIP_FL_ENC_GUESS);
+    if (index < 0)
+        throw AppError(QStringLiteral("Das ZIP-Archiv %1 enthält keinen Eintrag %2.")
+                           .arg(QDir::toNativeSeparators(m_path), entryName));
+    return read(int(index));
+}
+
+std::unique_ptr<ZipEintragLeser> ZipReader::openEntry(int index) const {
     const char *rawName = zip_get_name(d->za, zip_uint64_t(index), ZIP_FL_ENC_GUESS);
     const QString name = rawName ? QString::fromUtf8(rawName) : QString::number(index);
     const auto fail = [&](const QString &reason) {
@@ -288,34 +306,39 @@ QByteArray ZipReader::read(int index) const {
     zip_file_t *file = zip_fopen_index(d->za, zip_uint64_t(index), 0);
     if (!file)
         throw fail(zipReason(d->za));
-    // The recorded size bounds what is read: an entry that unpacks to more is damaged
-    // (or made to fill the disk) and is not read any further.
-    QByteArray bytes;
-    char chunk[65536];
-    zip_int64_t n;
-    bool tooLong = false;
-    while ((n = zip_fread(file, chunk, sizeof chunk)) > 0) {
-        if (zip_uint64_t(bytes.size()) + zip_uint64_t(n) > st.size) {
-            tooLong = true;
-            break;
-        }
-        bytes.append(chunk, qsizetype(n));
-    }
-    const QString reason = n < 0 ? QString::fromLocal8Bit(zip_file_strerror(file)) : QString();
-    zip_fclose(file);
-    if (tooLong)
-        throw fail(QStringLiteral("Der Eintrag ist größer als im Archiv angegeben."));
-    if (n < 0)
-        throw fail(reason);
-    return bytes;
+    std::unique_ptr<ZipEintragLeser> leser(
+        new ZipEintragLeser(file, st.size, QStringLiteral("%1 des ZIP-Archivs %2").arg(name, QDir::toNativeSeparators(m_path))));
+    leser->open(QIODevice::ReadOnly);
+    return leser;
 }
 
-QByteArray ZipReader::read(const QString &entryName) const {
-    const zip_int64_t index = zip_name_locate(d->za, entryName.toUtf8().constData(), ZIP_FL_ENC_GUESS);
-    if (index < 0)
-        throw AppError(QStringLiteral("Das ZIP-Archiv %1 enthält keinen Eintrag %2.")
-                           .arg(QDir::toNativeSeparators(m_path), entryName));
-    return read(int(index));
+ZipEintragLeser::ZipEintragLeser(void *datei, quint64 groesse, const QString &name)
+    : m_datei(datei), m_groesse(groesse), m_name(name) {}
+
+ZipEintragLeser::~ZipEintragLeser() { zip_fclose(static_cast<zip_file_t *>(m_datei)); }
+
+qint64 ZipEintragLeser::readData(char *data, qint64 maxSize) {
+    if (!m_fehler.isEmpty())
+        return -1;
+    // One byte more than the recorded size may be asked for, to see an entry that
+    // unpacks to more (damaged, or made to fill the memory).
+    const quint64 rest = m_groesse - m_gelesen + 1;
+    const zip_int64_t n = zip_fread(static_cast<zip_file_t *>(m_datei), data, std::min<quint64>(quint64(maxSize), rest));
+    if (n < 0) {
+        m_fehler = QStringLiteral("Der Eintrag %1 konnte nicht gelesen werden: %2")
+                       .arg(m_name, QString::fromLocal8Bit(zip_file_strerror(static_cast<zip_file_t *>(m_datei))));
+        setErrorString(m_fehler);
+        return -1;
+    }
+    m_gelesen += quint64(n);
+    if (m_gelesen > m_groesse) {
+        m_fehler = QStringLiteral("Der Eintrag %1 konnte nicht gelesen werden: Der Eintrag ist größer als im Archiv "
+                                  "angegeben.")
+                       .arg(m_name);
+        setErrorString(m_fehler);
+        return -1;
+    }
+    return n;
 }
 
 ZipBreach ZipReader::untrustedBreach(int maxEntries, qint64 maxTotalBytes) const {

@@ -10,6 +10,7 @@
 // Every failure is an AppError with a German text.
 #include <QByteArray>
 #include <QDateTime>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 
@@ -89,6 +90,8 @@ struct ZipBreach {
     QString reason;     // zipUnsafeEntryReason() of that entry (UnsafeEntry)
 };
 
+class ZipEintragLeser;
+
 class ZipReader {
 public:
     explicit ZipReader(const QString &archivePath); // AppError when it is no readable archive
@@ -101,6 +104,10 @@ public:
     // The entry's bytes. An entry that unpacks to more than its recorded size fails.
     QByteArray read(int index) const;
     QByteArray read(const QString &entryName) const; // AppError when there is no such entry
+    // The entry to read as it unpacks, without holding it whole: a sequential device
+    // whose read fails (-1) past the recorded size, with fehler() naming the reason in
+    // German. Valid while the reader lives. AppError when the entry cannot be opened.
+    std::unique_ptr<class ZipEintragLeser> openEntry(int index) const;
 
     // The rules for an archive from outside (backups to restore, bank statements):
     // at most `maxEntries` entries, at most `maxTotalBytes` unpacked together (as
@@ -121,6 +128,27 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
     QString m_path;
+};
+
+// One entry of an archive being read (ZipReader::openEntry).
+class ZipEintragLeser : public QIODevice {
+public:
+    ~ZipEintragLeser() override;
+    bool isSequential() const override { return true; }
+    // Why reading stopped before the end ("Der Eintrag … ist größer als im Archiv
+    // angegeben."); empty while all is well.
+    const QString &fehler() const { return m_fehler; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override;
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    friend class ZipReader;
+    ZipEintragLeser(void *datei, quint64 groesse, const QString &name);
+    void *m_datei; // zip_file_t
+    quint64 m_groesse, m_gelesen = 0;
+    QString m_name, m_fehler;
 };
 
 // Shorthands.

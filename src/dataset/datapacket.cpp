@@ -7,6 +7,8 @@
 #include "datapacket_codec.h"
 #include "fieldvalue.h"
 
+#include "basis/dateilesen.h"
+
 #include <QBitArray>
 #include <QFile>
 #include <QFileInfo>
@@ -1496,6 +1498,10 @@ CompactPacket parseDataPacketCompact(const QByteArray &bytes, const QString &sou
 
 namespace {
 
+// The largest data file read: far above any office's data, far below what would exhaust
+// the memory.
+constexpr qint64 kDatenDateiMaxBytes = qint64(1) << 30;
+
 // A large file's reading frees many temporary values, a part of them on the heaps of
 // the reading threads, where the memory stays with the process; the free pages are
 // given back so that the reading does not leave its peak behind.
@@ -1507,9 +1513,9 @@ void giveBackFreedMemory() {
 
 template <class Result, class Read>
 Result readFile(const QString &path, Read readWith, Result (*parse)(const QByteArray &, const QString &)) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw AppError(QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2").arg(path, file.errorString()));
+    // A FIFO or a device at a data file's name is refused, never waited on or read without end.
+    const std::unique_ptr<QFile> datei = OeffneGewoehnlicheDatei(path, kDatenDateiMaxBytes);
+    QFile &file = *datei;
 #ifdef Q_OS_UNIX
     // A large file is read through a mapping, and the pages already parsed are given
     // back as the reader moves on, so that the file's bytes and the records built

@@ -1,6 +1,7 @@
 #include "kontoauszug.h"
 
 #include "basis/apperror.h"
+#include "basis/dateilesen.h"
 #include "dataset/datapacket_codec.h"
 #include "basis/zipfile.h"
 
@@ -192,6 +193,31 @@ QString dtdText(const QString &name) {
         .arg(anzeigeName(name));
 }
 
+// The most entries a file of `bytes` may hold: one per kKontoauszugBytesJeUmsatz bytes,
+// at least kKontoauszugMindestUmsaetze. So the entries of any content take about three
+// times the file's size at most, also for millions of tiny rows.
+qint64 hoechstUmsaetze(qint64 bytes) {
+    return std::max<qint64>(kKontoauszugMindestUmsaetze, bytes / kKontoauszugBytesJeUmsatz);
+}
+
+[[noreturn]] void zuVieleUmsaetze(const QString &name, qint64 grenze) {
+    throw AppError(QStringLiteral("Die Datei „%1“ enthält mehr als %2 Buchungen und wird nicht gelesen: so viele hat "
+                                  "kein Kontoauszug einer betreuten Person. Bitte laden Sie die Umsätze für einen "
+                                  "kürzeren Zeitraum herunter.")
+                       .arg(anzeigeName(name), QLocale(QLocale::German).toString(grenze)));
+}
+
+// Entries counted against the limit of one file, over all statements and archive entries.
+struct UmsatzZaehler {
+    QString name;
+    qint64 grenze = 0;
+    qint64 anzahl = 0;
+    void zaehlen() {
+        if (++anzahl > grenze)
+            zuVieleUmsaetze(name, grenze);
+    }
+};
+
 // `was`: "Die Datei „…“ ist", "Der Eintrag „…“ des ZIP-Archivs „…“ ist entpackt".
 QString zuGrosseDateiText(const QString &was) {
     return QStringLiteral("%1 größer als %2 MB und wird nicht gelesen: so groß ist kein Kontoauszug.")
@@ -258,15 +284,19 @@ void pruefeCamtProlog(QByteArrayView anfang, const QString &name) {
 class CamtLeser {
 public:
     // Reads from `quelle` as it goes, so that a file's bytes never lie in memory whole.
-    CamtLeser(QIODevice *quelle, const QString &name, const KontoauszugFortschritt &fortschritt)
-        : m_quelle(quelle), m_name(name), m_fortschritt(fortschritt) {
+    // `maxBytes`: a file that grows beyond it while it is read is refused (-1: no check).
+    CamtLeser(QIODevice *quelle, const QString &name, const KontoauszugFortschritt &fortschritt, UmsatzZaehler &zaehler,
+              qint64 maxBytes = -1)
+        : m_quelle(quelle), m_name(name), m_fortschritt(fortschritt), m_zaehler(zaehler), m_maxBytes(maxBytes) {
         m_r.setDevice(quelle);
     }
 
     QList<Kontoauszug> lesen() {
         pruefeCamtProlog(m_quelle->peek(1 << 16), m_name);
-        while (!m_r.atEnd()) {
+        for (quint32 schritt = 0; !m_r.atEnd(); ++schritt) {
             m_r.readNext();
+            if (m_maxBytes >= 0 && (schritt & 1023) == 0 && m_quelle->pos() > m_maxBytes)
+                throw AppError(zuGrosseDateiText(QStringLiteral("Die Datei „%1“ ist").arg(anzeigeName(m_name))));
             // The same for what the look at the first bytes cannot see (another
             // encoding, a longer prolog): refused before any entity is expanded.
             if (m_r.isDTD() || m_r.isEntityReference())
@@ -591,6 +621,7 @@ private:
             u.art = artAusCode(!prtry.isEmpty() ? prtry : isoCode, betrag, storno);
             if (!isoCode.isEmpty() && u.art == (betrag >= 0 ? QStringLiteral("Gutschrift") : QStringLiteral("Belastung")))
                 u.art = artAusCode(isoCode, betrag, storno);
+            m_zaehler.zaehlen();
             m_auszug.umsaetze.append(u);
         };
 
@@ -613,6 +644,8 @@ private:
     QIODevice *m_quelle;
     QString m_name;
     KontoauszugFortschritt m_fortschritt;
+    UmsatzZaehler &m_zaehler;
+    qint64 m_maxBytes;
     QXmlStreamReader m_r;
     QString m_version;
     QString m_pfadText;
@@ -856,7 +889,8 @@ QList<Kontoauszug> KontoauszugCamtLesen(const QByteArray &xml, const QString &na
     QBuffer puffer;
     puffer.setData(xml);
     puffer.open(QIODevice::ReadOnly);
-    return CamtLeser(&puffer, name, fortschritt).lesen();
+    UmsatzZaehler zaehler{name, hoechstUmsaetze(xml.size())};
+    return CamtLeser(&puffer, name, fortschritt, zaehler).lesen();
 }
 
 namespace {
@@ -947,8 +981,10 @@ Kontoauszug csvLesen(const char *anfang, const char *ende, const QString &name, 
     {
         CsvLeser zaehler(daten, ende, trenner, utf8, name);
         qsizetype anzahl = 0;
+        const qint64 grenze = hoechstUmsaetze(ende - anfang);
         while (zaehler.naechste(nullptr)) {
-            ++anzahl;
+            if (++anzahl > grenze)
+                zuVieleUmsaetze(name, grenze);
             if (freigeben && (anzahl & 4095) == 0)
                 freigeben(zaehler.position());
         }
@@ -1078,14 +1114,26 @@ QList<Kontoauszug> zipLesen(const QString &path, const KontoauszugFortschritt &f
                                                  .arg(e.name, datei)));
     QList<Kontoauszug> alle;
     int dateien = 0;
+    // The entries of all statements count against the archive's own size: a small
+    // archive of huge, well packed statements holds no more entries than its size allows.
+    UmsatzZaehler zaehler{QFileInfo(path).fileName(), hoechstUmsaetze(QFileInfo(path).size())};
     for (int i = 0; i < eintraege.size(); ++i) {
         const ZipEntryInfo &e = eintraege[i];
         if (!istCamt(e))
             continue;
-        // read() refuses an entry that unpacks to more than it declares, so the declared
-        // sizes checked above bound what is really unpacked.
-        const QByteArray bytes = zip.read(i);
-        alle += KontoauszugCamtLesen(bytes, QFileInfo(path).fileName() + QStringLiteral(": ") + e.name);
+        // Read as it unpacks, never whole; the reader refuses an entry that unpacks to
+        // more than it declares, so the declared sizes checked above bound what is read.
+        const std::unique_ptr<ZipEintragLeser> eintrag = zip.openEntry(i);
+        try {
+            alle += CamtLeser(eintrag.get(), QFileInfo(path).fileName() + QStringLiteral(": ") + e.name, {}, zaehler)
+                        .lesen();
+        } catch (const AppError &) {
+            if (!eintrag->fehler().isEmpty())
+                throw AppError(eintrag->fehler());
+            throw;
+        }
+        if (!eintrag->fehler().isEmpty())
+            throw AppError(eintrag->fehler());
         ++dateien;
         if (fortschritt)
             fortschritt(i + 1, eintraege.size());
@@ -1133,9 +1181,15 @@ Kontoauszug csvDateiLesen(QFile &f, const QString &name) {
 QList<Kontoauszug> KontoauszugLesen(const QString &path) { return KontoauszugLesen(path, {}); }
 
 QList<Kontoauszug> KontoauszugLesen(const QString &path, const KontoauszugFortschritt &fortschritt) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw AppError(QStringLiteral("Die Datei „%1“ kann nicht geöffnet werden: %2").arg(anzeigeName(path), f.errorString()));
+    // A FIFO or a device chosen as statement is refused before anything waits on it;
+    // an archive is bounded by what it may unpack to.
+    std::unique_ptr<QFile> datei;
+    try {
+        datei = OeffneGewoehnlicheDatei(path, std::max(kKontoauszugMaxBytes, kKontoauszugZipMaxBytes));
+    } catch (const DateiZuGross &) {
+        throw AppError(zuGrosseDateiText(QStringLiteral("Die Datei „%1“ ist").arg(anzeigeName(path))));
+    }
+    QFile &f = *datei;
     const QByteArray kopf = f.peek(1 << 16);
     if (istZip(kopf)) {
         f.close();
@@ -1148,8 +1202,9 @@ QList<Kontoauszug> KontoauszugLesen(const QString &path, const KontoauszugFortsc
     if (kopf.trimmed().isEmpty() && f.size() <= kopf.size())
         throw AppError(QStringLiteral("Die Datei „%1“ ist leer.").arg(anzeigeName(path)));
     QList<Kontoauszug> result;
+    UmsatzZaehler zaehler{QFileInfo(path).fileName(), hoechstUmsaetze(f.size())};
     if (istXml(kopf))
-        result = CamtLeser(&f, QFileInfo(path).fileName(), fortschritt).lesen();
+        result = CamtLeser(&f, QFileInfo(path).fileName(), fortschritt, zaehler, kKontoauszugMaxBytes).lesen();
     else
         result = {csvDateiLesen(f, QFileInfo(path).fileName())};
     if (fortschritt)

@@ -54,7 +54,8 @@ using KontoauszugFortschritt = std::function<void(qint64 erledigt, qint64 gesamt
 // file or archive entry larger than kKontoauszugMaxBytes, and a CAMT file with a
 // document type or entity declaration (banks never send one; its entities could
 // expand without bound). Reading takes at most about three times the file's size in
-// memory. An amount above kKontoauszugMaxCent is refused.
+// memory: a file with more entries than its size allows (see kKontoauszugBytesJeUmsatz)
+// is refused with a German text. An amount above kKontoauszugMaxCent is refused.
 QList<Kontoauszug> KontoauszugLesen(const QString &path);
 QList<Kontoauszug> KontoauszugLesen(const QString &path, const KontoauszugFortschritt &fortschritt);
 
@@ -69,6 +70,12 @@ constexpr qint64 kKontoauszugZipMaxBytes = qint64(1) << 30;
 // The largest statement file or archive entry (unpacked) that is read: far above any
 // bank's statement, far below what would exhaust the memory.
 constexpr qint64 kKontoauszugMaxBytes = 200'000'000;
+// The most entries read from a file: one per this many bytes of the file (an archive's
+// packed size), but at least kKontoauszugMindestUmsaetze. A ward's statements hold
+// thousands of entries, not millions; the limit keeps the memory of any content near
+// three times the file's size.
+constexpr qint64 kKontoauszugBytesJeUmsatz = 200;
+constexpr qint64 kKontoauszugMindestUmsaetze = 10'000;
 // The largest amount taken over, in cents (1.000.000.000,00 €).
 constexpr qint64 kKontoauszugMaxCent = 100'000'000'000;
 

@@ -298,6 +298,26 @@ KontoauszugErgebnis KontoauszugUebernehmen(TDataModule3 &m, const KontoauszugVor
         throw AppError(QStringLiteral("Das Buchungsprotokoll ist nicht geöffnet."));
     if (v.betreuteId <= 0)
         throw AppError(QStringLiteral("Es ist kein Betreuter ausgewählt."));
+    // An account of the statement's IBAN that is the cash book: its rule holds for the
+    // import as for a booking typed by hand, checked before anything is stored.
+    {
+        QHash<int, QVector<akte::Buchung>> proKonto;
+        for (const KontoauszugPosten &p : v.posten) {
+            if (!p.ausgewaehlt || !p.importierbar() || p.kontoId <= 0)
+                continue;
+            akte::Buchung b;
+            b.betreuteId = v.betreuteId;
+            b.kontoId = p.kontoId;
+            b.datum = naiveDateTime(p.umsatz.buchungstag);
+            (p.umsatz.betragCent >= 0 ? b.einnahme : b.ausgabe) =
+                akte::Geld::ausCent(p.umsatz.betragCent >= 0 ? p.umsatz.betragCent : -p.umsatz.betragCent);
+            proKonto[p.kontoId].append(b);
+        }
+        for (auto it = proKonto.cbegin(); it != proKonto.cend(); ++it)
+            if (const std::optional<QString> fehler = HandkasseNeueBuchungenPruefen(m, v.betreuteId, it.key(), it.value()))
+                throw AppError(QStringLiteral("Der Kontoauszug wurde nicht übernommen: Sein Konto ist die Handkasse.\n\n") +
+                               *fehler);
+    }
 
     KontoauszugErgebnis erg;
     for (const KontoauszugPosten &p : v.posten) {

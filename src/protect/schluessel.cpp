@@ -4,6 +4,7 @@
 #include "dataset/datapacket.h"
 #include "dataset/dataset.h"
 #include "basis/apperror.h"
+#include "basis/dateilesen.h"
 #include "basis/dateischreiben.h"
 #include "platform/protection.h"
 
@@ -54,14 +55,14 @@ bool SchluesselExportieren(const QString &path, const QString &passphrase, QStri
 }
 
 bool SchluesselImportieren(const QString &path, const QString &passphrase, QString *fehler) {
-    QFile datei(path.trimmed());
-    // A key backup is small; anything large is not one.
-    if (!datei.open(QIODevice::ReadOnly) || datei.size() > 64 * 1024) {
-        setzeFehler(fehler, QStringLiteral("Die Schlüsselsicherung konnte nicht gelesen werden:\n") +
-                                QDir::toNativeSeparators(path.trimmed()));
+    // A key backup is small; anything large, a FIFO or a device is not one.
+    QByteArray inhalt;
+    try {
+        inhalt = LeseGewoehnlicheDatei(path.trimmed(), 64 * 1024);
+    } catch (const AppError &e) {
+        setzeFehler(fehler, QStringLiteral("Die Schlüsselsicherung konnte nicht gelesen werden:\n") + e.text());
         return false;
     }
-    const QByteArray inhalt = datei.readAll();
     QString text;
     if (!protection::importKeys(inhalt, passphrase, &text)) {
         setzeFehler(fehler, text);

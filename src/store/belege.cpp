@@ -5,6 +5,7 @@
 #include "datamodule.h"
 #include "geschuetztspeichern.h"
 
+#include "basis/dateilesen.h"
 #include "basis/dateischreiben.h"
 #include "dataset/dataset.h"
 #include "dataset/rowtable.h"
@@ -114,18 +115,16 @@ BelegErgebnis BelegHinzufuegen(TDataModule3 &m, const QString &datenOrdner, int 
     if (endung != QLatin1String("pdf") && endung != QLatin1String("jpg") && endung != QLatin1String("jpeg") &&
         endung != QLatin1String("png"))
         return fehler(QStringLiteral("Als Beleg sind nur PDF-, JPEG- und PNG-Dateien möglich."));
-    QFile f(quelle);
-    if (QFileInfo(quelle).isSymLink() || !QFileInfo(quelle).isFile())
+    if (QFileInfo(quelle).isSymLink())
         return fehler(QStringLiteral("Die Datei ist keine gewöhnliche Datei."));
-    if (f.size() > kBelegMaxBytes)
+    QByteArray inhalt;
+    try {
+        inhalt = LeseGewoehnlicheDatei(quelle, kBelegMaxBytes, Verknuepfungen::Ablehnen);
+    } catch (const DateiZuGross &) {
         return fehler(QStringLiteral("Die Datei ist größer als %1 MB.").arg(kBelegMaxBytes / (1024 * 1024)));
-    if (!f.open(QIODevice::ReadOnly))
-        return fehler(QStringLiteral("Die Datei kann nicht gelesen werden (%1).").arg(f.errorString()));
-    const QByteArray inhalt = f.read(kBelegMaxBytes + 1);
-    if (f.error() != QFileDevice::NoError)
-        return fehler(QStringLiteral("Die Datei kann nicht gelesen werden (%1).").arg(f.errorString()));
-    if (inhalt.size() > kBelegMaxBytes)
-        return fehler(QStringLiteral("Die Datei ist größer als %1 MB.").arg(kBelegMaxBytes / (1024 * 1024)));
+    } catch (const AppError &e) {
+        return fehler(e.text());
+    }
     const BelegTyp typ = BelegTypErkennen(inhalt);
     if (typ == BelegTyp::Unbekannt)
         return fehler(QStringLiteral("Der Inhalt ist keine PDF-, JPEG- oder PNG-Datei."));

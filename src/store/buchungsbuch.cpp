@@ -13,6 +13,7 @@
 #include "dataset/rowtable.h"
 
 #include <QPointer>
+#include <algorithm>
 
 namespace {
 
@@ -145,11 +146,11 @@ BuchungsErgebnis ZuordnungSetzen(TDataModule3 &m, int buchungId, const Zuordnung
 
     akte::Buchung danach = *b;
     danach.kontoId = w.kontoId;
-    if (const std::optional<QString> fehler = HandkassePruefen(m, danach))
+    if (const std::optional<QString> fehler = HandkassePruefen(m, danach, false, true))
         return BuchungsErgebnis::Fehler(*fehler);
     // Leaving the cash book may take money out of it that later entries need.
     if (b->kontoId > 0 && b->kontoId != w.kontoId)
-        if (const std::optional<QString> fehler = HandkassePruefen(m, *b, true))
+        if (const std::optional<QString> fehler = HandkassePruefen(m, *b, true, true))
             return BuchungsErgebnis::Fehler(*fehler);
 
     try {
@@ -267,7 +268,45 @@ BuchungsErgebnis KategorieHinzufuegen(TDataModule3 &m, const QString &name, akte
     return {};
 }
 
-std::optional<QString> HandkassePruefen(const TDataModule3 &m, const akte::Buchung &buchung, bool entfernt) {
+QStringList HandkassenUnterNull(const TDataModule3 &m) {
+    const akte::Bestand bestand = AkteLesen(m, 0);
+    QHash<int, QVector<akte::Buchung>> proKonto;
+    for (const akte::Buchung &b : bestand.buchungen)
+        if (b.kontoId > 0)
+            proKonto[b.kontoId].append(b);
+    QHash<int, QString> namen;
+    for (const akte::Betreuter &b : bestand.betreute)
+        namen.insert(b.id, (b.vorname.trimmed() + QLatin1Char(' ') + b.nachname.trimmed()).trimmed());
+    QStringList meldungen;
+    for (const akte::Konto &k : bestand.konten) {
+        if (!k.istHandkasse())
+            continue;
+        if (const std::optional<akte::KassenFehlbetrag> f = akte::handkasseUnterNull(proKonto.value(k.id))) {
+            const QString name = k.kreditinstitut.trimmed().isEmpty() ? k.art.trimmed() : k.kreditinstitut.trimmed();
+            const QString wer = namen.value(k.betreuteId);
+            meldungen << akte::handkasseStandMeldung(wer.isEmpty() ? name : wer + QStringLiteral(": ") + name, *f);
+        }
+    }
+    return meldungen;
+}
+
+std::optional<QString> HandkasseNeueBuchungenPruefen(const TDataModule3 &m, int betreuteId, int kontoId,
+                                                    const QVector<akte::Buchung> &neue) {
+    const QVector<akte::Konto> konten = KontenLesen(m, betreuteId);
+    const akte::Konto *k = kontoMitId(konten, kontoId);
+    if (!k || !k->istHandkasse() || neue.isEmpty())
+        return std::nullopt;
+    QVector<akte::Buchung> vorher;
+    for (const akte::Buchung &b : AkteLesen(m, betreuteId).buchungen)
+        if (b.kontoId == kontoId)
+            vorher.append(b);
+    if (const std::optional<akte::KassenFehlbetrag> f = akte::handkasseVerschlechtert(vorher, vorher + neue))
+        return akte::handkasseMeldung(*f);
+    return std::nullopt;
+}
+
+std::optional<QString> HandkassePruefen(const TDataModule3 &m, const akte::Buchung &buchung, bool entfernt,
+                                       bool nurZuordnung) {
     if (buchung.kontoId <= 0)
         return std::nullopt;
     const akte::Konto *k = nullptr;
@@ -275,14 +314,20 @@ std::optional<QString> HandkassePruefen(const TDataModule3 &m, const akte::Buchu
     if (k = kontoMitId(konten, buchung.kontoId); !k || !k->istHandkasse())
         return std::nullopt;
     const akte::Bestand bestand = AkteLesen(m, buchung.betreuteId);
-    QVector<akte::Buchung> kasse;
-    for (const akte::Buchung &b : bestand.buchungen)
-        if (b.kontoId == buchung.kontoId && (buchung.id <= 0 || b.id != buchung.id))
-            kasse.append(b);
+    // The cash book as stored and as it would be: refused is what makes some day worse,
+    // so that a cash book stored below zero can still be mended.
+    QVector<akte::Buchung> vorher, nachher;
+    for (const akte::Buchung &b : bestand.buchungen) {
+        if (b.kontoId != buchung.kontoId)
+            continue;
+        vorher.append(b);
+        if (buchung.id <= 0 || b.id != buchung.id)
+            nachher.append(b);
+    }
     if (!entfernt)
-        kasse.append(buchung);
-    if (const std::optional<akte::KassenFehlbetrag> f = akte::handkasseUnterNull(kasse))
-        return akte::handkasseMeldung(*f);
+        nachher.append(buchung);
+    if (const std::optional<akte::KassenFehlbetrag> f = akte::handkasseVerschlechtert(vorher, nachher))
+        return akte::handkasseMeldung(*f, nurZuordnung);
     return std::nullopt;
 }
 
@@ -372,6 +417,18 @@ int GegenbuchungAnlegen(TDataModule3 &m, const Gegenbuchung &g) {
     return neueId;
 }
 
+namespace {
+
+// The account chosen for the booking being entered, kept with the protocol until it is
+// posted or cancelled.
+constexpr const char *kNeueBuchungKonto = "kuravioNeueBuchungKonto";
+
+int neueBuchungKonto(const TDataModule3 &m) {
+    return m.cdsBuchgProtok ? m.cdsBuchgProtok->property(kNeueBuchungKonto).toInt() : 0;
+}
+
+} // namespace
+
 akte::Buchung AktuelleBuchung(const TDataModule3 &m) {
     akte::Buchung b;
     Dataset *bp = m.cdsBuchgProtok;
@@ -401,8 +458,49 @@ akte::Buchung AktuelleBuchung(const TDataModule3 &m) {
         b.kategorie = z.kategorie;
         b.umbuchung = z.umbuchung;
         b.gegenbuchungId = z.gegenbuchungId;
+    } else if (bp->state() == DatasetState::Insert) {
+        b.kontoId = neueBuchungKonto(m);
     }
     return b;
+}
+
+BuchungsErgebnis NeueBuchungKontoWaehlen(TDataModule3 &m, int kontoId) {
+    Dataset *bp = m.cdsBuchgProtok;
+    if (!bp || !bp->isActive() || bp->state() != DatasetState::Insert)
+        return BuchungsErgebnis::Fehler(QStringLiteral("Es wird gerade keine neue Buchung erfasst."));
+    akte::Buchung b = AktuelleBuchung(m);
+    if (kontoId > 0) {
+        const QVector<akte::Konto> konten = KontenLesen(m, b.betreuteId);
+        const akte::Konto *k = kontoMitId(konten, kontoId);
+        if (!k || (b.betreuteId > 0 && k->betreuteId > 0 && k->betreuteId != b.betreuteId))
+            return BuchungsErgebnis::Fehler(QStringLiteral("Das gewählte Konto gehört nicht zu diesem Betreuten."));
+    }
+    b.kontoId = kontoId;
+    if (const std::optional<QString> fehler = HandkassePruefen(m, b))
+        return BuchungsErgebnis::Fehler(*fehler);
+    m.cdsBuchgProtok->setProperty(kNeueBuchungKonto, kontoId);
+    return {};
+}
+
+int HoechsteBuchungsId(const TDataModule3 &m) {
+    const Dataset *bp = m.cdsBuchgProtok;
+    if (!bp || !bp->isActive())
+        return 0;
+    const int id = bp->findFieldDef(QStringLiteral("ID"));
+    int hoechste = 0;
+    bp->forEachStored([&](const RowTable &t, size_t r) { hoechste = std::max(hoechste, zahlIn(t, r, id)); });
+    return hoechste;
+}
+
+void NeueBuchungKontoUebernehmen(TDataModule3 &m, int buchungId) {
+    const int konto = neueBuchungKonto(m);
+    if (m.cdsBuchgProtok)
+        m.cdsBuchgProtok->setProperty(kNeueBuchungKonto, 0);
+    if (konto > 0 && buchungId > 0 && ZuordnungLesen(m, buchungId).kontoId == 0) {
+        Zuordnung z;
+        z.kontoId = konto;
+        zeileSchreiben(zuordnungen(m), buchungId, z, true);
+    }
 }
 
 void BuchungsbuchPruefungEinrichten(TDataModule3 &m) {

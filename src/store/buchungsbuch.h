@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <optional>
@@ -68,8 +69,21 @@ std::optional<akte::Kategorie> KategorieFinden(const TDataModule3 &modul, const 
 
 // The cash-book rule for `buchung` with the values it is about to have (or, with
 // `entfernt`, without it): the message naming the day and the balance when its
-// account is a cash book whose balance would fall below zero on some day.
-std::optional<QString> HandkassePruefen(const TDataModule3 &modul, const akte::Buchung &buchung, bool entfernt = false);
+// account is a cash book whose balance would fall below zero on some day, or lower
+// than it stands already (a cash book stored below zero can be mended by any change
+// that makes no day worse). `nurZuordnung`: only the booking's account was to change.
+std::optional<QString> HandkassePruefen(const TDataModule3 &modul, const akte::Buchung &buchung, bool entfernt = false,
+                                       bool nurZuordnung = false);
+
+// The same for bookings about to be added to account `kontoId` of the ward (an
+// import): the message when it is a cash book they would take below zero.
+std::optional<QString> HandkasseNeueBuchungenPruefen(const TDataModule3 &modul, int betreuteId, int kontoId,
+                                                    const QVector<akte::Buchung> &neue);
+
+// Every cash book whose stored bookings take it below zero (an older file, a backup
+// from elsewhere): per cash book the text naming the ward, the first such day and the
+// balance, to be shown after loading.
+QStringList HandkassenUnterNull(const TDataModule3 &modul);
 
 // The cash-book entry a withdrawal at the bank asks for: a booking marked as transfer
 // whose account is not a cash book, an expense, not yet linked to another side, of a
@@ -90,7 +104,7 @@ std::optional<Gegenbuchung> BarabhebungGegenbuchung(const TDataModule3 &modul, i
 int GegenbuchungAnlegen(TDataModule3 &modul, const Gegenbuchung &gegenbuchung);
 
 // The booking the protocol's cursor is on as plain values, the typed values of an
-// edit included (0 as ID for a record not yet posted).
+// edit included (0 as ID for a record not yet posted, with the account chosen for it).
 akte::Buchung AktuelleBuchung(const TDataModule3 &modul);
 
 // What the booking grid shows beside each booking: its account ("Girokonto
@@ -109,6 +123,17 @@ struct BuchungsSummen {
     akte::Geld saldo() const { return einnahmen - ausgaben; }
 };
 BuchungsSummen SummenDerAngezeigtenBuchungen(const TDataModule3 &modul);
+// The account for the booking being entered, chosen before it is stored: refused (and
+// nothing noted) when it is not one of the ward's accounts or when the cash book would
+// fall below zero with the values typed so far. The check is made again where the
+// protocol posts, so that a booking the cash book cannot take is never stored.
+BuchungsErgebnis NeueBuchungKontoWaehlen(TDataModule3 &modul, int kontoId);
+// The highest booking ID stored (0 when none): a booking posted after this was
+// called has a higher one.
+int HoechsteBuchungsId(const TDataModule3 &modul);
+// After the booking being entered was posted with the ID `buchungId`: it gets the
+// account chosen for it; the choice is forgotten either way (call with 0 after a cancel).
+void NeueBuchungKontoUebernehmen(TDataModule3 &modul, int buchungId);
 
 // Installs the ledger's check where the booking protocol posts: a change of a
 // cash-book booking that would make its balance fall below zero is refused with the

@@ -9,6 +9,7 @@
 #include "dataset/datapacket.h"
 #include "dataset/dataset.h"
 #include "dataset/ladefehler.h"
+#include "basis/dateilesen.h"
 #include "basis/dateischreiben.h"
 #include "protect/protect.h"
 #include "dienste/services.h"
@@ -341,6 +342,8 @@ void LoadAllData() {
         for (const QString &name : namen)
             if (const QString link = VerknuepfungAbgelehnt(name); !link.isEmpty())
                 messages().showMessage(QStringLiteral("Fehler beim Laden von ") + ds->name() + QStringLiteral(": ") + link);
+            else if (const QString sonder = SonderdateiAbgelehnt(name); !sonder.isEmpty())
+                messages().showMessage(QStringLiteral("Fehler beim Laden von ") + ds->name() + QStringLiteral(": ") + sonder);
         const QString datei = dateien[ds] = NeuesteVorhandeneDatei(namen);
         const QFileInfo info(datei);
         if (CdsHatSensibleFelder(ds) || datei.isEmpty() || !info.isFile() || info.size() < kVorauslesenAb)

@@ -1,19 +1,25 @@
 #include "einstellungen.h"
 
 #include "basis/apperror.h"
+#include "basis/dateilesen.h"
 #include "basis/dateischreiben.h"
 #include "store/datafiles.h"
 
-#include <QFile>
 #include <QStringList>
 
 namespace {
 
+// A handful of lines; anything larger is no settings file of this program.
+constexpr qint64 kEinstellungenMaxBytes = 1 << 20;
+
+// The settings' lines; none when there is no file. A FIFO, a device or a link at its
+// name is refused (AppError), never waited on.
 QStringList einstellungsZeilen() {
-    QFile f(EinstellungenDatei());
-    if (!f.open(QIODevice::ReadOnly))
+    const QString datei = EinstellungenDatei();
+    if (!EtwasVorhanden(datei))
         return {};
-    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return QString::fromUtf8(LeseGewoehnlicheDatei(datei, kEinstellungenMaxBytes, Verknuepfungen::Ablehnen))
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 bool istSchluessel(const QString &zeile, const QString &schluessel, QString *wert = nullptr) {

@@ -142,11 +142,15 @@ QList<KalenderTermin> KalenderTermine(const QDate &heute, bool mitNamen) {
 
     QList<KalenderTermin> liste;
     QSet<QString> uids;
+    QHash<QString, int> naechste; // per taken uid the next number to try: thousands of equal rows stay linear
     const auto hinzu = [&](KalenderTermin t) {
         // Two rows of one kind for the same date stay two events.
         const QString basis = t.uid;
-        for (int n = 2; uids.contains(t.uid); ++n)
-            t.uid = basis + QLatin1Char('-') + QString::number(n);
+        int &n = naechste[basis];
+        if (n < 2)
+            n = 2;
+        while (uids.contains(t.uid))
+            t.uid = basis + QLatin1Char('-') + QString::number(n++);
         uids.insert(t.uid);
         t.uid += kUidDomain;
         liste << t;

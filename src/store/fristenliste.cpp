@@ -139,10 +139,29 @@ FristEintrag ausTermin(int betreuteId, const FristTermin &t) {
     return e;
 }
 
+// The stored rows by ward, kind and date they belong to, in stored order: so that
+// thousands of stored rows are matched in linear time.
+using FristSchluessel = std::pair<qint64, qint64>; // (ward and kind, day)
+FristSchluessel fristSchluessel(int betreuteId, FristArt art, const QDate &bezug) {
+    return {(qint64(betreuteId) << 8) | static_cast<int>(art), bezug.isValid() ? bezug.toJulianDay() : qint64(-1)};
+}
+QMultiHash<FristSchluessel, GespeicherteFrist *> gespeichertNachBezug(QList<GespeicherteFrist> &gespeichert) {
+    QMultiHash<FristSchluessel, GespeicherteFrist *> index;
+    index.reserve(gespeichert.size());
+    for (qsizetype i = gespeichert.size() - 1; i >= 0; --i) { // values() of a key come latest-inserted first
+        GespeicherteFrist &g = gespeichert[i];
+        if (const std::optional<FristArt> art = FristArtAusSchluessel(g.art))
+            index.insert(fristSchluessel(g.betreuteId, *art, g.bezug), &g);
+    }
+    return index;
+}
+
 // Puts what the guardian stored for a computed entry over it.
-void ueberlagern(FristEintrag &e, QList<GespeicherteFrist> &gespeichert) {
-    for (GespeicherteFrist &g : gespeichert) {
-        if (g.benutzt || g.betreuteId != e.betreuteId || FristArtAusSchluessel(g.art) != e.art || g.bezug != e.bezug)
+void ueberlagern(FristEintrag &e, const QMultiHash<FristSchluessel, GespeicherteFrist *> &gespeichert) {
+    const auto [von, bis] = gespeichert.equal_range(fristSchluessel(e.betreuteId, e.art, e.bezug));
+    for (auto it = von; it != bis; ++it) {
+        GespeicherteFrist &g = **it;
+        if (g.benutzt)
             continue;
         g.benutzt = true;
         e.fristId = g.fristId;
@@ -223,8 +242,11 @@ QList<FristEintrag> alleFristen(const QDate &heute) {
         if (t)
             liste << ausTermin(0, *t);
     }
-    for (FristEintrag &e : liste)
-        ueberlagern(e, gespeichert);
+    {
+        const auto index = gespeichertNachBezug(gespeichert);
+        for (FristEintrag &e : liste)
+            ueberlagern(e, index);
+    }
     // A fee quarter whose claim is made (recorded with the fee facts, or marked done here)
     // leaves the list: nothing is owed for it any more.
     const QList<VerguetungsAngabe> antraege = DataModule3 ? VerguetungsAngabenLesen(*DataModule3) : QList<VerguetungsAngabe>();

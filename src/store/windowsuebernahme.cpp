@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 #include <QMap>
 #include <QStringDecoder>
 
@@ -31,6 +32,11 @@ QString Grund(Fehlerart fehler) {
                               "Windows-Konto, oder der Ordner wurde nicht vollständig kopiert).");
     case Fehlerart::HauptschluesselBeschaedigt:
         return QStringLiteral("Die Datei des Windows-Schutzschlüssels dazu ist beschädigt.");
+    case Fehlerart::Arbeitsgrenze:
+        return QStringLiteral("Die Schlüsseldateien des Ordners verlangen zusammen mehr als %1 Rechenrunden "
+                              "(Windows braucht höchstens 24.000 je Schlüssel); der Ordner ist beschädigt oder "
+                              "enthält fremde Dateien.")
+            .arg(QLocale(QLocale::German).toString(qulonglong(windowsschutz::kHoechstensRundenGesamt)));
     case Fehlerart::WertBeschaedigt:
     case Fehlerart::KeinWindowsWert:
     case Fehlerart::Keiner:

@@ -10,6 +10,8 @@
 #include "datensaetze.h"
 #include "store/aktenlesen.h"
 #include "store/belege.h"
+#include "store/abrechnungsdaten.h"
+#include "store/buchungszuordnung.h"
 #include "store/buchungsbuch.h"
 #include "store/store.h"
 #include "testsupport.h"
@@ -147,6 +149,103 @@ TEST_F(MainWindowBuchungszuordnung, BarabhebungBuchtDenEingangDerHandkasse) {
     EXPECT_EQ(modul->cdsBuchgProtok->state(), DatasetState::Edit);
     navigator->trigger(DBNavigator::Cancel);
     EXPECT_EQ(BuchungLesen(*modul, kasse)->einnahme, akte::Geld::ausCent(20000));
+}
+
+// A cash payment the cash book cannot cover, entered through the window with the cash
+// book chosen before it is stored: refused where the grid posts, and after "Abbrechen"
+// nothing of it is kept (no booking without account that the giro account would take).
+// A payment it covers is stored on the cash book at once.
+TEST_F(MainWindowBuchungszuordnung, EineAbgelehnteBarzahlungWirdNichtGespeichert) {
+    auto *navigator = form->findChild<DBNavigator *>("DBNavigator7");
+    ASSERT_NE(navigator, nullptr);
+    Dataset *bp = modul->cdsBuchgProtok;
+    const int vorher = bp->recordCount();
+    const auto neueBuchung = [&](double einnahme, double ausgabe, const char *text) {
+        navigator->trigger(DBNavigator::Insert);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(bp->state(), DatasetState::Insert);
+        // The account first, as the bar below the fields offers it while the booking is new.
+        ASSERT_TRUE(leiste->ComboBuchungKonto->isEnabled());
+        const int kasse = leiste->ComboBuchungKonto->findData(2);
+        ASSERT_GT(kasse, 0);
+        leiste->ComboBuchungKonto->setCurrentIndex(kasse);
+        emit leiste->ComboBuchungKonto->activated(kasse);
+        bp->fieldByName("Datum")->setValue(naiveDateTime(QDate(2026, 2, 5)));
+        if (einnahme > 0)
+            bp->fieldByName("Einnahme")->setValue(einnahme);
+        if (ausgabe > 0)
+            bp->fieldByName("Ausgabe")->setValue(ausgabe);
+        bp->fieldByName("Text")->setValue(QString::fromUtf8(text));
+        navigator->trigger(DBNavigator::Post);
+        QCoreApplication::processEvents();
+    };
+
+    neueBuchung(0, 30.0, "Apotheke bar");
+    ASSERT_EQ(msgs.log.size(), 1) << msgs.texts().join("\n").toStdString();
+    EXPECT_TRUE(msgs.log[0].text.contains("Die Buchung wurde nicht übernommen")) << msgs.log[0].text.toStdString();
+    EXPECT_TRUE(msgs.log[0].text.contains("-30,00 €")) << msgs.log[0].text.toStdString();
+    EXPECT_EQ(bp->state(), DatasetState::Insert);
+    navigator->trigger(DBNavigator::Cancel);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bp->recordCount(), vorher);
+    for (const akte::Buchung &b : AkteLesen(*modul, 3).buchungen)
+        EXPECT_NE(b.text, "Apotheke bar");
+    const akte::Abrechnung a = AbrechnungAusBuchungen(*modul, 3, QDate(2026, 1, 1), QDate(2026, 12, 31), akte::Geld());
+    for (const akte::KontoAbrechnung &k : a.konten)
+        for (const akte::AbrechnungsBuchung &b : k.buchungen)
+            EXPECT_NE(b.text, "Apotheke bar") << k.anzeigename().toStdString();
+
+    msgs.log.clear();
+    neueBuchung(50.0, 0, "Bargeld vom Betreuer");
+    EXPECT_TRUE(msgs.log.isEmpty()) << msgs.texts().join("\n").toStdString();
+    EXPECT_EQ(bp->recordCount(), vorher + 1);
+    const akte::Buchung neu = AktuelleBuchung(*modul);
+    EXPECT_EQ(neu.text, "Bargeld vom Betreuer");
+    EXPECT_EQ(neu.kontoId, 2);
+    EXPECT_EQ(leiste->ComboBuchungKonto->currentData().toInt(), 2);
+}
+
+// A cash book stored below zero (a file from elsewhere): it is named with its day, a
+// text fix of its booking is not refused, "Aus Buchungen übernehmen" takes nothing
+// over, and an edit that mends it is taken.
+TEST_F(MainWindowBuchungszuordnung, EineGespeicherteNegativeHandkasseLaesstSichBerichtigen) {
+    setzeSaetze(BuchungsZuordnungDataset(*modul), {{{"BuchungID", 10}, {"KontoID", 1}},
+                                                   {{"BuchungID", 12}, {"KontoID", 2}}}); // -80,00 € on 04.02.
+    const QStringList stand = HandkassenUnterNull(*modul);
+    ASSERT_EQ(stand.size(), 1);
+    EXPECT_TRUE(stand[0].contains("am 04.02.2026 bei -80,00 €")) << stand[0].toStdString();
+    EXPECT_TRUE(stand[0].contains("Anton Albers")) << stand[0].toStdString();
+
+    auto *navigator = form->findChild<DBNavigator *>("DBNavigator7");
+    ASSERT_NE(navigator, nullptr);
+    aufBuchung(12);
+    modul->cdsBuchgProtok->edit();
+    modul->cdsBuchgProtok->fieldByName("Text")->setValue(QStringLiteral("Friseur Salon Schnitt"));
+    navigator->trigger(DBNavigator::Post);
+    EXPECT_TRUE(msgs.log.isEmpty()) << msgs.texts().join("\n").toStdString();
+    EXPECT_EQ(BuchungLesen(*modul, 12)->text, "Friseur Salon Schnitt");
+
+    form->ButtonAusBuchungen->click();
+    ASSERT_EQ(msgs.log.size(), 1) << msgs.texts().join("\n").toStdString();
+    EXPECT_TRUE(msgs.log[0].text.contains("Es wurde nichts übernommen")) << msgs.log[0].text.toStdString();
+    EXPECT_TRUE(msgs.log[0].text.contains("-80,00 €")) << msgs.log[0].text.toStdString();
+    EXPECT_TRUE(msgs.log[0].text.contains("04.02.2026")) << msgs.log[0].text.toStdString();
+
+    // A bigger payment would make it worse; a smaller one mends it.
+    msgs.log.clear();
+    modul->cdsBuchgProtok->edit();
+    modul->cdsBuchgProtok->fieldByName("Ausgabe")->setValue(90.0);
+    navigator->trigger(DBNavigator::Post);
+    ASSERT_EQ(msgs.log.size(), 1);
+    EXPECT_TRUE(msgs.log[0].text.contains("-90,00 €")) << msgs.log[0].text.toStdString();
+    navigator->trigger(DBNavigator::Cancel);
+    msgs.log.clear();
+    modul->cdsBuchgProtok->edit();
+    modul->cdsBuchgProtok->fieldByName("Ausgabe")->setValue(QVariant());
+    modul->cdsBuchgProtok->fieldByName("Einnahme")->setValue(80.0);
+    navigator->trigger(DBNavigator::Post);
+    EXPECT_TRUE(msgs.log.isEmpty()) << msgs.texts().join("\n").toStdString();
+    EXPECT_TRUE(HandkassenUnterNull(*modul).isEmpty());
 }
 
 TEST_F(MainWindowBuchungszuordnung, BelegHinzufuegenOeffnenUndBeimLoeschenFragen) {

@@ -103,8 +103,7 @@ bool tmpfsEinhaengen(const QString &ordner) {
 
 } // namespace
 
-std::optional<QByteArray> aufVollemDatentraeger(Voll art, const QString &ordner,
-                                                const std::function<QByteArray()> &arbeit) {
+std::optional<QByteArray> imKindprozess(const std::function<QByteArray()> &arbeit, int sekunden) {
     int rohr[2];
     if (::pipe(rohr) != 0)
         throw std::runtime_error("no pipe");
@@ -115,12 +114,13 @@ std::optional<QByteArray> aufVollemDatentraeger(Voll art, const QString &ordner,
         throw std::runtime_error("no fork");
     if (kind == 0) {
         ::close(rohr[0]);
+        // The watchdog: a child that waits for good ends with SIGALRM.
+        ::alarm(unsigned(sekunden));
         QByteArray antwort;
         try {
-            const bool bereit = art == Voll::Dateigrenze ? dateigrenzeSetzen() : tmpfsEinhaengen(ordner);
-            antwort = bereit ? "1" + arbeit() : QByteArray("0");
+            antwort = arbeit();
         } catch (const std::exception &e) {
-            antwort = QByteArray("1Ausnahme im Kindprozess: ") + e.what();
+            antwort = QByteArray("Ausnahme im Kindprozess: ") + e.what();
         }
         for (qsizetype ab = 0; ab < antwort.size();) {
             const ssize_t n = ::write(rohr[1], antwort.constData() + ab, size_t(antwort.size() - ab));
@@ -144,11 +144,30 @@ std::optional<QByteArray> aufVollemDatentraeger(Voll art, const QString &ordner,
     int status = 0;
     while (::waitpid(kind, &status, 0) < 0 && errno == EINTR) {
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || antwort.isEmpty())
-        throw std::runtime_error("the child process ended abnormally");
-    if (antwort.startsWith('0'))
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return std::nullopt;
-    return antwort.mid(1);
+    return antwort;
+}
+
+std::optional<QByteArray> aufVollemDatentraeger(Voll art, const QString &ordner,
+                                                const std::function<QByteArray()> &arbeit) {
+    const std::optional<QByteArray> antwort = imKindprozess(
+        [&]() -> QByteArray {
+            const bool bereit = art == Voll::Dateigrenze ? dateigrenzeSetzen() : tmpfsEinhaengen(ordner);
+            if (!bereit)
+                return QByteArray("0");
+            try {
+                return "1" + arbeit();
+            } catch (const std::exception &e) {
+                return QByteArray("1Ausnahme im Kindprozess: ") + e.what();
+            }
+        },
+        600);
+    if (!antwort || antwort->isEmpty())
+        throw std::runtime_error("the child process ended abnormally");
+    if (antwort->startsWith('0'))
+        return std::nullopt;
+    return antwort->mid(1);
 }
 
 } // namespace testsupport

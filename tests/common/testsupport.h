@@ -39,4 +39,9 @@ inline QString vollGrund(Voll art) {
 std::optional<QByteArray> aufVollemDatentraeger(Voll art, const QString &ordner,
                                                 const std::function<QByteArray()> &arbeit);
 
+// Runs `arbeit` in a forked child and hands back the text it returned; std::nullopt
+// when the child died or did not end within `sekunden` (it is ended by SIGALRM then),
+// so that a test of something that might wait for good cannot hang.
+std::optional<QByteArray> imKindprozess(const std::function<QByteArray()> &arbeit, int sekunden);
+
 } // namespace testsupport

@@ -600,17 +600,42 @@ TEST(KontoauszugLesen, SpeicherHoechstensDreifacheDateigroesse) {
                     riesig.resize(kKontoauszugMaxBytes + 1));
     }
 
+    // Millions of tiny entries: a CSV of short rows, and a small archive of three well
+    // packed CAMT files of tiny entries (the entries count against the archive's size).
+    {
+        QByteArray winzig = "Buchungstag;Verwendungszweck;Betrag\n";
+        winzig.reserve(40'000'000);
+        for (int i = 0; i < 2'500'000; ++i)
+            winzig += "01.02.26;x;1,00\n";
+        testsupport::writeAll(dir + "/winzig.csv", winzig);
+        QByteArray ntry;
+        for (int i = 0; i < 150'000; ++i)
+            ntry += "<Ntry><Amt Ccy=\"EUR\">1.00</Amt><CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts><BookgDt><Dt>2026-02-01"
+                    "</Dt></BookgDt></Ntry>\n";
+        const QByteArray auszug = "<?xml version=\"1.0\"?>\n<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.02\">"
+                                  "<BkToCstmrStmt><Stmt>" + ntry + "</Stmt></BkToCstmrStmt></Document>\n";
+        ZipWriter w(dir + "/winzig.zip");
+        for (const char *name : {"a.xml", "b.xml", "c.xml"})
+            w.addBytes(name, auszug, ZipMethod::Deflated);
+        w.close();
+    }
+
     const struct {
         const char *datei;
         const char *meldung; // "" when it reads
         int umsaetzeMindestens;
+        // What the least number of entries any file may hold (10,000) takes, beyond
+        // three times the size of a file that small.
+        qint64 zuschlag;
     } faelle[] = {
-        {"lachen.xml", "Dokumenttyp- oder Entity-Deklaration", 0},
-        {"gross.zip", "ist entpackt größer als 200 MB", 0},
-        {"luege.zip", "größer als im Archiv angegeben", 0},
-        {"riesig.csv", "ist größer als 200 MB und wird nicht gelesen", 0},
-        {"gross.csv", "", n},
-        {"gross.xml", "", 40000},
+        {"lachen.xml", "Dokumenttyp- oder Entity-Deklaration", 0, 0},
+        {"gross.zip", "ist entpackt größer als 200 MB", 0, 0},
+        {"luege.zip", "größer als im Archiv angegeben", 0, 0},
+        {"riesig.csv", "ist größer als 200 MB und wird nicht gelesen", 0, 0},
+        {"winzig.csv", "Buchungen und wird nicht gelesen", 0, 0},
+        {"winzig.zip", "Buchungen und wird nicht gelesen", 0, 8'000'000},
+        {"gross.csv", "", n, 0},
+        {"gross.xml", "", 40000, 0},
     };
     for (const auto &f : faelle) {
         SCOPED_TRACE(f.datei);
@@ -626,7 +651,7 @@ TEST(KontoauszugLesen, SpeicherHoechstensDreifacheDateigroesse) {
         }
         // AddressSanitizer keeps freed memory back for a while: its peak says nothing here.
         if (!kMitAsan) {
-            EXPECT_LE(m.zuwachs, 3 * groesse) << m.zuwachs / 1e6 << " MB für " << groesse / 1e6 << " MB";
+            EXPECT_LE(m.zuwachs, 3 * groesse + f.zuschlag) << m.zuwachs / 1e6 << " MB für " << groesse / 1e6 << " MB";
         }
     }
 }

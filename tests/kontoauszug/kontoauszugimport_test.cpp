@@ -155,6 +155,27 @@ TEST_F(KontoauszugImport, GleicheBuchungenEinesTagesWerdenEinzelnGezaehlt) {
     EXPECT_EQ(v.ausgewaehltAnzahl(), 1);
 }
 
+// A statement whose IBAN is the ward's cash book (a "Handkasse" with the IBAN typed by
+// mistake): what would take it below zero is not imported at all.
+TEST_F(KontoauszugImport, HandkasseMitDerIbanDesAuszugsFaelltNichtUnterNull) {
+    setzeSaetze(m().cdsKonten, {{{"KontoID", 1}, {"BetreuteID", 3}, {"KontoArt", "Handkasse"},
+                                 {"IBAN", "DE89370400440532013000"}}});
+    const QByteArray csv = "Auftragskonto;Buchungstag;Verwendungszweck;Betrag\n"
+                           "DE89370400440532013000;01.02.2026;Einzahlung;20,00\n"
+                           "DE89370400440532013000;02.02.2026;Kiosk;-25,00\n";
+    const KontoauszugVorschau v = KontoauszugVorbereiten(m(), {KontoauszugCsvLesen(csv, "k.csv")}, 3);
+    const DataPacket vorher = m().cdsBuchgProtok->toPacket();
+    try {
+        KontoauszugUebernehmen(m(), v);
+        FAIL() << "übernommen";
+    } catch (const AppError &e) {
+        EXPECT_TRUE(e.text().contains("am 02.02.2026")) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains("-5,00 €")) << e.text().toStdString();
+    }
+    EXPECT_EQ(m().cdsBuchgProtok->toPacket().rows, vorher.rows);
+    EXPECT_TRUE(BuchungsZuordnungDataset(m())->toPacket().rows.isEmpty());
+}
+
 TEST_F(KontoauszugImport, FehlerLaesstDasProtokollWieEsWar) {
     Dataset *bp = m().cdsBuchgProtok;
     const DataPacket vorher = bp->toPacket();

@@ -182,6 +182,43 @@ TEST_F(FristenKalender, OffByDefaultWritesNothing) {
     EXPECT_THROW(KalenderEinstellungSpeichern({"relativ/Fristen.ics", false}), AppError);
 }
 
+// A FIFO at the settings' name, or at a data file's, is refused at once: the start and
+// the next setting neither wait for a writer nor read without end (each in a child with
+// a time limit).
+TEST_F(FristenKalender, SonderdateienAnStelleDerEinstellungenUndDerDaten) {
+    ASSERT_EQ(::mkfifo(QFile::encodeName(EinstellungenDatei()).constData(), 0600), 0);
+    const auto einstellung = testsupport::imKindprozess(
+        [&]() -> QByteArray {
+            QByteArray aus = KalenderEinstellungLesen().datei.isEmpty() ? "leer;" : "gelesen;";
+            try {
+                KalenderEinstellungSpeichern({programm + "/Fristen.ics", false});
+                aus += "gespeichert";
+            } catch (const AppError &e) {
+                aus += e.text().toUtf8();
+            }
+            return aus;
+        },
+        20);
+    ASSERT_TRUE(einstellung) << "hängt";
+    EXPECT_TRUE(einstellung->startsWith("leer;")) << einstellung->toStdString();
+    EXPECT_TRUE(einstellung->contains("ist eine benannte Pipe (FIFO), keine gewöhnliche Datei"))
+        << einstellung->toStdString();
+
+    modul.reset();
+    ASSERT_TRUE(QFile::remove(PortableDataDir() + "cdsBetreute.xml") || !QFile::exists(PortableDataDir() + "cdsBetreute.xml"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(PortableDataDir() + "cdsBetreute.xml").constData(), 0600), 0);
+    const auto laden = testsupport::imKindprozess(
+        [&]() -> QByteArray {
+            RecordingMessages meldungen;
+            TDataModule3 neu;
+            LoadAllData();
+            return meldungen.texts().join("\n").toUtf8();
+        },
+        20);
+    ASSERT_TRUE(laden) << "hängt oder abgestürzt";
+    EXPECT_TRUE(laden->contains("ist eine benannte Pipe (FIFO), keine gewöhnliche Datei")) << laden->toStdString();
+}
+
 TEST_F(FristenKalender, WrittenAtSaveReadByAParserWithStableUids) {
     daten();
     KalenderEinstellungSpeichern({kalender, false});
