@@ -131,7 +131,7 @@ FristEintrag ausTermin(int betreuteId, const FristTermin &t) {
     FristEintrag e;
     e.betreuteId = betreuteId;
     e.art = t.art;
-    e.bezug = t.faellig;
+    e.bezug = t.bezug.isValid() ? t.bezug : t.faellig;
     e.faellig = t.faellig;
     e.ablauf = t.ablauf;
     e.warnungAb = t.warnungAb;
@@ -146,7 +146,9 @@ void ueberlagern(FristEintrag &e, QList<GespeicherteFrist> &gespeichert) {
             continue;
         g.benutzt = true;
         e.fristId = g.fristId;
-        if (g.faellig.isValid())
+        // A row keeps its key as its date unless the guardian moved it; a fee quarter is
+        // due the day after its key, so only a real move replaces the computed day.
+        if (g.faellig.isValid() && g.faellig != g.bezug)
             e.faellig = g.faellig;
         e.erledigt = g.erledigt;
         e.notiz = g.notiz;

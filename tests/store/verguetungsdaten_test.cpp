@@ -228,7 +228,8 @@ TEST_F(VerguetungsDaten, GestellterAntragNimmtDieGesetzlicheFristAusDerListe) {
     EXPECT_EQ(verguetungsFrist(d("05.05.2026"))->zeitraum, "01.02.2026 bis 30.04.2026");
     const auto erinnertAlbers = [] {
         for (const QString &z : FristHinweisZeilen(d("05.05.2026")))
-            if (z.startsWith("Anton Albers - Vergütungsantrag 30.04.2026"))
+            // The quarter ending 30.04.2026 is claimed from 01.05.2026.
+            if (z.startsWith("Anton Albers - Vergütungsantrag 01.05.2026"))
                 return true;
         return false;
     };
@@ -272,10 +273,11 @@ TEST_F(VerguetungsDaten, FristenAusDenQuartalenJedesNurEinmal) {
         const char *heute;
         QStringList erwartet;
     } faelle[] = {
-        {"20.01.2026", {"15.02.2026 16.11.2025 bis 15.02.2026"}}, // the quarter across 01.01.2026, once
-        {"16.02.2026", {"15.02.2026 16.11.2025 bis 15.02.2026"}},
-        {"01.05.2026", {"15.05.2026 16.02.2026 bis 15.05.2026"}}, // not the moved 30.04. as well
-        {"16.05.2026", {"15.05.2026 16.02.2026 bis 15.05.2026"}},
+        // Each quarter due the day after its last day (15.02. -> 16.02., 15.05. -> 16.05.2026).
+        {"20.01.2026", {"16.02.2026 16.11.2025 bis 15.02.2026"}}, // the quarter across 01.01.2026, once
+        {"16.02.2026", {"16.02.2026 16.11.2025 bis 15.02.2026"}},
+        {"01.05.2026", {"16.05.2026 16.02.2026 bis 15.05.2026"}}, // not the moved 30.04. as well
+        {"16.05.2026", {"16.05.2026 16.02.2026 bis 15.05.2026"}},
     };
     for (const auto &f : faelle)
         EXPECT_EQ(quartale(f.heute), f.erwartet) << f.heute;
@@ -290,7 +292,7 @@ TEST_F(VerguetungsDaten, FristenAusDenQuartalenJedesNurEinmal) {
     EXPECT_TRUE(perioden.contains("16.02.2026 bis 15.05.2026")) << perioden.join('|').toStdString();
     antragEintragen(3, "16.02.2026", "15.05.2026", "V-2026-0003", "16.05.2026", 90000);
     EXPECT_EQ(quartale("16.05.2026"), QStringList());
-    EXPECT_EQ(quartale("20.01.2026"), QStringList{"15.02.2026 16.11.2025 bis 15.02.2026"}); // the earlier one stays
+    EXPECT_EQ(quartale("20.01.2026"), QStringList{"16.02.2026 16.11.2025 bis 15.02.2026"}); // the earlier one stays
     // Marked done in the deadline list (a claim made on a state's form) takes it away as well.
     std::optional<FristEintrag> frueher;
     for (const FristEintrag &e : FristenImZeitraum(d("20.01.2026")))
@@ -319,7 +321,8 @@ TEST_F(VerguetungsDaten, BeendetesAmtBehaeltDieLetztenQuartale) {
     };
     EXPECT_EQ(zander("01.04.2026"), QStringList());
     angabe(17, VerguetungsArt::Amtsende, "30.03.2026");
-    EXPECT_EQ(zander("01.04.2026"), QStringList{"30.03.2026 16.01.2026 bis 30.03.2026"});
+    // The last part ends with the office on 30.03.2026 and is claimed from 31.03.2026.
+    EXPECT_EQ(zander("01.04.2026"), QStringList{"31.03.2026 16.01.2026 bis 30.03.2026"});
 }
 
 // Changed tables serve new claims; a claim made keeps the total it was written with.
