@@ -161,14 +161,15 @@ bool imZeitraum(const FristEintrag &e, const QDate &heute) {
     if (tage >= -kFristRueckblickTage && tage <= kFristVorschauTage)
         return true;
     // A filing still owed stays until it is marked done or moved, however old: a report
-    // due two years ago is more urgent than one due next week. Claims have their own
-    // end (they lapse) and follow the rule below.
+    // due two years ago is more urgent than one due next week.
     const bool anspruch = e.warnungAb.isValid() && e.ablauf.isValid();
     if (tage < 0 && !e.erledigt.isValid() && !anspruch)
         return true;
-    // An open claim warns until a week after it lapsed, whatever its due date.
-    return !e.erledigt.isValid() && e.warnungAb.isValid() && e.ablauf.isValid() && heute >= e.warnungAb &&
-           heute <= e.ablauf.addDays(kFristRueckblickTage);
+    if (!anspruch || e.erledigt.isValid() || heute > e.ablauf.addDays(kFristRueckblickTage))
+        return false;
+    // An open fee quarter stays from its due day until it is claimed: money not claimed is
+    // money lost. Any open claim warns until a week after it lapsed.
+    return (e.art == FristArt::Verguetung && tage < 0) || heute >= e.warnungAb;
 }
 
 QList<FristEintrag> alleFristen(const QDate &heute) {

@@ -104,7 +104,17 @@ TEST_F(FristenListe, ThreeWardsAndTheGuardianSortedByDate) {
         "16.12.2024 | Clara Cordes | Vergütungsantrag | Anspruch erlischt nach dem 15.03.2026",
         "01.03.2025 | Bernd Berger | Anfangsbericht mit Vermögensverzeichnis | überfällig seit 374 Tag(en)",
         "02.03.2025 | Bernd Berger | Vergütungsantrag | Anspruch erlischt nach dem 01.06.2026",
+        // Every fee quarter due and not claimed stays listed, long before it warns
+        // (16.03.2025 to 16.03.2026 is 365 days, six less to today).
+        "16.03.2025 | Clara Cordes | Vergütungsantrag | überfällig seit 359 Tag(en)",
+        "02.06.2025 | Bernd Berger | Vergütungsantrag | überfällig seit 281 Tag(en)",
+        "16.06.2025 | Clara Cordes | Vergütungsantrag | überfällig seit 267 Tag(en)",
+        "02.09.2025 | Bernd Berger | Vergütungsantrag | überfällig seit 189 Tag(en)",
+        "16.09.2025 | Clara Cordes | Vergütungsantrag | überfällig seit 175 Tag(en)",
         "01.12.2025 | Bernd Berger | Jahresbericht | überfällig seit 99 Tag(en)",
+        "02.12.2025 | Bernd Berger | Vergütungsantrag | überfällig seit 98 Tag(en)",
+        "16.12.2025 | Clara Cordes | Vergütungsantrag | überfällig seit 84 Tag(en)",
+        "02.03.2026 | Bernd Berger | Vergütungsantrag | überfällig seit 8 Tag(en)",
         "05.03.2026 | Eigene Meldepflicht | Meldung der Betreuungen an die Stammbehörde | überfällig seit 5 Tag(en)",
         "10.03.2026 | Anna Albers | Anfangsbericht mit Vermögensverzeichnis | heute fällig",
         // Albers' first quarter ends today (10.03.2026): it can be claimed tomorrow.
@@ -135,13 +145,15 @@ TEST_F(FristenListe, ThreeWardsAndTheGuardianSortedByDate) {
 TEST_F(FristenListe, ReminderLinesNameKindDateBasisAndStateOfOpenEntries) {
     dreiBetreute();
     const QStringList z = FristHinweisZeilen(kHeute);
-    ASSERT_EQ(z.size(), 13);
-    EXPECT_EQ(z[7], "Anna Albers - Anfangsbericht mit Vermögensverzeichnis 10.03.2026 - BGB § 1863 Abs. 1, § 1835 - "
+    ASSERT_EQ(z.size(), 21);
+    EXPECT_EQ(z[15], "Anna Albers - Anfangsbericht mit Vermögensverzeichnis 10.03.2026 - BGB § 1863 Abs. 1, § 1835 - "
                     "heute fällig");
     EXPECT_EQ(z[4], "Bernd Berger - Vergütungsantrag 02.03.2025 (02.12.2024 bis 01.03.2025) - VBVG §§ 14, 15 - "
                     "Anspruch erlischt nach dem 01.06.2026");
     ASSERT_TRUE(FristErledigt(*finde(FristenImZeitraum(kHeute), "Anna Albers", FristArt::Anfangsbericht), kHeute));
-    EXPECT_EQ(FristHinweisZeilen(kHeute).size(), 12); // done: nothing left to remind of
+    EXPECT_EQ(z[5], "Clara Cordes - Vergütungsantrag 16.03.2025 (16.12.2024 bis 15.03.2025) - VBVG §§ 14, 15 - "
+                    "überfällig seit 359 Tag(en)");
+    EXPECT_EQ(FristHinweisZeilen(kHeute).size(), 20); // done: nothing left to remind of
 }
 
 TEST_F(FristenListe, DoneAndMovedSurviveARestart) {
@@ -172,7 +184,13 @@ TEST_F(FristenListe, DoneAndMovedSurviveARestart) {
     EXPECT_EQ(anfang->status, "erledigt am 10.03.2026");
     EXPECT_GT(anfang->fristId, 0);
     // The filed quarter no longer warns; the quarter due in five days is still open.
-    const FristEintrag *quartal = finde(liste, "Clara Cordes", FristArt::Verguetung);
+    const FristEintrag *quartal = nullptr;
+    for (const FristEintrag &e : liste)
+        if (e.name == "Clara Cordes" && e.art == FristArt::Verguetung) {
+            EXPECT_NE(e.bezug, d("15.12.2024")) << "the quarter marked done is still listed";
+            if (e.bezug == d("15.03.2026"))
+                quartal = &e;
+        }
     ASSERT_NE(quartal, nullptr);
     EXPECT_EQ(quartal->faellig, d("16.03.2026")); // the day after the quarter ending 15.03.2026
     const FristEintrag *rl = finde(liste, "Bernd Berger", FristArt::Rechnungslegung);
@@ -223,7 +241,7 @@ TEST_F(FristenListe, FeeQuarterRowsStoredUnderTheLastDayStillMatch) {
             ++cordes;
             EXPECT_NE(e.bezug, d("15.03.2026")) << "the quarter marked done is still listed";
         }
-    EXPECT_EQ(cordes, 1); // the older quarter that warns, not the one marked done
+    EXPECT_EQ(cordes, 5); // the quarters not claimed since 15.12.2024, not the one marked done
 }
 
 TEST_F(FristenListe, GuardiansOwnDatesAndTheAllowanceInsteadOfFees) {

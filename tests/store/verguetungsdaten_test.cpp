@@ -276,8 +276,9 @@ TEST_F(VerguetungsDaten, FristenAusDenQuartalenJedesNurEinmal) {
         // Each quarter due the day after its last day (15.02. -> 16.02., 15.05. -> 16.05.2026).
         {"20.01.2026", {"16.02.2026 16.11.2025 bis 15.02.2026"}}, // the quarter across 01.01.2026, once
         {"16.02.2026", {"16.02.2026 16.11.2025 bis 15.02.2026"}},
-        {"01.05.2026", {"16.05.2026 16.02.2026 bis 15.05.2026"}}, // not the moved 30.04. as well
-        {"16.05.2026", {"16.05.2026 16.02.2026 bis 15.05.2026"}},
+        // The earlier quarter, not claimed, stays; not the moved 30.04. as well.
+        {"01.05.2026", {"16.02.2026 16.11.2025 bis 15.02.2026", "16.05.2026 16.02.2026 bis 15.05.2026"}},
+        {"16.05.2026", {"16.02.2026 16.11.2025 bis 15.02.2026", "16.05.2026 16.02.2026 bis 15.05.2026"}},
     };
     for (const auto &f : faelle)
         EXPECT_EQ(quartale(f.heute), f.erwartet) << f.heute;
@@ -291,8 +292,8 @@ TEST_F(VerguetungsDaten, FristenAusDenQuartalenJedesNurEinmal) {
             perioden << akte::datumText(z.quartal.von) + " bis " + akte::datumText(z.quartal.bis);
     EXPECT_TRUE(perioden.contains("16.02.2026 bis 15.05.2026")) << perioden.join('|').toStdString();
     antragEintragen(3, "16.02.2026", "15.05.2026", "V-2026-0003", "16.05.2026", 90000);
-    EXPECT_EQ(quartale("16.05.2026"), QStringList());
-    EXPECT_EQ(quartale("20.01.2026"), QStringList{"16.02.2026 16.11.2025 bis 15.02.2026"}); // the earlier one stays
+    EXPECT_EQ(quartale("16.05.2026"), QStringList{"16.02.2026 16.11.2025 bis 15.02.2026"}); // the earlier one stays
+    EXPECT_EQ(quartale("20.01.2026"), QStringList{"16.02.2026 16.11.2025 bis 15.02.2026"});
     // Marked done in the deadline list (a claim made on a state's form) takes it away as well.
     std::optional<FristEintrag> frueher;
     for (const FristEintrag &e : FristenImZeitraum(d("20.01.2026")))
@@ -301,6 +302,7 @@ TEST_F(VerguetungsDaten, FristenAusDenQuartalenJedesNurEinmal) {
     ASSERT_TRUE(frueher.has_value());
     ASSERT_TRUE(FristErledigt(*frueher, d("18.02.2026")));
     EXPECT_EQ(quartale("20.01.2026"), QStringList());
+    EXPECT_EQ(quartale("16.05.2026"), QStringList());
 }
 
 // An ended office still owes the fees up to its end; a ward marked ended without an end
