@@ -265,6 +265,13 @@ QList<FristEintrag> alleFristen(const QDate &heute) {
         e.notiz = g.notiz;
         liste << e;
     }
+    // An ended office owes nothing after its end: neither a row moved past it nor one
+    // stored for a date after it. What was done stays as a record.
+    const auto nachDemEnde = [&](const FristEintrag &e) {
+        return e.betreuteId > 0 && beendet.contains(e.betreuteId) && enden.contains(e.betreuteId) &&
+               !e.erledigt.isValid() && e.art != FristArt::Verguetung && e.faellig > enden.value(e.betreuteId);
+    };
+    liste.erase(std::remove_if(liste.begin(), liste.end(), nachDemEnde), liste.end());
     const QHash<int, QString> namen = betreutenNamen();
     for (FristEintrag &e : liste) {
         e.name = nameFuer(namen, e.betreuteId);

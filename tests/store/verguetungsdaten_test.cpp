@@ -327,6 +327,38 @@ TEST_F(VerguetungsDaten, BeendetesAmtBehaeltDieLetztenQuartale) {
     EXPECT_EQ(zander("01.04.2026"), QStringList{"31.03.2026 16.01.2026 bis 30.03.2026"});
 }
 
+// An ended office owes no filing after its end, also where the guardian moved one past it
+// or a row was stored for a date after it; a filing moved before the end is still owed.
+TEST_F(VerguetungsDaten, BeendetesAmtHatKeineFristNachDemEnde) {
+    zweiFaelle();
+    Dataset *b = m().cdsBetreute;
+    ASSERT_TRUE(b->locate("BetreuteID", 17));
+    b->edit();
+    b->fieldByName("Aktiv")->setValue(false);
+    b->post();
+    angabe(17, VerguetungsArt::Amtsende, "30.03.2026");
+    setzeSaetze(m().cdsFristen,
+                {{{"FristID", 1}, {"BetreuteID", 17}, {"Art", "Jahresbericht"}, {"Bezug", d("01.01.2027")},
+                  {"Faellig", d("15.04.2026")}},
+                 {{"FristID", 2}, {"BetreuteID", 17}, {"Art", "Anfangsbericht"}, {"Bezug", d("01.04.2026")},
+                  {"Faellig", d("25.03.2026")}},
+                 {{"FristID", 3}, {"BetreuteID", 17}, {"Art", "Rechnungslegung"}, {"Bezug", d("31.01.2026")},
+                  {"Faellig", d("01.05.2026")}, {"Erledigt", d("28.04.2026")}}});
+    const auto zander = [](const QList<FristEintrag> &liste) {
+        QStringList r;
+        for (const FristEintrag &e : liste)
+            if (e.betreuteId == 17 && e.art != FristArt::Verguetung)
+                r << e.artText + " " + akte::datumText(e.faellig);
+        r.sort();
+        return r;
+    };
+    EXPECT_EQ(zander(AlleFristen(d("20.04.2026"))),
+              (QStringList{"Anfangsbericht mit Vermögensverzeichnis 25.03.2026", "Rechnungslegung 01.05.2026"}));
+    // Nor in the list of the days around: the moved yearly report of 15.04.2026 is not owed.
+    EXPECT_EQ(zander(FristenImZeitraum(d("10.04.2026"))),
+              (QStringList{"Anfangsbericht mit Vermögensverzeichnis 25.03.2026", "Rechnungslegung 01.05.2026"}));
+}
+
 // Changed tables serve new claims; a claim made keeps the total it was written with.
 TEST_F(VerguetungsDaten, EigeneTabelleFuerNeueAntraegeAlterAntragBleibt) {
     zweiFaelle();
