@@ -52,6 +52,14 @@ protected:
         antrag.betrag = akte::Geld::ausCent(cent);
         return VerguetungsAngabeEintragen(m(), antrag);
     }
+    // Zander's guardianship marked ended in the ward's record.
+    void zanderBeendet() {
+        Dataset *b = m().cdsBetreute;
+        ASSERT_TRUE(b->locate("BetreuteID", 17));
+        b->edit();
+        b->fieldByName("Aktiv")->setValue(false);
+        b->post();
+    }
     // Zander's first quarter, claimed on 20.04.2026.
     int antragFuerZander() { return antragEintragen(17, "16.01.2026", "15.04.2026", "V-2026-0001", "20.04.2026", 115900); }
     void zweiFaelle() {
@@ -309,11 +317,7 @@ TEST_F(VerguetungsDaten, FristenAusDenQuartalenJedesNurEinmal) {
 // of office entered owes nothing new.
 TEST_F(VerguetungsDaten, BeendetesAmtBehaeltDieLetztenQuartale) {
     zweiFaelle();
-    Dataset *b = m().cdsBetreute;
-    ASSERT_TRUE(b->locate("BetreuteID", 17));
-    b->edit();
-    b->fieldByName("Aktiv")->setValue(false);
-    b->post();
+    zanderBeendet();
     const auto zander = [](const char *heute) {
         QStringList r;
         for (const FristEintrag &e : FristenImZeitraum(d(heute)))
@@ -331,11 +335,7 @@ TEST_F(VerguetungsDaten, BeendetesAmtBehaeltDieLetztenQuartale) {
 // or a row was stored for a date after it; a filing moved before the end is still owed.
 TEST_F(VerguetungsDaten, BeendetesAmtHatKeineFristNachDemEnde) {
     zweiFaelle();
-    Dataset *b = m().cdsBetreute;
-    ASSERT_TRUE(b->locate("BetreuteID", 17));
-    b->edit();
-    b->fieldByName("Aktiv")->setValue(false);
-    b->post();
+    zanderBeendet();
     angabe(17, VerguetungsArt::Amtsende, "30.03.2026");
     setzeSaetze(m().cdsFristen,
                 {{{"FristID", 1}, {"BetreuteID", 17}, {"Art", "Jahresbericht"}, {"Bezug", d("01.01.2027")},
