@@ -87,14 +87,16 @@ QList<FristTermin> FristenVerguetung(const akte::VerguetungsFall &fall, const QD
     // The quarters of the fee computation itself, so that the list and the claims never
     // disagree about a period (each counted from the appointment, a 31st not lost).
     for (const akte::Abrechnungsquartal &q : akte::Abrechnungsquartale(fall, fall.eigeneBestellung.addDays(1), bis)) {
-        if (q.entstehtMitAblauf > bis)
+        const QDate faellig = q.entstehtMitAblauf.addDays(1);
+        if (faellig > bis)
             break;
         // Paid by the hour: a quarter without time spent gives no claim.
         if (fall.nachStunden() && std::none_of(fall.stunden.begin(), fall.stunden.end(), [&](const akte::StundenEintrag &e) {
                 return e.tag >= (q.nummer == 1 ? fall.eigeneBestellung : q.von) && e.tag <= q.bis;
             }))
             continue;
-        FristTermin t = termin(FristArt::Verguetung, q.entstehtMitAblauf);
+        FristTermin t = termin(FristArt::Verguetung, faellig);
+        t.bezug = q.entstehtMitAblauf;
         t.ablauf = q.entstehtMitAblauf.addMonths(kVerguetungErlischtMonate);
         t.warnungAb = q.entstehtMitAblauf.addMonths(kVerguetungWarnungMonate);
         t.zeitraum = datum(q.von) + QStringLiteral(" bis ") + datum(q.bis);

@@ -28,7 +28,8 @@ enum class FristArt {
 // One derived deadline.
 struct FristTermin {
     FristArt art = FristArt::Anfangsbericht;
-    QDate faellig;   // due (for claims: the day the claim arises)
+    QDate faellig;   // due (for a fee quarter: the day after its claim arose, the first day it can be made)
+    QDate bezug;     // the day a stored mark belongs to; invalid: `faellig`
     QDate ablauf;    // last day before a claim lapses, or the latest allowed date; else invalid
     QDate warnungAb; // from this day an open claim is listed whatever its due date; else invalid
     QString zeitraum; // the period a claim covers, as text; may be empty
@@ -52,8 +53,10 @@ FristTermin FristJahresbericht(const QDate &bestellt, const QDate &letzterBerich
 FristTermin FristRechnungslegung(const QDate &berichtBis);
 // Fee claims of a professional guardian: one per billing quarter of the ward's fee
 // facts (counted from the guardian's own appointment, ending with the office), for
-// every quarter that has ended by `bis`, each once. Due the day the claim arises;
-// warning twelve months after, lapse fifteen months after it arose.
+// every quarter that is due by `bis`, each once. A claim arises with the end of the
+// quarter's last day and can only be made after it: due the day after. Stored marks
+// belong to the quarter's last day (`bezug`), as they always have. Warning twelve
+// months after, lapse fifteen months after the claim arose.
 QList<FristTermin> FristenVerguetung(const akte::VerguetungsFall &fall, const QDate &bis);
 // The same for an appointment on `bestellt` and nothing else known.
 QList<FristTermin> FristenVerguetung(const QDate &bestellt, const QDate &bis);

@@ -111,11 +111,13 @@ QByteArray KalenderText(const QList<KalenderTermin> &termine, const QDateTime &s
         if (!t.beschreibung.isEmpty())
             zeile(QStringLiteral("DESCRIPTION:") + KalenderTextMaskiert(t.beschreibung));
         zeile(QStringLiteral("TRANSP:TRANSPARENT"));
-        for (const char *vorlauf : {"-P7D", "-P1D"}) {
+        const QStringList vorlaeufe = t.nurAmTag ? QStringList{QStringLiteral("PT9H")}
+                                                 : QStringList{QStringLiteral("-P7D"), QStringLiteral("-P1D")};
+        for (const QString &vorlauf : vorlaeufe) {
             zeile(QStringLiteral("BEGIN:VALARM"));
             zeile(QStringLiteral("ACTION:DISPLAY"));
             zeile(QStringLiteral("DESCRIPTION:") + titel);
-            zeile(QStringLiteral("TRIGGER:") + QLatin1String(vorlauf));
+            zeile(QStringLiteral("TRIGGER:") + vorlauf);
             zeile(QStringLiteral("END:VALARM"));
         }
         zeile(QStringLiteral("END:VEVENT"));
@@ -175,6 +177,8 @@ QList<KalenderTermin> KalenderTermine(const QDate &heute, bool mitNamen) {
                                         .arg(FristArtSchluessel(e.art), datumIcs(e.bezug))
                                   : QStringLiteral("frist-eintrag-%1").arg(e.fristId);
         t.datum = e.faellig;
+        // Nothing can be claimed before the day a claim is due.
+        t.nurAmTag = e.art == FristArt::Verguetung;
         t.titel = e.artText + QStringLiteral(" – ") + wer(e.betreuteId);
         QStringList zeilen{e.artText, QStringLiteral("Rechtsgrundlage: ") + e.rechtsgrundlage};
         if (!e.zeitraum.isEmpty())

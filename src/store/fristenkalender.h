@@ -3,7 +3,8 @@
 // deadline list and every key date of a court record ("Stichtag") as an iCalendar
 // file (RFC 5545) that a calendar program or a phone subscribes to. Each deadline is
 // one all-day event with a UID that stays the same from save to save (a moved
-// deadline moves its event), with reminders a week and a day before.
+// deadline moves its event), with reminders a week and a day before. A fee claim
+// cannot be made before its day: it is reminded on that day only.
 //
 // The file holds no bank data and names a ward only by initials and file number,
 // unless the guardian switches the names on. It is rewritten, owner-only and in one
@@ -19,6 +20,7 @@ struct KalenderTermin {
     QDate datum;
     QString titel;        // SUMMARY
     QString beschreibung; // DESCRIPTION; line breaks allowed
+    bool nurAmTag = false; // one reminder on the day itself instead of a week and a day before
 };
 
 // ---- the format
@@ -29,7 +31,8 @@ QString KalenderTextMaskiert(const QString &text);
 // starting with one blank, never inside a UTF-8 character; every line ends in CR LF.
 QByteArray KalenderZeileGefaltet(const QString &zeile);
 // The whole calendar: VCALENDAR with one VEVENT per entry (all-day DATE values, two
-// VALARMs), stamped `stempel` (UTC).
+// VALARMs a week and a day before, or one on the morning of the day), stamped
+// `stempel` (UTC).
 QByteArray KalenderText(const QList<KalenderTermin> &termine, const QDateTime &stempel);
 
 // ---- the entries

@@ -131,7 +131,7 @@ FristEintrag ausTermin(int betreuteId, const FristTermin &t) {
     FristEintrag e;
     e.betreuteId = betreuteId;
     e.art = t.art;
-    e.bezug = t.faellig;
+    e.bezug = t.bezug.isValid() ? t.bezug : t.faellig;
     e.faellig = t.faellig;
     e.ablauf = t.ablauf;
     e.warnungAb = t.warnungAb;
@@ -165,7 +165,9 @@ void ueberlagern(FristEintrag &e, const QMultiHash<FristSchluessel, Gespeicherte
             continue;
         g.benutzt = true;
         e.fristId = g.fristId;
-        if (g.faellig.isValid())
+        // A row keeps its key as its date unless the guardian moved it; a fee quarter is
+        // due the day after its key, so only a real move replaces the computed day.
+        if (g.faellig.isValid() && g.faellig != g.bezug)
             e.faellig = g.faellig;
         e.erledigt = g.erledigt;
         e.notiz = g.notiz;
@@ -178,14 +180,15 @@ bool imZeitraum(const FristEintrag &e, const QDate &heute) {
     if (tage >= -kFristRueckblickTage && tage <= kFristVorschauTage)
         return true;
     // A filing still owed stays until it is marked done or moved, however old: a report
-    // due two years ago is more urgent than one due next week. Claims have their own
-    // end (they lapse) and follow the rule below.
+    // due two years ago is more urgent than one due next week.
     const bool anspruch = e.warnungAb.isValid() && e.ablauf.isValid();
     if (tage < 0 && !e.erledigt.isValid() && !anspruch)
         return true;
-    // An open claim warns until a week after it lapsed, whatever its due date.
-    return !e.erledigt.isValid() && e.warnungAb.isValid() && e.ablauf.isValid() && heute >= e.warnungAb &&
-           heute <= e.ablauf.addDays(kFristRueckblickTage);
+    if (!anspruch || e.erledigt.isValid() || heute > e.ablauf.addDays(kFristRueckblickTage))
+        return false;
+    // An open fee quarter stays from its due day until it is claimed: money not claimed is
+    // money lost. Any open claim warns until a week after it lapsed.
+    return (e.art == FristArt::Verguetung && tage < 0) || heute >= e.warnungAb;
 }
 
 QList<FristEintrag> alleFristen(const QDate &heute) {
@@ -284,6 +287,13 @@ QList<FristEintrag> alleFristen(const QDate &heute) {
         e.notiz = g.notiz;
         liste << e;
     }
+    // An ended office owes nothing after its end: neither a row moved past it nor one
+    // stored for a date after it. What was done stays as a record.
+    const auto nachDemEnde = [&](const FristEintrag &e) {
+        return e.betreuteId > 0 && beendet.contains(e.betreuteId) && enden.contains(e.betreuteId) &&
+               !e.erledigt.isValid() && e.art != FristArt::Verguetung && e.faellig > enden.value(e.betreuteId);
+    };
+    liste.erase(std::remove_if(liste.begin(), liste.end(), nachDemEnde), liste.end());
     const QHash<int, QString> namen = betreutenNamen();
     for (FristEintrag &e : liste) {
         e.name = nameFuer(namen, e.betreuteId);

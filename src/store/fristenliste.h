@@ -39,8 +39,8 @@ QString FristEigeneBezeichnung();
 
 // Every entry of all wards and of the guardian that falls in the window (due date from
 // 7 days back to 30 days ahead), every overdue filing not marked done whatever its age,
-// and an open claim while it warns or lapsed within the last 7 days; sorted by due
-// date, then name, then kind.
+// every fee quarter due and not claimed and every open claim that warns, each until a
+// week after it lapsed; sorted by due date, then name, then kind.
 QList<FristEintrag> FristenImZeitraum(const QDate &heute);
 
 // Every entry of all wards and of the guardian, done or not, whatever its date; in no

@@ -67,8 +67,9 @@ TEST_F(FristenTabTest, ListedBelowTheKeyDatesWithKindBasisAndState) {
     EXPECT_EQ(form->TabSheetStichtage->findChild<FristenTabelle *>("TableFristen"), tabelle);
     EXPECT_EQ(gCdsStichtage->recordCount(), 1); // the court's key date stays in its own list
     EXPECT_EQ(tabelle->horizontalHeaderItem(FristenTabelle::Rechtsgrundlage)->text(), "Rechtsgrundlage");
-    // Berger's initial and yearly report are long overdue and stay until marked done.
-    ASSERT_EQ(tabelle->rowCount(), 6);
+    // Berger's initial and yearly report are long overdue and stay until marked done; so do
+    // his five fee quarters not claimed (due 02.03., 02.06., 02.09., 02.12.2025 and 02.03.2026).
+    ASSERT_EQ(tabelle->rowCount(), 10);
     const int alt = zeileVon("Bernd Berger", FristArt::Anfangsbericht);
     ASSERT_GE(alt, 0);
     EXPECT_EQ(text(alt, FristenTabelle::Faellig), "01.03.2025");

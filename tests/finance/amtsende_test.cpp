@@ -196,7 +196,8 @@ TEST_F(Amtsende, EachReasonWritesItsDocumentsMarksTheCaseAndStopsTheDeadlines) {
         for (const FristEintrag &fr : AlleFristen(clockToday())) {
             if (fr.betreuteId != id)
                 continue;
-            EXPECT_LE(fr.faellig, ende)
+            // The claim for the last part can be made the day after the end (16.02.2026).
+            EXPECT_LE(fr.faellig, fr.art == FristArt::Verguetung ? ende.addDays(1) : ende)
                 << fr.artText.toStdString() << " " << fr.faellig.toString().toStdString();
             EXPECT_NE(fr.art, FristArt::Ueberpruefung);
             if (fr.art == FristArt::Verguetung)

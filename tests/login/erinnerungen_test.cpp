@@ -332,18 +332,36 @@ TEST_F(Erinnerungen, StatutoryDeadlinesFollowTheKeyDatesOfThreeWards) {
                     "Clara Cordes - Anfangsbericht mit Vermögensverzeichnis 15.06.2019 - BGB § 1863 Abs. 1, § 1835 - "
                     "überfällig seit 2460 Tag(en)",
                     "Clara Cordes - Jahresbericht 15.03.2020 - BGB § 1863 Abs. 3 - überfällig seit 2186 Tag(en)",
-                    "Clara Cordes - Vergütungsantrag 15.12.2024 (16.09.2024 bis 15.12.2024) - VBVG §§ 14, 15 - "
+                    // a fee quarter is claimed from the day after its last day
+                    "Clara Cordes - Vergütungsantrag 16.12.2024 (16.09.2024 bis 15.12.2024) - VBVG §§ 14, 15 - "
                     "Anspruch erlischt nach dem 15.03.2026",
                     "Bernd Berger - Anfangsbericht mit Vermögensverzeichnis 01.03.2025 - BGB § 1863 Abs. 1, § 1835 - "
                     "überfällig seit 374 Tag(en)",
-                    "Bernd Berger - Vergütungsantrag 01.03.2025 (02.12.2024 bis 01.03.2025) - VBVG §§ 14, 15 - "
+                    "Bernd Berger - Vergütungsantrag 02.03.2025 (02.12.2024 bis 01.03.2025) - VBVG §§ 14, 15 - "
                     "Anspruch erlischt nach dem 01.06.2026",
+                    // every fee quarter due and not claimed, long before it warns
+                    "Clara Cordes - Vergütungsantrag 16.03.2025 (16.12.2024 bis 15.03.2025) - VBVG §§ 14, 15 - "
+                    "überfällig seit 359 Tag(en)",
+                    "Bernd Berger - Vergütungsantrag 02.06.2025 (02.03.2025 bis 01.06.2025) - VBVG §§ 14, 15 - "
+                    "überfällig seit 281 Tag(en)",
+                    "Clara Cordes - Vergütungsantrag 16.06.2025 (16.03.2025 bis 15.06.2025) - VBVG §§ 14, 15 - "
+                    "überfällig seit 267 Tag(en)",
+                    "Bernd Berger - Vergütungsantrag 02.09.2025 (02.06.2025 bis 01.09.2025) - VBVG §§ 14, 15 - "
+                    "überfällig seit 189 Tag(en)",
+                    "Clara Cordes - Vergütungsantrag 16.09.2025 (16.06.2025 bis 15.09.2025) - VBVG §§ 14, 15 - "
+                    "überfällig seit 175 Tag(en)",
                     "Bernd Berger - Jahresbericht 01.12.2025 - BGB § 1863 Abs. 3 - überfällig seit 99 Tag(en)",
-                    "Anna Albers - Vergütungsantrag 10.03.2026 (11.12.2025 bis 10.03.2026) - VBVG §§ 14, 15 - "
-                    "heute fällig",
-                    "Clara Cordes - Vergütungsantrag 15.03.2026 (16.12.2025 bis 15.03.2026) - VBVG §§ 14, 15 - "
-                    "fällig in 5 Tag(en)",
+                    "Bernd Berger - Vergütungsantrag 02.12.2025 (02.09.2025 bis 01.12.2025) - VBVG §§ 14, 15 - "
+                    "überfällig seit 98 Tag(en)",
+                    "Clara Cordes - Vergütungsantrag 16.12.2025 (16.09.2025 bis 15.12.2025) - VBVG §§ 14, 15 - "
+                    "überfällig seit 84 Tag(en)",
+                    "Bernd Berger - Vergütungsantrag 02.03.2026 (02.12.2025 bis 01.03.2026) - VBVG §§ 14, 15 - "
+                    "überfällig seit 8 Tag(en)",
+                    "Anna Albers - Vergütungsantrag 11.03.2026 (11.12.2025 bis 10.03.2026) - VBVG §§ 14, 15 - "
+                    "fällig in 1 Tag(en)",
                     "Clara Cordes - Überprüfung der Betreuung 15.03.2026 - FamFG §§ 286, 294, 295 - fällig in 5 Tag(en)",
+                    "Clara Cordes - Vergütungsantrag 16.03.2026 (16.12.2025 bis 15.03.2026) - VBVG §§ 14, 15 - "
+                    "fällig in 6 Tag(en)",
                     "Bernd Berger - Rechnungslegung 28.03.2026 - BGB § 1865 - fällig in 18 Tag(en)"}));
 
     // Without court key dates, and even without the court file, the deadlines still come.

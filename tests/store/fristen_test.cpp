@@ -90,11 +90,16 @@ TEST(FristRegeln, FeeClaimsPerQuarterCountedFromTheAppointment) {
         QStringList enden;
     };
     const Fall faelle[] = {
+        // A claim arises with the end of the quarter's last day and can be made the day
+        // after: on 30.04.2026 nothing is due yet, on 01.05.2026 the first quarter is.
         {"31.01.2026", "29.04.2026", {}},
-        {"31.01.2026", "30.04.2026", {"30.04.2026"}},
-        // Counted from the 31st each time, not from the shortened end before.
-        {"31.01.2026", "31.01.2027", {"30.04.2026", "31.07.2026", "31.10.2026", "31.01.2027"}},
-        {"30.11.2023", "30.08.2024", {"29.02.2024", "30.05.2024", "30.08.2024"}},
+        {"31.01.2026", "30.04.2026", {}},
+        {"31.01.2026", "01.05.2026", {"01.05.2026"}},
+        // Counted from the 31st each time, not from the shortened end before. Quarters end
+        // 30.04., 31.07., 31.10.2026 and 31.01.2027 (due 01.02.2027, after `bis`).
+        {"31.01.2026", "31.01.2027", {"01.05.2026", "01.08.2026", "01.11.2026"}},
+        // Quarters end 29.02.2024 (leap year), 30.05.2024, 30.08.2024 (due 31.08., after `bis`).
+        {"30.11.2023", "30.08.2024", {"01.03.2024", "31.05.2024"}},
         {"", "31.12.2026", {}},
     };
     for (const Fall &f : faelle) {
@@ -103,8 +108,11 @@ TEST(FristRegeln, FeeClaimsPerQuarterCountedFromTheAppointment) {
             enden << t.faellig.toString("dd.MM.yyyy");
         EXPECT_EQ(enden, f.enden) << f.bestellt << " " << f.bis;
     }
-    const QList<FristTermin> q = FristenVerguetung(d("31.01.2026"), d("31.07.2026"));
+    const QList<FristTermin> q = FristenVerguetung(d("31.01.2026"), d("01.08.2026"));
     ASSERT_EQ(q.size(), 2);
+    // Stored marks keep belonging to the quarter's last day.
+    EXPECT_EQ(s(q[0].bezug), "30.04.2026");
+    EXPECT_EQ(s(q[1].bezug), "31.07.2026");
     // Billing months run from the day after the appointment (the fee computation's quarters).
     EXPECT_EQ(q[0].zeitraum, "01.02.2026 bis 30.04.2026");
     EXPECT_EQ(q[1].zeitraum, "01.05.2026 bis 31.07.2026");
@@ -121,9 +129,10 @@ TEST(FristRegeln, FeeClaimsOfAnEndedOfficeRunToItsLastDay) {
     const Fall faelle[] = {
         // The billing months count from the day after the appointment. Within the second
         // quarter: the part up to the end, arising with the end.
-        {"31.01.2026", "15.06.2026", {"30.04.2026: 01.02.2026 bis 30.04.2026", "15.06.2026: 01.05.2026 bis 15.06.2026"}},
-        // Before the first quarter's last day: that part alone.
-        {"31.01.2026", "29.04.2026", {"29.04.2026: 01.02.2026 bis 29.04.2026"}},
+        // Each due the day after its last day (30.04. -> 01.05., 15.06. -> 16.06.2026).
+        {"31.01.2026", "15.06.2026", {"01.05.2026: 01.02.2026 bis 30.04.2026", "16.06.2026: 01.05.2026 bis 15.06.2026"}},
+        // Before the first quarter's last day: that part alone, due the day after the end.
+        {"31.01.2026", "29.04.2026", {"30.04.2026: 01.02.2026 bis 29.04.2026"}},
         // On the day of the appointment: no day of office to pay.
         {"31.01.2026", "31.01.2026", {}},
         {"31.01.2026", "30.01.2026", {}},
@@ -136,20 +145,25 @@ TEST(FristRegeln, FeeClaimsOfAnEndedOfficeRunToItsLastDay) {
         fall.amtsende = d(f.amtsende);
         for (const FristTermin &t : FristenVerguetung(fall, d("31.12.2027"))) {
             termine << t.faellig.toString("dd.MM.yyyy") + ": " + t.zeitraum;
-            EXPECT_EQ(t.ablauf, t.faellig.addMonths(15));
+            EXPECT_EQ(t.faellig, t.bezug.addDays(1));
+            EXPECT_EQ(t.ablauf, t.bezug.addMonths(15));
         }
         EXPECT_EQ(termine, f.termine) << f.bestellt << " " << f.amtsende;
     }
 }
 
 TEST(FristRegeln, FeeClaimWarnsAfterTwelveAndLapsesAfterFifteenMonths) {
-    const FristTermin t = FristenVerguetung(d("30.11.2023"), d("29.02.2024")).value(0);
-    ASSERT_EQ(s(t.faellig), "29.02.2024");
+    EXPECT_TRUE(FristenVerguetung(d("30.11.2023"), d("29.02.2024")).isEmpty());
+    // Arises with the end of 29.02.2024, due 01.03.2024; warning and lapse count from the arising.
+    const FristTermin t = FristenVerguetung(d("30.11.2023"), d("01.03.2024")).value(0);
+    ASSERT_EQ(s(t.faellig), "01.03.2024");
     EXPECT_EQ(s(t.warnungAb), "28.02.2025");
     EXPECT_EQ(s(t.ablauf), "29.05.2025");
     const ZweiDaten faelle[] = {
-        {"29.02.2024", "heute fällig"},
-        {"27.02.2025", "überfällig seit 364 Tag(en)"},
+        {"29.02.2024", "fällig in 1 Tag(en)"},
+        {"01.03.2024", "heute fällig"},
+        // 01.03.2024 to 01.03.2025 is 365 days, two less to 27.02.2025.
+        {"27.02.2025", "überfällig seit 363 Tag(en)"},
         {"28.02.2025", "Anspruch erlischt nach dem 29.05.2025"},
         {"29.05.2025", "Anspruch erlischt nach dem 29.05.2025"},
         {"30.05.2025", "Anspruch erloschen seit 30.05.2025"},
@@ -251,9 +265,10 @@ TEST(FristRegeln, FeeClaimsFollowTheFeeFacts) {
             r << t.faellig.toString("dd.MM.yyyy") + " " + t.zeitraum;
         return r;
     };
-    EXPECT_EQ(enden(), (QStringList{"15.02.2026 16.11.2025 bis 15.02.2026", "15.05.2026 16.02.2026 bis 15.05.2026",
-                                    "30.06.2026 16.05.2026 bis 30.06.2026"}));
+    // Quarters end 15.02., 15.05. and (the office) 30.06.2026; each due the day after.
+    EXPECT_EQ(enden(), (QStringList{"16.02.2026 16.11.2025 bis 15.02.2026", "16.05.2026 16.02.2026 bis 15.05.2026",
+                                    "01.07.2026 16.05.2026 bis 30.06.2026"}));
     f.sonderfall = akte::Sonderfall::Sterilisation;
     f.stunden = {{d("15.11.2025"), 60}, {d("01.06.2026"), 30}};
-    EXPECT_EQ(enden(), (QStringList{"15.02.2026 16.11.2025 bis 15.02.2026", "30.06.2026 16.05.2026 bis 30.06.2026"}));
+    EXPECT_EQ(enden(), (QStringList{"16.02.2026 16.11.2025 bis 15.02.2026", "01.07.2026 16.05.2026 bis 30.06.2026"}));
 }

@@ -242,6 +242,8 @@ TEST_F(FristenKalender, WrittenAtSaveReadByAParserWithStableUids) {
 
     const QStringList ereignisse = geparst(kalender);
     const QString alarme = " | -7 days, 0:00:00,-1 day, 0:00:00";
+    // A fee claim cannot be made before its day: one reminder on the morning of it.
+    const QString amTag = " | 9:00:00";
     const QStringList erwartet = {
         // Albers, appointed 10.12.2025: initial report, first fee quarter, yearly report, review.
         "frist-1-Anfangsbericht-20260310@kuravio | DATE:2026-03-10 | Anfangsbericht mit Vermögensverzeichnis – A. A. "
@@ -250,30 +252,32 @@ TEST_F(FristenKalender, WrittenAtSaveReadByAParserWithStableUids) {
         "Jahresbericht/Rechtsgrundlage: BGB § 1863 Abs. 3" + alarme,
         "frist-1-Ueberpruefung-20321210@kuravio | DATE:2032-12-10 | Überprüfung der Betreuung – A. A. (Az. B-17) | "
         "Überprüfung der Betreuung/Rechtsgrundlage: FamFG §§ 286, 294, 295" + alarme,
-        "frist-1-Verguetung-20260310@kuravio | DATE:2026-03-10 | Vergütungsantrag – A. A. (Az. B-17) | "
+        "frist-1-Verguetung-20260310@kuravio | DATE:2026-03-11 | Vergütungsantrag – A. A. (Az. B-17) | "
         "Vergütungsantrag/Rechtsgrundlage: VBVG §§ 14, 15/Zeitraum: 11.12.2025 bis 10.03.2026/Der Anspruch erlischt "
-        "mit Ablauf des 10.06.2027." + alarme,
+        "mit Ablauf des 10.06.2027." + amTag,
         // Berger, office ended 31.01.2026: what fell due up to then, and the claim for
         // the last part of the office, arising with its end; not the key date after the end.
+        // Each claim is due the day after its quarter's last day (31.01.2026 -> 01.02.2026);
+        // the UID keeps that last day, so an event stays the same one.
         "frist-2-Anfangsbericht-20250301@kuravio | DATE:2025-03-01 | Anfangsbericht mit Vermögensverzeichnis – B. B. | "
         "Anfangsbericht mit Vermögensverzeichnis/Rechtsgrundlage: BGB § 1863 Abs. 1, § 1835" + alarme,
         "frist-2-Jahresbericht-20251201@kuravio | DATE:2025-12-01 | Jahresbericht – B. B. | "
         "Jahresbericht/Rechtsgrundlage: BGB § 1863 Abs. 3" + alarme,
-        "frist-2-Verguetung-20250301@kuravio | DATE:2025-03-01 | Vergütungsantrag – B. B. | Vergütungsantrag/"
+        "frist-2-Verguetung-20250301@kuravio | DATE:2025-03-02 | Vergütungsantrag – B. B. | Vergütungsantrag/"
         "Rechtsgrundlage: VBVG §§ 14, 15/Zeitraum: 02.12.2024 bis 01.03.2025/Der Anspruch erlischt mit Ablauf des "
-        "01.06.2026." + alarme,
-        "frist-2-Verguetung-20250601@kuravio | DATE:2025-06-01 | Vergütungsantrag – B. B. | Vergütungsantrag/"
+        "01.06.2026." + amTag,
+        "frist-2-Verguetung-20250601@kuravio | DATE:2025-06-02 | Vergütungsantrag – B. B. | Vergütungsantrag/"
         "Rechtsgrundlage: VBVG §§ 14, 15/Zeitraum: 02.03.2025 bis 01.06.2025/Der Anspruch erlischt mit Ablauf des "
-        "01.09.2026." + alarme,
-        "frist-2-Verguetung-20250901@kuravio | DATE:2025-09-01 | Vergütungsantrag – B. B. | Vergütungsantrag/"
+        "01.09.2026." + amTag,
+        "frist-2-Verguetung-20250901@kuravio | DATE:2025-09-02 | Vergütungsantrag – B. B. | Vergütungsantrag/"
         "Rechtsgrundlage: VBVG §§ 14, 15/Zeitraum: 02.06.2025 bis 01.09.2025/Der Anspruch erlischt mit Ablauf des "
-        "01.12.2026." + alarme,
-        "frist-2-Verguetung-20251201@kuravio | DATE:2025-12-01 | Vergütungsantrag – B. B. | Vergütungsantrag/"
+        "01.12.2026." + amTag,
+        "frist-2-Verguetung-20251201@kuravio | DATE:2025-12-02 | Vergütungsantrag – B. B. | Vergütungsantrag/"
         "Rechtsgrundlage: VBVG §§ 14, 15/Zeitraum: 02.09.2025 bis 01.12.2025/Der Anspruch erlischt mit Ablauf des "
-        "01.03.2027." + alarme,
-        "frist-2-Verguetung-20260131@kuravio | DATE:2026-01-31 | Vergütungsantrag – B. B. | Vergütungsantrag/"
+        "01.03.2027." + amTag,
+        "frist-2-Verguetung-20260131@kuravio | DATE:2026-02-01 | Vergütungsantrag – B. B. | Vergütungsantrag/"
         "Rechtsgrundlage: VBVG §§ 14, 15/Zeitraum: 02.12.2025 bis 31.01.2026/Der Anspruch erlischt mit Ablauf des "
-        "30.04.2027." + alarme,
+        "30.04.2027." + amTag,
         "stichtag-1-5@kuravio | DATE:2026-04-20 | Stichtag des Gerichts – A. A. (Az. B-17) | Stichtag der "
         "Gerichtsakte/AG Nord/Geschäftszeichen: 12 XVII 3/25" + alarme,
     };

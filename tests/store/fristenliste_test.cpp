@@ -99,15 +99,28 @@ TEST_F(FristenListe, ThreeWardsAndTheGuardianSortedByDate) {
         // reports never marked done stay, however old
         "15.06.2019 | Clara Cordes | Anfangsbericht mit Vermögensverzeichnis | überfällig seit 2460 Tag(en)",
         "15.03.2020 | Clara Cordes | Jahresbericht | überfällig seit 2186 Tag(en)",
-        "15.12.2024 | Clara Cordes | Vergütungsantrag | Anspruch erlischt nach dem 15.03.2026",
+        // A fee quarter is due the day after its last day (15.12.2024 -> 16.12.2024), its
+        // warning and lapse still count from that last day.
+        "16.12.2024 | Clara Cordes | Vergütungsantrag | Anspruch erlischt nach dem 15.03.2026",
         "01.03.2025 | Bernd Berger | Anfangsbericht mit Vermögensverzeichnis | überfällig seit 374 Tag(en)",
-        "01.03.2025 | Bernd Berger | Vergütungsantrag | Anspruch erlischt nach dem 01.06.2026",
+        "02.03.2025 | Bernd Berger | Vergütungsantrag | Anspruch erlischt nach dem 01.06.2026",
+        // Every fee quarter due and not claimed stays listed, long before it warns
+        // (16.03.2025 to 16.03.2026 is 365 days, six less to today).
+        "16.03.2025 | Clara Cordes | Vergütungsantrag | überfällig seit 359 Tag(en)",
+        "02.06.2025 | Bernd Berger | Vergütungsantrag | überfällig seit 281 Tag(en)",
+        "16.06.2025 | Clara Cordes | Vergütungsantrag | überfällig seit 267 Tag(en)",
+        "02.09.2025 | Bernd Berger | Vergütungsantrag | überfällig seit 189 Tag(en)",
+        "16.09.2025 | Clara Cordes | Vergütungsantrag | überfällig seit 175 Tag(en)",
         "01.12.2025 | Bernd Berger | Jahresbericht | überfällig seit 99 Tag(en)",
+        "02.12.2025 | Bernd Berger | Vergütungsantrag | überfällig seit 98 Tag(en)",
+        "16.12.2025 | Clara Cordes | Vergütungsantrag | überfällig seit 84 Tag(en)",
+        "02.03.2026 | Bernd Berger | Vergütungsantrag | überfällig seit 8 Tag(en)",
         "05.03.2026 | Eigene Meldepflicht | Meldung der Betreuungen an die Stammbehörde | überfällig seit 5 Tag(en)",
         "10.03.2026 | Anna Albers | Anfangsbericht mit Vermögensverzeichnis | heute fällig",
-        "10.03.2026 | Anna Albers | Vergütungsantrag | heute fällig",
-        "15.03.2026 | Clara Cordes | Vergütungsantrag | fällig in 5 Tag(en)",
+        // Albers' first quarter ends today (10.03.2026): it can be claimed tomorrow.
+        "11.03.2026 | Anna Albers | Vergütungsantrag | fällig in 1 Tag(en)",
         "15.03.2026 | Clara Cordes | Überprüfung der Betreuung | fällig in 5 Tag(en)",
+        "16.03.2026 | Clara Cordes | Vergütungsantrag | fällig in 6 Tag(en)",
         "28.03.2026 | Bernd Berger | Rechnungslegung | fällig in 18 Tag(en)",
         "31.03.2026 | Eigene Meldepflicht | Führungszeugnis und Schuldnerverzeichnis-Auskunft an die Stammbehörde | "
         "fällig in 21 Tag(en)",
@@ -117,7 +130,8 @@ TEST_F(FristenListe, ThreeWardsAndTheGuardianSortedByDate) {
     ASSERT_NE(q, nullptr);
     EXPECT_EQ(q->rechtsgrundlage, "VBVG §§ 14, 15");
     EXPECT_EQ(q->zeitraum, "11.12.2025 bis 10.03.2026"); // from the day after the appointment
-    EXPECT_EQ(q->tage, 0);
+    EXPECT_EQ(q->tage, 1);
+    EXPECT_EQ(q->bezug, d("10.03.2026")); // marks stay stored under the quarter's last day
     EXPECT_EQ(q->fristId, 0); // computed, not stored
     EXPECT_EQ(finde(liste, "Clara Cordes", FristArt::Ueberpruefung)->rechtsgrundlage, "FamFG §§ 286, 294, 295");
 
@@ -131,13 +145,15 @@ TEST_F(FristenListe, ThreeWardsAndTheGuardianSortedByDate) {
 TEST_F(FristenListe, ReminderLinesNameKindDateBasisAndStateOfOpenEntries) {
     dreiBetreute();
     const QStringList z = FristHinweisZeilen(kHeute);
-    ASSERT_EQ(z.size(), 13);
-    EXPECT_EQ(z[7], "Anna Albers - Anfangsbericht mit Vermögensverzeichnis 10.03.2026 - BGB § 1863 Abs. 1, § 1835 - "
+    ASSERT_EQ(z.size(), 21);
+    EXPECT_EQ(z[15], "Anna Albers - Anfangsbericht mit Vermögensverzeichnis 10.03.2026 - BGB § 1863 Abs. 1, § 1835 - "
                     "heute fällig");
-    EXPECT_EQ(z[4], "Bernd Berger - Vergütungsantrag 01.03.2025 (02.12.2024 bis 01.03.2025) - VBVG §§ 14, 15 - "
+    EXPECT_EQ(z[4], "Bernd Berger - Vergütungsantrag 02.03.2025 (02.12.2024 bis 01.03.2025) - VBVG §§ 14, 15 - "
                     "Anspruch erlischt nach dem 01.06.2026");
     ASSERT_TRUE(FristErledigt(*finde(FristenImZeitraum(kHeute), "Anna Albers", FristArt::Anfangsbericht), kHeute));
-    EXPECT_EQ(FristHinweisZeilen(kHeute).size(), 12); // done: nothing left to remind of
+    EXPECT_EQ(z[5], "Clara Cordes - Vergütungsantrag 16.03.2025 (16.12.2024 bis 15.03.2025) - VBVG §§ 14, 15 - "
+                    "überfällig seit 359 Tag(en)");
+    EXPECT_EQ(FristHinweisZeilen(kHeute).size(), 20); // done: nothing left to remind of
 }
 
 TEST_F(FristenListe, DoneAndMovedSurviveARestart) {
@@ -168,9 +184,15 @@ TEST_F(FristenListe, DoneAndMovedSurviveARestart) {
     EXPECT_EQ(anfang->status, "erledigt am 10.03.2026");
     EXPECT_GT(anfang->fristId, 0);
     // The filed quarter no longer warns; the quarter due in five days is still open.
-    const FristEintrag *quartal = finde(liste, "Clara Cordes", FristArt::Verguetung);
+    const FristEintrag *quartal = nullptr;
+    for (const FristEintrag &e : liste)
+        if (e.name == "Clara Cordes" && e.art == FristArt::Verguetung) {
+            EXPECT_NE(e.bezug, d("15.12.2024")) << "the quarter marked done is still listed";
+            if (e.bezug == d("15.03.2026"))
+                quartal = &e;
+        }
     ASSERT_NE(quartal, nullptr);
-    EXPECT_EQ(quartal->faellig, d("15.03.2026"));
+    EXPECT_EQ(quartal->faellig, d("16.03.2026")); // the day after the quarter ending 15.03.2026
     const FristEintrag *rl = finde(liste, "Bernd Berger", FristArt::Rechnungslegung);
     ASSERT_NE(rl, nullptr);
     EXPECT_EQ(rl->faellig, d("20.03.2026"));
@@ -196,6 +218,30 @@ TEST_F(FristenListe, DoneAndMovedSurviveARestart) {
     liste = FristenImZeitraum(kHeute);
     EXPECT_EQ(finde(liste, "Anna Albers", FristArt::Anfangsbericht)->status, QString::fromUtf8("heute fällig"));
     EXPECT_EQ(finde(liste, "Bernd Berger", FristArt::Rechnungslegung)->faellig, d("28.03.2026"));
+}
+
+// Rows an older version stored for a fee quarter carry the quarter's last day as key and
+// as date: they still belong to their quarter, which is now due the day after.
+TEST_F(FristenListe, FeeQuarterRowsStoredUnderTheLastDayStillMatch) {
+    setzeSaetze(modul->cdsFristen,
+                {{{"FristID", 7}, {"BetreuteID", 1}, {"Art", "Verguetung"}, {"Bezug", d("10.03.2026")},
+                  {"Faellig", d("10.03.2026")}, {"Notiz", "Belege fehlen"}},
+                 {{"FristID", 8}, {"BetreuteID", 3}, {"Art", "Verguetung"}, {"Bezug", d("15.03.2026")},
+                  {"Faellig", d("15.03.2026")}, {"Erledigt", d("09.03.2026")}}});
+    dreiBetreute();
+    const QList<FristEintrag> liste = FristenImZeitraum(kHeute);
+    const FristEintrag *albers = finde(liste, "Anna Albers", FristArt::Verguetung);
+    ASSERT_NE(albers, nullptr);
+    EXPECT_EQ(albers->fristId, 7);
+    EXPECT_EQ(albers->notiz, "Belege fehlen");
+    EXPECT_EQ(albers->faellig, d("11.03.2026")); // not the stored last day of the quarter
+    int cordes = 0;
+    for (const FristEintrag &e : liste)
+        if (e.name == "Clara Cordes" && e.art == FristArt::Verguetung) {
+            ++cordes;
+            EXPECT_NE(e.bezug, d("15.03.2026")) << "the quarter marked done is still listed";
+        }
+    EXPECT_EQ(cordes, 5); // the quarters not claimed since 15.12.2024, not the one marked done
 }
 
 TEST_F(FristenListe, GuardiansOwnDatesAndTheAllowanceInsteadOfFees) {

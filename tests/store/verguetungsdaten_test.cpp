@@ -52,6 +52,14 @@ protected:
         antrag.betrag = akte::Geld::ausCent(cent);
         return VerguetungsAngabeEintragen(m(), antrag);
     }
+    // Zander's guardianship marked ended in the ward's record.
+    void zanderBeendet() {
+        Dataset *b = m().cdsBetreute;
+        ASSERT_TRUE(b->locate("BetreuteID", 17));
+        b->edit();
+        b->fieldByName("Aktiv")->setValue(false);
+        b->post();
+    }
     // Zander's first quarter, claimed on 20.04.2026.
     int antragFuerZander() { return antragEintragen(17, "16.01.2026", "15.04.2026", "V-2026-0001", "20.04.2026", 115900); }
     void zweiFaelle() {
@@ -228,7 +236,8 @@ TEST_F(VerguetungsDaten, GestellterAntragNimmtDieGesetzlicheFristAusDerListe) {
     EXPECT_EQ(verguetungsFrist(d("05.05.2026"))->zeitraum, "01.02.2026 bis 30.04.2026");
     const auto erinnertAlbers = [] {
         for (const QString &z : FristHinweisZeilen(d("05.05.2026")))
-            if (z.startsWith("Anton Albers - Vergütungsantrag 30.04.2026"))
+            // The quarter ending 30.04.2026 is claimed from 01.05.2026.
+            if (z.startsWith("Anton Albers - Vergütungsantrag 01.05.2026"))
                 return true;
         return false;
     };
@@ -272,10 +281,12 @@ TEST_F(VerguetungsDaten, FristenAusDenQuartalenJedesNurEinmal) {
         const char *heute;
         QStringList erwartet;
     } faelle[] = {
-        {"20.01.2026", {"15.02.2026 16.11.2025 bis 15.02.2026"}}, // the quarter across 01.01.2026, once
-        {"16.02.2026", {"15.02.2026 16.11.2025 bis 15.02.2026"}},
-        {"01.05.2026", {"15.05.2026 16.02.2026 bis 15.05.2026"}}, // not the moved 30.04. as well
-        {"16.05.2026", {"15.05.2026 16.02.2026 bis 15.05.2026"}},
+        // Each quarter due the day after its last day (15.02. -> 16.02., 15.05. -> 16.05.2026).
+        {"20.01.2026", {"16.02.2026 16.11.2025 bis 15.02.2026"}}, // the quarter across 01.01.2026, once
+        {"16.02.2026", {"16.02.2026 16.11.2025 bis 15.02.2026"}},
+        // The earlier quarter, not claimed, stays; not the moved 30.04. as well.
+        {"01.05.2026", {"16.02.2026 16.11.2025 bis 15.02.2026", "16.05.2026 16.02.2026 bis 15.05.2026"}},
+        {"16.05.2026", {"16.02.2026 16.11.2025 bis 15.02.2026", "16.05.2026 16.02.2026 bis 15.05.2026"}},
     };
     for (const auto &f : faelle)
         EXPECT_EQ(quartale(f.heute), f.erwartet) << f.heute;
@@ -289,8 +300,8 @@ TEST_F(VerguetungsDaten, FristenAusDenQuartalenJedesNurEinmal) {
             perioden << akte::datumText(z.quartal.von) + " bis " + akte::datumText(z.quartal.bis);
     EXPECT_TRUE(perioden.contains("16.02.2026 bis 15.05.2026")) << perioden.join('|').toStdString();
     antragEintragen(3, "16.02.2026", "15.05.2026", "V-2026-0003", "16.05.2026", 90000);
-    EXPECT_EQ(quartale("16.05.2026"), QStringList());
-    EXPECT_EQ(quartale("20.01.2026"), QStringList{"15.02.2026 16.11.2025 bis 15.02.2026"}); // the earlier one stays
+    EXPECT_EQ(quartale("16.05.2026"), QStringList{"16.02.2026 16.11.2025 bis 15.02.2026"}); // the earlier one stays
+    EXPECT_EQ(quartale("20.01.2026"), QStringList{"16.02.2026 16.11.2025 bis 15.02.2026"});
     // Marked done in the deadline list (a claim made on a state's form) takes it away as well.
     std::optional<FristEintrag> frueher;
     for (const FristEintrag &e : FristenImZeitraum(d("20.01.2026")))
@@ -299,17 +310,14 @@ TEST_F(VerguetungsDaten, FristenAusDenQuartalenJedesNurEinmal) {
     ASSERT_TRUE(frueher.has_value());
     ASSERT_TRUE(FristErledigt(*frueher, d("18.02.2026")));
     EXPECT_EQ(quartale("20.01.2026"), QStringList());
+    EXPECT_EQ(quartale("16.05.2026"), QStringList());
 }
 
 // An ended office still owes the fees up to its end; a ward marked ended without an end
 // of office entered owes nothing new.
 TEST_F(VerguetungsDaten, BeendetesAmtBehaeltDieLetztenQuartale) {
     zweiFaelle();
-    Dataset *b = m().cdsBetreute;
-    ASSERT_TRUE(b->locate("BetreuteID", 17));
-    b->edit();
-    b->fieldByName("Aktiv")->setValue(false);
-    b->post();
+    zanderBeendet();
     const auto zander = [](const char *heute) {
         QStringList r;
         for (const FristEintrag &e : FristenImZeitraum(d(heute)))
@@ -319,7 +327,36 @@ TEST_F(VerguetungsDaten, BeendetesAmtBehaeltDieLetztenQuartale) {
     };
     EXPECT_EQ(zander("01.04.2026"), QStringList());
     angabe(17, VerguetungsArt::Amtsende, "30.03.2026");
-    EXPECT_EQ(zander("01.04.2026"), QStringList{"30.03.2026 16.01.2026 bis 30.03.2026"});
+    // The last part ends with the office on 30.03.2026 and is claimed from 31.03.2026.
+    EXPECT_EQ(zander("01.04.2026"), QStringList{"31.03.2026 16.01.2026 bis 30.03.2026"});
+}
+
+// An ended office owes no filing after its end, also where the guardian moved one past it
+// or a row was stored for a date after it; a filing moved before the end is still owed.
+TEST_F(VerguetungsDaten, BeendetesAmtHatKeineFristNachDemEnde) {
+    zweiFaelle();
+    zanderBeendet();
+    angabe(17, VerguetungsArt::Amtsende, "30.03.2026");
+    setzeSaetze(m().cdsFristen,
+                {{{"FristID", 1}, {"BetreuteID", 17}, {"Art", "Jahresbericht"}, {"Bezug", d("01.01.2027")},
+                  {"Faellig", d("15.04.2026")}},
+                 {{"FristID", 2}, {"BetreuteID", 17}, {"Art", "Anfangsbericht"}, {"Bezug", d("01.04.2026")},
+                  {"Faellig", d("25.03.2026")}},
+                 {{"FristID", 3}, {"BetreuteID", 17}, {"Art", "Rechnungslegung"}, {"Bezug", d("31.01.2026")},
+                  {"Faellig", d("01.05.2026")}, {"Erledigt", d("28.04.2026")}}});
+    const auto zander = [](const QList<FristEintrag> &liste) {
+        QStringList r;
+        for (const FristEintrag &e : liste)
+            if (e.betreuteId == 17 && e.art != FristArt::Verguetung)
+                r << e.artText + " " + akte::datumText(e.faellig);
+        r.sort();
+        return r;
+    };
+    EXPECT_EQ(zander(AlleFristen(d("20.04.2026"))),
+              (QStringList{"Anfangsbericht mit Vermögensverzeichnis 25.03.2026", "Rechnungslegung 01.05.2026"}));
+    // Nor in the list of the days around: the moved yearly report of 15.04.2026 is not owed.
+    EXPECT_EQ(zander(FristenImZeitraum(d("10.04.2026"))),
+              (QStringList{"Anfangsbericht mit Vermögensverzeichnis 25.03.2026", "Rechnungslegung 01.05.2026"}));
 }
 
 // Changed tables serve new claims; a claim made keeps the total it was written with.
