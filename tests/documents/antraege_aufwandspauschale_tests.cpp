@@ -7,7 +7,7 @@ namespace {
 
 class Aufwandspauschale : public AntragTest {
 protected:
-    QString ordner() const { return programm + "/ANTRAEGE"; }
+    QString ordner() const { return basis + "/Dokumente/Kuravio/Müller_Anna_7"; }
     QString basisName() const { return ordner() + "/Aufwandspauschale_Müller_Anna_20260305_142501"; }
 
     // Runs the command; the letter's paragraphs and the data file's elements.

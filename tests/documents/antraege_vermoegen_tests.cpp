@@ -11,7 +11,7 @@ const QString kKeine = "Keine gespeicherten Angaben";
 
 class Vermoegen : public AntragTest {
 protected:
-    QString ordner() const { return basis + "/Dokumente/Kuravio"; }
+    QString ordner() const { return basis + "/Dokumente/Kuravio/Müller_Anna_7"; }
     QString ziel(const QString &teil = "Müller_Anna") const {
         return ordner() + "/Vermoegensaufstellung_" + teil + "_20260305_142501.odt";
     }
@@ -245,11 +245,12 @@ TEST_F(Vermoegen, FileNamesFromTheWardsName) {
     struct Fall {
         QVariant vorname, nachname;
         const char *teil;
+        const char *ordner; // the ward's folder, named from the same fields
     };
     const Fall faelle[] = {
-        {"A:B", "C/D", "C_D_A_B"},
-        {QVariant(), QVariant(), "_"}, // "Vermoegensaufstellung___20260305_142501.odt"
-        {"Anna\nMaria", "Müller", "Müller_Anna Maria"},
+        {"A:B", "C/D", "C_D_A_B", "C_D_A_B_7"},
+        {QVariant(), QVariant(), "_", "7"}, // "Vermoegensaufstellung___20260305_142501.odt"
+        {"Anna\nMaria", "Müller", "Müller_Anna Maria", "Müller_Anna Maria_7"},
     };
     for (const Fall &f : faelle) {
         SCOPED_TRACE(f.teil);
@@ -259,7 +260,8 @@ TEST_F(Vermoegen, FileNamesFromTheWardsName) {
         setze(m().cdsBetreute, "Vorname", f.vorname);
         setze(m().cdsBetreute, "Nachname", f.nachname);
         VermoegensaufstellungErstellen();
-        EXPECT_EQ(dateienIn(ordner()), QStringList{QFileInfo(ziel(QString::fromUtf8(f.teil))).fileName()});
+        EXPECT_EQ(dateienIn(basis + "/Dokumente/Kuravio/" + QString::fromUtf8(f.ordner)),
+                  QStringList{QFileInfo(ziel(QString::fromUtf8(f.teil))).fileName()});
     }
 }
 

@@ -9,6 +9,7 @@
 #include "app/kuravioapp.h"
 
 #include "basis/apperror.h"
+#include "documents/dokumentablage.h"
 #include "documents/office.h"
 #include "documents/pdfexport.h"
 #include "dataset/dataset.h"
@@ -326,7 +327,7 @@ bool speichereListe(const QString &programm, const QString &pfad) {
         throw AppError(QStringLiteral("Button2 wurde nicht gefunden."));
     knopf->click();
     const QFileInfoList listen =
-        QDir(programm + QStringLiteral("/ODT")).entryInfoList({QStringLiteral("*.odt")}, QDir::Files, QDir::Time);
+        QDir(DokumentAblage()).entryInfoList({QStringLiteral("*.odt")}, QDir::Files, QDir::Time);
     if (listen.isEmpty())
         throw AppError(QStringLiteral("Die Liste wurde nicht geschrieben."));
     const QString office = BA_FindLibreOfficeExe();
@@ -488,7 +489,7 @@ int main(int argc, char **argv) {
             setShellService(nullptr);
         }
         const int nr = tabs->count() + 3;
-        alleGespeichert &= dokumentAlsBilder(einzigesOdt(BasisOrdner() + QStringLiteral("/ANTRAEGE")), programm.path(),
+        alleGespeichert &= dokumentAlsBilder(einzigesOdt(BetreutenAblage()), programm.path(),
                                              ausgabe + QStringLiteral("/%1_Aufwandspauschale").arg(nr, 2, 10, QLatin1Char('0')));
         alleGespeichert &= dokumentAlsBilder(aufstellung, programm.path(),
                                              ausgabe + QStringLiteral("/%1_Vermoegensaufstellung").arg(nr + 1, 2, 10, QLatin1Char('0')));
