@@ -1,6 +1,9 @@
 // The asset statement: the asset table, totals, assessment, files and messages.
 #include "antraegetest.h"
 
+#include "documents/aufwandspauschale.h"
+#include "documents/dokumentablage.h"
+
 #include "documents/vermoegensaufstellung.h"
 
 namespace {
@@ -11,8 +14,13 @@ const QString kKeine = "Keine gespeicherten Angaben";
 
 class Vermoegen : public AntragTest {
 protected:
-    QString ordner() const { return basis + "/Dokumente/Kuravio/Müller_Anna_7"; }
-    QString ziel(const QString &teil = "Müller_Anna") const {
+    // The current ward's folder, named from its record as it is now.
+    QString ordner() {
+        const QString b = "cdsBetreute";
+        return basis + "/Dokumente/Kuravio/" +
+               BetreutenOrdnerName(AP_FeldCDS(b, "Nachname"), AP_FeldCDS(b, "Vorname"), AP_FeldCDS(b, "BetreuteID").toInt());
+    }
+    QString ziel(const QString &teil = "Müller_Anna") {
         return ordner() + "/Vermoegensaufstellung_" + teil + "_20260305_142501.odt";
     }
 
@@ -341,6 +349,7 @@ TEST_F(Vermoegen, NotOpenedTriesTheDesktopAndSaysSo) {
 
 TEST_F(Vermoegen, WriteFailureIsReportedWithItsReason) {
     beispielDaten();
+    QDir().mkpath(QFileInfo(ordner()).path());
     testsupport::writeAll(ordner(), "kein Ordner");
     VermoegensaufstellungErstellen();
     ASSERT_EQ(meldungen.log.size(), 1);
