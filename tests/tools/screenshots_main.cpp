@@ -321,7 +321,7 @@ QString dateiTeil(QString text) {
 
 // The list written by the button "Liste ausdrucken", rendered by LibreOffice in a
 // private profile as the PNG of its first page.
-bool speichereListe(const QString &programm, const QString &pfad) {
+bool speichereListe(const QString &pfad) {
     QPushButton *knopf = Form4->findChild<QPushButton *>(QStringLiteral("Button2"));
     if (!knopf)
         throw AppError(QStringLiteral("Button2 wurde nicht gefunden."));
@@ -465,7 +465,7 @@ int main(int argc, char **argv) {
             }
         }
         Form4->resize(1280, 800);
-        alleGespeichert &= speichereListe(programm.path(), ausgabe + QStringLiteral("/%1_Liste_ausdrucken.png")
+        alleGespeichert &= speichereListe(ausgabe + QStringLiteral("/%1_Liste_ausdrucken.png")
                                                                           .arg(tabs->count() + 3, 2, 10, QLatin1Char('0')));
         tabs->setCurrentIndex(0);
 
