@@ -8,6 +8,7 @@
 #include "basis/apperror.h"
 #include "dataset/dataset.h"
 #include "dataset/fieldvalue.h"
+#include "documents/dokumentablage.h"
 #include "documents/pdfexport.h"
 #include "login/login.h"
 #include "store/abrechnungsdaten.h"
@@ -28,6 +29,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -181,6 +183,20 @@ TForm2::TForm2(QWidget *parent) : QWidget(parent, Qt::Window) {
     EditBelegGrenze->setPlaceholderText(QStringLiteral("0,00"));
     abrechnungLayout->addRow(QStringLiteral("Beleg nötig für Buchungen über (€):"), EditBelegGrenze);
 
+    auto *dokumente = new QGroupBox(QStringLiteral("Dokumente"), this);
+    dokumente->setObjectName(QStringLiteral("GroupBoxDokumente"));
+    auto *dokumenteLayout = new QFormLayout(dokumente);
+    dokumenteLayout->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto *ordnerZeile = new QHBoxLayout;
+    EditDokumentOrdner = new QLineEdit(dokumente);
+    EditDokumentOrdner->setObjectName(QStringLiteral("EditDokumentOrdner"));
+    ButtonDokumentOrdner = new QPushButton(QStringLiteral("Wählen..."), dokumente);
+    ButtonDokumentOrdner->setObjectName(QStringLiteral("ButtonDokumentOrdner"));
+    connect(ButtonDokumentOrdner, &QPushButton::clicked, this, &TForm2::DokumentOrdnerWaehlen);
+    ordnerZeile->addWidget(EditDokumentOrdner, 1);
+    ordnerZeile->addWidget(ButtonDokumentOrdner);
+    dokumenteLayout->addRow(QStringLiteral("Ordner für Dokumente (je Betreute ein Unterordner):"), ordnerZeile);
+
     GroupBoxBuerobetrieb = new BuerobetriebGruppe(this);
 
     Button1 = new QPushButton(QStringLiteral("Weiter..."), this);
@@ -204,6 +220,7 @@ TForm2::TForm2(QWidget *parent) : QWidget(parent, Qt::Window) {
     layout->addWidget(fristen);
     layout->addWidget(verguetung);
     layout->addWidget(abrechnung);
+    layout->addWidget(dokumente);
     layout->addStretch(1);
     layout->addLayout(unten);
     resize(QSize(820, sizeHint().height()));
@@ -233,7 +250,7 @@ void TForm2::showEvent(QShowEvent *event) {
 void TForm2::closeEvent(QCloseEvent *event) {
     // A date that is no date keeps the window open, so that nothing typed is lost.
     if (!EigeneFristenUebernehmen() || !KalenderUebernehmen() || !BelegGrenzeUebernehmen() ||
-        !GroupBoxBuerobetrieb->uebernehmen()) {
+        !DokumentOrdnerUebernehmen() || !GroupBoxBuerobetrieb->uebernehmen()) {
         event->ignore();
         return;
     }
@@ -290,6 +307,7 @@ void TForm2::EigeneFristenAnzeigen() {
     EditKalenderDatei->setText(kalender.datei);
     CheckBoxKalenderNamen->setChecked(kalender.mitNamen);
     EditBelegGrenze->setText(BelegGrenze().text());
+    EditDokumentOrdner->setText(QDir::toNativeSeparators(DokumentAblage()));
     GroupBoxBuerobetrieb->anzeigen();
 }
 
@@ -332,6 +350,34 @@ bool TForm2::KalenderUebernehmen() {
     } catch (const std::exception &e) {
         messages().showMessage(failureText(e));
         EditKalenderDatei->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void TForm2::DokumentOrdnerWaehlen() {
+    FileDialogRequest r;
+    r.title = QStringLiteral("Ordner für die Dokumente wählen");
+    const QString bisher = QDir::fromNativeSeparators(EditDokumentOrdner->text().trimmed());
+    r.initialFolder = QFileInfo(bisher).isDir() ? bisher : DokumenteOrdner();
+    const QString ordner = fileDialogs().folderName(r);
+    if (ordner.isEmpty())
+        return;
+    // Said at once, not only when the window is left.
+    try {
+        DokumentAblageSetzen(ordner);
+        EditDokumentOrdner->setText(QDir::toNativeSeparators(DokumentAblage()));
+    } catch (const std::exception &e) {
+        messages().showMessage(failureText(e));
+    }
+}
+
+bool TForm2::DokumentOrdnerUebernehmen() {
+    try {
+        DokumentAblageSetzen(QDir::fromNativeSeparators(EditDokumentOrdner->text().trimmed()));
+    } catch (const std::exception &e) {
+        messages().showMessage(failureText(e));
+        EditDokumentOrdner->setFocus();
         return false;
     }
     return true;
@@ -442,7 +488,7 @@ void TForm2::ButtonPasswortAendernClick() {
 
 void TForm2::Button1Click() {
     if (!EigeneFristenUebernehmen() || !KalenderUebernehmen() || !BelegGrenzeUebernehmen() ||
-        !GroupBoxBuerobetrieb->uebernehmen())
+        !DokumentOrdnerUebernehmen() || !GroupBoxBuerobetrieb->uebernehmen())
         return;
     try {
         TDataModule3 *m = DataModule3;

@@ -56,6 +56,10 @@ public:
     QLineEdit *EditBelegGrenze = nullptr;
     QPushButton *ButtonKalenderDatei = nullptr;
     QCheckBox *CheckBoxKalenderNamen = nullptr;
+    // The one folder every document goes to (a folder per ward in it); kept in the data
+    // folder's settings file. Shows the default when none was chosen.
+    QLineEdit *EditDokumentOrdner = nullptr;
+    QPushButton *ButtonDokumentOrdner = nullptr;
     // The office mode: server, database, user; the password in the keyring.
     BuerobetriebGruppe *GroupBoxBuerobetrieb = nullptr;
 
@@ -70,6 +74,10 @@ protected:
     void KalenderDateiWaehlen();
     // Stores the calendar choice; false (with a message) when it cannot be kept.
     bool KalenderUebernehmen();
+    // Asks for the documents folder.
+    void DokumentOrdnerWaehlen();
+    // Stores the documents folder; false (with a message) when it cannot take documents.
+    bool DokumentOrdnerUebernehmen();
     // Keeps the receipt limit typed; false with a message when it is no amount.
     bool BelegGrenzeUebernehmen();
     void showEvent(QShowEvent *event) override;

@@ -21,6 +21,12 @@ public:
     virtual QString saveFileName(const FileDialogRequest &request) = 0;
     // The chosen existing file, or empty when the user cancelled.
     virtual QString openFileName(const FileDialogRequest &request) = 0;
+    // The chosen existing folder, or empty when the user cancelled (title and
+    // initialFolder are used).
+    virtual QString folderName(const FileDialogRequest &request) {
+        (void)request;
+        return {};
+    }
 };
 
 // The installed service. Before anything is installed a default answers every

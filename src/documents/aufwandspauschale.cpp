@@ -332,8 +332,6 @@ void AP_CreateOdtLibreOffice(const QString &briefPfad, const AP_Werte &w, const 
 
 // ---------------------------------------------------------------- files and command
 
-QString AP_AusgabeOrdner() { return BasisOrdner() + QStringLiteral("/ANTRAEGE"); }
-
 QString AP_BasisName(const AP_Werte &w, const QDateTime &zeit) {
     return QStringLiteral("Aufwandspauschale_")
            + AP_DateiNameSicher(w.betreuteNachname + QLatin1Char('_') + w.betreuteVorname) + QLatin1Char('_')
@@ -362,9 +360,7 @@ void AufwandspauschaleErstellen() {
             return;
         }
 
-        const QString ordner = AP_AusgabeOrdner();
-        DokumentOrdnerAnlegen(ordner);
-        const QString basis = QDir(ordner).filePath(AP_BasisName(w, clockNow()));
+        const QString basis = QDir(BetreutenAblage()).filePath(AP_BasisName(w, clockNow()));
         const QString brief = basis + QStringLiteral(".odt");
         const QString daten = basis + QStringLiteral(".xml");
 

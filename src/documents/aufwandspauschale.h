@@ -67,8 +67,6 @@ QString AP_ContentXml(const QString &body);
 void AP_CreateOdtLibreOffice(const QString &briefPfad, const AP_Werte &w, const QString &datenDateiPfad);
 
 // ---- files
-// The folder "ANTRAEGE" in the base folder (beside the program when that is writable).
-QString AP_AusgabeOrdner();
 // "Aufwandspauschale_" + safe "Nachname_Vorname" + "_" + yyyyMMdd_HHmmss.
 QString AP_BasisName(const AP_Werte &w, const QDateTime &zeit);
 

@@ -8,15 +8,43 @@
 #include "protect/protect.h"
 #include "dienste/filedialogs.h"
 #include "dienste/services.h"
+#include "documents/aufwandspauschale.h"
+#include "documents/dateiname.h"
+#include "store/einstellungen.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStringList>
 
 namespace {
 
 constexpr QFileDevice::Permissions kNurBesitzer = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+const QString kSchluesselAblage = QStringLiteral("Dokumentordner");
+
+QString standardAblage() { return QDir::cleanPath(DokumenteOrdner() + QStringLiteral("/Kuravio")); }
+
+// A folder is refused where a file in it would be: the same check as for every path
+// the guardian chooses, made for a file name in it.
+void ablagePruefen(const QString &ordner) {
+    if (ordner.isEmpty() || !QDir::isAbsolutePath(ordner))
+        throw AppError(QStringLiteral("Bitte für die Dokumente einen vollständigen Ordner angeben (z. B. "
+                                      "/home/name/Dokumente/Kuravio)."));
+    if (const QString link = VerknuepfungAbgelehnt(ordner); !link.isEmpty())
+        throw AppError(link);
+    const QString grund = NutzerZielAbgelehnt(QDir(ordner).filePath(QStringLiteral("Dokument.odt")));
+    if (!grund.isEmpty())
+        throw AppError(QStringLiteral("Der Ordner %1 kann die Dokumente nicht aufnehmen: %2")
+                           .arg(QDir::toNativeSeparators(ordner), grund));
+}
+
+QString angelegt(const QString &ordner) {
+    ablagePruefen(ordner);
+    DokumentOrdnerAnlegen(ordner);
+    return ordner;
+}
 
 } // namespace
 
@@ -59,6 +87,51 @@ QString OhneUnzulaessigeXmlZeichen(const QString &text) { return OdtXmlZeichenBe
 
 QString DokumenteOrdner() { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
 
+QString DokumentAblage() {
+    const QString gewaehlt = EinstellungLesen(kSchluesselAblage).value_or(QString());
+    return gewaehlt.isEmpty() ? standardAblage() : QDir::cleanPath(gewaehlt);
+}
+
+void DokumentAblageSetzen(const QString &ordner) {
+    QString neu = QDir::cleanPath(ordner.trimmed());
+    if (ordner.trimmed().isEmpty() || neu == standardAblage())
+        neu.clear();
+    else
+        ablagePruefen(neu);
+    if (neu != EinstellungLesen(kSchluesselAblage).value_or(QString()))
+        EinstellungSetzen(kSchluesselAblage, neu);
+}
+
+QString BetreutenOrdnerName(const QString &nachname, const QString &vorname, int nummer) {
+    QStringList teile;
+    for (const QString &t : {nachname.simplified(), vorname.simplified()})
+        if (!t.isEmpty())
+            teile << t;
+    if (nummer > 0)
+        teile << QString::number(nummer);
+    return AP_DateiNameSicher(teile.join(QLatin1Char('_')));
+}
+
+QString DokumentAblageAngelegt() { return angelegt(DokumentAblage()); }
+
+QString BetreutenAblage() {
+    const QString b = QStringLiteral("cdsBetreute");
+    const QString nachname = AP_FeldCDS(b, QStringLiteral("Nachname"));
+    const QString vorname = AP_FeldCDS(b, QStringLiteral("Vorname"));
+    const int nummer = AP_FeldCDS(b, QStringLiteral("BetreuteID")).toInt();
+    if (nachname.isEmpty() && vorname.isEmpty() && nummer <= 0)
+        return DokumentAblageAngelegt();
+    return angelegt(QDir(DokumentAblage()).filePath(BetreutenOrdnerName(nachname, vorname, nummer)));
+}
+
+QString FreierDokumentPfad(const QString &ordner, const QString &basis) {
+    QString pfad = QDir(ordner).filePath(basis + QStringLiteral(".odt"));
+    for (int n = 2; QFileInfo::exists(pfad); ++n)
+        pfad = QDir(ordner).filePath(QStringLiteral("%1_%2.odt").arg(basis).arg(n));
+    NutzerZielPruefen(pfad);
+    return pfad;
+}
+
 QString MitOdtEndung(const QString &path) {
     if (path.endsWith(QStringLiteral(".odt"), Qt::CaseInsensitive))
         return path;
@@ -71,7 +144,7 @@ QString OdtZielErfragen(const QString &titel, const QString &dateiName, const QS
     anfrage.filter = QStringLiteral("LibreOffice Writer Dokument (*.odt)|*.odt");
     anfrage.defaultExtension = QStringLiteral("odt");
     anfrage.proposedName = dateiName;
-    anfrage.initialFolder = ordner.isEmpty() ? DokumenteOrdner() : ordner;
+    anfrage.initialFolder = ordner.isEmpty() ? BetreutenAblage() : ordner;
     const QString gewaehlt = SpeicherortErfragen(anfrage);
     if (gewaehlt.isEmpty())
         return {};

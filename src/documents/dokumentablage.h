@@ -25,6 +25,25 @@ QString OhneUnzulaessigeXmlZeichen(const QString &text);
 
 // The documents folder as the desktop reports it.
 QString DokumenteOrdner();
+
+// The one folder every document goes to: the folder chosen in the profile, by default
+// "Kuravio" in the desktop's documents folder. Not created here.
+QString DokumentAblage();
+// Stores the folder chosen in the profile; "" or the default itself keeps the default.
+// AppError (German) for a path that is not complete or a folder a document may not
+// be written to (the data folder, the key's folder, a link).
+void DokumentAblageSetzen(const QString &ordner);
+// A ward's folder name inside the documents folder: "Nachname_Vorname_Nr" with
+// characters a file name cannot carry replaced.
+QString BetreutenOrdnerName(const QString &nachname, const QString &vorname, int nummer);
+// The folder for the current ward's documents (the documents folder itself without a
+// current ward), checked and created owner-only. AppError (German) when refused.
+QString BetreutenAblage();
+// The documents folder itself, checked and created (for documents of all wards).
+QString DokumentAblageAngelegt();
+// "<basis>.odt" in the folder, or "<basis>_2.odt", … when that name is taken; checked
+// like every path the guardian chooses (AppError with the reason).
+QString FreierDokumentPfad(const QString &ordner, const QString &basis);
 // `path` with ".odt" appended unless it already ends so (letter case ignored).
 QString MitOdtEndung(const QString &path);
 // Asks for the target file with the given title and proposed file name ("" when the

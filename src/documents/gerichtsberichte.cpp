@@ -289,18 +289,8 @@ int aktuelleBetreuteId(const TDataModule3 &modul) {
                : 0;
 }
 
-// "<base>.odt" in the folder, or "<base>_2.odt", … when that name is taken.
-QString freierName(const QString &ordner, const QString &basis) {
-    QString pfad = QDir(ordner).filePath(basis + QStringLiteral(".odt"));
-    for (int n = 2; QFileInfo::exists(pfad); ++n)
-        pfad = QDir(ordner).filePath(QStringLiteral("%1_%2.odt").arg(basis).arg(n));
-    return pfad;
-}
-
 void schreiben(const QString &was, const QString &basis, const QString &koerper, const GerichtsberichtFertig &fertig) {
-    const QString ordner = VA_ZielOrdner();
-    DokumentOrdnerAnlegen(ordner);
-    const QString ziel = freierName(ordner, basis);
+    const QString ziel = FreierDokumentPfad(BetreutenAblage(), basis);
     OdtPaketSchreiben(ziel, QStringLiteral("BERICHT_ODT_") + OdtStempel17(clockNow()),
                       {{QStringLiteral("META-INF/manifest.xml"), OdtManifestXml(ManifestForm::Eingerueckt, false)},
                        {QStringLiteral("styles.xml"), BA_StylesXml()},

@@ -251,9 +251,7 @@ void VerguetungsantragErstellen(TDataModule3 &modul, int quartal,
         }
 
         const AP_Werte w = AP_WerteLesen();
-        const QString ordner = AP_AusgabeOrdner();
-        DokumentOrdnerAnlegen(ordner);
-        const QString brief = QDir(ordner).filePath(VA_BasisName(w, a.nummer) + QStringLiteral(".odt"));
+        const QString brief = FreierDokumentPfad(BetreutenAblage(), VA_BasisName(w, a.nummer));
         OdtPaketSchreiben(brief, QStringLiteral("VA_ODT_") + OdtStempel17(clockNow()),
                           {{QStringLiteral("META-INF/manifest.xml"), OdtManifestXml(ManifestForm::Eingerueckt, false)},
                            {QStringLiteral("styles.xml"), BA_StylesXml()},

@@ -260,10 +260,6 @@ const QString kVermoegenOhneProfil =
     QStringLiteral("Bitte legen Sie zuerst Ihr Profil mit Namen und Anschrift an: Die Vermögensaufstellung braucht "
                    "einen Absender und eine Unterschrift.");
 
-QString VA_ZielOrdner() {
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Kuravio");
-}
-
 namespace {
 
 struct Tabelle {
@@ -368,9 +364,8 @@ void erstelle() {
                                    "Angaben nicht möglich.");
 
     const QString content = BuildContentXml(w, t.zeilen, vermoegen.summe.textMitEuro(), bewertung);
-    // The dialog starts in the program's own folder of court documents (owner-only).
-    const QString ordner = VA_ZielOrdner();
-    DokumentOrdnerAnlegen(ordner);
+    // The dialog starts in the ward's folder of the documents folder.
+    const QString ordner = BetreutenAblage();
     const QDateTime jetzt = clockNow();
     const QString ziel = OdtZielErfragen(QStringLiteral("Vermögensaufstellung als ODT speichern"),
                                          QStringLiteral("Vermoegensaufstellung_")

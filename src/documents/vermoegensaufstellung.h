@@ -52,8 +52,6 @@ QString BemerkungenAlsSatz(const QStringList &bemerkungen);
 // "(Betreuungsgericht)"): the statement prints that line below the name itself.
 QString GerichtOhneBetreuungsgericht(const QString &name);
 
-// The target folder: "Kuravio" in the user's documents folder.
-QString VA_ZielOrdner();
 
 // The refusal when the guardian's profile holds no name: sender and signature would be empty.
 extern const QString kVermoegenOhneProfil;

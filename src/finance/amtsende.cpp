@@ -460,11 +460,10 @@ void BetreuungBeenden(TDataModule3 &modul, AmtsendeGrund grund, QDate ende,
         else
             dokumente = {{QStringLiteral("Vermoegensverzeichnis_Ende_") + name, SchlussVermoegensverzeichnisInhalt(w)},
                          {QStringLiteral("Schlussmitteilung_Herausgabe_") + name, HerausgabemitteilungInhalt(w)}};
-        const QString ordner = AP_AusgabeOrdner();
-        DokumentOrdnerAnlegen(ordner);
+        const QString ordner = BetreutenAblage();
         AmtsendeErgebnis e;
         for (const Dokument &d : dokumente) {
-            const QString pfad = QDir(ordner).filePath(d.basis + QStringLiteral(".odt"));
+            const QString pfad = FreierDokumentPfad(ordner, d.basis);
             BA_CreateOdtA4(pfad, d.inhalt);
             DateiNurFuerBesitzer(pfad);
             e.dokumente << pfad;

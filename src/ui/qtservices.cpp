@@ -132,6 +132,19 @@ QString QtFileDialogService::saveFileName(const FileDialogRequest &request) { re
 
 QString QtFileDialogService::openFileName(const FileDialogRequest &request) { return runFileDialog(request, false); }
 
+QString QtFileDialogService::folderName(const FileDialogRequest &request) {
+    QFileDialog dialog(meldungsEltern());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setWindowTitle(request.title);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (!request.initialFolder.isEmpty() && QDir(request.initialFolder).exists())
+        dialog.setDirectory(request.initialFolder);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
+}
+
 void installQtServices() {
     static QtMessageService messageService;
     static QtShellService shellService;

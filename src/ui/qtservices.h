@@ -29,6 +29,7 @@ class QtFileDialogService final : public FileDialogService {
 public:
     QString saveFileName(const FileDialogRequest &request) override;
     QString openFileName(const FileDialogRequest &request) override;
+    QString folderName(const FileDialogRequest &request) override;
 };
 
 // Installs one process-wide instance of each Qt implementation (needs a QApplication).

@@ -7,6 +7,7 @@
 #include "basis/zipfile.h"
 #include "platform/clock.h"
 #include "store/datafiles.h"
+#include "documents/dokumentablage.h"
 #include "dienste/services.h"
 
 #include <QDir>
@@ -162,23 +163,10 @@ void ErstelleDBGridAlsODT(const ListenGrid *grid, const QString &path, const QSt
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-QString ListenOrdner() {
-    const QString ordner = BasisOrdner() + QStringLiteral("/ODT");
-    if (!QFileInfo(ordner).isDir()) {
-        if (!QDir().mkpath(ordner))
-            throw AppError(QStringLiteral("Der Ordner %1 konnte nicht angelegt werden.").arg(QDir::toNativeSeparators(ordner)));
-        QFile::setPermissions(ordner, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
-    return ordner;
-}
-
 QString NeuerListenPfad(const QDateTime &zeit) {
-    const QDir ordner(ListenOrdner());
-    const QString basis = QStringLiteral("Uebersicht_Betreute_") + zeit.toString(QStringLiteral("yyyyMMdd_HHmmss"));
-    QString pfad = ordner.filePath(basis + QStringLiteral(".odt"));
-    for (int n = 2; QFileInfo::exists(pfad); ++n)
-        pfad = ordner.filePath(basis + QStringLiteral("_%1.odt").arg(n));
-    return pfad;
+    // The list names every ward: it lies in the documents folder itself.
+    return FreierDokumentPfad(DokumentAblageAngelegt(),
+                              QStringLiteral("Uebersicht_Betreute_") + zeit.toString(QStringLiteral("yyyyMMdd_HHmmss")));
 }
 
 void ListeAusdrucken(const ListenGrid *grid) {

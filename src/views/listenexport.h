@@ -49,10 +49,9 @@ QString ListeContentXml(Dataset *dataset, const QList<TODTSpalte> &spalten, cons
 // left at `path` by a failed write, and no temporary entry file stays behind.
 void ErstelleDBGridAlsODT(const ListenGrid *grid, const QString &path, const QString &title);
 
-// The folder "ODT" in the base folder (created owner-only when missing), and the path
-// of a new list in it: "Uebersicht_Betreute_" + yyyymmdd_hhnnss + ".odt" (a list of the same
-// second is not overwritten: a number is added).
-QString ListenOrdner();
+// The path of a new list in the documents folder (created owner-only when missing):
+// "Uebersicht_Betreute_" + yyyymmdd_hhnnss + ".odt" (a list of the same second is not
+// overwritten: a number is added).
 QString NeuerListenPfad(const QDateTime &zeit);
 
 // The command of the button "Liste ausdrucken": writes the list of the grid, opens it

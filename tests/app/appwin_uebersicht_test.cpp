@@ -5,6 +5,7 @@
 #include "app/form4.h"
 #include "app/kuravioapp.h"
 #include "datensaetze.h"
+#include "documents/dokumentablage.h"
 #include "documents/office.h"
 #include "basis/zipfile.h"
 #include "platform/clock.h"
@@ -116,7 +117,7 @@ TEST_F(UebersichtTabTest, ButtonListeAusdruckenWritesAndOpensTheListOnce) {
     auto *knopf = form->findChild<QPushButton *>("Button2");
     ASSERT_NE(knopf, nullptr);
     knopf->click();
-    const QString pfad = programm + "/ODT/Uebersicht_Betreute_20260310_093000.odt";
+    const QString pfad = DokumentAblage() + "/Uebersicht_Betreute_20260310_093000.odt";
     EXPECT_TRUE(QFile::exists(pfad));
     EXPECT_TRUE(QString::fromUtf8(ZipReader(pfad).read("content.xml"))
                     .contains("text:outline-level=\"1\">Übersicht der Betreuten</text:h>"));

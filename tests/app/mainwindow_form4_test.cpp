@@ -5,6 +5,7 @@
 #include "app/form2.h"
 #include "app/form4.h"
 #include "app/kuravioapp.h"
+#include "documents/dokumentablage.h"
 #include "documents/office.h"
 #include "documents/pdfexport.h"
 #include "documents/vermoegensaufstellung.h"
@@ -560,7 +561,7 @@ TEST_F(MainWindowTest, CourtLetterCommandsAreConnected) {
     ASSERT_EQ(msgs.log.size(), 2);
     EXPECT_TRUE(msgs.log[0].text.startsWith("LibreOffice wurde nicht gefunden.\n\n")) << msgs.log[0].text.toStdString();
     EXPECT_EQ(msgs.log[1].text, "Es ist kein aktueller Betreuter ausgewählt.");
-    EXPECT_FALSE(QFileInfo::exists(programm + "/ANTRAEGE"));
+    EXPECT_FALSE(QFileInfo::exists(DokumentAblage()));
 }
 
 TEST_F(MainWindowTest, ProfilShowsTheProfileWindowWithoutWaiting) {

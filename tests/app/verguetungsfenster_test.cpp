@@ -6,7 +6,10 @@
 #include "app/form2.h"
 #include "app/form4.h"
 #include "app/kuravioapp.h"
+#include "app/amtsendedialog.h"
 #include "app/verguetungsfenster.h"
+#include "documents/dokumentablage.h"
+#include "fakefiledialogs.h"
 #include "documents/pdfexport.h"
 #include "platform/clock.h"
 #include "store/store.h"
@@ -17,6 +20,11 @@
 #include "fakeservices.h"
 
 #include <QAction>
+#include <QDialogButtonBox>
+#include <QDirIterator>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStandardPaths>
 #include <QApplication>
 #include <QTimer>
 #include <QComboBox>
@@ -319,4 +327,130 @@ TEST_F(VerguetungsFensterTest, StundenUndStundensatzEingeben) {
     EXPECT_EQ(f.stunden[0].minuten, 150);
     ASSERT_EQ(f.stundensatz.size(), 1u);
     EXPECT_EQ(f.stundensatz[0].wert, "3");
+}
+
+namespace {
+
+// Every file ending in ".odt" below the folder, as paths relative to it.
+QStringList dokumenteUnter(const QString &ordner) {
+    QStringList gefunden;
+    QDirIterator it(ordner, {"*.odt"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        gefunden << QDir(ordner).relativeFilePath(it.next());
+    gefunden.sort();
+    return gefunden;
+}
+
+} // namespace
+
+// Report, fee claim, closing documents and overview list, each made through the main
+// window: all of them in the ward's folder of "Kuravio" in the desktop's documents
+// folder (the list, naming every ward, in that folder itself), none in a hidden folder
+// or beside the data.
+TEST_F(VerguetungsFensterTest, JedesDokumentImOrdnerDesBetreutenUnterDokumente) {
+    const QString dokumente = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_FALSE(dokumente.isEmpty());
+    const QString kuravio = dokumente + "/Kuravio";
+    const int id = modul->cdsBetreute->fieldByName("BetreuteID")->asInteger();
+    const QString ward = "Albers_Anna_" + QString::number(id);
+    setzeSaetze(modul->cdsUserDat, {{{"ID", 1}, {"Vorname", "Bernd"}, {"Nachname", "Berater"},
+                                     {"Strasse", "Ringstraße 1"}, {"PLZ", "50667"}, {"Ort", "Köln"}}});
+    setzeSaetze(modul->cdsAmtsgericht, {{{"AmtsgerichtID", 1}, {"BetreuteID", id}, {"Name", "Amtsgericht Köln"},
+                                         {"NZS", "12 XVII 34/26"}, {"BetreuungSEIT", QDate(2026, 1, 31)}}});
+    modul->cdsBetreute->first();
+    form->SyncAllDetailsToCurrentBetreute();
+
+    QAction *anfang = form->findChild<QAction *>("Anfangsbericht1");
+    ASSERT_NE(anfang, nullptr);
+    anfang->trigger();
+    ASSERT_EQ(msgs.texts().size(), 1);
+    EXPECT_TRUE(msgs.texts()[0].startsWith("Der Anfangsbericht wurde erstellt")) << qPrintable(msgs.texts()[0]);
+
+    form->findChild<QAction *>("Verguetung1")->trigger();
+    fenster = form->findChild<VerguetungsFenster *>();
+    ASSERT_NE(fenster, nullptr);
+    fenster->TabelleVerguetung->selectRow(0);
+    fenster->ButtonAntrag->click();
+    ASSERT_EQ(msgs.texts().size(), 2);
+    EXPECT_TRUE(msgs.texts()[1].startsWith("Der Vergütungsantrag V-2026-0001")) << qPrintable(msgs.texts()[1]);
+
+    auto *liste = form->findChild<QPushButton *>("Button2");
+    ASSERT_NE(liste, nullptr);
+    liste->click();
+    ASSERT_EQ(msgs.texts().size(), 3);
+
+    QMenu *menue = form->MainMenu1->findChild<QMenu *>("Betreuung1");
+    ASSERT_NE(menue, nullptr);
+    QAction *beenden = menue->findChild<QAction *>("BetreuungBeenden1");
+    ASSERT_NE(beenden, nullptr);
+    bool gefragt = false;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<BetreuungBeendenDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        gefragt = true;
+        d->ComboBoxGrund->setCurrentIndex(2);
+        d->EditEnde->setText("15.05.2026");
+        d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    beenden->trigger();
+    ASSERT_TRUE(gefragt);
+    ASSERT_EQ(msgs.texts().size(), 4);
+    EXPECT_TRUE(msgs.texts()[3].startsWith("Die Betreuung von Anna Albers ist zum 15.05.2026 beendet"))
+        << qPrintable(msgs.texts()[3]);
+
+    const QStringList erwartet{ward + "/Anfangsbericht_Albers_Anna.odt",
+                               ward + "/Schlussmitteilung_Herausgabe_Albers_Anna_20260515.odt",
+                               ward + "/Verguetungsantrag_V-2026-0001_Albers_Anna.odt",
+                               ward + "/Vermoegensverzeichnis_Ende_Albers_Anna_20260515.odt",
+                               "Uebersicht_Betreute_20260520_090000.odt"};
+    EXPECT_EQ(dokumenteUnter(kuravio), erwartet);
+    // The ward's folder is the owner's alone.
+    EXPECT_EQ(QFileInfo(kuravio + "/" + ward).permissions() & 0x0077, 0);
+    // Nothing in a hidden folder of the home folder, nothing beside the data.
+    EXPECT_TRUE(dokumenteUnter(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).isEmpty());
+    EXPECT_TRUE(dokumenteUnter(programm).isEmpty()) << qPrintable(dokumenteUnter(programm).join('|'));
+}
+
+// The documents folder chosen in the profile takes every document; a folder inside
+// the data folder is refused with the reason and the choice stays as it was.
+TEST_F(VerguetungsFensterTest, DokumentOrdnerAusDemProfil) {
+    const QString gewaehlt = testsupport::freshDir("akten");
+    TForm2 profil;
+    profil.show();
+    auto *ordner = profil.findChild<QLineEdit *>("EditDokumentOrdner");
+    ASSERT_NE(ordner, nullptr);
+    EXPECT_EQ(ordner->text(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/Kuravio");
+    {
+        RecordingFileDialogs dialoge;
+        dialoge.answers.enqueue(programm + "/DATA");
+        profil.findChild<QPushButton *>("ButtonDokumentOrdner")->click();
+        ASSERT_EQ(dialoge.log.size(), 1);
+        EXPECT_EQ(dialoge.log[0].kind, RecordedDialog::Folder);
+        ASSERT_EQ(msgs.texts().size(), 1);
+        EXPECT_TRUE(msgs.texts()[0].contains("Datenordner")) << qPrintable(msgs.texts()[0]);
+        EXPECT_EQ(DokumentAblage(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/Kuravio");
+        dialoge.answers.enqueue(gewaehlt);
+        profil.findChild<QPushButton *>("ButtonDokumentOrdner")->click();
+    }
+    EXPECT_EQ(ordner->text(), gewaehlt);
+    profil.findChild<QPushButton *>("Button1")->click();
+    EXPECT_FALSE(profil.isVisible());
+    EXPECT_EQ(DokumentAblage(), gewaehlt);
+
+    form->findChild<QAction *>("Verguetung1")->trigger();
+    fenster = form->findChild<VerguetungsFenster *>();
+    ASSERT_NE(fenster, nullptr);
+    fenster->TabelleVerguetung->selectRow(0);
+    fenster->ButtonAntrag->click();
+    form->findChild<QPushButton *>("Button2")->click();
+    const QString ward = "Albers_Anna_" + QString::number(modul->cdsBetreute->fieldByName("BetreuteID")->asInteger());
+    EXPECT_EQ(dokumenteUnter(gewaehlt), (QStringList{ward + "/Verguetungsantrag_V-2026-0001_Albers_Anna.odt",
+                                                    "Uebersicht_Betreute_20260520_090000.odt"}));
+
+    // Typed by hand into the data folder: refused, the window stays open.
+    profil.show();
+    ordner->setText(programm + "/DATA/Akten");
+    profil.findChild<QPushButton *>("Button1")->click();
+    EXPECT_TRUE(profil.isVisible());
+    EXPECT_EQ(DokumentAblage(), gewaehlt);
 }

@@ -7,7 +7,7 @@
 #include <QQueue>
 
 struct RecordedDialog {
-    enum Kind { Save, Open } kind;
+    enum Kind { Save, Open, Folder } kind;
     FileDialogRequest request;
 };
 
@@ -19,6 +19,7 @@ public:
     // Answers from `answers` in order; cancelled (empty) when none are queued.
     QString saveFileName(const FileDialogRequest &request) override { return answer(RecordedDialog::Save, request); }
     QString openFileName(const FileDialogRequest &request) override { return answer(RecordedDialog::Open, request); }
+    QString folderName(const FileDialogRequest &request) override { return answer(RecordedDialog::Folder, request); }
 
     QList<RecordedDialog> log;
     QQueue<QString> answers;

@@ -1,14 +1,21 @@
 // The expense allowance application: values, fallbacks, escaping, files and messages.
 #include "antraegetest.h"
 
+#include "documents/dokumentablage.h"
+
 #include "documents/aufwandspauschale.h"
 
 namespace {
 
 class Aufwandspauschale : public AntragTest {
 protected:
-    QString ordner() const { return programm + "/ANTRAEGE"; }
-    QString basisName() const { return ordner() + "/Aufwandspauschale_Müller_Anna_20260305_142501"; }
+    // The current ward's folder, named from its record as it is now.
+    QString ordner() {
+        const QString b = "cdsBetreute";
+        return basis + "/Dokumente/Kuravio/" +
+               BetreutenOrdnerName(AP_FeldCDS(b, "Nachname"), AP_FeldCDS(b, "Vorname"), AP_FeldCDS(b, "BetreuteID").toInt());
+    }
+    QString basisName() { return ordner() + "/Aufwandspauschale_Müller_Anna_20260305_142501"; }
 
     // Runs the command; the letter's paragraphs and the data file's elements.
     void erstelle() {
@@ -305,6 +312,7 @@ TEST_F(Aufwandspauschale, FileNamesFromTheWardsName) {
 
 TEST_F(Aufwandspauschale, WriteFailureIsReportedWithItsReason) {
     beispielDaten();
+    QDir().mkpath(QFileInfo(ordner()).path());
     testsupport::writeAll(ordner(), "kein Ordner");
     AufwandspauschaleErstellen();
     ASSERT_EQ(meldungen.log.size(), 1);

@@ -134,7 +134,7 @@ TEST_F(Gerichtsberichte, JahresberichtFromTheLogOfThePeriod) {
     };
     pruefe(JahresberichtErstellen, faelle);
     // Written again: a new file, the earlier one (maybe completed by hand) stays.
-    EXPECT_EQ(dateienIn(basis + "/Dokumente/Kuravio").filter(".odt"),
+    EXPECT_EQ(dateienIn(basis + "/Dokumente/Kuravio/Müller_Anna_7").filter(".odt"),
               QStringList({"Jahresbericht_Müller_Anna_20250101-20251231.odt",
                            "Jahresbericht_Müller_Anna_20250101-20251231_2.odt",
                            "Jahresbericht_Müller_Anna_20250101-20251231_3.odt"}));
@@ -195,7 +195,7 @@ TEST_F(Gerichtsberichte, RefusalsNameWhatIsMissing) {
     EXPECT_EQ(erstelle(JahresberichtErstellen).meldung,
               "Der Jahresbericht wurde nicht erstellt.\n\nFür Zora Zander ist keine Gerichtsakte erfasst (Reiter "
               "„Amtsgericht“).");
-    EXPECT_TRUE(dateienIn(basis + "/Dokumente/Kuravio").isEmpty());
+    EXPECT_TRUE(dateienIn(basis + "/Dokumente/Kuravio/Müller_Anna_7").isEmpty());
 }
 
 // A court named with its department ("… – Betreuungsgericht") is addressed with the

@@ -67,7 +67,7 @@ TEST_F(LibreOfficeAntrag, ExpenseAllowanceApplication) {
     ASSERT_FALSE(pdftotext.isEmpty()) << "poppler-utils fehlt";
     beispielDaten();
     AufwandspauschaleErstellen();
-    const QString brief = programm + "/ANTRAEGE/Aufwandspauschale_Müller_Anna_20260305_142501.odt";
+    const QString brief = basis + "/Dokumente/Kuravio/Müller_Anna_7/Aufwandspauschale_Müller_Anna_20260305_142501.odt";
     ASSERT_TRUE(QFile::exists(brief)) << meldungen.texts().join('|').toStdString();
     ASSERT_EQ(shellStarts.starts.size(), 1) << "the office program was asked to open it, through the recorded shell";
     EXPECT_TRUE(meldungen.log.isEmpty()) << "the final message waits for the PDF";
@@ -77,7 +77,7 @@ TEST_F(LibreOfficeAntrag, ExpenseAllowanceApplication) {
                           "Antrag auf Aufwandsentschädigung", "IBAN: DE12370501980012345678", "Amtsgericht Köln",
                           "Aufwandspauschale nach § 1878 BGB"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
-    EXPECT_EQ(dateienIn(programm + "/ANTRAEGE"),
+    EXPECT_EQ(dateienIn(basis + "/Dokumente/Kuravio/Müller_Anna_7"),
               (QStringList{"Aufwandspauschale_Müller_Anna_20260305_142501.odt",
                            "Aufwandspauschale_Müller_Anna_20260305_142501.pdf",
                            "Aufwandspauschale_Müller_Anna_20260305_142501.xml"}));
@@ -92,7 +92,7 @@ TEST_F(LibreOfficeAntrag, UmlautNameUnderALocaleThatIsNotInstalled) {
     const testsupport::Umgebung env({{"LANG", "de_AT.UTF-8"}, {"LC_ALL", QByteArray()}, {"LC_CTYPE", QByteArray()}});
     beispielDaten();
     VermoegensaufstellungErstellen();
-    const QString ziel = basis + "/Dokumente/Kuravio/Vermoegensaufstellung_Müller_Anna_20260305_142501.odt";
+    const QString ziel = basis + "/Dokumente/Kuravio/Müller_Anna_7/Vermoegensaufstellung_Müller_Anna_20260305_142501.odt";
     ASSERT_TRUE(QFile::exists(ziel)) << meldungen.texts().join('|').toStdString();
     EXPECT_TRUE(pdfText(ziel).contains("Anna Müller"));
 }
@@ -103,7 +103,7 @@ TEST_F(LibreOfficeAntrag, AssetStatement) {
     ASSERT_FALSE(pdftotext.isEmpty()) << "poppler-utils fehlt";
     beispielDaten();
     VermoegensaufstellungErstellen();
-    const QString ziel = basis + "/Dokumente/Kuravio/Vermoegensaufstellung_Müller_Anna_20260305_142501.odt";
+    const QString ziel = basis + "/Dokumente/Kuravio/Müller_Anna_7/Vermoegensaufstellung_Müller_Anna_20260305_142501.odt";
     ASSERT_TRUE(QFile::exists(ziel)) << meldungen.texts().join('|').toStdString();
 
     const QString text = pdfText(ziel);
@@ -129,7 +129,7 @@ TEST_F(LibreOfficeAntrag, AssetStatementCountsAnAccountOnce) {
                                 {{"KontoID", 4}, {"BetreuteID", 7}, {"KontoArt", "Sparkonto"},
                                  {"IBAN", "DE44500105175407324931"}, {"KontoStand", 4802.0}}});
     EXPECT_EQ(VermoegensaufstellungErstellen(), "");
-    const QString ziel = basis + "/Dokumente/Kuravio/Vermoegensaufstellung_Müller_Anna_20260305_142501.odt";
+    const QString ziel = basis + "/Dokumente/Kuravio/Müller_Anna_7/Vermoegensaufstellung_Müller_Anna_20260305_142501.odt";
     ASSERT_TRUE(QFile::exists(ziel)) << meldungen.texts().join('|').toStdString();
     const QString text = pdfText(ziel);
     EXPECT_TRUE(text.contains("15.348,34 €")) << text.toStdString();
@@ -148,7 +148,7 @@ TEST_F(LibreOfficeAntrag, FeeClaim) {
     verguetungsFakten();
     // The command shows nothing itself; its final text goes where the window would show it.
     VerguetungsantragErstellen(m(), 1, [](const VerguetungsantragErgebnis &e) { messages().showMessage(e.meldung); });
-    const QString ziel = programm + "/ANTRAEGE/Verguetungsantrag_V-2026-0001_Müller_Anna.odt";
+    const QString ziel = basis + "/Dokumente/Kuravio/Müller_Anna_7/Verguetungsantrag_V-2026-0001_Müller_Anna.odt";
     ASSERT_TRUE(QFile::exists(ziel)) << meldungen.texts().join('|').toStdString();
 
     // Long paragraphs wrap where the page ends: compared with single blanks.

@@ -22,7 +22,7 @@ protected:
         SetzePdfMitspeichern(true);
         beispielDaten();
     }
-    QString ordner() const { return basis + "/Dokumente/Kuravio"; }
+    QString ordner() const { return basis + "/Dokumente/Kuravio/Müller_Anna_7"; }
     QString odt() const { return ordner() + "/Vermoegensaufstellung_Müller_Anna_20260305_142501.odt"; }
     QString pdf() const { return ordner() + "/Vermoegensaufstellung_Müller_Anna_20260305_142501.pdf"; }
     QString erstellt() const { return "Vermögensaufstellung wurde erstellt:\n\n" + odt(); }

@@ -18,7 +18,7 @@ protected:
         EXPECT_EQ(aufrufe, 1);
         return ergebnis;
     }
-    QString ordner() const { return programm + "/ANTRAEGE"; }
+    QString ordner() const { return basis + "/Dokumente/Kuravio/Müller_Anna_7"; }
 };
 
 } // namespace

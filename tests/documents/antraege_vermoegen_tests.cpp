@@ -2,6 +2,9 @@
 #include "antraegetest.h"
 #include "xmlpruefung.h"
 
+#include "documents/aufwandspauschale.h"
+#include "documents/dokumentablage.h"
+
 #include "documents/vermoegensaufstellung.h"
 
 namespace {
@@ -12,8 +15,13 @@ const QString kKeine = "Keine gespeicherten Angaben";
 
 class Vermoegen : public AntragTest {
 protected:
-    QString ordner() const { return basis + "/Dokumente/Kuravio"; }
-    QString ziel(const QString &teil = "Müller_Anna") const {
+    // The current ward's folder, named from its record as it is now.
+    QString ordner() {
+        const QString b = "cdsBetreute";
+        return basis + "/Dokumente/Kuravio/" +
+               BetreutenOrdnerName(AP_FeldCDS(b, "Nachname"), AP_FeldCDS(b, "Vorname"), AP_FeldCDS(b, "BetreuteID").toInt());
+    }
+    QString ziel(const QString &teil = "Müller_Anna") {
         return ordner() + "/Vermoegensaufstellung_" + teil + "_20260305_142501.odt";
     }
 
@@ -247,11 +255,12 @@ TEST_F(Vermoegen, FileNamesFromTheWardsName) {
     struct Fall {
         QVariant vorname, nachname;
         const char *teil;
+        const char *ordner; // the ward's folder, named from the same fields
     };
     const Fall faelle[] = {
-        {"A:B", "C/D", "C_D_A_B"},
-        {QVariant(), QVariant(), "_"}, // "Vermoegensaufstellung___20260305_142501.odt"
-        {"Anna\nMaria", "Müller", "Müller_Anna Maria"},
+        {"A:B", "C/D", "C_D_A_B", "C_D_A_B_7"},
+        {QVariant(), QVariant(), "_", "7"}, // "Vermoegensaufstellung___20260305_142501.odt"
+        {"Anna\nMaria", "Müller", "Müller_Anna Maria", "Müller_Anna Maria_7"},
     };
     for (const Fall &f : faelle) {
         SCOPED_TRACE(f.teil);
@@ -261,7 +270,8 @@ TEST_F(Vermoegen, FileNamesFromTheWardsName) {
         setze(m().cdsBetreute, "Vorname", f.vorname);
         setze(m().cdsBetreute, "Nachname", f.nachname);
         VermoegensaufstellungErstellen();
-        EXPECT_EQ(dateienIn(ordner()), QStringList{QFileInfo(ziel(QString::fromUtf8(f.teil))).fileName()});
+        EXPECT_EQ(dateienIn(basis + "/Dokumente/Kuravio/" + QString::fromUtf8(f.ordner)),
+                  QStringList{QFileInfo(ziel(QString::fromUtf8(f.teil))).fileName()});
     }
 }
 
@@ -341,6 +351,7 @@ TEST_F(Vermoegen, NotOpenedTriesTheDesktopAndSaysSo) {
 
 TEST_F(Vermoegen, WriteFailureIsReportedWithItsReason) {
     beispielDaten();
+    QDir().mkpath(QFileInfo(ordner()).path());
     testsupport::writeAll(ordner(), "kein Ordner");
     VermoegensaufstellungErstellen();
     ASSERT_EQ(meldungen.log.size(), 1);

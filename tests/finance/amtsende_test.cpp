@@ -5,6 +5,7 @@
 #include "finanztest.h"
 
 #include "documents/aufwandspauschale.h"
+#include "documents/dokumentablage.h"
 #include "finance/amtsende.h"
 #include "store/fristenliste.h"
 #include "store/kontaktdaten.h"
@@ -233,7 +234,7 @@ TEST_F(Amtsende, BadDatesAreRefusedAndChangeNothing) {
     }
     EXPECT_TRUE(m().cdsBetreute->fieldByName("Aktiv")->asBoolean());
     EXPECT_FALSE(VerguetungsFallLesen(m(), id).amtsende.isValid());
-    EXPECT_FALSE(QDir(AP_AusgabeOrdner()).exists() && !QDir(AP_AusgabeOrdner()).isEmpty());
+    EXPECT_FALSE(QDir(DokumentAblage()).exists() && !QDir(DokumentAblage()).isEmpty());
     // Without contacts in the log the closing report lists none and says so.
     EXPECT_TRUE(KontakteImZeitraum(m(), id, d("01.01.2000"), d("31.12.2030")).isEmpty());
 }

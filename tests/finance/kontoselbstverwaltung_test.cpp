@@ -35,7 +35,8 @@ TEST_F(KontoSelbstverwaltung, DeclarationOfTheCurrentWard) {
     EXPECT_EQ(r.defaultExtension, "odt");
     EXPECT_EQ(r.proposedName,
               "Konto_Selbstverwaltung_Jürgen Özdemir_im Berichtszeitraum vom 01.01.2024 bis 31.12.2024.odt");
-    EXPECT_EQ(r.initialFolder, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    EXPECT_EQ(r.initialFolder,
+              QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/Kuravio/Özdemir_Jürgen_" + QString::number(id));
     EXPECT_EQ(meldungen.texts(),
               QStringList("Die Erklärung zur Konto-Selbstverwaltung wurde als LibreOffice-ODT erstellt und geöffnet:\n\n"
                           + datei));

@@ -159,7 +159,10 @@ TEST_F(Rechnungslegung, DocumentOfOneAccountingYear) {
     EXPECT_EQ(r.filter, "LibreOffice Writer Dokument (*.odt)|*.odt");
     EXPECT_EQ(r.defaultExtension, "odt");
     EXPECT_EQ(r.proposedName, "Rechnungslegung_Erika Mustermann_01.01.2024 bis 31.12.2024.odt");
-    EXPECT_EQ(r.initialFolder, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    // The dialog starts in the ward's folder of the documents folder.
+    EXPECT_EQ(r.initialFolder, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+                                   "/Kuravio/Mustermann_Erika_" +
+                                   QString::number(m().cdsBetreute->fieldByName("BetreuteID")->asInteger()));
     EXPECT_TRUE(r.confirmOverwrite);
 
     const QString datei = ziel + ".odt";

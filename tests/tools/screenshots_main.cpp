@@ -9,6 +9,7 @@
 #include "app/kuravioapp.h"
 
 #include "basis/apperror.h"
+#include "documents/dokumentablage.h"
 #include "documents/office.h"
 #include "documents/pdfexport.h"
 #include "dataset/dataset.h"
@@ -320,13 +321,13 @@ QString dateiTeil(QString text) {
 
 // The list written by the button "Liste ausdrucken", rendered by LibreOffice in a
 // private profile as the PNG of its first page.
-bool speichereListe(const QString &programm, const QString &pfad) {
+bool speichereListe(const QString &pfad) {
     QPushButton *knopf = Form4->findChild<QPushButton *>(QStringLiteral("Button2"));
     if (!knopf)
         throw AppError(QStringLiteral("Button2 wurde nicht gefunden."));
     knopf->click();
     const QFileInfoList listen =
-        QDir(programm + QStringLiteral("/ODT")).entryInfoList({QStringLiteral("*.odt")}, QDir::Files, QDir::Time);
+        QDir(DokumentAblage()).entryInfoList({QStringLiteral("*.odt")}, QDir::Files, QDir::Time);
     if (listen.isEmpty())
         throw AppError(QStringLiteral("Die Liste wurde nicht geschrieben."));
     const QString office = BA_FindLibreOfficeExe();
@@ -464,7 +465,7 @@ int main(int argc, char **argv) {
             }
         }
         Form4->resize(1280, 800);
-        alleGespeichert &= speichereListe(programm.path(), ausgabe + QStringLiteral("/%1_Liste_ausdrucken.png")
+        alleGespeichert &= speichereListe(ausgabe + QStringLiteral("/%1_Liste_ausdrucken.png")
                                                                           .arg(tabs->count() + 3, 2, 10, QLatin1Char('0')));
         tabs->setCurrentIndex(0);
 
@@ -488,7 +489,7 @@ int main(int argc, char **argv) {
             setShellService(nullptr);
         }
         const int nr = tabs->count() + 3;
-        alleGespeichert &= dokumentAlsBilder(einzigesOdt(BasisOrdner() + QStringLiteral("/ANTRAEGE")), programm.path(),
+        alleGespeichert &= dokumentAlsBilder(einzigesOdt(BetreutenAblage()), programm.path(),
                                              ausgabe + QStringLiteral("/%1_Aufwandspauschale").arg(nr, 2, 10, QLatin1Char('0')));
         alleGespeichert &= dokumentAlsBilder(aufstellung, programm.path(),
                                              ausgabe + QStringLiteral("/%1_Vermoegensaufstellung").arg(nr + 1, 2, 10, QLatin1Char('0')));

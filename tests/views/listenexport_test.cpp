@@ -2,6 +2,7 @@
 // the command with its messages and opening, and a real conversion by LibreOffice.
 #include "uebersicht_testbasis.h"
 
+#include "documents/dokumentablage.h"
 #include "documents/odtpaket.h"
 #include "documents/office.h"
 #include "documents/pdfexport.h"
@@ -228,7 +229,7 @@ TEST_F(Listenexport, CommandWritesIntoOdtOpensAndReports) {
 
     // Without LibreOffice the desktop's handler opens the list.
     ListeAusdrucken(&g);
-    const QString ordner = programm + "/ODT";
+    const QString ordner = DokumentAblage();
     const QString pfad = ordner + "/Uebersicht_Betreute_20260310_093000.odt";
     ASSERT_TRUE(QFile::exists(pfad));
     EXPECT_EQ(QFileInfo(ordner).permissions() & 0x0077, 0) << "the folder is for the owner only";
@@ -272,8 +273,8 @@ TEST_F(Listenexport, CommandFailuresAreShownAndLeaveNothingBehind) {
               "Fehler beim Erstellen der Übersicht der Betreuten:\n\nDBGrid hat keine DataSource oder kein DataSet.");
 
     // The folder "ODT" cannot be made: the failure is shown, nothing is opened.
-    QDir(programm + "/ODT").removeRecursively();
-    testsupport::writeAll(programm + "/ODT", "kein Ordner");
+    QDir(DokumentAblage()).removeRecursively();
+    testsupport::writeAll(DokumentAblage(), "kein Ordner");
     dreiBetreute();
     BaueCdsUebersichtAusDaten();
     const ListenGrid g = uebersichtsGrid();
@@ -297,7 +298,7 @@ TEST_F(Listenexport, CommandPutsAPdfBesideTheList) {
     dreiBetreute();
     BaueCdsUebersichtAusDaten();
     const ListenGrid g = uebersichtsGrid();
-    const QString ordner = programm + "/ODT";
+    const QString ordner = DokumentAblage();
     const QString kopf = "Die Übersicht der Betreuten wurde als LibreOffice-Dokument im Querformat erstellt und geöffnet:\n\n";
 
     ListeAusdrucken(&g);
