@@ -131,9 +131,16 @@ int bueroVerwaltung(const QStringList &argumente, QTextStream &aus, QTextStream 
             aus << uebertragungsBericht(anzahl) << '\n';
         } else {
             BueroZugang inhaber = oeffneBueroMitVorhandenemSchluessel(ladeBueroEinstellungen());
-            entfernePerson(verwalter, *inhaber.verbindung, inhaber.bueroSchluessel, argumente[2], tabellenDesProgramms(modul));
-            aus << QStringLiteral("%1 kann sich nicht mehr anmelden; die Bankdaten, die %1 sehen konnte, sind neu versiegelt.\n")
-                       .arg(argumente[2]);
+            const BueroSchluessel neu =
+                entfernePerson(verwalter, *inhaber.verbindung, inhaber.bueroSchluessel, argumente[2], tabellenDesProgramms(modul));
+            // Only someone who held the office key leaves a new generation behind; say
+            // what was done, not more.
+            if (neu.neueste() > inhaber.bueroSchluessel.neueste())
+                aus << QStringLiteral("%1 kann sich nicht mehr anmelden; die Bankdaten, die %1 sehen konnte, sind neu versiegelt.\n")
+                           .arg(argumente[2]);
+            else
+                aus << QStringLiteral("%1 kann sich nicht mehr anmelden; %1 hatte den Büroschlüssel nicht, neu zu versiegeln war nichts.\n")
+                           .arg(argumente[2]);
         }
         aus.flush();
         return 0;

@@ -307,7 +307,7 @@ TEST_F(MainWindowBuchungszuordnung, NeueBuchungVerbreitertDieSeiteNicht) {
     ASSERT_NE(navigator, nullptr);
     const int vorher = leiste->minimumSizeHint().width();
     navigator->trigger(DBNavigator::Insert);
-    EXPECT_EQ(leiste->LabelBuchungHinweis->text(), "Konto, Kategorie und Belege nach dem Speichern der Buchung");
+    EXPECT_EQ(leiste->LabelBuchungHinweis->text(), "Kategorie und Belege nach dem Speichern der Buchung"); // the account is chosen before
     EXPECT_EQ(leiste->minimumSizeHint().width(), vorher);
     modul->cdsBuchgProtok->cancel();
 }

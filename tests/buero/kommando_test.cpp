@@ -74,6 +74,7 @@ protected:
                 GTEST_SKIP() << grund().toStdString();
             FAIL() << grund().toStdString();
         }
+        cluster()->leeren(); // a login belongs to one office of a server
     }
 
     // An office set up and a guardian taken in, both by the command; the guardian's
@@ -129,11 +130,12 @@ TEST_F(KuravioBueroTest, EntfernenLiestDieEinstellungenDesProgrammsUndLegtNieEin
     // On Kerstin's computer, with the program's settings: done.
     l = kuravioBuero({"entfernen", verbindung, "ludwig"});
     ASSERT_EQ(l.rc, 0) << l.fehler.toStdString();
-    EXPECT_EQ(l.aus, "ludwig kann sich nicht mehr anmelden; die Bankdaten, die ludwig sehen konnte, sind neu versiegelt.\n");
+    // Ludwig never started the program, so he never held the office key: nothing to seal anew.
+    EXPECT_EQ(l.aus, "ludwig kann sich nicht mehr anmelden; ludwig hatte den Büroschlüssel nicht, neu zu versiegeln war nichts.\n");
     const std::optional<buero::Schluesselpaar> danach = buero::ladeSchluesselpaar(kerstin);
     ASSERT_TRUE(danach);
     EXPECT_EQ(danach->oeffentlich, paar->oeffentlich);
-    EXPECT_EQ(buero::oeffneBuero(kerstin).bueroSchluessel.neueste(), 2);
+    EXPECT_EQ(buero::oeffneBuero(kerstin).bueroSchluessel.neueste(), 1);
 }
 
 TEST_F(KuravioBueroTest, WiederherstellenBringtEinBackupInDieLeereBuerodatenbank) {

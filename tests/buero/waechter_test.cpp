@@ -98,6 +98,7 @@ TEST_F(BueroTest, OhneServerBleibtDieEingabeErhaltenUndGehtInDenWiederherstellun
 TEST_F(BueroTest, VieleNachrichtenLesenHoechstensAlle200MillisekundenNeu) {
     auto modul = std::make_unique<TDataModule3>();
     setzeSaetze(modul->cdsBetreute, {{{"BetreuteID", 3}, {"Nachname", "Albers"}}});
+    ohneGrundbuero();
     db = cluster()->neueDatenbank();
     verwalter = std::make_unique<buero::PgVerbindung>(cluster()->verbindung(testsupport::PgCluster::verwalter(), db));
     QList<buero::Tabelle> tabellen;

@@ -642,7 +642,7 @@ TEST(DataPacketFile, WritesAtomicallyAndReportsTheReason) {
     EXPECT_GT(m2.size(), QString("Die Datei %1 kann nicht geschrieben werden: ").arg(missing).size());
 
     const QString m3 = errorOf([&] { readDataPacketFile(dir + "/nichtda.xml"); });
-    EXPECT_TRUE(m3.contains("nichtda.xml") && m3.contains("gelesen")) << m3.toStdString();
+    EXPECT_TRUE(m3.contains("nichtda.xml") && m3.contains("kann nicht geöffnet werden: ")) << m3.toStdString();
 }
 
 TEST(DataPacketFile, LargeFilesReadTheSameThroughTheMapping) {

@@ -182,7 +182,11 @@ TEST_F(LoadSaveTest, SaveFailureOfOneDatasetIsReportedAndTheOthersAreSaved) {
     // A folder where the finance file belongs: that dataset cannot be written.
     QDir().mkpath(daten + "cdsFinanzen.xml");
     LoadAllData();
-    ASSERT_TRUE(meldungen.log.isEmpty());
+    // The folder is named at once; the dataset starts empty, as for a missing file.
+    ASSERT_EQ(meldungen.texts().size(), 1);
+    EXPECT_TRUE(meldungen.texts().first().contains("cdsFinanzen") && meldungen.texts().first().contains("ein Ordner"))
+        << meldungen.texts().join("\n").toStdString();
+    meldungen.log.clear();
     zweiBetreute();
     SyncAllDetailsToCurrentBetreute(); // ward 3
     m().cdsFinanzen->append();
