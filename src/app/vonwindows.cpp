@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <atomic>
+#include <exception>
 #include <memory>
 
 namespace {
@@ -134,8 +135,7 @@ private:
     // Made only when the step comes, so that a refusal before it shows no bar.
     void dialogMachen() {
         m_dialog = std::make_unique<QProgressDialog>(
-            QStringLiteral("Die Windows-Schutzschlüssel werden geöffnet...\n\nDas kann bei vielen Schlüsseldateien "
-                           "einige Minuten dauern."),
+            QStringLiteral("Die Windows-Schutzschlüssel werden geöffnet..."),
             QStringLiteral("Abbrechen"), 0, kSkala, m_parent);
         m_dialog->setObjectName(QStringLiteral("WindowsFortschritt"));
         m_dialog->setWindowTitle(kTitel);
@@ -154,7 +154,15 @@ private:
         m_dialog->setValue(0);
         m_dialog->show();
         QEventLoop warten;
-        std::unique_ptr<QThread> faden(QThread::create(schritt));
+        // A failure on the other thread comes back here, as if the step had run here.
+        std::exception_ptr fehler;
+        std::unique_ptr<QThread> faden(QThread::create([&] {
+            try {
+                schritt();
+            } catch (...) {
+                fehler = std::current_exception();
+            }
+        }));
         QObject::connect(faden.get(), &QThread::finished, &warten, &QEventLoop::quit, Qt::QueuedConnection);
         QTimer anzeigen;
         QObject::connect(&anzeigen, &QTimer::timeout, m_dialog.get(), [this] {
@@ -167,6 +175,8 @@ private:
             warten.exec();
         faden->wait();
         m_dialog->hide();
+        if (fehler)
+            std::rethrow_exception(fehler);
     }
 
     QWidget *m_parent;
