@@ -283,6 +283,35 @@ TEST_F(WindowsUebernahme, EinWertDerNichtAufgehtAendertNichts) {
     }
 }
 
+// Ten more key files of account A beside its own (damaged or planted), each naming
+// `runden` rounds.
+void zehnSchluesseldateien(const QString &ordner, quint32 runden) {
+    const QByteArray mk = testsupport::readAll(ordner + "/" + kKontoA.hauptschluessel);
+    for (int n = 1; n <= 10; ++n) {
+        QByteArray zwilling = mk;
+        const QByteArray guid = QString("0a0b0c0d-0000-4000-8000-0000000000%1").arg(n, 2, 10, QChar('0')).toUtf8();
+        for (int i = 0; i < guid.size(); ++i)
+            zwilling[0x0C + 2 * i] = guid.at(i);
+        for (int b = 0; b < 4; ++b)
+            zwilling[0x94 + b] = char((runden >> (8 * b)) & 0xFF);
+        testsupport::writeAll(ordner + "/" + QString::fromLatin1(guid), zwilling);
+    }
+}
+
+// The folder's total work limit ends a wrong password at once, and the message names it.
+TEST_F(WindowsUebernahme, ArbeitsgrenzeWirdGenannt) {
+    windowsDatenordner(windowsWert(testBlob(kKontoA.blob)), "");
+    const QString ordner = protectOrdner(kKontoA);
+    zehnSchluesseldateien(ordner, 5'000'000);
+    const auto daten = alleDateien(DataDir());
+    uebernehmen(ordner, "falsch");
+    ASSERT_EQ(msgs.log.size(), 1);
+    EXPECT_TRUE(msgs.log[0].text.contains("- Finanzen (Bankzugang): 12 Werte. Die Schlüsseldateien des Ordners "
+                                          "verlangen zusammen mehr als 4.000.000 Rechenrunden"))
+        << msgs.log[0].text.toStdString();
+    EXPECT_EQ(alleDateien(DataDir()), daten);
+}
+
 // Ten planted key files of a million rounds each keep the opening busy for seconds: a
 // progress bar with "Abbrechen" stands over the window meanwhile, the window's own
 // events go on, and "Abbrechen" ends it with nothing changed and a message saying so.
@@ -290,17 +319,7 @@ TEST_F(WindowsUebernahme, FortschrittMitAbbrechenAendertNichts) {
     const QByteArray a1 = testBlob(kKontoA.blob);
     windowsDatenordner(windowsWert(a1), windowsWert(a1));
     const QString ordner = protectOrdner(kKontoA);
-    const QByteArray mk = testsupport::readAll(ordner + "/" + kKontoA.hauptschluessel);
-    for (int n = 1; n <= 10; ++n) {
-        QByteArray zwilling = mk;
-        const QByteArray guid = QString("0a0b0c0d-0000-4000-8000-0000000000%1").arg(n, 2, 10, QChar('0')).toUtf8();
-        for (int i = 0; i < guid.size(); ++i)
-            zwilling[0x0C + 2 * i] = guid.at(i);
-        const quint32 runden = 1'000'000;
-        for (int b = 0; b < 4; ++b)
-            zwilling[0x94 + b] = char((runden >> (8 * b)) & 0xFF);
-        testsupport::writeAll(ordner + "/" + QString::fromLatin1(guid), zwilling);
-    }
+    zehnSchluesseldateien(ordner, 1'000'000);
     const auto daten = alleDateien(DataDir());
     const DataPacket finanzen = module->cdsFinanzen->toPacket(), konten = module->cdsKonten->toPacket();
 
