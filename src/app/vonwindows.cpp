@@ -15,9 +15,17 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QEventLoop>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <atomic>
+#include <exception>
+#include <memory>
 
 namespace {
 
@@ -102,6 +110,81 @@ std::optional<WindowsUebernahmeAngaben> frageAngaben(QWidget *parent) {
     return angaben;
 }
 
+// Runs the key stretching on a thread of its own and waits with a progress bar whose
+// "Abbrechen" sets the stop flag; the window keeps drawing meanwhile. The dialog is
+// modal for the whole program and open from the start, so no other command can change
+// the data while the values are opened.
+class Fortschritt {
+public:
+    explicit Fortschritt(QWidget *parent) : m_parent(parent) {}
+
+    WindowsUebernahmeAufsicht aufsicht() {
+        WindowsUebernahmeAufsicht a;
+        a.abbrechen = &m_abbrechen;
+        a.fortschritt = [this](quint64 erledigt, quint64 hoechstens) {
+            if (hoechstens > 0)
+                m_promille = int(std::min<quint64>(kSkala, erledigt * kSkala / hoechstens));
+        };
+        a.ausfuehren = [this](const std::function<void()> &schritt) { ausfuehren(schritt); };
+        return a;
+    }
+
+private:
+    static constexpr int kSkala = 1000;
+
+    // Made only when the step comes, so that a refusal before it shows no bar.
+    void dialogMachen() {
+        m_dialog = std::make_unique<QProgressDialog>(
+            QStringLiteral("Die Windows-Schutzschlüssel werden geöffnet..."),
+            QStringLiteral("Abbrechen"), 0, kSkala, m_parent);
+        m_dialog->setObjectName(QStringLiteral("WindowsFortschritt"));
+        m_dialog->setWindowTitle(kTitel);
+        m_dialog->setWindowModality(Qt::ApplicationModal);
+        m_dialog->setAutoReset(false);
+        m_dialog->setAutoClose(false);
+        m_dialog->setMinimumDuration(0);
+        QObject::connect(m_dialog.get(), &QProgressDialog::canceled, m_dialog.get(), [this] {
+            m_abbrechen = true;
+            m_dialog->setLabelText(QStringLiteral("Wird abgebrochen..."));
+        });
+    }
+
+    void ausfuehren(const std::function<void()> &schritt) {
+        dialogMachen();
+        m_dialog->setValue(0);
+        m_dialog->show();
+        QEventLoop warten;
+        // A failure on the other thread comes back here, as if the step had run here.
+        std::exception_ptr fehler;
+        std::unique_ptr<QThread> faden(QThread::create([&] {
+            try {
+                schritt();
+            } catch (...) {
+                fehler = std::current_exception();
+            }
+        }));
+        QObject::connect(faden.get(), &QThread::finished, &warten, &QEventLoop::quit, Qt::QueuedConnection);
+        QTimer anzeigen;
+        QObject::connect(&anzeigen, &QTimer::timeout, m_dialog.get(), [this] {
+            if (!m_abbrechen)
+                m_dialog->setValue(m_promille.load());
+        });
+        anzeigen.start(100);
+        faden->start();
+        if (!faden->isFinished())
+            warten.exec();
+        faden->wait();
+        m_dialog->hide();
+        if (fehler)
+            std::rethrow_exception(fehler);
+    }
+
+    QWidget *m_parent;
+    std::unique_ptr<QProgressDialog> m_dialog;
+    std::atomic<bool> m_abbrechen{false};
+    std::atomic<int> m_promille{0};
+};
+
 } // namespace
 
 void setWindowsAbfrageForTesting(WindowsAbfrage abfrage) { abfrageFuerTests() = std::move(abfrage); }
@@ -118,10 +201,11 @@ void VonWindowsUebernehmenClick(QWidget *parent) {
         abfrageFuerTests() ? abfrageFuerTests()(parent) : frageAngaben(parent);
     if (!angaben)
         return;
+    Fortschritt fortschritt(parent);
     const WindowsUebernahmeErgebnis ergebnis = WindowsWerteUebernehmen(
         {DataModule3->cdsFinanzen, DataModule3->cdsKonten, DataModule3->cdsLogin, DataModule3->cdsEinrichtung},
-        DataDir(), *angaben);
-    if (ergebnis.geschrieben)
+        DataDir(), *angaben, fortschritt.aufsicht());
+    if (ergebnis.geschrieben || ergebnis.abgebrochen)
         messages().showMessage(ergebnis.meldung);
     else
         messages().showError(ergebnis.meldung);

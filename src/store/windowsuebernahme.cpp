@@ -37,6 +37,7 @@ QString Grund(Fehlerart fehler) {
                               "(Windows braucht höchstens 24.000 je Schlüssel); der Ordner ist beschädigt oder "
                               "enthält fremde Dateien.")
             .arg(QLocale(QLocale::German).toString(qulonglong(windowsschutz::kHoechstensRundenGesamt)));
+    case Fehlerart::Abgebrochen:
     case Fehlerart::WertBeschaedigt:
     case Fehlerart::KeinWindowsWert:
     case Fehlerart::Keiner:
@@ -70,7 +71,8 @@ WindowsUebernahmeErgebnis Abbruch(const QString &text) { return {false, text}; }
 } // namespace
 
 WindowsUebernahmeErgebnis WindowsWerteUebernehmen(const QList<Dataset *> &datasets, const QString &dataDir,
-                                                 WindowsUebernahmeAngaben &angaben) {
+                                                 WindowsUebernahmeAngaben &angaben,
+                                                 const WindowsUebernahmeAufsicht &aufsicht) {
     // The password is needed once, for the pre-keys, and wiped on every way out.
     struct Wischen {
         QString &passwort;
@@ -138,26 +140,42 @@ WindowsUebernahmeErgebnis WindowsWerteUebernehmen(const QList<Dataset *> &datase
     auto schluessel = windowsschutz::Schluesselordner::Lesen(ordner, &fehler);
     if (!schluessel)
         return Abbruch(fehler + QStringLiteral("\n\nEs wurde nichts verändert."));
-    schluessel->Entsperren(angaben.passwort, sid);
 
+    // The long step: only the key folder and the copied values, no dataset.
     bool allesGeoeffnet = true;
-    for (DatasetBefund &b : befunde) {
-        for (const QString &wert : std::as_const(b.windowsWerte)) {
-            if (b.neu.contains(wert))
-                continue;
-            windowsschutz::Geoeffnet g = schluessel->Oeffne(*GeschuetzteBytes(wert));
-            std::optional<QString> text;
-            if (g.fehler == Fehlerart::Keiner)
-                text = AlsText(g.klartext);
-            g.klartext.fill('\0');
-            if (!text) {
-                ++b.fehler[g.fehler == Fehlerart::Keiner ? Fehlerart::WertBeschaedigt : g.fehler];
-                allesGeoeffnet = false;
-                continue;
+    const auto oeffnen = [&] {
+        schluessel->setAufsicht({aufsicht.fortschritt, aufsicht.abbrechen});
+        schluessel->Entsperren(angaben.passwort, sid);
+        for (DatasetBefund &b : befunde) {
+            for (const QString &wert : std::as_const(b.windowsWerte)) {
+                if (b.neu.contains(wert))
+                    continue;
+                windowsschutz::Geoeffnet g = schluessel->Oeffne(*GeschuetzteBytes(wert));
+                std::optional<QString> text;
+                if (g.fehler == Fehlerart::Keiner)
+                    text = AlsText(g.klartext);
+                g.klartext.fill('\0');
+                if (g.fehler == Fehlerart::Abgebrochen)
+                    return;
+                if (!text) {
+                    ++b.fehler[g.fehler == Fehlerart::Keiner ? Fehlerart::WertBeschaedigt : g.fehler];
+                    allesGeoeffnet = false;
+                    continue;
+                }
+                b.neu.insert(wert, *text);
             }
-            b.neu.insert(wert, *text);
         }
-    }
+    };
+    if (aufsicht.ausfuehren)
+        aufsicht.ausfuehren(oeffnen);
+    else
+        oeffnen();
+    // Stopped, even at the very end: nothing is taken over.
+    if (aufsicht.abbrechen && aufsicht.abbrechen->load())
+        return {false,
+                QStringLiteral("Die Übernahme von Windows wurde abgebrochen. Von Windows wurde nichts übernommen; "
+                               "es wurde nichts verändert."),
+                true};
 
     if (!allesGeoeffnet) {
         QString liste;

@@ -12,8 +12,14 @@
 #include "store/datamodule.h"
 #include "fakeservices.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
+
+#include <atomic>
 
 namespace {
 
@@ -275,6 +281,105 @@ TEST_F(WindowsUebernahme, EinWertDerNichtAufgehtAendertNichts) {
         testsupport::writeAll(mkDatei, mk);
         QFile::remove(ordner + "/0a0b0c0d-0000-4000-8000-000000000001");
     }
+}
+
+// Ten more key files of account A beside its own (damaged or planted), each naming
+// `runden` rounds.
+void zehnSchluesseldateien(const QString &ordner, quint32 runden) {
+    const QByteArray mk = testsupport::readAll(ordner + "/" + kKontoA.hauptschluessel);
+    for (int n = 1; n <= 10; ++n) {
+        QByteArray zwilling = mk;
+        const QByteArray guid = QString("0a0b0c0d-0000-4000-8000-0000000000%1").arg(n, 2, 10, QChar('0')).toUtf8();
+        for (int i = 0; i < guid.size(); ++i)
+            zwilling[0x0C + 2 * i] = guid.at(i);
+        for (int b = 0; b < 4; ++b)
+            zwilling[0x94 + b] = char((runden >> (8 * b)) & 0xFF);
+        testsupport::writeAll(ordner + "/" + QString::fromLatin1(guid), zwilling);
+    }
+}
+
+// The folder's total work limit ends a wrong password at once, and the message names it.
+TEST_F(WindowsUebernahme, ArbeitsgrenzeWirdGenannt) {
+    windowsDatenordner(windowsWert(testBlob(kKontoA.blob)), "");
+    const QString ordner = protectOrdner(kKontoA);
+    zehnSchluesseldateien(ordner, 5'000'000);
+    const auto daten = alleDateien(DataDir());
+    uebernehmen(ordner, "falsch");
+    ASSERT_EQ(msgs.log.size(), 1);
+    EXPECT_TRUE(msgs.log[0].text.contains("- Finanzen (Bankzugang): 12 Werte. Die Schlüsseldateien des Ordners "
+                                          "verlangen zusammen mehr als 4.000.000 Rechenrunden"))
+        << msgs.log[0].text.toStdString();
+    EXPECT_EQ(alleDateien(DataDir()), daten);
+}
+
+// Ten planted key files of a million rounds each keep the opening busy for seconds: a
+// progress bar with "Abbrechen" stands over the window meanwhile, the window's own
+// events go on, and "Abbrechen" ends it with nothing changed and a message saying so.
+TEST_F(WindowsUebernahme, FortschrittMitAbbrechenAendertNichts) {
+    const QByteArray a1 = testBlob(kKontoA.blob);
+    windowsDatenordner(windowsWert(a1), windowsWert(a1));
+    const QString ordner = protectOrdner(kKontoA);
+    zehnSchluesseldateien(ordner, 1'000'000);
+    const auto daten = alleDateien(DataDir());
+    const DataPacket finanzen = module->cdsFinanzen->toPacket(), konten = module->cdsKonten->toPacket();
+
+    QString titel, knopf;
+    bool modal = false;
+    int stand = 0, blicke = 0;
+    QTimer schauen;
+    QObject::connect(&schauen, &QTimer::timeout, [&] {
+        ++blicke; // the window's events go on while the keys are worked on
+        auto *dialog = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+        if (!dialog || dialog->objectName() != "WindowsFortschritt" || dialog->value() <= 0)
+            return;
+        titel = dialog->windowTitle();
+        modal = dialog->isModal();
+        stand = dialog->value();
+        for (QPushButton *b : dialog->findChildren<QPushButton *>())
+            if (b->isVisible()) {
+                knopf = b->text();
+                b->click();
+            }
+        schauen.stop();
+    });
+    schauen.start(10);
+    // A wrong password: without "Abbrechen" every planted file would be worked on up to
+    // the folder's limit, and the message would name that.
+    uebernehmen(ordner, "falsch");
+    schauen.stop();
+
+    EXPECT_EQ(titel, "Von Windows übernehmen");
+    EXPECT_EQ(knopf, "Abbrechen");
+    EXPECT_TRUE(modal);
+    EXPECT_GT(stand, 0);
+    EXPECT_LT(stand, 1000);
+    EXPECT_GT(blicke, 1);
+    ASSERT_EQ(msgs.log.size(), 1);
+    EXPECT_EQ(msgs.log[0].text, "Die Übernahme von Windows wurde abgebrochen. Von Windows wurde nichts übernommen; "
+                                "es wurde nichts verändert.");
+    EXPECT_EQ(alleDateien(DataDir()), daten);
+    EXPECT_EQ(module->cdsFinanzen->toPacket().rows, finanzen.rows);
+    EXPECT_EQ(module->cdsKonten->toPacket().rows, konten.rows);
+    EXPECT_EQ(module->cdsFinanzen->changeCount() + module->cdsKonten->changeCount(), 0);
+
+    // Stopped at the very end, with every value opened by the right password: still
+    // nothing is taken over.
+    std::atomic<bool> halt{false};
+    WindowsUebernahmeAufsicht aufsicht;
+    aufsicht.abbrechen = &halt;
+    aufsicht.ausfuehren = [&](const std::function<void()> &schritt) {
+        schritt();
+        halt = true;
+    };
+    WindowsUebernahmeAngaben angaben{ordner, {}, "fuffa"};
+    const WindowsUebernahmeErgebnis e = WindowsWerteUebernehmen(
+        {module->cdsFinanzen, module->cdsKonten, module->cdsLogin, module->cdsEinrichtung}, DataDir(), angaben, aufsicht);
+    EXPECT_FALSE(e.geschrieben);
+    EXPECT_TRUE(e.abgebrochen);
+    EXPECT_TRUE(angaben.passwort.isEmpty());
+    EXPECT_EQ(alleDateien(DataDir()), daten);
+    EXPECT_EQ(module->cdsFinanzen->toPacket().rows, finanzen.rows);
+    EXPECT_EQ(module->cdsKonten->toPacket().rows, konten.rows);
 }
 
 TEST_F(WindowsUebernahme, OrdnerOderSidUnbrauchbarUndPasswortGewischt) {
