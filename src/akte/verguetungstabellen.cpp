@@ -14,8 +14,10 @@ QString text(Aufenthalt a) {
     return a == Aufenthalt::Stationaer ? QStringLiteral("stationär") : QStringLiteral("andere Wohnform");
 }
 
-std::optional<Aufenthalt> aufenthaltNachWohnart(const QString &typ) {
+std::optional<Aufenthalt> aufenthaltNachWohnart(const QString &typ, const QString &name) {
     const QString t = typ.simplified();
+    if (t.isEmpty())
+        return name.trimmed().isEmpty() ? std::nullopt : std::optional(Aufenthalt::Stationaer);
     if (t.compare(QStringLiteral("Alten- und Pflegeheim"), Qt::CaseInsensitive) == 0)
         return Aufenthalt::Stationaer;
     if (t.compare(QStringLiteral("Eigene Wohnung"), Qt::CaseInsensitive) == 0)

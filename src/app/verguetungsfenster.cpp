@@ -381,8 +381,12 @@ void VerguetungsFenster::werteFuerArt() {
             EditAb->setDate(seit);
     } else if (art == VerguetungsArt::Aufenthalt) {
         const Dataset *e = m_modul.cdsEinrichtung;
-        const bool einrichtung = e && e->isActive() && !e->isEmpty() && m_modul.cdsEinrichtungName &&
-                                 !m_modul.cdsEinrichtungName->asString().trimmed().isEmpty();
+        const bool satz = e && e->isActive() && !e->isEmpty();
+        const std::optional<akte::Aufenthalt> art =
+            satz && m_modul.cdsEinrichtungTyp && m_modul.cdsEinrichtungName
+                ? akte::aufenthaltNachWohnart(m_modul.cdsEinrichtungTyp->asString(), m_modul.cdsEinrichtungName->asString())
+                : std::nullopt;
+        const bool einrichtung = art == akte::Aufenthalt::Stationaer;
         ComboWert->setCurrentIndex(einrichtung ? 0 : 1);
         const QDate seit = feldDatum(e, m_modul.cdsEinrichtungWohntSeit);
         if (einrichtung && seit.isValid())

@@ -257,8 +257,7 @@ std::map<int, akte::VerguetungsFall> VerguetungsFaelleLesen(const TDataModule3 &
         if (!f.erstbestellung.isValid() && seit.isValid())
             f.erstbestellung = f.eigeneBestellung.isValid() ? std::min(seit, f.eigeneBestellung) : seit;
     }
-    // The residence record's kind stands in for a residence history not entered; a record
-    // without a kind but with a facility's name is taken as a facility.
+    // The residence record's kind stands in for a residence history not entered.
     const QVector<QVariant> eBetreute = spalte(modul.cdsEinrichtung, QStringLiteral("BetreuteID")),
                             eName = spalte(modul.cdsEinrichtung, QStringLiteral("Name")),
                             eTyp = spalte(modul.cdsEinrichtung, QStringLiteral("Typ")),
@@ -268,10 +267,8 @@ std::map<int, akte::VerguetungsFall> VerguetungsFaelleLesen(const TDataModule3 &
         const auto it = faelle.find(eBetreute.at(i).toInt());
         if (it == faelle.end() || !it->second.aufenthalt.empty())
             continue;
-        const QString typ = eTyp.value(i).toString().trimmed();
-        std::optional<Aufenthalt> art = aufenthaltNachWohnart(typ);
-        if (!art && typ.isEmpty() && !eName.value(i).toString().trimmed().isEmpty())
-            art = Aufenthalt::Stationaer;
+        const std::optional<Aufenthalt> art =
+            aufenthaltNachWohnart(eTyp.value(i).toString(), eName.value(i).toString());
         if (!art)
             continue;
         const QDate seit = alsDatum(eSeit.value(i));
