@@ -14,6 +14,17 @@ QString text(Aufenthalt a) {
     return a == Aufenthalt::Stationaer ? QStringLiteral("stationär") : QStringLiteral("andere Wohnform");
 }
 
+std::optional<Aufenthalt> aufenthaltNachWohnart(const QString &typ, const QString &name) {
+    const QString t = typ.simplified();
+    if (t.isEmpty())
+        return name.trimmed().isEmpty() ? std::nullopt : std::optional(Aufenthalt::Stationaer);
+    if (t.compare(QStringLiteral("Alten- und Pflegeheim"), Qt::CaseInsensitive) == 0)
+        return Aufenthalt::Stationaer;
+    if (t.compare(QStringLiteral("Eigene Wohnung"), Qt::CaseInsensitive) == 0)
+        return Aufenthalt::AndereWohnform;
+    return std::nullopt;
+}
+
 QString text(Mittel m) {
     return m == Mittel::Mittellos ? QStringLiteral("mittellos") : QStringLiteral("nicht mittellos");
 }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace akte {
@@ -19,6 +20,13 @@ enum class Mittel { Mittellos, NichtMittellos };
 
 QString text(Aufenthalt a); // "stationär", "andere Wohnform"
 QString text(Mittel m);     // "mittellos", "nicht mittellos"
+
+// The fee's residence for a kind of residence as the ward's record names it: a care home
+// is a stationary facility, the own flat another form of living. Kinds that may be
+// either (assisted living, "Besondere Wohnform", a residence for the elderly, free text)
+// decide nothing: the guardian is asked. A record without a kind that names a facility
+// (`name`) is taken as a facility.
+std::optional<Aufenthalt> aufenthaltNachWohnart(const QString &typ, const QString &name);
 
 // The sixteen states, as the profile offers them for the court's state.
 const QStringList &bundeslaender();

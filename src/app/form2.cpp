@@ -166,6 +166,21 @@ TForm2::TForm2(QWidget *parent) : QWidget(parent, Qt::Window) {
     for (const QString &land : akte::bundeslaender())
         ComboBundesland->addItem(land, land);
     verguetungLayout->addRow(QStringLiteral("Bundesland der Gerichte:"), ComboBundesland);
+    auto *stufeZeile = new QHBoxLayout;
+    ComboStufe = new QComboBox(verguetung);
+    ComboStufe->setObjectName(QStringLiteral("ComboStufe"));
+    ComboStufe->addItem(QStringLiteral("(nicht angegeben)"), QString());
+    for (const akte::PauschalTabelle &t : akte::VerguetungsTabellen::mitgeliefert().tabellen)
+        for (const akte::PauschalStufe &st : t.stufen)
+            if (ComboStufe->findData(st.schluessel) < 0)
+                ComboStufe->addItem(st.bezeichnung, st.schluessel);
+    EditStufeAb = new QLineEdit(verguetung);
+    EditStufeAb->setObjectName(QStringLiteral("EditStufeAb"));
+    EditStufeAb->setPlaceholderText(QStringLiteral("TT.MM.JJJJ"));
+    stufeZeile->addWidget(ComboStufe, 1);
+    stufeZeile->addWidget(new QLabel(QStringLiteral("ab"), verguetung));
+    stufeZeile->addWidget(EditStufeAb);
+    verguetungLayout->addRow(QStringLiteral("Vergütungsstufe (§ 8 VBVG):"), stufeZeile);
     ButtonVerguetungstabellen = new QPushButton(QStringLiteral("Vergütungstabellen..."), verguetung);
     ButtonVerguetungstabellen->setObjectName(QStringLiteral("ButtonVerguetungstabellen"));
     connect(ButtonVerguetungstabellen, &QPushButton::clicked, this, [this] {
@@ -303,6 +318,9 @@ void TForm2::EigeneFristenAnzeigen() {
     CheckBoxOhneVerguetung->setChecked(FristenOhneVerguetung());
     const int land = DataModule3 ? ComboBundesland->findData(VerguetungsBundesland(*DataModule3)) : 0;
     ComboBundesland->setCurrentIndex(std::max(0, land));
+    const akte::StufeAb stufe = DataModule3 ? VerguetungsStufe(*DataModule3) : akte::StufeAb();
+    ComboStufe->setCurrentIndex(std::max(0, ComboStufe->findData(stufe.stufe)));
+    EditStufeAb->setText(stufe.ab.toString(QStringLiteral("dd.MM.yyyy")));
     const KalenderEinstellung kalender = KalenderEinstellungLesen();
     EditKalenderDatei->setText(kalender.datei);
     CheckBoxKalenderNamen->setChecked(kalender.mitNamen);
@@ -407,8 +425,16 @@ bool TForm2::EigeneFristenUebernehmen() {
             SetzeLetzteEigeneFrist(eingaben[i].art, daten[i]);
     if (CheckBoxOhneVerguetung->isChecked() != FristenOhneVerguetung())
         SetzeFristenOhneVerguetung(CheckBoxOhneVerguetung->isChecked());
+    const QString stufe = ComboStufe->currentData().toString();
+    QDate stufeAb;
+    if (!stufe.isEmpty() && !dsvalue::parseDate(EditStufeAb->text().trimmed(), stufeAb)) {
+        messages().showMessage(QStringLiteral("Bitte das Datum, ab dem die Vergütungsstufe gilt, in der Form TT.MM.JJJJ eingeben."));
+        EditStufeAb->setFocus();
+        return false;
+    }
     if (DataModule3) {
         try {
+            VerguetungsStufeSetzen(*DataModule3, stufe, stufeAb);
             VerguetungsBundeslandSetzen(*DataModule3, ComboBundesland->currentData().toString());
         } catch (const std::exception &e) {
             messages().showMessage(failureText(e));

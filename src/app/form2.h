@@ -48,6 +48,10 @@ public:
     // The fees: the state of the guardian's courts (for a state's mandatory claim form),
     // kept with the fee facts; and the fee tables with the source of every amount.
     QComboBox *ComboBundesland = nullptr;
+    // The guardian's Stufe (§ 8 VBVG) and the day the court's decision takes effect;
+    // kept with the fee facts, a new decision beside the earlier ones.
+    QComboBox *ComboStufe = nullptr;
+    QLineEdit *EditStufeAb = nullptr;
     QPushButton *ButtonVerguetungstabellen = nullptr;
     // The deadlines as a calendar file rewritten at each save: where (empty: none) and
     // whether wards are named in it; kept in the data folder's settings file.

@@ -14,6 +14,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QKeyEvent>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QHash>
 #include <QHeaderView>
@@ -51,6 +53,59 @@ QHash<int, QString> betreutenNamen(const TDataModule3 &m) {
                      (vornamen.value(r).toString().trimmed() + QLatin1Char(' ') + nachnamen.value(r).toString().trimmed()).trimmed());
     return namen;
 }
+
+// A date field takes a whole date typed in one go, also where no part of it is selected:
+// a field showing a complete date ignores a digit typed into it, so such keys are
+// gathered here until they form a date ("31.03.2026", "1.3.2026" or "31032026").
+class GetipptesDatum : public QObject {
+public:
+    explicit GetipptesDatum(QDateEdit *feld) : QObject(feld), m_feld(feld) {
+        feld->installEventFilter(this);
+        if (QLineEdit *e = feld->findChild<QLineEdit *>())
+            e->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *ereignis) override {
+        if (ereignis->type() == QEvent::FocusOut) {
+            m_getippt.clear();
+            return false;
+        }
+        if (ereignis->type() != QEvent::KeyPress)
+            return false;
+        const auto *taste = static_cast<QKeyEvent *>(ereignis);
+        const QString zeichen = taste->text();
+        const QLineEdit *e = m_feld->findChild<QLineEdit *>();
+        const bool ziffer = zeichen.size() == 1 && (zeichen.at(0).isDigit() || zeichen.at(0) == QLatin1Char('.'));
+        if (!m_getippt.isEmpty() && taste->key() == Qt::Key_Backspace) {
+            m_getippt.chop(1);
+            return true;
+        }
+        // Only keys the field would ignore: nothing selected and a complete date shown.
+        const bool voll = e && !e->hasSelectedText() &&
+                          QDate::fromString(e->text(), m_feld->displayFormat()).isValid();
+        if (!ziffer || (m_getippt.isEmpty() && !voll)) {
+            m_getippt.clear();
+            return false;
+        }
+        m_getippt += zeichen;
+        static const QRegularExpression muster(QStringLiteral("^(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4})$|^(\\d{2})(\\d{2})(\\d{4})$"));
+        const QRegularExpressionMatch m = muster.match(m_getippt);
+        if (m.hasMatch()) {
+            const int g = m.captured(1).isEmpty() ? 4 : 1;
+            const QDate datum(m.captured(g + 2).toInt(), m.captured(g + 1).toInt(), m.captured(g).toInt());
+            if (datum.isValid()) {
+                m_feld->setDate(datum);
+                m_getippt.clear();
+            }
+        }
+        return true;
+    }
+
+private:
+    QDateEdit *m_feld;
+    QString m_getippt;
+};
 
 int aktuelleBetreuteId(const TDataModule3 &m) {
     const Dataset *b = m.cdsBetreute;
@@ -134,6 +189,7 @@ VerguetungsFenster::VerguetungsFenster(TDataModule3 &modul, QWidget *parent) : Q
     EditAb->setObjectName(QStringLiteral("EditAb"));
     EditAb->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     EditAb->setCalendarPopup(true);
+    new GetipptesDatum(EditAb);
     ComboWert = new QComboBox(gruppe);
     ComboWert->setObjectName(QStringLiteral("ComboWert"));
     EditGericht = new QLineEdit(gruppe);
@@ -325,8 +381,12 @@ void VerguetungsFenster::werteFuerArt() {
             EditAb->setDate(seit);
     } else if (art == VerguetungsArt::Aufenthalt) {
         const Dataset *e = m_modul.cdsEinrichtung;
-        const bool einrichtung = e && e->isActive() && !e->isEmpty() && m_modul.cdsEinrichtungName &&
-                                 !m_modul.cdsEinrichtungName->asString().trimmed().isEmpty();
+        const bool satz = e && e->isActive() && !e->isEmpty();
+        const std::optional<akte::Aufenthalt> art =
+            satz && m_modul.cdsEinrichtungTyp && m_modul.cdsEinrichtungName
+                ? akte::aufenthaltNachWohnart(m_modul.cdsEinrichtungTyp->asString(), m_modul.cdsEinrichtungName->asString())
+                : std::nullopt;
+        const bool einrichtung = art == akte::Aufenthalt::Stationaer;
         ComboWert->setCurrentIndex(einrichtung ? 0 : 1);
         const QDate seit = feldDatum(e, m_modul.cdsEinrichtungWohntSeit);
         if (einrichtung && seit.isValid())

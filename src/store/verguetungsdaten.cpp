@@ -198,6 +198,8 @@ std::map<int, akte::VerguetungsFall> VerguetungsFaelleLesen(const TDataModule3 &
     std::map<int, VerguetungsFall> faelle;
     std::vector<StufeAb> stufen;
     std::vector<AbDatum<QString>> stundensatz;
+    // A Stufe kept with a ward by older files: read where the guardian's own is missing.
+    std::map<int, std::vector<StufeAb>> wardStufen;
     const QList<VerguetungsAngabe> angaben = VerguetungsAngabenLesen(modul);
     for (const VerguetungsAngabe &a : angaben) {
         if (a.betreuteId == 0) {
@@ -208,6 +210,8 @@ std::map<int, akte::VerguetungsFall> VerguetungsFaelleLesen(const TDataModule3 &
             continue;
         }
         VerguetungsFall &f = faelle[a.betreuteId];
+        if (a.art == VerguetungsArt::Stufe && a.ab.isValid())
+            wardStufen[a.betreuteId].push_back({a.ab, a.wert, a.gericht, a.aktenzeichen});
         switch (a.art) {
         case VerguetungsArt::Erstbestellung: f.erstbestellung = a.ab; break;
         case VerguetungsArt::Bestellung: f.eigeneBestellung = a.ab; break;
@@ -253,19 +257,27 @@ std::map<int, akte::VerguetungsFall> VerguetungsFaelleLesen(const TDataModule3 &
         if (!f.erstbestellung.isValid() && seit.isValid())
             f.erstbestellung = f.eigeneBestellung.isValid() ? std::min(seit, f.eigeneBestellung) : seit;
     }
-    // A facility named in the residence record stands in for a residence history not entered.
+    // The residence record's kind stands in for a residence history not entered.
     const QVector<QVariant> eBetreute = spalte(modul.cdsEinrichtung, QStringLiteral("BetreuteID")),
                             eName = spalte(modul.cdsEinrichtung, QStringLiteral("Name")),
+                            eTyp = spalte(modul.cdsEinrichtung, QStringLiteral("Typ")),
                             eSeit = spalte(modul.cdsEinrichtung, QStringLiteral("WohntSeit"));
+    std::map<int, std::vector<AbDatum<Aufenthalt>>> ausAkte;
     for (int i = 0; i < eBetreute.size(); ++i) {
         const auto it = faelle.find(eBetreute.at(i).toInt());
-        if (it == faelle.end() || !it->second.aufenthalt.empty() || eName.value(i).toString().trimmed().isEmpty())
+        if (it == faelle.end() || !it->second.aufenthalt.empty())
+            continue;
+        const std::optional<Aufenthalt> art =
+            aufenthaltNachWohnart(eTyp.value(i).toString(), eName.value(i).toString());
+        if (!art)
             continue;
         const QDate seit = alsDatum(eSeit.value(i));
-        it->second.aufenthalt.push_back({seit.isValid() ? seit : it->second.eigeneBestellung, Aufenthalt::Stationaer});
+        ausAkte[it->first].push_back({seit.isValid() ? seit : it->second.eigeneBestellung, *art});
     }
+    for (auto &[id, verlauf] : ausAkte)
+        faelle[id].aufenthalt = verlauf;
     for (auto &[id, f] : faelle) {
-        f.stufen = stufen;
+        f.stufen = stufen.empty() ? wardStufen[id] : stufen;
         f.stundensatz = stundensatz;
     }
     return faelle;
@@ -280,6 +292,33 @@ akte::VerguetungsFall VerguetungsFallLesen(const TDataModule3 &modul, int betreu
 // ---------------------------------------------------------------- tables
 
 QString EigeneVerguetungsTabellenDatei() { return PortableDataDir() + QStringLiteral("Verguetungstabellen.json"); }
+
+akte::StufeAb VerguetungsStufe(const TDataModule3 &modul) {
+    akte::StufeAb stufe;
+    int neueste = -1;
+    for (const VerguetungsAngabe &a : VerguetungsAngabenLesen(modul))
+        if (a.art == VerguetungsArt::Stufe && a.betreuteId == 0 && a.ab.isValid() &&
+            (a.ab > stufe.ab || (a.ab == stufe.ab && a.id > neueste))) {
+            neueste = a.id;
+            stufe = {a.ab, a.wert, a.gericht, a.aktenzeichen};
+        }
+    return stufe;
+}
+
+void VerguetungsStufeSetzen(TDataModule3 &modul, const QString &stufe, QDate ab) {
+    // A Stufe is a decision from a day on: a new one is added, the earlier ones stay for
+    // the months before it.
+    if (stufe.trimmed().isEmpty() || !ab.isValid())
+        return;
+    const akte::StufeAb bisher = VerguetungsStufe(modul);
+    if (bisher.stufe == stufe.trimmed() && bisher.ab == ab)
+        return;
+    VerguetungsAngabe a;
+    a.art = VerguetungsArt::Stufe;
+    a.ab = ab;
+    a.wert = stufe.trimmed();
+    VerguetungsAngabeEintragen(modul, a);
+}
 
 QString VerguetungsBundesland(const TDataModule3 &modul) {
     QString land;

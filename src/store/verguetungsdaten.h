@@ -79,12 +79,22 @@ QList<VerguetungsAngabe> VerguetungsAngabenLesen(const TDataModule3 &modul);
 
 // The plain case of every ward with facts or a court record, by ward key. Defaults:
 // the own appointment is the court record's "BetreuungSEIT", and a ward without a
-// residence history whose residence record names a facility lives "stationär" from
-// the day named there (else from the own appointment). The first appointment in the
+// residence history takes the residence record's kind ("Typ": a care home stationär, an
+// own flat another form; without a kind a named facility is stationär) from the day
+// named there (else from the own appointment); a kind that decides nothing is asked.
+// The guardian's Stufe comes from the profile; a Stufe kept with the ward by older
+// files is read only where the profile has none. The first appointment in the
 // case not entered is the court record's "BetreuungSEIT" (no later than the own
 // appointment): a guardian who took over names the earlier one.
 std::map<int, akte::VerguetungsFall> VerguetungsFaelleLesen(const TDataModule3 &modul);
 akte::VerguetungsFall VerguetungsFallLesen(const TDataModule3 &modul, int betreuteId);
+
+// The guardian's Stufe as the profile shows it: the one with the latest from-date; empty
+// stufe: none entered.
+akte::StufeAb VerguetungsStufe(const TDataModule3 &modul);
+// Adds the Stufe `stufe` ("1", "2") from `ab` unless it is the latest already; an empty
+// stufe or no date changes nothing (earlier decisions stay for the months they cover).
+void VerguetungsStufeSetzen(TDataModule3 &modul, const QString &stufe, QDate ab);
 
 // The state of the guardian's courts as entered in the profile; empty: none entered.
 QString VerguetungsBundesland(const TDataModule3 &modul);

@@ -34,6 +34,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 
 namespace {
 
@@ -453,4 +454,84 @@ TEST_F(VerguetungsFensterTest, DokumentOrdnerAusDemProfil) {
     profil.findChild<QPushButton *>("Button1")->click();
     EXPECT_TRUE(profil.isVisible());
     EXPECT_EQ(DokumentAblage(), gewaehlt);
+}
+
+// A date typed into the field counts, wherever the cursor stands: the office of Albers
+// ends on 31.03.2026, so the first quarter holds two months.
+TEST_F(VerguetungsFensterTest, GetipptesDatumGilt) {
+    VerguetungsFensterZeigen(*modul, form);
+    fenster = form->findChild<VerguetungsFenster *>();
+    ASSERT_NE(fenster, nullptr);
+    fenster->show();
+    fenster->ComboArt->setCurrentIndex(fenster->ComboArt->findText("Ende des Amtes"));
+    QLineEdit *text = fenster->EditAb->findChild<QLineEdit *>();
+    ASSERT_NE(text, nullptr);
+    fenster->EditAb->setFocus();
+    text->deselect();
+    text->setCursorPosition(text->text().size());
+    QTest::keyClicks(fenster->EditAb, "31.03.2026");
+    fenster->ButtonHinzufuegen->click();
+    EXPECT_TRUE(msgs.texts().isEmpty()) << msgs.texts().join('|').toStdString();
+    bool gefunden = false;
+    for (const VerguetungsAngabe &a : VerguetungsAngabenLesen(*modul))
+        if (a.art == VerguetungsArt::Amtsende) {
+            gefunden = true;
+            EXPECT_EQ(a.ab, QDate(2026, 3, 31));
+        }
+    EXPECT_TRUE(gefunden);
+    EXPECT_EQ(zelle(0, 2), "01.02.2026 – 31.03.2026");
+    EXPECT_EQ(zelle(0, 3), "494,00 €");
+}
+
+// The Stufe is chosen in the profile; the fee window computes with it.
+TEST_F(VerguetungsFensterTest, StufeAusDemProfil) {
+    TForm2 profil;
+    profil.show();
+    EXPECT_EQ(profil.ComboStufe->currentText(), "Stufe 1");
+    EXPECT_EQ(profil.EditStufeAb->text(), "01.01.2026");
+    profil.ComboStufe->setCurrentIndex(profil.ComboStufe->findText("Stufe 2"));
+    profil.EditStufeAb->setText("1.1.2026x");
+    profil.close();
+    EXPECT_EQ(msgs.texts(),
+              QStringList{"Bitte das Datum, ab dem die Vergütungsstufe gilt, in der Form TT.MM.JJJJ eingeben."});
+    EXPECT_TRUE(profil.isVisible()); // nothing typed is lost
+    profil.EditStufeAb->setText("01.01.2026");
+    profil.close();
+    EXPECT_FALSE(profil.isVisible());
+    EXPECT_EQ(VerguetungsStufe(*modul).stufe, "2");
+
+    VerguetungsFensterZeigen(*modul, form);
+    fenster = form->findChild<VerguetungsFenster *>();
+    ASSERT_NE(fenster, nullptr);
+    EXPECT_EQ(zelle(0, 3), "972,00 €"); // 3 × 324,00 € (Stufe 2, andere Wohnform, mittellos)
+}
+
+// The residence kind of the ward's record is taken: Berger lives in her own flat and is
+// not asked for it.
+TEST_F(VerguetungsFensterTest, AufenthaltAusDerAkte) {
+    int berger = 0;
+    for (int id : {1, 2, 3})
+        if (modul->cdsBetreute->locate("BetreuteID", id) && modul->cdsBetreute->fieldByName("Nachname")->asString() == "Berger")
+            berger = id;
+    modul->cdsBetreute->first();
+    ASSERT_GT(berger, 0);
+    VerguetungsAngabe a;
+    a.betreuteId = berger;
+    a.art = VerguetungsArt::Erstbestellung;
+    a.ab = QDate(2026, 3, 1);
+    VerguetungsAngabeEintragen(*modul, a);
+    a.art = VerguetungsArt::Mittel;
+    a.wert = "mittellos";
+    VerguetungsAngabeEintragen(*modul, a);
+    setzeSaetze(modul->cdsEinrichtung, {{{"EinrichtungsID", 1}, {"BetreuteID", berger}, {"Typ", "Eigene Wohnung"}}});
+    VerguetungsFensterZeigen(*modul, form);
+    fenster = form->findChild<VerguetungsFenster *>();
+    ASSERT_NE(fenster, nullptr);
+    int zeile = -1;
+    for (int r = 0; r < fenster->TabelleVerguetung->rowCount(); ++r)
+        if (zelle(r, 0) == "Anna Berger")
+            zeile = r;
+    ASSERT_GE(zeile, 0);
+    EXPECT_EQ(zelle(zeile, 4), "läuft") << zelle(zeile, 7).toStdString();
+    EXPECT_EQ(zelle(zeile, 7), "");
 }

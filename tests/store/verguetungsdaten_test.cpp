@@ -6,6 +6,8 @@
 
 #include "store/fristenliste.h"
 #include "store/verguetungsdaten.h"
+
+#include <optional>
 #include "akte/kategorien.h"
 
 #include <QDir>
@@ -492,4 +494,65 @@ TEST_F(VerguetungsDaten, ErstbestellungAusDerAkteWennNichtAngegeben) {
     EXPECT_EQ(VerguetungsFaelleLesen(m()).at(17).erstbestellung, d("01.01.2026"));
     angabe(17, VerguetungsArt::Erstbestellung, "01.06.2024");
     EXPECT_EQ(VerguetungsFaelleLesen(m()).at(17).erstbestellung, d("01.06.2024"));
+}
+
+// The residence record's kind decides the residence; a kind that may be either is asked.
+TEST_F(VerguetungsDaten, AufenthaltAusDerWohnartDerAkte) {
+    akten();
+    angabe(0, VerguetungsArt::Stufe, "01.01.2026", "1");
+    struct Fall {
+        const char *typ, *name;
+        std::optional<akte::Aufenthalt> erwartet;
+    };
+    const Fall faelle[] = {
+        {"Eigene Wohnung", "Wohnung Albers", akte::Aufenthalt::AndereWohnform},
+        {"Eigene Wohnung", "", akte::Aufenthalt::AndereWohnform},
+        {"Alten- und Pflegeheim", "Haus am See", akte::Aufenthalt::Stationaer},
+        {"", "Haus am See", akte::Aufenthalt::Stationaer},
+        {"Betreutes Wohnen", "WG Lindenhof", std::nullopt},
+        {"", "", std::nullopt},
+    };
+    for (const Fall &f : faelle) {
+        setzeSaetze(m().cdsEinrichtung, {{{"EinrichtungsID", 1}, {"BetreuteID", 3}, {"Name", QString::fromUtf8(f.name)},
+                                          {"Typ", QString::fromUtf8(f.typ)}}});
+        const akte::VerguetungsFall fall = VerguetungsFallLesen(m(), 3);
+        SCOPED_TRACE(f.typ);
+        if (!f.erwartet) {
+            EXPECT_TRUE(fall.aufenthalt.empty());
+            continue;
+        }
+        ASSERT_EQ(fall.aufenthalt.size(), 1u);
+        EXPECT_EQ(fall.aufenthalt[0].wert, *f.erwartet);
+        EXPECT_EQ(fall.aufenthalt[0].ab, d("31.01.2026")); // no "Bewohner seit": the own appointment
+    }
+    // Entered facts keep precedence over the record.
+    angabe(3, VerguetungsArt::Aufenthalt, "31.01.2026", QString::fromUtf8("stationär"));
+    setzeSaetze(m().cdsEinrichtung, {{{"EinrichtungsID", 1}, {"BetreuteID", 3}, {"Typ", "Eigene Wohnung"}}});
+    const akte::VerguetungsFall fall = VerguetungsFallLesen(m(), 3);
+    ASSERT_EQ(fall.aufenthalt.size(), 1u);
+    EXPECT_EQ(fall.aufenthalt[0].wert, akte::Aufenthalt::Stationaer);
+}
+
+// The Stufe is the guardian's: set in the profile as a decision from a day on; a Stufe
+// kept with a ward by older files counts only where the guardian has none.
+TEST_F(VerguetungsDaten, StufeDesBetreuersUndAlteStufeDerAkte) {
+    akten();
+    angabe(3, VerguetungsArt::Stufe, "01.01.2026", "2"); // as older files kept it
+    EXPECT_TRUE(VerguetungsStufe(m()).stufe.isEmpty());
+    ASSERT_EQ(VerguetungsFallLesen(m(), 3).stufen.size(), 1u);
+    EXPECT_EQ(VerguetungsFallLesen(m(), 3).stufen[0].stufe, "2");
+    EXPECT_TRUE(VerguetungsFallLesen(m(), 17).stufen.empty());
+
+    VerguetungsStufeSetzen(m(), "1", d("01.01.2026"));
+    VerguetungsStufeSetzen(m(), "1", d("01.01.2026")); // the same again adds nothing
+    VerguetungsStufeSetzen(m(), "", d("01.03.2026"));  // nothing chosen changes nothing
+    VerguetungsStufeSetzen(m(), "2", d("01.04.2026"));
+    EXPECT_EQ(VerguetungsStufe(m()).stufe, "2");
+    EXPECT_EQ(VerguetungsStufe(m()).ab, d("01.04.2026"));
+    for (int id : {3, 17}) {
+        const akte::VerguetungsFall f = VerguetungsFallLesen(m(), id);
+        ASSERT_EQ(f.stufen.size(), 2u) << id;
+        EXPECT_EQ(f.stufen[0].stufe, "1");
+        EXPECT_EQ(f.stufen[1].stufe, "2");
+    }
 }
