@@ -88,15 +88,27 @@ void schreibeDateien(int n, const QString &camt, const QString &csv) {
     schreibe(csv, c);
 }
 
-// Growth of the peak memory (bytes) of a fresh process reading `datei`.
-double spitzeBeimLesen(const QString &datei) {
+// Growth of the peak memory (bytes) of a fresh process reading `datei`, and what the
+// preview of the statements read adds on top of that.
+struct Spitzen {
+    double lesen = 0;
+    double vorschau = 0;
+};
+Spitzen spitzeBeimLesen(const QString &datei) {
     QProcess kind;
     kind.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--kontoauszug-only"), datei});
     kind.waitForFinished(300000);
     const QList<QByteArray> teile = kind.readAllStandardOutput().trimmed().split(' ');
-    if (kind.exitCode() != 0 || teile.size() != 3)
+    if (kind.exitCode() != 0 || teile.size() != 5)
         throw AppError(QStringLiteral("Speichermessung gescheitert: %1").arg(QString::fromLocal8Bit(kind.readAllStandardError())));
-    return double(teile[1].toLongLong() - teile[0].toLongLong()) * 1024;
+    return {double(teile[1].toLongLong() - teile[0].toLongLong()) * 1024,
+            double(std::max<qint64>(0, teile[4].toLongLong() - teile[3].toLongLong())) * 1024};
+}
+
+// Lets VmHWM start again from the resident size now (Linux 4.0 and later).
+bool spitzeZuruecksetzen() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
 }
 
 } // namespace
@@ -107,14 +119,35 @@ int kontoauszugNurLesen(const QString &datei) {
     (void)KontoauszugLesen(ordner + "/klein.csv");
     const qint64 vorher = bench::statusKb("VmRSS:");
     int anzahl = 0;
+    QList<Kontoauszug> auszuege;
     try {
-        for (const Kontoauszug &a : KontoauszugLesen(datei))
+        auszuege = KontoauszugLesen(datei);
+        for (const Kontoauszug &a : auszuege)
             anzahl += int(a.umsaetze.size());
     } catch (const AppError &) {
         anzahl = -1; // refused (too many entries for its size): the memory until then counts
     }
     const qint64 spitze = bench::statusKb("VmHWM:");
-    std::printf("%lld %lld %d\n", static_cast<long long>(vorher), static_cast<long long>(spitze), anzahl);
+    // The preview of what was read, as the import window shows it: the ward with the
+    // statement's account, duplicates looked for, the table model filled.
+    qint64 nachLesen = bench::statusKb("VmRSS:");
+    qint64 spitzeVorschau = nachLesen;
+    if (anzahl > 0 && spitzeZuruecksetzen()) {
+        setProgrammOrdnerForTesting(ordner);
+        TDataModule3 modul;
+        setzeSaetze(modul.cdsBetreute, {{{"BetreuteID", 3}, {"Nachname", "Muster"}}});
+        setzeSaetze(modul.cdsKonten, {{{"KontoID", 1}, {"BetreuteID", 3}, {"IBAN", "DE89370400440532013000"}}});
+        nachLesen = bench::statusKb("VmRSS:");
+        spitzeZuruecksetzen();
+        KontoauszugModell modell(KontoauszugVorbereiten(modul, std::move(auszuege), 3));
+        for (int row = 0; row < std::min(40, modell.rowCount()); ++row)
+            for (int col = 0; col < modell.columnCount(); ++col)
+                (void)modell.data(modell.index(row, col));
+        spitzeVorschau = bench::statusKb("VmHWM:");
+        setProgrammOrdnerForTesting({});
+    }
+    std::printf("%lld %lld %d %lld %lld\n", static_cast<long long>(vorher), static_cast<long long>(spitze), anzahl,
+                static_cast<long long>(nachLesen), static_cast<long long>(spitzeVorschau));
     return 0;
 }
 
@@ -175,8 +208,11 @@ KontoauszugMessung messeKontoauszug(int eintraege, int runs, const QString &ordn
     schreibeDateien(m.speicherEintraege, grossCamt, grossCsv);
     m.camtBytes = double(QFileInfo(grossCamt).size());
     m.csvBytes = double(QFileInfo(grossCsv).size());
-    m.camtSpitze = spitzeBeimLesen(grossCamt);
-    m.csvSpitze = spitzeBeimLesen(grossCsv);
+    const Spitzen camtSpitzen = spitzeBeimLesen(grossCamt), csvSpitzen = spitzeBeimLesen(grossCsv);
+    m.camtSpitze = camtSpitzen.lesen;
+    m.camtVorschau = camtSpitzen.vorschau;
+    m.csvSpitze = csvSpitzen.lesen;
+    m.csvVorschau = csvSpitzen.vorschau;
     QFile::remove(grossCamt);
     QFile::remove(grossCsv);
 
@@ -202,8 +238,8 @@ KontoauszugMessung messeKontoauszug(int eintraege, int runs, const QString &ordn
         w.close();
         m.winzigCsvBytes = double(QFileInfo(ordner + "/winzig.csv").size());
         m.winzigZipBytes = double(QFileInfo(ordner + "/winzig.zip").size());
-        m.winzigCsvSpitze = spitzeBeimLesen(ordner + "/winzig.csv");
-        m.winzigZipSpitze = spitzeBeimLesen(ordner + "/winzig.zip");
+        m.winzigCsvSpitze = spitzeBeimLesen(ordner + "/winzig.csv").lesen;
+        m.winzigZipSpitze = spitzeBeimLesen(ordner + "/winzig.zip").lesen;
         QFile::remove(ordner + "/winzig.csv");
         QFile::remove(ordner + "/winzig.zip");
     }

@@ -14,6 +14,8 @@ struct KontoauszugMessung {
     int speicherEintraege = 0;
     double camtSpitze = 0, camtBytes = 0;
     double csvSpitze = 0, csvBytes = 0;
+    // What the preview of the statement read adds to the memory held after reading.
+    double camtVorschau = 0, csvVorschau = 0;
     // Millions of tiny entries (refused for their number): a CSV and a small archive.
     double winzigCsvSpitze = 0, winzigCsvBytes = 0;
     double winzigZipSpitze = 0, winzigZipBytes = 0;
@@ -24,5 +26,6 @@ KontoauszugMessung messeKontoauszug(int eintraege, int runs, const QString &ordn
 
 // The memory run (kuravio-bench --kontoauszug-only FILE): reads a small statement of
 // each kind (so that code and libraries are loaded), then FILE, and prints VmRSS
-// before FILE, VmHWM after (kB) and the number of entries.
+// before FILE, VmHWM after (kB) and the number of entries; then VmRSS before the
+// preview of what was read and VmHWM while it was made (kB).
 int kontoauszugNurLesen(const QString &datei);

@@ -179,6 +179,10 @@ int main(int argc, char **argv) {
             const KontoauszugMessung k = messeKontoauszug(n, args.size() > 3 ? std::max(1, args[3].toInt()) : 7, tmp.path());
             std::printf("camt.053 lesen %.1f ms, CSV-CAMT lesen %.1f ms, Vorschau %.1f ms (%d Umsätze, %d vorhanden)\n",
                         k.camtLesenMs, k.csvLesenMs, k.vorschauMs, k.eintraege, k.buchungen);
+            std::printf("Speicher bei %d Umsätzen: camt.053 lesen %.2f x, Vorschau zusätzlich %.2f x; CSV-CAMT lesen %.2f x, "
+                        "Vorschau zusätzlich %.2f x der Dateigröße (Ziel je <= 3 x)\n",
+                        k.speicherEintraege, k.camtSpitze / k.camtBytes, k.camtVorschau / k.camtBytes,
+                        k.csvSpitze / k.csvBytes, k.csvVorschau / k.csvBytes);
             return 0;
         }
 
@@ -400,6 +404,10 @@ int main(int argc, char **argv) {
                     .arg(spitze / bytes, 0, 'f', 2)
                     .arg(fmtMb(bytes))
                     .arg(verdict(spitze <= 3 * bytes + extra)));
+        for (const auto &[was, zusatz, bytes] : {std::tuple{"camt.053: die Vorschau zusätzlich", k.camtVorschau, k.camtBytes},
+                                                 std::tuple{"CSV-CAMT: die Vorschau zusätzlich", k.csvVorschau, k.csvBytes}})
+            row(QString::fromUtf8(was), fmtMb(zusatz), QStringLiteral("<= 3 x"),
+                QStringLiteral("= %1 x Dateigröße, %2").arg(zusatz / bytes, 0, 'f', 2).arg(verdict(zusatz <= 3 * bytes)));
 
         return noStore ? 0 : storeBench();
     } catch (const std::exception &e) {

@@ -48,6 +48,13 @@ QString kennung(const akte::Betreuter &b, const QString &nzs, bool mitNamen) {
 } // namespace
 
 QString KalenderTextMaskiert(const QString &text) {
+    // Most titles need nothing escaped: no copy then.
+    const bool schlicht = std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.unicode() < 0x20 || c.unicode() == 0x7F || c == QLatin1Char('\\') || c == QLatin1Char(';') ||
+               c == QLatin1Char(',');
+    });
+    if (schlicht)
+        return text;
     QString out;
     out.reserve(text.size() + 8);
     const QString einheitlich = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -68,9 +75,11 @@ QString KalenderTextMaskiert(const QString &text) {
     return out;
 }
 
-QByteArray KalenderZeileGefaltet(const QString &zeile) {
-    const QByteArray utf8 = zeile.toUtf8();
-    QByteArray out;
+namespace {
+
+// Folds one content line of UTF-8 octets onto `out`: thousands of events are written
+// at each save, so nothing is copied on the way.
+void faltenAnhaengen(QByteArray &out, QByteArrayView utf8) {
     qsizetype start = 0;
     int platz = kZeilenOktette; // the first line has 75 octets, each further one a blank and 74
     while (utf8.size() - start > platz) {
@@ -78,51 +87,89 @@ QByteArray KalenderZeileGefaltet(const QString &zeile) {
         // Never between the bytes of one character: back to the start of the character.
         while (ende > start && (static_cast<unsigned char>(utf8.at(ende)) & 0xC0) == 0x80)
             --ende;
-        out += utf8.mid(start, ende - start);
-        out += "\r\n ";
+        out.append(utf8.sliced(start, ende - start));
+        out.append("\r\n ", 3);
         start = ende;
         platz = kZeilenOktette - 1;
     }
-    out += utf8.mid(start);
-    out += "\r\n";
+    out.append(utf8.sliced(start));
+    out.append("\r\n", 2);
+}
+
+void zeileAnhaengen(QByteArray &out, QByteArrayView name, QByteArrayView wert) {
+    QByteArray zeile;
+    zeile.reserve(name.size() + wert.size());
+    zeile.append(name);
+    zeile.append(wert);
+    faltenAnhaengen(out, zeile);
+}
+
+// yyyyMMdd without the locale machinery of QDate::toString.
+void datumIcsAnhaengen(QByteArray &out, const QDate &d) {
+    const int jahr = std::clamp(d.year(), 0, 9999), monat = d.month(), tag = d.day();
+    const char ziffern[8] = {char('0' + jahr / 1000),      char('0' + jahr / 100 % 10), char('0' + jahr / 10 % 10),
+                             char('0' + jahr % 10),        char('0' + monat / 10),      char('0' + monat % 10),
+                             char('0' + tag / 10),         char('0' + tag % 10)};
+    out.append(ziffern, 8);
+}
+
+} // namespace
+
+QByteArray KalenderZeileGefaltet(const QString &zeile) {
+    QByteArray out;
+    faltenAnhaengen(out, zeile.toUtf8());
     return out;
 }
 
 QByteArray KalenderText(const QList<KalenderTermin> &termine, const QDateTime &stempel) {
     QByteArray out;
-    const auto zeile = [&out](const QString &text) { out += KalenderZeileGefaltet(text); };
-    const QString dtstamp = stempel.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    zeile(QStringLiteral("BEGIN:VCALENDAR"));
-    zeile(QStringLiteral("VERSION:2.0"));
-    zeile(QStringLiteral("PRODID:-//Kuravio//Fristen//DE"));
-    zeile(QStringLiteral("CALSCALE:GREGORIAN"));
-    zeile(QStringLiteral("METHOD:PUBLISH"));
-    zeile(QStringLiteral("X-WR-CALNAME:Kuravio Fristen"));
+    out.reserve(qsizetype(termine.size()) * 640 + 256);
+    // Every fixed line is shorter than 75 octets: no folding needed.
+    const auto fest = [&out](QByteArrayView text) {
+        out.append(text);
+        out.append("\r\n", 2);
+    };
+    const QByteArray dtstamp =
+        QByteArrayLiteral("DTSTAMP:") + stempel.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1();
+    fest("BEGIN:VCALENDAR");
+    fest("VERSION:2.0");
+    fest("PRODID:-//Kuravio//Fristen//DE");
+    fest("CALSCALE:GREGORIAN");
+    fest("METHOD:PUBLISH");
+    fest("X-WR-CALNAME:Kuravio Fristen");
     for (const KalenderTermin &t : termine) {
         if (!t.datum.isValid())
             continue;
-        const QString titel = KalenderTextMaskiert(t.titel);
-        zeile(QStringLiteral("BEGIN:VEVENT"));
-        zeile(QStringLiteral("UID:") + t.uid);
-        zeile(QStringLiteral("DTSTAMP:") + dtstamp);
-        zeile(QStringLiteral("DTSTART;VALUE=DATE:") + datumIcs(t.datum));
-        zeile(QStringLiteral("DTEND;VALUE=DATE:") + datumIcs(t.datum.addDays(1)));
-        zeile(QStringLiteral("SUMMARY:") + titel);
+        const QByteArray titel = KalenderTextMaskiert(t.titel).toUtf8();
+        fest("BEGIN:VEVENT");
+        zeileAnhaengen(out, "UID:", t.uid.toUtf8());
+        fest(dtstamp);
+        out.append("DTSTART;VALUE=DATE:");
+        datumIcsAnhaengen(out, t.datum);
+        out.append("\r\nDTEND;VALUE=DATE:");
+        datumIcsAnhaengen(out, t.datum.addDays(1));
+        out.append("\r\n", 2);
+        zeileAnhaengen(out, "SUMMARY:", titel);
         if (!t.beschreibung.isEmpty())
-            zeile(QStringLiteral("DESCRIPTION:") + KalenderTextMaskiert(t.beschreibung));
-        zeile(QStringLiteral("TRANSP:TRANSPARENT"));
-        const QStringList vorlaeufe = t.nurAmTag ? QStringList{QStringLiteral("PT9H")}
-                                                 : QStringList{QStringLiteral("-P7D"), QStringLiteral("-P1D")};
-        for (const QString &vorlauf : vorlaeufe) {
-            zeile(QStringLiteral("BEGIN:VALARM"));
-            zeile(QStringLiteral("ACTION:DISPLAY"));
-            zeile(QStringLiteral("DESCRIPTION:") + titel);
-            zeile(QStringLiteral("TRIGGER:") + vorlauf);
-            zeile(QStringLiteral("END:VALARM"));
+            zeileAnhaengen(out, "DESCRIPTION:", KalenderTextMaskiert(t.beschreibung).toUtf8());
+        fest("TRANSP:TRANSPARENT");
+        const auto alarm = [&](QByteArrayView vorlauf) {
+            fest("BEGIN:VALARM");
+            fest("ACTION:DISPLAY");
+            zeileAnhaengen(out, "DESCRIPTION:", titel);
+            out.append("TRIGGER:");
+            fest(vorlauf);
+            fest("END:VALARM");
+        };
+        if (t.nurAmTag) {
+            alarm("PT9H");
+        } else {
+            alarm("-P7D");
+            alarm("-P1D");
         }
-        zeile(QStringLiteral("END:VEVENT"));
+        fest("END:VEVENT");
     }
-    zeile(QStringLiteral("END:VCALENDAR"));
+    fest("END:VCALENDAR");
     return out;
 }
 
@@ -135,11 +182,12 @@ QList<KalenderTermin> KalenderTermine(const QDate &heute, bool mitNamen) {
     for (const akte::Gerichtsakte &g : bestand.gerichtsakten)
         if (!nzs.contains(g.betreuteId))
             nzs.insert(g.betreuteId, g.nzs);
-    const auto wer = [&](int id) {
-        if (id == 0)
-            return FristEigeneBezeichnung();
-        akte::Betreuter b = betreute.value(id);
-        return kennung(b, nzs.value(id), mitNamen);
+    QHash<int, QString> namen; // thousands of entries name few wards
+    const auto wer = [&](int id) -> const QString & {
+        auto it = namen.constFind(id);
+        if (it == namen.constEnd())
+            it = namen.insert(id, id == 0 ? FristEigeneBezeichnung() : kennung(betreute.value(id), nzs.value(id), mitNamen));
+        return *it;
     };
 
     QList<KalenderTermin> liste;
@@ -155,10 +203,12 @@ QList<KalenderTermin> KalenderTermine(const QDate &heute, bool mitNamen) {
             t.uid = basis + QLatin1Char('-') + QString::number(n++);
         uids.insert(t.uid);
         t.uid += kUidDomain;
-        liste << t;
+        liste << std::move(t);
     };
 
     QList<FristEintrag> fristen = AlleFristen(heute);
+    liste.reserve(fristen.size() + bestand.gerichtsakten.size());
+    uids.reserve(liste.capacity());
     std::stable_sort(fristen.begin(), fristen.end(), [](const FristEintrag &a, const FristEintrag &b) {
         if (a.faellig != b.faellig)
             return a.faellig < b.faellig;
@@ -186,7 +236,7 @@ QList<KalenderTermin> KalenderTermine(const QDate &heute, bool mitNamen) {
         if (e.ablauf.isValid() && e.warnungAb.isValid())
             zeilen << QStringLiteral("Der Anspruch erlischt mit Ablauf des ") + datumText(e.ablauf) + QLatin1Char('.');
         t.beschreibung = zeilen.join(QLatin1Char('\n'));
-        hinzu(t);
+        hinzu(std::move(t));
     }
 
     const QSet<int> beendet = BeendeteBetreuungen();
@@ -207,7 +257,7 @@ QList<KalenderTermin> KalenderTermine(const QDate &heute, bool mitNamen) {
         if (!g.nzs.trimmed().isEmpty())
             zeilen << QStringLiteral("Geschäftszeichen: ") + g.nzs.trimmed();
         t.beschreibung = zeilen.join(QLatin1Char('\n'));
-        hinzu(t);
+        hinzu(std::move(t));
     }
     return liste;
 }

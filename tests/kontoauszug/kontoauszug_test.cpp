@@ -407,12 +407,16 @@ struct Speicher {
     QString meldung;
 };
 
-qint64 rssJetzt() {
+// Field 1 of statm: the resident pages; field 2: those of them backed by a file
+// (code and libraries paged in on first use), which no statement takes.
+qint64 statmSeiten(int feld) {
     QFile f("/proc/self/statm");
     if (!f.open(QIODevice::ReadOnly))
         return 0;
-    return f.readAll().split(' ').value(1).toLongLong() * sysconf(_SC_PAGESIZE);
+    return f.readAll().split(' ').value(feld).toLongLong() * sysconf(_SC_PAGESIZE);
 }
+qint64 rssJetzt() { return statmSeiten(1); }
+qint64 dateiSeitenJetzt() { return statmSeiten(2); }
 
 // Reads `path` in a forked child process and returns how far its peak memory
 // (getrusage ru_maxrss) rose above what it held before. The child first reads a small
@@ -432,6 +436,7 @@ Speicher inKindprozessLesen(const QString &path) {
         } catch (const AppError &) {
         }
         const qint64 vorher = rssJetzt();
+        const qint64 dateiVorher = dateiSeitenJetzt();
         Speicher m;
         try {
             m.umsaetze = 0;
@@ -446,7 +451,10 @@ Speicher inKindprozessLesen(const QString &path) {
         // The kernel updates the recorded peak lazily: a refusal that touched a few pages
         // can leave it a little below the resident size now, which is no growth.
         const qint64 spitze = std::max(qint64(r.ru_maxrss) * 1024, rssJetzt());
-        const QByteArray aus = QByteArray::number(std::max<qint64>(0, spitze - vorher)) + '\n' +
+        // Library pages first touched now (more of them under load, when fewer were
+        // still mapped around) are not memory the statement takes.
+        const qint64 code = std::max<qint64>(0, dateiSeitenJetzt() - dateiVorher);
+        const QByteArray aus = QByteArray::number(std::max<qint64>(0, spitze - vorher - code)) + '\n' +
                                QByteArray::number(m.umsaetze) + '\n' + m.meldung.toUtf8();
         qsizetype geschrieben = 0;
         while (geschrieben < aus.size()) {
