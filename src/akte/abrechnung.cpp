@@ -258,6 +258,7 @@ Abrechnung abrechnungBerechnen(const Bestand &bestand, int betreuteId, const QDa
             // bookings are its whole history.
             const Anker leer{std::numeric_limits<qint64>::min(), Geld(), {}, false, {}};
             k.anfangsbestand = buchstand(i, leer, beginn);
+            k.anfangAusAllenBuchungen = true;
             k.anfangHerkunft = vorDemZeitraum[i] ? QStringLiteral("Handkasse, alle Buchungen seit ihrer ersten")
                                                  : QStringLiteral("Handkasse ohne Buchungen vor dem Zeitraum");
         } else {
@@ -358,6 +359,36 @@ Abrechnung abrechnungBerechnen(const Bestand &bestand, int betreuteId, const QDa
     a.einnahmen = a.kategorien.einnahmen();
     a.ausgaben = a.kategorien.ausgaben();
     return a;
+}
+
+QVector<KontoStandAmTag> kontostaendeAmTag(const Bestand &bestand, int betreuteId, const QDate &tag) {
+    QVector<KontoStandAmTag> r;
+    if (!tag.isValid())
+        return r;
+    const QDate naechster = tag.addDays(1);
+    const Abrechnung a = abrechnungBerechnen(bestand, betreuteId, naechster, naechster);
+    // a.konten holds the ward's accounts in stored order.
+    QVector<const Konto *> eigene;
+    for (const Konto &konto : bestand.konten)
+        if (gehoertZu(konto.betreuteId, betreuteId))
+            eigene.append(&konto);
+    for (qsizetype i = 0; i < a.konten.size(); ++i) {
+        const KontoAbrechnung &k = a.konten[i];
+        KontoStandAmTag s;
+        s.kontoId = k.kontoId;
+        s.name = k.anzeigename();
+        s.handkasse = k.handkasse;
+        s.tag = tag;
+        if (k.anfangBekannt) {
+            s.stand = k.anfangsbestand;
+            s.herkunft = k.anfangHerkunft;
+            s.ausAllenBuchungen = k.anfangAusAllenBuchungen;
+        }
+        if (const Konto *konto = eigene.value(i); konto && konto->stand && !konto->stichtag.isValid())
+            s.ohneDatum = konto->stand;
+        r.append(s);
+    }
+    return r;
 }
 
 QString abrechnungZusammenfassung(const Abrechnung &a) {
