@@ -1,5 +1,7 @@
 #include "abrechnung.h"
 
+#include "konten.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -132,16 +134,9 @@ Geld Kategoriensummen::ausgaben() const {
 }
 
 QString KontoAbrechnung::anzeigename() const {
-    QString n = einzeilig(art);
-    if (n.isEmpty())
-        n = handkasse ? kKontoArtHandkasse : QStringLiteral("Konto");
-    if (const QString b = einzeilig(bezeichnung); !b.isEmpty() && b != einzeilig(art))
-        n += QStringLiteral(" „") + b + QStringLiteral("“");
-    if (const QString b = einzeilig(bank); !b.isEmpty())
-        n += QStringLiteral(" bei ") + b;
-    if (const QString i = einzeilig(iban); !i.isEmpty())
-        n += QStringLiteral(", IBAN ") + i;
-    return n;
+    const QString a = einzeilig(art);
+    return kontoName(a.isEmpty() ? (handkasse ? kKontoArtHandkasse : QStringLiteral("Konto")) : a, bezeichnung, bank,
+                     iban);
 }
 
 Abrechnung abrechnungBerechnen(const Bestand &bestand, int betreuteId, const QDate &von, const QDate &bis,
@@ -389,6 +384,16 @@ QVector<KontoStandAmTag> kontostaendeAmTag(const Bestand &bestand, int betreuteI
         r.append(s);
     }
     return r;
+}
+
+QString rechnungsjahrBezeichnung(const QDate &von, const QDate &bis) {
+    if (!von.isValid() || !bis.isValid())
+        return bis.isValid() ? QString::number(bis.year()) : von.isValid() ? QString::number(von.year()) : QString();
+    const int erstes = std::min(von.year(), bis.year()), letztes = std::max(von.year(), bis.year());
+    if (erstes == letztes)
+        return QString::number(erstes);
+    return QString::number(erstes) + (letztes == erstes + 1 ? QStringLiteral("/") : QStringLiteral(" bis ")) +
+           QString::number(letztes);
 }
 
 QString abrechnungZusammenfassung(const Abrechnung &a) {

@@ -145,6 +145,12 @@ struct KontoStandAmTag {
 // accounting: the opening balance of the next day.
 QVector<KontoStandAmTag> kontostaendeAmTag(const Bestand &bestand, int betreuteId, const QDate &tag);
 
+// How an accounting period is named by its years: "2026" for a period within one
+// calendar year, "2026/2027" for one across the turn of the year (01.03.2026 to
+// 28.02.2027), "2025 bis 2027" for a longer one. The record it is kept in stays keyed
+// by the year of its end, as the court's reporting period selects it.
+QString rechnungsjahrBezeichnung(const QDate &von, const QDate &bis);
+
 // A short German text of the computation for the guardian's screen: totals, accounts
 // with reconciliation, and what is missing.
 QString abrechnungZusammenfassung(const Abrechnung &a);
