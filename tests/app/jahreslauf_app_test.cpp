@@ -12,7 +12,7 @@
 // then the end of office on 28.02.2026 with its closing documents read back.
 #include "appwintest.h"
 
-#include "app/amtsendedialog.h"
+#include "amtsendeimfenster.h"
 #include "app/buchungszuordnungleiste.h"
 #include "kontoauszugvorschau.h"
 #include "documents/office.h"
@@ -26,12 +26,9 @@
 #include "ui/dbnavigator.h"
 #include "xmlpruefung.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
-#include <QPushButton>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -197,17 +194,7 @@ TEST_F(Jahreslauf, ErsteRechnungslegungAusDemKontoauszug) {
     meldungen.log.clear();
     auto *beenden = f.form4->findChild<QAction *>("BetreuungBeenden1");
     ASSERT_NE(beenden, nullptr);
-    bool gefragt = false;
-    QTimer::singleShot(0, [&] {
-        auto *d = qobject_cast<BetreuungBeendenDialog *>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr);
-        gefragt = true;
-        d->ComboBoxGrund->setCurrentIndex(d->ComboBoxGrund->findData(int(AmtsendeGrund::Betreuerwechsel)));
-        d->EditEnde->setText("28.02.2026");
-        d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
-    });
-    beenden->trigger();
-    ASSERT_TRUE(gefragt);
+    ASSERT_TRUE(betreuungImFensterBeenden(beenden, AmtsendeGrund::Betreuerwechsel, "28.02.2026"));
     ASSERT_TRUE(WarteAufPdfUmwandlungen(300000));
     ASSERT_FALSE(meldungen.log.isEmpty());
     QString schluss;
