@@ -330,7 +330,7 @@ QString SchlussrechnungInhalt(const AmtsendeWerte &w) {
                  luecke(QStringLiteral("Anfangsbestand, Einnahmen, Ausgaben und Endbestand")));
     } else if (z.ausBuchungen) {
         const auto bestand = [](const std::optional<akte::Geld> &g) {
-            return g ? g->textMitEuro() : akte::kAnfangUnbekannt;
+            return g ? g->textMitEuro() : akte::kAnfangUnbekannt + QLatin1Char(' ') + luecke(QStringLiteral("Betrag"));
         };
         const QString zeitraum = QStringLiteral(" vom %1 bis %2: ").arg(datumText(z.von), datumText(z.bis));
         t.absatz(QStringLiteral("Anfangsbestand zu Beginn des ") + datumText(z.von) + QStringLiteral(": ") +

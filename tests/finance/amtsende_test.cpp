@@ -275,6 +275,15 @@ TEST_F(Amtsende, TheClosingDocumentsCountTheAccountsOnTheEndDayFromTheLedger) {
           "01.02.2026 (Tagesbeginn), dazu die Buchungen bis zum 28.02.2026)",
           "BA_Normal|Handkasse: 74,65 € am 28.02.2026 (alle Buchungen der Handkasse bis zum 28.02.2026)",
           "BA_Normal|Summe des erfassten Vermögens: 1.915,50 €"}},
+        // An account without a dated balance: opening and closing balance unknown, not 0,00.
+        {AmtsendeGrund::Betreuerwechsel,
+         "Unbekannt",
+         true,
+         {"BA_Normal|Anfangsbestand zu Beginn des 01.02.2026: unbekannt (kein Kontostand mit Datum erfasst) "
+          "[bitte ergänzen: Betrag]",
+          "BA_Normal|Einnahmen vom 01.02.2026 bis 28.02.2026: 1.200,00 €",
+          "BA_Normal|Endbestand am 28.02.2026: unbekannt (kein Kontostand mit Datum erfasst) [bitte ergänzen: Betrag]",
+          "BA_Small|Sparkonto: Anfangsbestand unbekannt (kein Kontostand mit Datum erfasst)"}},
         {AmtsendeGrund::Tod,
          "Tod",
          true,
