@@ -1,5 +1,7 @@
 #include "abrechnung.h"
 
+#include "konten.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -132,16 +134,9 @@ Geld Kategoriensummen::ausgaben() const {
 }
 
 QString KontoAbrechnung::anzeigename() const {
-    QString n = einzeilig(art);
-    if (n.isEmpty())
-        n = handkasse ? kKontoArtHandkasse : QStringLiteral("Konto");
-    if (const QString b = einzeilig(bezeichnung); !b.isEmpty() && b != einzeilig(art))
-        n += QStringLiteral(" „") + b + QStringLiteral("“");
-    if (const QString b = einzeilig(bank); !b.isEmpty())
-        n += QStringLiteral(" bei ") + b;
-    if (const QString i = einzeilig(iban); !i.isEmpty())
-        n += QStringLiteral(", IBAN ") + i;
-    return n;
+    const QString a = einzeilig(art);
+    return kontoName(a.isEmpty() ? (handkasse ? kKontoArtHandkasse : QStringLiteral("Konto")) : a, bezeichnung, bank,
+                     iban);
 }
 
 Abrechnung abrechnungBerechnen(const Bestand &bestand, int betreuteId, const QDate &von, const QDate &bis,
@@ -258,6 +253,7 @@ Abrechnung abrechnungBerechnen(const Bestand &bestand, int betreuteId, const QDa
             // bookings are its whole history.
             const Anker leer{std::numeric_limits<qint64>::min(), Geld(), {}, false, {}};
             k.anfangsbestand = buchstand(i, leer, beginn);
+            k.anfangAusAllenBuchungen = true;
             k.anfangHerkunft = vorDemZeitraum[i] ? QStringLiteral("Handkasse, alle Buchungen seit ihrer ersten")
                                                  : QStringLiteral("Handkasse ohne Buchungen vor dem Zeitraum");
         } else {
@@ -358,6 +354,46 @@ Abrechnung abrechnungBerechnen(const Bestand &bestand, int betreuteId, const QDa
     a.einnahmen = a.kategorien.einnahmen();
     a.ausgaben = a.kategorien.ausgaben();
     return a;
+}
+
+QVector<KontoStandAmTag> kontostaendeAmTag(const Bestand &bestand, int betreuteId, const QDate &tag) {
+    QVector<KontoStandAmTag> r;
+    if (!tag.isValid())
+        return r;
+    const QDate naechster = tag.addDays(1);
+    const Abrechnung a = abrechnungBerechnen(bestand, betreuteId, naechster, naechster);
+    // a.konten holds the ward's accounts in stored order.
+    QVector<const Konto *> eigene;
+    for (const Konto &konto : bestand.konten)
+        if (gehoertZu(konto.betreuteId, betreuteId))
+            eigene.append(&konto);
+    for (qsizetype i = 0; i < a.konten.size(); ++i) {
+        const KontoAbrechnung &k = a.konten[i];
+        KontoStandAmTag s;
+        s.kontoId = k.kontoId;
+        s.name = k.anzeigename();
+        s.handkasse = k.handkasse;
+        s.tag = tag;
+        if (k.anfangBekannt) {
+            s.stand = k.anfangsbestand;
+            s.herkunft = k.anfangHerkunft;
+            s.ausAllenBuchungen = k.anfangAusAllenBuchungen;
+        }
+        if (const Konto *konto = eigene.value(i); konto && konto->stand && !konto->stichtag.isValid())
+            s.ohneDatum = konto->stand;
+        r.append(s);
+    }
+    return r;
+}
+
+QString rechnungsjahrBezeichnung(const QDate &von, const QDate &bis) {
+    if (!von.isValid() || !bis.isValid())
+        return bis.isValid() ? QString::number(bis.year()) : von.isValid() ? QString::number(von.year()) : QString();
+    const int erstes = std::min(von.year(), bis.year()), letztes = std::max(von.year(), bis.year());
+    if (erstes == letztes)
+        return QString::number(erstes);
+    return QString::number(erstes) + (letztes == erstes + 1 ? QStringLiteral("/") : QStringLiteral(" bis ")) +
+           QString::number(letztes);
 }
 
 QString abrechnungZusammenfassung(const Abrechnung &a) {

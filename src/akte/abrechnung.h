@@ -67,6 +67,7 @@ struct KontoAbrechnung {
     // count only the period's bookings and must not be printed as balances.
     bool anfangBekannt = true;
     QString anfangHerkunft;
+    bool anfangAusAllenBuchungen = false; // a cash book without a dated balance: its bookings from its first
     Kategoriensummen kategorien;
     QVector<AbrechnungsBuchung> buchungen; // the period's, in date order, with running balance
     int ohneKontoZugerechnet = 0;          // bookings without account taken for this (only) giro account
@@ -123,6 +124,32 @@ struct AbrechnungsOptionen {
 // the accounts and bookings of `bestand` (records of other wards are left aside).
 Abrechnung abrechnungBerechnen(const Bestand &bestand, int betreuteId, const QDate &von, const QDate &bis,
                                const AbrechnungsOptionen &optionen = {});
+
+// An account's balance at the end of one day, as the closing documents show it.
+struct KontoStandAmTag {
+    int kontoId = 0;
+    QString name; // KontoAbrechnung::anzeigename
+    bool handkasse = false;
+    QDate tag;
+    std::optional<Geld> stand; // none: no dated balance on or before the day
+    // What the figure rests on: "Schlusssaldo Kontoauszug vom 28.02.2026" (the latest
+    // dated balance on or before the day; the ledger's bookings after it are added).
+    QString herkunft;
+    bool ausAllenBuchungen = false; // a cash book without a dated balance: the sum of all its bookings
+    std::optional<Geld> ohneDatum; // a balance typed without its day, for the text of an unknown one
+};
+
+// The balance of each of ward `betreuteId`'s accounts at the end of day `tag`: the
+// latest dated balance on or before it plus the ledger's bookings between, as the
+// accounting counts them (a cash book from its first entry). One rule with the
+// accounting: the opening balance of the next day.
+QVector<KontoStandAmTag> kontostaendeAmTag(const Bestand &bestand, int betreuteId, const QDate &tag);
+
+// How an accounting period is named by its years: "2026" for a period within one
+// calendar year, "2026/2027" for one across the turn of the year (01.03.2026 to
+// 28.02.2027), "2025 bis 2027" for a longer one. The record it is kept in stays keyed
+// by the year of its end, as the court's reporting period selects it.
+QString rechnungsjahrBezeichnung(const QDate &von, const QDate &bis);
 
 // A short German text of the computation for the guardian's screen: totals, accounts
 // with reconciliation, and what is missing.

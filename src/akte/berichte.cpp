@@ -2,6 +2,8 @@
 
 #include "verguetung.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace akte {
@@ -23,14 +25,10 @@ std::optional<T> ersterDesBetreuten(const QVector<T> &saetze, int betreuteId) {
 
 Geld netto(const Buchung &b) { return b.einnahme - b.ausgabe; }
 
+// The account's own name and its bank apart: "Girokonto „Rente“ bei Sparkasse, IBAN …".
 QString kontoBezeichnung(const Konto &k) {
-    QStringList teile;
-    for (const QString &t : {k.art, k.kreditinstitut})
-        if (!t.simplified().isEmpty())
-            teile << t.simplified();
-    if (!k.iban.simplified().isEmpty())
-        teile << QStringLiteral("IBAN ") + k.iban.simplified();
-    return teile.isEmpty() ? QStringLiteral("Konto") : teile.join(QStringLiteral(", "));
+    const QString n = kontoName(k.art, k.kreditinstitut, k.bank, k.iban);
+    return n.isEmpty() || n.startsWith(QLatin1Char(',')) ? QStringLiteral("Konto") + n : n;
 }
 
 bool enthaeltEines(const QString &art, std::initializer_list<const char *> teile) {
@@ -190,20 +188,50 @@ Vermoegensverzeichnis vermoegensverzeichnis(const Bestand &b, int betreuteId, co
         while (v.monate < 3 && (!heute.isValid() || stichtag.addMonths(v.monate) <= heute))
             ++v.monate;
         v.monateBis = stichtag.addMonths(v.monate).addDays(-1);
+        // Per category and direction: the bookings and the months (of the period) they fall in.
+        struct Art {
+            QString kategorie;
+            bool einnahme;
+            QVector<const Buchung *> buchungen;
+            QSet<int> monate;
+        };
+        QVector<Art> arten;
         for (const Buchung &x : b.buchungen) {
             if (!gehoertZu(x.betreuteId, betreuteId) || x.umbuchung || x.kategorie.trimmed().isEmpty())
                 continue;
             const QDate d = x.datum.date();
             if (d < stichtag || d > v.monateBis)
                 continue;
-            if (!x.einnahme.istNull())
-                monatsPostenAdd(v.einnahmen, x.kategorie.trimmed(), x.einnahme);
-            if (!x.ausgabe.istNull())
-                monatsPostenAdd(v.ausgaben, x.kategorie.trimmed(), x.ausgabe);
+            int monat = 0;
+            while (monat + 1 < v.monate && stichtag.addMonths(monat + 1) <= d)
+                ++monat;
+            for (const bool einnahme : {true, false}) {
+                if ((einnahme ? x.einnahme : x.ausgabe).istNull())
+                    continue;
+                auto it = std::find_if(arten.begin(), arten.end(), [&](const Art &a) {
+                    return a.einnahme == einnahme && a.kategorie == x.kategorie.trimmed();
+                });
+                if (it == arten.end())
+                    it = arten.insert(arten.end(), Art{x.kategorie.trimmed(), einnahme, {}, {}});
+                it->buchungen.append(&x);
+                it->monate.insert(monat);
+            }
         }
-        for (auto *liste : {&v.einnahmen, &v.ausgaben})
-            for (MonatsPosten &p : *liste)
-                p.monatlich = geteilt(p.monatlich, v.monate);
+        for (const Art &a : arten) {
+            if (a.monate.size() >= 2) {
+                Geld summe;
+                for (const Buchung *x : a.buchungen)
+                    summe += a.einnahme ? x->einnahme : x->ausgabe;
+                monatsPostenAdd(a.einnahme ? v.einnahmen : v.ausgaben, a.kategorie,
+                                geteilt(summe, int(a.monate.size())));
+                continue;
+            }
+            for (const Buchung *x : a.buchungen)
+                v.einzeln.append({x->datum.date(), a.kategorie, x->text.simplified(),
+                                  a.einnahme ? x->einnahme : Geld(), a.einnahme ? Geld() : x->ausgabe});
+        }
+        std::stable_sort(v.einzeln.begin(), v.einzeln.end(),
+                         [](const EinzelPosten &x, const EinzelPosten &y) { return x.datum < y.datum; });
     }
     return v;
 }

@@ -27,7 +27,7 @@ BerichtsGrundlage berichtsGrundlage(const Bestand &b, int betreuteId);
 
 // An account with its balance on the inventory's day and where that balance comes from.
 struct KontoAmStichtag {
-    QString bezeichnung;         // "Giro, Sparkasse KölnBonn, IBAN DE89…"
+    QString bezeichnung;         // "Girokonto „Rente“ bei Sparkasse KölnBonn, IBAN DE89…"
     std::optional<Geld> stand;   // none: not known from the case file
     QString quelle;              // German, e.g. "erfasster Kontostand vom 31.12.2025"
 };
@@ -50,15 +50,25 @@ struct MonatsPosten {
     Geld monatlich;
 };
 
+// A booking that is not (yet) seen to recur: a refund, a purchase, the first pension.
+struct EinzelPosten {
+    QDate datum;
+    QString kategorie, text;
+    Geld einnahme, ausgabe;
+};
+
 struct Vermoegensverzeichnis {
     QDate stichtag;
     QVector<KontoAmStichtag> konten; // the accounts, then the residence's trust account
     QVector<VermoegensGruppe> gruppen; // securities, cash, real estate, claims, debts, insurances, other
     // Regular income and expenses from the categorised bookings of the first months
     // (from `stichtag` for `monate` months, at most three, as far as they have begun).
+    // Regular is a category booked in at least two of these months, as its average over
+    // the months it was booked in; every other booking stands apart in `einzeln`.
     int monate = 0;
     QDate monateBis;
     QVector<MonatsPosten> einnahmen, ausgaben;
+    QVector<EinzelPosten> einzeln; // by date
     Geld summeKonten, summeWerte, verbindlichkeiten;
     Geld reinvermoegen() const { return summeKonten + summeWerte - verbindlichkeiten; }
 };

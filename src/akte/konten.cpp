@@ -26,20 +26,29 @@ KontenSumme kontenSumme(const QVector<Konto> &konten, int betreuteId) {
         // The account's own name and its bank are two things: "Konto Girokonto
         // „Rentenkonto“ bei Sparkasse", never the name where the bank belongs.
         QString zeile = QStringLiteral("Konto");
-        if (const QString t = einzeilig(konto.art); !t.isEmpty())
-            zeile += QLatin1Char(' ') + t;
-        if (const QString t = einzeilig(konto.kreditinstitut); !t.isEmpty() && t != einzeilig(konto.art))
-            zeile += QStringLiteral(" „") + t + QStringLiteral("“");
-        if (const QString t = einzeilig(konto.bank); !t.isEmpty())
-            zeile += QStringLiteral(" bei ") + t;
-        if (const QString t = einzeilig(konto.iban); !t.isEmpty())
-            zeile += QStringLiteral(", IBAN ") + t;
+        if (const QString n = kontoName(konto.art, konto.kreditinstitut, konto.bank, konto.iban); !n.isEmpty())
+            zeile += (n.startsWith(QLatin1Char(',')) ? QString() : QStringLiteral(" ")) + n;
         if (konto.stichtag.isValid())
             zeile += QStringLiteral(", Stichtag ") + konto.stichtag.toString(QStringLiteral("dd.MM.yyyy"));
         zeile += QStringLiteral(": ") + konto.stand->textMitEuro();
         k.zeilen.append(zeile);
     }
     return k;
+}
+
+QString kontoName(const QString &art, const QString &name, const QString &bank, const QString &iban) {
+    const QString a = einzeilig(art);
+    QStringList teile;
+    if (!a.isEmpty())
+        teile << a;
+    if (const QString t = einzeilig(name); !t.isEmpty() && t != a)
+        teile << QStringLiteral("„") + t + QStringLiteral("“");
+    if (const QString t = einzeilig(bank); !t.isEmpty())
+        teile << QStringLiteral("bei ") + t;
+    QString n = teile.join(QLatin1Char(' '));
+    if (const QString t = einzeilig(iban); !t.isEmpty())
+        n += QStringLiteral(", IBAN ") + t;
+    return n;
 }
 
 } // namespace akte

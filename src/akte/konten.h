@@ -19,4 +19,9 @@ struct KontenSumme {
 // into a value never splits it.
 KontenSumme kontenSumme(const QVector<Konto> &konten, int betreuteId);
 
+// How every document names an account: "Girokonto „Rentenkonto“ bei Sparkasse, IBAN …"
+// (kind, its own name where it differs from the kind, its bank, its IBAN), the parts
+// left out where empty, each on one line.
+QString kontoName(const QString &art, const QString &name, const QString &bank, const QString &iban);
+
 } // namespace akte

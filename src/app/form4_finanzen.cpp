@@ -92,8 +92,14 @@ void TForm4::ButtonAusBuchungenClick() {
             return;
         }
         const Uebernahme u = UebernahmePlanen(*DataModule3, betreuteId, a);
-        text += QStringLiteral("\nÜbernehmen in die Rechnungslegung ") + QString::number(u.jahr)
-                + (u.neuerSatz ? QStringLiteral(" (neuer Datensatz)") : QString())
+        // A period across the turn of the year bears both years; its record is the year of its end.
+        const bool beideJahre = u.bezeichnung != QString::number(u.jahr);
+        text += QStringLiteral("\nÜbernehmen in die Rechnungslegung ") + u.bezeichnung
+                + (beideJahre ? QStringLiteral(" (Datensatz des Jahres %1%2)")
+                                    .arg(u.jahr)
+                                    .arg(u.neuerSatz ? QStringLiteral(", neu") : QString())
+                   : u.neuerSatz ? QStringLiteral(" (neuer Datensatz)")
+                                 : QString())
                 + QStringLiteral(": Anfangsbestand, Einnahmen, Ausgaben, Konten und Bargeld.");
         if (!a.umbuchungenSaldo.istNull())
             text += QStringLiteral("\nAchtung: Umbuchungen ohne Gegenbuchung (") + a.umbuchungenSaldo.textMitEuro()

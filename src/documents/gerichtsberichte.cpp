@@ -213,7 +213,8 @@ QString AnfangsberichtKoerper(const AP_Werte &w, const akte::Anfangsbericht &b, 
         a.zeile(BerichtLuecke(QStringLiteral("regelmäßige monatliche Einnahmen (z. B. Rente, Pflegegeld) und Ausgaben "
                                              "(z. B. Heimkosten, Miete)")));
     } else {
-        a.zeile(QStringLiteral("Aus den kategorisierten Buchungen vom %1 bis %2 (Monatsdurchschnitt über %3 Monat%4):")
+        a.zeile(QStringLiteral("Aus den kategorisierten Buchungen vom %1 bis %2 (%3 Monat%4); regelmäßig ist, was in "
+                               "mindestens zwei Monaten gebucht ist, mit seinem Durchschnitt je Monat:")
                     .arg(datumText(v.stichtag), datumText(v.monateBis))
                     .arg(v.monate)
                     .arg(v.monate == 1 ? QString() : QStringLiteral("e")));
@@ -230,6 +231,18 @@ QString AnfangsberichtKoerper(const AP_Werte &w, const akte::Anfangsbericht &b, 
         };
         liste(QStringLiteral("Einnahmen"), v.einnahmen);
         liste(QStringLiteral("Ausgaben"), v.ausgaben);
+    }
+    if (!v.einzeln.isEmpty()) {
+        // A refund or a purchase is no monthly amount: named apart, with its day.
+        a.fett(QStringLiteral("Einmalige Einnahmen und Ausgaben"));
+        a.zeile(QStringLiteral("Vom %1 bis %2 nur in einem Monat gebucht, daher nicht als monatlich gerechnet:")
+                    .arg(datumText(v.stichtag), datumText(v.monateBis)));
+        for (const akte::EinzelPosten &p : v.einzeln)
+            a.zeile(QStringLiteral("• %1 %2%3: %4 (%5)")
+                        .arg(datumText(p.datum), p.kategorie,
+                             p.text.isEmpty() ? QString() : QStringLiteral(" – ") + p.text,
+                             (p.einnahme.istNull() ? p.ausgabe : p.einnahme).textMitEuro(),
+                             p.einnahme.istNull() ? QStringLiteral("Ausgabe") : QStringLiteral("Einnahme")));
     }
 
     a.leer();

@@ -12,6 +12,7 @@
 #include "documents/odtpaket.h"
 #include "documents/pdfexport.h"
 #include "platform/clock.h"
+#include "store/abrechnungsdaten.h"
 #include "store/aktenlesen.h"
 #include "store/cdshelfer.h"
 #include "store/datamodule.h"
@@ -71,8 +72,27 @@ void unterschrift(Text &t, const AmtsendeWerte &w, const QString &wer) {
     t.absatz(wer);
 }
 
-// One line per asset: rows, accounts, trust account, the total.
-void vermoegenListe(Text &t, const akte::Vermoegen &v, const QString &marke) {
+// "Girokonto „Rente“ bei Sparkasse: 1.234,56 € am 15.02.2026 (Schlusssaldo Kontoauszug
+// vom 31.01.2026, dazu die Buchungen bis zum 15.02.2026)"; an unknown one says so.
+QString kontoZeile(const akte::KontoStandAmTag &k) {
+    const QString tag = datumText(k.tag);
+    if (!k.stand)
+        return k.name + QStringLiteral(": unbekannt – kein Kontostand mit Datum bis zum ") + tag +
+               QStringLiteral(" erfasst") +
+               (k.ohneDatum ? QStringLiteral(" (erfasster Kontostand ohne Datum: ") + k.ohneDatum->textMitEuro() +
+                                  QLatin1Char(')')
+                            : QString()) +
+               QLatin1Char(' ') + luecke(QStringLiteral("Kontostand am ") + tag);
+    const QString herkunft = k.ausAllenBuchungen
+                                 ? QStringLiteral("alle Buchungen der Handkasse bis zum ") + tag
+                                 : k.herkunft + QStringLiteral(", dazu die Buchungen bis zum ") + tag;
+    return k.name + QStringLiteral(": ") + k.stand->textMitEuro() + QStringLiteral(" am ") + tag +
+           QStringLiteral(" (") + herkunft + QLatin1Char(')');
+}
+
+// One line per asset: rows, accounts on the day the office ended, trust account, the total.
+void vermoegenListe(Text &t, const akte::Vermoegen &v, const QVector<akte::KontoStandAmTag> &konten,
+                    const QString &marke) {
     bool etwas = false;
     for (const akte::VermoegensPosten &p : v.posten) {
         if (p.alsKonto)
@@ -86,8 +106,12 @@ void vermoegenListe(Text &t, const akte::Vermoegen &v, const QString &marke) {
         t.absatz(zeile);
         etwas = true;
     }
-    for (const QString &konto : v.konten.zeilen) {
-        t.absatz(marke + konto);
+    akte::Geld summe = v.summe - v.konten.summe;
+    bool unbekannt = false;
+    for (const akte::KontoStandAmTag &k : konten) {
+        t.absatz(marke + kontoZeile(k));
+        summe += k.stand.value_or(akte::Geld());
+        unbekannt = unbekannt || !k.stand;
         etwas = true;
     }
     if (v.verwahrkonto) {
@@ -97,7 +121,8 @@ void vermoegenListe(Text &t, const akte::Vermoegen &v, const QString &marke) {
     if (!etwas)
         t.absatz(QStringLiteral("Im Verzeichnis sind keine Vermögenswerte erfasst. ") +
                  luecke(QStringLiteral("Vermögenswerte, Schulden und Verbindlichkeiten")));
-    t.absatz(QStringLiteral("Summe des erfassten Vermögens: ") + v.summe.textMitEuro());
+    t.absatz(QStringLiteral("Summe des erfassten Vermögens: ") + summe.textMitEuro() +
+             (unbekannt ? QStringLiteral(" (ohne die Konten mit unbekanntem Stand)") : QString()));
 }
 
 QString zahl(const std::optional<akte::Geld> &g) { return g ? g->textMitEuro() : luecke(QStringLiteral("Betrag")); }
@@ -202,11 +227,30 @@ QList<AmtsendeGrund> AmtsendeGruende() {
     return {AmtsendeGrund::Betreuerwechsel, AmtsendeGrund::Aufhebung, AmtsendeGrund::Tod, AmtsendeGrund::Ablauf};
 }
 
-SchlussrechnungsZahlen SchlussrechnungsZahlenErmitteln(const akte::Bestand &akte, int betreuteId, QDate von,
-                                                       QDate bis) {
+SchlussrechnungsZahlen SchlussrechnungsZahlenErmitteln(const akte::Bestand &akte, const akte::Abrechnung &a,
+                                                       int betreuteId, QDate von, QDate bis) {
     SchlussrechnungsZahlen z;
     z.von = von;
     z.bis = bis;
+    if (a.buchungenImZeitraum > 0 || !a.ohneKonto.isEmpty() || (!a.konten.isEmpty() && a.anfangBekannt)) {
+        z.hatZahlen = true;
+        z.ausBuchungen = true;
+        z.quelle = QStringLiteral("Buchungsjournal und Kontostände mit Datum");
+        z.einnahmen = a.einnahmen;
+        z.ausgaben = a.ausgaben;
+        if (a.anfangBekannt) {
+            z.anfangsbestand = a.anfangsbestand;
+            z.endbestand = a.endbestand;
+        }
+        z.umbuchungenSaldo = a.umbuchungenSaldo;
+        z.ohneKonto = int(a.ohneKonto.size());
+        for (const akte::KontoAbrechnung &k : a.konten)
+            z.herkunft << k.anzeigename() + QStringLiteral(": Anfangsbestand ") +
+                              (k.anfangBekannt ? k.anfangsbestand.textMitEuro() + QStringLiteral(" aus ") +
+                                                     k.anfangHerkunft
+                                               : akte::kAnfangUnbekannt);
+        return z;
+    }
     // The latest accounting year recorded within the period; figures of a year already
     // accounted for would be counted twice.
     const akte::Rechnungsjahr *gewaehlt = nullptr;
@@ -284,6 +328,27 @@ QString SchlussrechnungInhalt(const AmtsendeWerte &w) {
     if (!z.hatZahlen) {
         t.absatz(QStringLiteral("Für diesen Zeitraum sind keine Zahlen der Rechnungslegung erfasst. ") +
                  luecke(QStringLiteral("Anfangsbestand, Einnahmen, Ausgaben und Endbestand")));
+    } else if (z.ausBuchungen) {
+        const auto bestand = [](const std::optional<akte::Geld> &g) {
+            return g ? g->textMitEuro() : akte::kAnfangUnbekannt + QLatin1Char(' ') + luecke(QStringLiteral("Betrag"));
+        };
+        const QString zeitraum = QStringLiteral(" vom %1 bis %2: ").arg(datumText(z.von), datumText(z.bis));
+        t.absatz(QStringLiteral("Anfangsbestand zu Beginn des ") + datumText(z.von) + QStringLiteral(": ") +
+                 bestand(z.anfangsbestand));
+        t.absatz(QStringLiteral("Einnahmen") + zeitraum + zahl(z.einnahmen));
+        t.absatz(QStringLiteral("Ausgaben") + zeitraum + zahl(z.ausgaben));
+        if (!z.umbuchungenSaldo.istNull())
+            t.absatz(QStringLiteral("Umbuchungen ohne Gegenbuchung (Saldo): ") + z.umbuchungenSaldo.textMitEuro() +
+                     QLatin1Char(' ') + luecke(QStringLiteral("fehlende Gegenbuchung")));
+        t.absatz(QStringLiteral("Endbestand am ") + datumText(z.bis) + QStringLiteral(": ") + bestand(z.endbestand));
+        if (z.ohneKonto > 0)
+            t.absatz((z.ohneKonto == 1 ? QStringLiteral("1 Buchung ohne Konto ist in diesen Zahlen nicht enthalten. ")
+                                       : QStringLiteral("%1 Buchungen ohne Konto sind in diesen Zahlen nicht enthalten. ")
+                                             .arg(z.ohneKonto)) +
+                     luecke(QStringLiteral("Konto dieser Buchungen")));
+        t.klein(QStringLiteral("Quelle der Zahlen: ") + z.quelle);
+        for (const QString &h : z.herkunft)
+            t.klein(h);
     } else {
         t.absatz(QStringLiteral("Anfangsbestand: ") + zahl(z.anfangsbestand));
         t.absatz(QStringLiteral("Einnahmen: ") + zahl(z.einnahmen));
@@ -294,7 +359,7 @@ QString SchlussrechnungInhalt(const AmtsendeWerte &w) {
         t.klein(QStringLiteral("Quelle der Zahlen: ") + z.quelle);
     }
     t.kopf(QStringLiteral("Vermögen am Ende der Betreuung"));
-    vermoegenListe(t, w.vermoegen, QString());
+    vermoegenListe(t, w.vermoegen, w.kontenAmEnde, QString());
     t.absatz(QStringLiteral("Die Belege liegen bei. ") + luecke(QStringLiteral("Anzahl der Belege")));
     unterschrift(t, w, QStringLiteral("bisherige Betreuerin / bisheriger Betreuer"));
     return t.s;
@@ -307,7 +372,7 @@ QString UebergabeprotokollInhalt(const AmtsendeWerte &w) {
     t.absatz(QStringLiteral("Neue Betreuerin / neuer Betreuer: ") + luecke(QStringLiteral("Name und Anschrift")));
     t.absatz(QStringLiteral("Tag der Übergabe: ") + luecke(QStringLiteral("Datum")));
     t.kopf(QStringLiteral("Übergebenes Vermögen"));
-    vermoegenListe(t, w.vermoegen, QStringLiteral("[ ] "));
+    vermoegenListe(t, w.vermoegen, w.kontenAmEnde, QStringLiteral("[ ] "));
     t.kopf(QStringLiteral("Übergebene Unterlagen"));
     for (const char *u : {"Bestellungsurkunde (Betreuerausweis)", "Ausweisdokumente der betreuten Person",
                           "Kontounterlagen, Karten und Zugangsdaten", "Bescheide (Rente, Sozialleistungen, Pflegekasse)",
@@ -328,7 +393,7 @@ QString SchlussVermoegensverzeichnisInhalt(const AmtsendeWerte &w) {
     kopfBlock(t, w, QStringLiteral("Vermögensverzeichnis zum Ende der Betreuung"));
     t.absatz(QStringLiteral("Stand: ") + datumText(w.ende));
     t.kopf(QStringLiteral("Vermögen"));
-    vermoegenListe(t, w.vermoegen, QString());
+    vermoegenListe(t, w.vermoegen, w.kontenAmEnde, QString());
     t.kopf(QStringLiteral("Schulden und Verbindlichkeiten"));
     t.absatz(luecke(QStringLiteral("Schulden und Verbindlichkeiten am Ende der Betreuung")));
     t.leer();
@@ -447,7 +512,10 @@ void BetreuungBeenden(TDataModule3 &modul, AmtsendeGrund grund, QDate ende,
                     w.ziele << QString::fromUtf8(was) + QStringLiteral(": ") + text.trimmed();
         }
         w.vermoegen = akte::vermoegenBerechnen(akte.vermoegen, akte.konten, akte.wohnorte, id);
-        w.rechnung = SchlussrechnungsZahlenErmitteln(akte, id, rechnungsBeginn(fristen, b), ende);
+        w.kontenAmEnde = akte::kontostaendeAmTag(akte, id, ende);
+        const QDate rechnungVon = rechnungsBeginn(fristen, b);
+        w.rechnung = SchlussrechnungsZahlenErmitteln(akte, AbrechnungAusBuchungen(modul, id, rechnungVon, ende, BelegGrenze()),
+                                                     id, rechnungVon, ende);
 
         // The documents of the reason.
         const QString name = AP_DateiNameSicher(ap.betreuteNachname + QLatin1Char('_') + ap.betreuteVorname) +

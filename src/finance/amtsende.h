@@ -11,6 +11,7 @@
 // Documents are OpenDocument texts in the documents folder with their PDF/A beside
 // them when the profile asks for it. What the case file cannot know stands as a
 // marked gap ("[bitte ergänzen: …]") for the guardian to fill in.
+#include "akte/abrechnung.h"
 #include "akte/fall.h"
 #include "akte/geld.h"
 #include "akte/vermoegen.h"
@@ -38,17 +39,25 @@ QString AmtsendeGrundText(AmtsendeGrund grund);
 QString AmtsendeGrundSchluessel(AmtsendeGrund grund);
 QList<AmtsendeGrund> AmtsendeGruende();
 
-// The figures of the closing accounts. For now those of the accounting report: the
-// entered figures of the latest accounting year within the period (none: no figures);
-// the accounting from the ledger replaces this one function.
+// The figures of the closing accounts: the ledger's (`buchungen`, the accounting of
+// the period from the bookings and dated balances) when it has bookings in the period
+// or a known opening balance; else the entered figures of the latest accounting year
+// within the period; else none.
 struct SchlussrechnungsZahlen {
     QDate von, bis;
     bool hatZahlen = false; // false: no accounting figures recorded
+    bool ausBuchungen = false;
     QString quelle;         // where the figures come from, as the document names it
+    // From the ledger, an unknown opening balance leaves opening and closing balance empty.
     std::optional<akte::Geld> anfangsbestand, einnahmen, ausgaben, eingetragenerEndbestand;
     akte::Geld rechnerischerEndbestand;
+    std::optional<akte::Geld> endbestand; // the ledger's closing balance, when known
+    akte::Geld umbuchungenSaldo;          // transfers whose other side is missing
+    int ohneKonto = 0;                    // bookings of the period left out for want of an account
+    QStringList herkunft;                 // per account: what its opening balance rests on
 };
-SchlussrechnungsZahlen SchlussrechnungsZahlenErmitteln(const akte::Bestand &akte, int betreuteId, QDate von, QDate bis);
+SchlussrechnungsZahlen SchlussrechnungsZahlenErmitteln(const akte::Bestand &akte, const akte::Abrechnung &buchungen,
+                                                       int betreuteId, QDate von, QDate bis);
 
 // One entry of the contact log.
 struct KontaktEintrag {
@@ -72,6 +81,9 @@ struct AmtsendeWerte {
     QList<KontaktEintrag> kontakte;
     QStringList ziele;        // the report notes
     akte::Vermoegen vermoegen;
+    // Every account's balance at the end of the last day of office (its accounts
+    // stand here, not as the asset rows and accounts list last typed them).
+    QVector<akte::KontoStandAmTag> kontenAmEnde;
     SchlussrechnungsZahlen rechnung;
 };
 

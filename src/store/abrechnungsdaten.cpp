@@ -55,6 +55,7 @@ QStringList Uebernahme::ersetzteAngaben() const {
 Uebernahme UebernahmePlanen(const TDataModule3 &modul, int betreuteId, const akte::Abrechnung &a) {
     Uebernahme u;
     u.jahr = a.bis.year();
+    u.bezeichnung = akte::rechnungsjahrBezeichnung(a.von, a.bis);
     const akte::Rechnungsjahr *satz = nullptr;
     const QVector<akte::Rechnungsjahr> jahre = AkteLesen(modul, betreuteId).rechnungsjahre;
     for (const akte::Rechnungsjahr &j : jahre)

@@ -29,6 +29,7 @@ struct UebernahmeFeld {
 
 struct Uebernahme {
     int jahr = 0;            // the accounting year: the year of the period's end
+    QString bezeichnung;     // the period's years as shown (akte::rechnungsjahrBezeichnung)
     bool neuerSatz = true;   // no record of that year yet
     QVector<UebernahmeFeld> felder;
     // "Einnahmen: 1.000,00 € → 14.919,24 €", one per figure typed before that changes.

@@ -254,3 +254,66 @@ TEST(Abrechnung, OpeningBalanceFromDatedBalances) {
 }
 
 } // namespace
+
+namespace {
+
+// The balance on the day the office ended: the latest dated balance on or before it (an
+// end-of-day one of that very day included) plus the bookings up to its end; a later
+// statement is no figure of that day; without any, unknown (not 0,00).
+TEST(KontostaendeAmTag, LatestDatedBalanceOnOrBeforeTheDayPlusTheBookings) {
+    akte::Bestand b;
+    b.konten = {konto(1, 7, "Girokonto", "Rente"), konto(2, 7, "Handkasse", ""), konto(3, 7, "Sparkonto", "", 50000)};
+    b.konten[0].bank = QStringLiteral("Sparkasse");
+    b.salden = {{1, 7, 1, QDate(2026, 2, 1), true, eur(234085), akte::kSaldoQuelleAnfang},
+                {2, 7, 1, QDate(2026, 2, 28), false, eur(184085), akte::kSaldoQuelleSchluss},
+                {3, 7, 1, QDate(2026, 3, 31), false, eur(999999), akte::kSaldoQuelleSchluss}};
+    b.buchungen = {buchung(1, 1, QDate(2026, 2, 3), 120000, 0, "Rente/Pension"),
+                   buchung(2, 1, QDate(2026, 2, 10), 0, 150000, "Heim- und Unterkunftskosten"),
+                   buchung(3, 1, QDate(2026, 2, 12), 0, 20000, {}, 0, true),
+                   buchung(4, 2, QDate(2026, 2, 12), 20000, 0, {}, 0, true),
+                   buchung(5, 2, QDate(2026, 2, 20), 0, 12535, akte::kKategorieBarbetrag),
+                   buchung(6, 1, QDate(2026, 3, 5), 0, 5000, "Krankheit und Pflege")};
+    const struct {
+        QDate tag;
+        std::optional<qint64> giro, kasse;
+        const char *herkunft;
+    } faelle[] = {
+        // 2.340,85 + 1.200,00 − 1.500,00 − 200,00 = 1.840,85; cash 200,00 − 125,35 = 74,65
+        {QDate(2026, 2, 20), 184085, 7465, "Anfangssaldo Kontoauszug vom 01.02.2026 (Tagesbeginn)"},
+        {QDate(2026, 2, 28), 184085, 7465, "Schlusssaldo Kontoauszug vom 28.02.2026"},
+        {QDate(2026, 3, 5), 179085, 7465, "Schlusssaldo Kontoauszug vom 28.02.2026"},
+        // The opening balance of 01.02 is the balance at the end of 31.01, not of a day before.
+        {QDate(2026, 1, 31), 234085, 0, "Anfangssaldo Kontoauszug vom 01.02.2026 (Tagesbeginn)"},
+        {QDate(2026, 1, 30), std::nullopt, 0, ""},
+    };
+    for (const auto &f : faelle) {
+        SCOPED_TRACE(f.tag.toString().toStdString());
+        const QVector<akte::KontoStandAmTag> k = akte::kontostaendeAmTag(b, 7, f.tag);
+        ASSERT_EQ(k.size(), 3);
+        EXPECT_EQ(k[0].name, "Girokonto „Rente“ bei Sparkasse");
+        EXPECT_EQ(k[0].stand, f.giro ? std::optional<Geld>(eur(*f.giro)) : std::nullopt);
+        EXPECT_EQ(k[0].herkunft, QString::fromUtf8(f.herkunft));
+        EXPECT_EQ(k[1].stand, f.kasse ? std::optional<Geld>(eur(*f.kasse)) : std::nullopt);
+        EXPECT_TRUE(k[1].ausAllenBuchungen);
+        EXPECT_EQ(k[2].stand, std::nullopt); // a balance typed without its day
+        EXPECT_EQ(k[2].ohneDatum, eur(50000));
+        EXPECT_EQ(k[0].tag, f.tag);
+    }
+}
+
+TEST(Rechnungsjahr, APeriodIsNamedByItsYears) {
+    const struct {
+        QDate von, bis;
+        const char *name;
+    } faelle[] = {
+        {QDate(2026, 1, 1), QDate(2026, 12, 31), "2026"},
+        {QDate(2026, 3, 1), QDate(2026, 11, 30), "2026"},
+        {QDate(2026, 3, 1), QDate(2027, 2, 28), "2026/2027"},
+        {QDate(2025, 12, 31), QDate(2027, 1, 1), "2025 bis 2027"},
+        {QDate(), QDate(2027, 2, 28), "2027"},
+    };
+    for (const auto &f : faelle)
+        EXPECT_EQ(akte::rechnungsjahrBezeichnung(f.von, f.bis), QString::fromUtf8(f.name)) << f.name;
+}
+
+} // namespace

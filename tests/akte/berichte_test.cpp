@@ -71,7 +71,8 @@ TEST(KontoAmStichtag, BalanceFromTheLedgerOrTheRecordedOneWithItsSource) {
     k.id = 1;
     k.betreuteId = 7;
     k.art = "Giro";
-    k.kreditinstitut = "Sparkasse";
+    k.kreditinstitut = "Rente";
+    k.bank = "Sparkasse";
     k.stand = eur(100000);
     k.stichtag = QDate(2026, 1, 31);
     const auto buchung = [](int konto, QDate tag, qint64 ein, qint64 aus) {
@@ -99,7 +100,7 @@ TEST(KontoAmStichtag, BalanceFromTheLedgerOrTheRecordedOneWithItsSource) {
         const KontoAmStichtag z = kontoAmStichtag(k, buchungen, f.tag);
         EXPECT_EQ(z.stand, f.erwartet);
         EXPECT_EQ(z.quelle, QString::fromUtf8(f.quelle));
-        EXPECT_EQ(z.bezeichnung, "Giro, Sparkasse");
+        EXPECT_EQ(z.bezeichnung, "Giro „Rente“ bei Sparkasse"); // the bank where it belongs, the name once
     }
     // Before the recorded day without bookings of the account: the recorded balance, dated.
     EXPECT_EQ(kontoAmStichtag(k, {}, QDate(2026, 1, 10)).quelle,
@@ -147,6 +148,13 @@ TEST(Vermoegensverzeichnis, GroupsDebtsAndTheFirstMonthsPerCategory) {
                 << buchung(QDate(2026, 3, 31), "Rente", 120000, 0)
                 << buchung(QDate(2026, 4, 1), "Rente", 999900, 0) // after the third month
                 << buchung(QDate(2026, 1, 5), "Heimkosten", 0, 100000)
+                << buchung(QDate(2026, 2, 5), "Heimkosten", 0, 100000) << buchung(QDate(2026, 3, 5), "Heimkosten", 0, 100000)
+                // Pension rises in March: the average of the months booked.
+                << buchung(QDate(2026, 2, 20), "Pflegegeld", 30000, 0) << buchung(QDate(2026, 3, 20), "Pflegegeld", 31000, 0)
+                // One-off: a refund and a purchase, twice in the same month still once.
+                << buchung(QDate(2026, 2, 10), "Erstattungen", 12000, 0)
+                << buchung(QDate(2026, 1, 15), "Anschaffungen", 0, 35000)
+                << buchung(QDate(2026, 1, 20), "Anschaffungen", 0, 5000)
                 << buchung(QDate(2026, 1, 6), "Umbuchung", 0, 50000, true) << buchung(QDate(2026, 1, 7), "", 0, 777);
 
     const Vermoegensverzeichnis v = vermoegensverzeichnis(b, 7, QDate(2026, 1, 1), QDate(2026, 6, 1));
@@ -163,16 +171,30 @@ TEST(Vermoegensverzeichnis, GroupsDebtsAndTheFirstMonthsPerCategory) {
     EXPECT_EQ(v.reinvermoegen(), eur(300000 + 5000 + 1000000 + 50000 + 700000 + 10000 - 120000));
     EXPECT_EQ(v.monate, 3);
     EXPECT_EQ(v.monateBis, QDate(2026, 3, 31));
-    ASSERT_EQ(v.einnahmen.size(), 1);
+    ASSERT_EQ(v.einnahmen.size(), 2);
     EXPECT_EQ(v.einnahmen[0].kategorie, "Rente");
     EXPECT_EQ(v.einnahmen[0].monatlich, eur(120000));
+    EXPECT_EQ(v.einnahmen[1].kategorie, "Pflegegeld");
+    EXPECT_EQ(v.einnahmen[1].monatlich, eur(30500)); // (300,00 + 310,00) / 2 months booked
     ASSERT_EQ(v.ausgaben.size(), 1); // the transfer and the booking without category do not count
-    EXPECT_EQ(v.ausgaben[0].monatlich, eur(33333));
+    EXPECT_EQ(v.ausgaben[0].kategorie, "Heimkosten");
+    EXPECT_EQ(v.ausgaben[0].monatlich, eur(100000));
+    const auto einzeln = [](const Vermoegensverzeichnis &x) {
+        QStringList l;
+        for (const EinzelPosten &p : x.einzeln)
+            l << p.datum.toString("dd.MM.") + " " + p.kategorie + " " + p.einnahme.text() + "/" + p.ausgabe.text();
+        return l;
+    };
+    EXPECT_EQ(einzeln(v), QStringList({"15.01. Anschaffungen 0,00/350,00", "20.01. Anschaffungen 0,00/50,00",
+                                       "10.02. Erstattungen 120,00/0,00"}));
 
-    // Appointed three weeks ago: one month begun.
+    // Appointed three weeks ago: one month begun, nothing is seen to recur yet.
     const Vermoegensverzeichnis frisch = vermoegensverzeichnis(b, 7, QDate(2026, 1, 1), QDate(2026, 1, 21));
     EXPECT_EQ(frisch.monate, 1);
-    EXPECT_EQ(frisch.ausgaben[0].monatlich, eur(100000));
+    EXPECT_TRUE(frisch.einnahmen.isEmpty());
+    EXPECT_TRUE(frisch.ausgaben.isEmpty());
+    EXPECT_EQ(einzeln(frisch), QStringList({"01.01. Rente 1.200,00/0,00", "05.01. Heimkosten 0,00/1.000,00",
+                                            "15.01. Anschaffungen 0,00/350,00", "20.01. Anschaffungen 0,00/50,00"}));
 }
 
 TEST(BerichtSammeln, SaysWhatIsMissing) {

@@ -8,9 +8,11 @@
 //   opening 29.12.2025 2.350,85 − 10,00 (30.12., before the appointment) = 2.340,85 on 01.01.2026
 //   + 1.250,00 + 1.250,00 (pension) − 89,90 − 89,90 (electricity) − 200,00 (withdrawal)
 //   = 4.461,05 on the giro account (the statement's closing balance of 28.02.2026),
-//   + 200,00 in the cash book = 4.661,05 at the end of the period.
+//   + 200,00 in the cash book = 4.661,05 at the end of the period;
+// then the end of office on 28.02.2026 with its closing documents read back.
 #include "appwintest.h"
 
+#include "amtsendeimfenster.h"
 #include "app/buchungszuordnungleiste.h"
 #include "kontoauszugvorschau.h"
 #include "documents/office.h"
@@ -184,6 +186,41 @@ TEST_F(Jahreslauf, ErsteRechnungslegungAusDemKontoauszug) {
     for (const QString &z : text.split('\n'))
         zeile = zeile || (z.contains("15.01.2026") && z.contains("Rentenkasse") && z.contains("1.250,00 €"));
     EXPECT_TRUE(zeile) << qPrintable(text);
+
+    // The end of office on the statement's last day, through the menu: the closing
+    // accounts and the handover record count the ledger on that day, each figure with
+    // its day. By hand: giro 4.461,05 (the statement's closing balance of 28.02.2026),
+    // cash 200,00, together 4.661,05; the period from 01.01.2026 as above.
+    meldungen.log.clear();
+    auto *beenden = f.form4->findChild<QAction *>("BetreuungBeenden1");
+    ASSERT_NE(beenden, nullptr);
+    ASSERT_TRUE(betreuungImFensterBeenden(beenden, AmtsendeGrund::Betreuerwechsel, "28.02.2026"));
+    ASSERT_TRUE(WarteAufPdfUmwandlungen(300000));
+    ASSERT_FALSE(meldungen.log.isEmpty());
+    QString schluss;
+    int dokumente = 0;
+    for (const QString &z : meldungen.log.last().text.split('\n'))
+        if (z.endsWith(".odt")) {
+            ++dokumente;
+            EXPECT_EQ(testsupport::odtXmlFehler(z), "") << qPrintable(z);
+            schluss += pdfText(z.chopped(4) + ".pdf").replace('\n', ' ').simplified() + " ";
+        }
+    EXPECT_EQ(dokumente, 3) << qPrintable(meldungen.log.last().text);
+    qsizetype ab = 0;
+    for (const char *erwartet :
+         {"Schlussrechnung", "Zeitraum: 01.01.2026 bis 28.02.2026", "Anfangsbestand zu Beginn des 01.01.2026: 2.340,85 €",
+          "Einnahmen vom 01.01.2026 bis 28.02.2026: 2.500,00 €", "Ausgaben vom 01.01.2026 bis 28.02.2026: 179,80 €",
+          "Endbestand am 28.02.2026: 4.661,05 €", "Vermögen am Ende der Betreuung",
+          "Girokonto „Rentenkonto“, IBAN DE89370400440532013000: 4.461,05 € am 28.02.2026",
+          "Handkasse „Bargeld“: 200,00 € am 28.02.2026 (alle Buchungen der Handkasse bis zum 28.02.2026)",
+          "Summe des erfassten Vermögens: 4.661,05 €", "Übergabeprotokoll",
+          "[ ] Girokonto „Rentenkonto“, IBAN DE89370400440532013000: 4.461,05 € am 28.02.2026"}) {
+        const qsizetype wo = schluss.indexOf(QString::fromUtf8(erwartet), ab);
+        EXPECT_GE(wo, 0) << erwartet << "\n" << qPrintable(schluss);
+        ab = wo < 0 ? ab : wo;
+    }
+    EXPECT_FALSE(schluss.contains("keine Zahlen der Rechnungslegung")) << qPrintable(schluss);
+    EXPECT_FALSE(schluss.contains("unbekannt")) << qPrintable(schluss);
 }
 
 } // namespace

@@ -129,6 +129,18 @@ TEST_F(FinanzenFenster, AusBuchungenShowsFirstAndNamesTypedFigures) {
     ASSERT_TRUE(modul->cdsRechLegung->locate("Jahr", 2023));
     EXPECT_EQ(form->findChild<QLineEdit *>("EditEndbestand")->text(), "301,00 €");
 
+    // A full year across the turn of the year bears both years; its record is that of its end.
+    modul->cdsAmtsgericht->edit();
+    modul->cdsAmtsgericht->fieldByName("BerichtVon")->setValue(QDate(2024, 3, 1));
+    modul->cdsAmtsgericht->fieldByName("BerichtBis")->setValue(QDate(2025, 2, 28));
+    modul->cdsAmtsgericht->post();
+    msgs.log.clear();
+    knopf->click();
+    ASSERT_EQ(msgs.log.size(), 1) << msgs.texts().join('\n').toStdString();
+    EXPECT_TRUE(msgs.log[0].text.contains("Übernehmen in die Rechnungslegung 2024/2025 (Datensatz des Jahres 2025, neu)"))
+        << msgs.log[0].text.toStdString();
+    EXPECT_FALSE(modul->cdsRechLegung->locate("Jahr", 2025)); // declined
+
     // A booking without account among two giro accounts: listed, nothing filled.
     setzeSaetze(modul->cdsKonten, {{{"KontoID", 1}, {"BetreuteID", id}, {"KontoArt", "Girokonto"}},
                                    {{"KontoID", 3}, {"BetreuteID", id}, {"KontoArt", "Girokonto"}}});

@@ -6,7 +6,7 @@
 #include "app/form2.h"
 #include "app/form4.h"
 #include "app/kuravioapp.h"
-#include "app/amtsendedialog.h"
+#include "amtsendeimfenster.h"
 #include "app/verguetungsfenster.h"
 #include "documents/dokumentablage.h"
 #include "fakefiledialogs.h"
@@ -384,17 +384,7 @@ TEST_F(VerguetungsFensterTest, JedesDokumentImOrdnerDesBetreutenUnterDokumente) 
     ASSERT_NE(menue, nullptr);
     QAction *beenden = menue->findChild<QAction *>("BetreuungBeenden1");
     ASSERT_NE(beenden, nullptr);
-    bool gefragt = false;
-    QTimer::singleShot(0, [&] {
-        auto *d = qobject_cast<BetreuungBeendenDialog *>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr);
-        gefragt = true;
-        d->ComboBoxGrund->setCurrentIndex(2);
-        d->EditEnde->setText("15.05.2026");
-        d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
-    });
-    beenden->trigger();
-    ASSERT_TRUE(gefragt);
+    ASSERT_TRUE(betreuungImFensterBeenden(beenden, AmtsendeGrund::Tod, "15.05.2026"));
     ASSERT_EQ(msgs.texts().size(), 4);
     EXPECT_TRUE(msgs.texts()[3].startsWith("Die Betreuung von Anna Albers ist zum 15.05.2026 beendet"))
         << qPrintable(msgs.texts()[3]);

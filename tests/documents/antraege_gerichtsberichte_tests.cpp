@@ -7,6 +7,7 @@
 #include "documents/gerichtsberichte.h"
 #include "store/buchungszuordnung.h"
 #include "store/kontaktdaten.h"
+#include "store/kontobank.h"
 
 #include <QProcess>
 
@@ -143,27 +144,46 @@ TEST_F(Gerichtsberichte, JahresberichtFromTheLogOfThePeriod) {
 TEST_F(Gerichtsberichte, AnfangsberichtWithTheInventoryOnTheDayOfAppointment) {
     if (!mitLibreOffice())
         GTEST_SKIP() << "LibreOffice oder pdftotext fehlt: der Umwandlungstest entfällt.";
-    // Account 1: recorded 1.523,17 € on 31.12.2025; one booking after the appointment taken back.
+    // Account 1: recorded 1.523,17 € on 31.12.2025; the bookings up to then after the appointment taken back.
+    // The pension comes in two months: regular; the home's bill and a refund only once: apart.
     setzeSaetze(m().cdsBuchgProtok, {{{"ID", 1}, {"RechnungID", 7}, {"Datum", am(2025, 12, 1)},
                                       {"Einnahme", 1200.0}, {"Text", "Rente"}},
                                      {{"ID", 2}, {"RechnungID", 7}, {"Datum", am(2025, 11, 20)},
-                                      {"Ausgabe", 950.0}, {"Text", "Heim"}}});
+                                      {"Ausgabe", 950.0}, {"Text", "Heim"}},
+                                     {{"ID", 3}, {"RechnungID", 7}, {"Datum", am(2026, 1, 2)},
+                                      {"Einnahme", 1200.0}, {"Text", "Rente"}},
+                                     {{"ID", 4}, {"RechnungID", 7}, {"Datum", am(2026, 1, 5)},
+                                      {"Einnahme", 45.0}, {"Text", "Rückzahlung AOK"}}});
+    // The account's own name and its bank, each where it belongs.
+    setzeSaetze(m().cdsKonten, {{{"KontoID", 1}, {"BetreuteID", 7}, {"KontoArt", "Giro"}, {"Kreditinstitut", "Rente"},
+                                 {"IBAN", "DE89370400440532013000"}, {"KontoStand", 1523.17},
+                                 {"Stichtag", QDate(2025, 12, 31)}},
+                                {{"KontoID", 2}, {"BetreuteID", 9}, {"KontoArt", "Giro"}, {"KontoStand", 50.0}},
+                                {{"KontoID", 3}, {"BetreuteID", 7}, {"KontoArt", "Spar"}, {"KontoStand", 4800.0}}});
+    setzeSaetze(KontoBankDataset(m()), {{{"KontoBankID", 1}, {"KontoID", 1}, {"Bank", "Sparkasse KölnBonn"}}});
     const QStringList immer{
         "Anfangsbericht mit Vermögensverzeichnis", "Betreuung seit: 14.11.2025",
         "Persönliche Situation: Lebt gern im Heim & malt.", "Geplant: [bitte ergänzen: Ziele der Betreuung",
         "3. Wünsche der betreuten Person", "4. Vermögensverzeichnis zum 14.11.2025",
-        "Giro, Sparkasse KölnBonn, IBAN DE89370400440532013000: 1.273,17 €",
+        "Giro „Rente“ bei Sparkasse KölnBonn, IBAN DE89370400440532013000: 1.273,17 €",
         "Quelle: Buchungsjournal: erfasster Kontostand 1.523,17 € vom 31.12.2025, zurückgerechnet mit 2 Buchungen",
         "Spar: 4.800,00 €", "Quelle: erfasster Kontostand ohne Datum [bitte ergänzen: Kontostand am 14.11.2025]",
         "Summe der Konten: 6.073,17 €", "Bargeld: Barkasse (Im Heim verwahrt): 85,50 €",
         "Lebensversicherung: Allianz Police 4711: 7.500,00 €", "Reinvermögen: 13.658,67 €",
         "5. Regelmäßige monatliche Einnahmen und Ausgaben",
-        "Aus den kategorisierten Buchungen vom 14.11.2025 bis 13.02.2026 (Monatsdurchschnitt über 3 Monate)",
-        "Rente: 400,00 €", "Heimkosten: 316,67 €",
+        "Aus den kategorisierten Buchungen vom 14.11.2025 bis 13.02.2026 (3 Monate); regelmäßig ist, was in "
+        "mindestens zwei Monaten gebucht ist, mit seinem Durchschnitt je Monat:",
+        "Rente: 1.200,00 €", "Einmalige Einnahmen und Ausgaben",
+        "Vom 14.11.2025 bis 13.02.2026 nur in einem Monat gebucht, daher nicht als monatlich gerechnet:",
+        "• 20.11.2025 Heimkosten – Heim: 950,00 € (Ausgabe)",
+        "• 05.01.2026 Erstattungen – Rückzahlung AOK: 45,00 € (Einnahme)",
         "Ich versichere, dass ich dieses Vermögensverzeichnis nach bestem Wissen richtig und vollständig erstellt habe."};
     setzeSaetze(BuchungsZuordnungDataset(m()), {{{"ZuordnungID", 1}, {"BuchungID", 1}, {"KontoID", 1}, {"Kategorie", "Rente"}},
                                                 {{"ZuordnungID", 2}, {"BuchungID", 2}, {"KontoID", 1},
-                                                 {"Kategorie", "Heimkosten"}}});
+                                                 {"Kategorie", "Heimkosten"}},
+                                                {{"ZuordnungID", 3}, {"BuchungID", 3}, {"KontoID", 1}, {"Kategorie", "Rente"}},
+                                                {{"ZuordnungID", 4}, {"BuchungID", 4}, {"KontoID", 1},
+                                                 {"Kategorie", "Erstattungen"}}});
     const QList<Fall> faelle{
         {"leer", {}, immer + QStringList{"Kontakte seit der Bestellung: keine erfasst."}, {}},
         {"jede Art", jedeArt(QDate(2025, 12, 1)),

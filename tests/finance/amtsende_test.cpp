@@ -7,8 +7,11 @@
 #include "documents/aufwandspauschale.h"
 #include "documents/dokumentablage.h"
 #include "finance/amtsende.h"
+#include "store/buchungszuordnung.h"
 #include "store/fristenliste.h"
 #include "store/kontaktdaten.h"
+#include "store/kontobank.h"
+#include "store/kontostaende.h"
 #include "store/verguetungsdaten.h"
 
 #include <QDir>
@@ -116,7 +119,11 @@ TEST_F(Amtsende, EachReasonWritesItsDocumentsMarksTheCaseAndStopsTheDeadlines) {
           "[bitte ergänzen: Sichtweise der betreuten Person", "Vermögen übergeben: [bitte ergänzen:",
           "Schlussrechnung", "Zeitraum: 01.01.2026 bis 15.02.2026 (seit der letzten Rechnungslegung)",
           "Anfangsbestand: 6.060,25 €", "Einnahmen: 1.200,00 €", "Ausgaben: 799,50 €",
-          "Rechnerischer Endbestand: 6.460,75 €", "Quelle der Zahlen: eingetragene Zahlen der Rechnungslegung 2026", "Summe des erfassten Vermögens: 1.608,67 €",
+          "Rechnerischer Endbestand: 6.460,75 €", "Quelle der Zahlen: eingetragene Zahlen der Rechnungslegung 2026",
+          // The balance typed without its day is no balance of the end day.
+          "Giro „Sparkasse KölnBonn“: unbekannt – kein Kontostand mit Datum bis zum 15.02.2026 erfasst (erfasster "
+          "Kontostand ohne Datum: 1.523,17 €) [bitte ergänzen: Kontostand am 15.02.2026]",
+          "Summe des erfassten Vermögens: 85,50 € (ohne die Konten mit unbekanntem Stand)",
           "Übergabeprotokoll", "Bisherige Betreuerin / bisheriger Betreuer: Petra Sommer",
           "[ ] Bargeld: Barkasse – 85,50 €", "[bitte ergänzen: weitere Unterlagen]"},
          {"vor dem letzten Bericht", "nach dem Ende", "Vermögensverzeichnis zum Ende", "§ 1872"}},
@@ -124,7 +131,7 @@ TEST_F(Amtsende, EachReasonWritesItsDocumentsMarksTheCaseAndStopsTheDeadlines) {
          "Aufhebung",
          {"Vermoegensverzeichnis_Ende", "Schlussmitteilung_Herausgabe"},
          {"Vermögensverzeichnis zum Ende der Betreuung", "Stand: 15.02.2026", "Bargeld: Barkasse – 85,50 €",
-          "Summe des erfassten Vermögens: 1.608,67 €",
+          "Summe des erfassten Vermögens: 85,50 € (ohne die Konten mit unbekanntem Stand)",
           "Ich versichere die Richtigkeit und Vollständigkeit dieses Vermögensverzeichnisses (§ 1872 Abs. 2 BGB).",
           "Schlussmitteilung über die Herausgabe",
           "Die Betreuung ist am 15.02.2026 beendet (Aufhebung der Betreuung). Ich teile mit (§ 1873 Abs. 1 BGB)",
@@ -237,6 +244,117 @@ TEST_F(Amtsende, BadDatesAreRefusedAndChangeNothing) {
     EXPECT_FALSE(QDir(DokumentAblage()).exists() && !QDir(DokumentAblage()).isEmpty());
     // Without contacts in the log the closing report lists none and says so.
     EXPECT_TRUE(KontakteImZeitraum(m(), id, d("01.01.2000"), d("31.12.2030")).isEmpty());
+}
+
+// The closing documents count the accounts on the day the office ended: a giro account
+// from the statement's opening balance and the ledger's bookings, the cash book from its
+// bookings; a later statement and a booking after the end do not count, an account
+// without a dated balance is unknown, not 0,00.
+TEST_F(Amtsende, TheClosingDocumentsCountTheAccountsOnTheEndDayFromTheLedger) {
+    SetzePdfMitspeichern(false);
+    const struct {
+        AmtsendeGrund grund;
+        const char *vorname;
+        bool sparkonto; // with an account that has no dated balance
+        QStringList absaetze; // of the first document, in this order
+    } faelle[] = {
+        // By hand: giro 2.340,85 + 1.200,00 − 1.500,00 − 200,00 = 1.840,85; cash 200,00 − 125,35 = 74,65;
+        // together 1.915,50 = 2.340,85 + 1.200,00 − 1.625,35.
+        {AmtsendeGrund::Betreuerwechsel,
+         "Wechsel",
+         false,
+         {"BA_Normal|Zeitraum: 01.02.2026 bis 28.02.2026 (seit der letzten Rechnungslegung)",
+          "BA_Normal|Anfangsbestand zu Beginn des 01.02.2026: 2.340,85 €",
+          "BA_Normal|Einnahmen vom 01.02.2026 bis 28.02.2026: 1.200,00 €",
+          "BA_Normal|Ausgaben vom 01.02.2026 bis 28.02.2026: 1.625,35 €",
+          "BA_Normal|Endbestand am 28.02.2026: 1.915,50 €",
+          "BA_Small|Quelle der Zahlen: Buchungsjournal und Kontostände mit Datum",
+          "BA_Small|Girokonto „Rente“ bei Sparkasse KölnBonn: Anfangsbestand 2.340,85 € aus Anfangssaldo Kontoauszug "
+          "vom 01.02.2026 (Tagesbeginn)",
+          "BA_Normal|Girokonto „Rente“ bei Sparkasse KölnBonn: 1.840,85 € am 28.02.2026 (Anfangssaldo Kontoauszug vom "
+          "01.02.2026 (Tagesbeginn), dazu die Buchungen bis zum 28.02.2026)",
+          "BA_Normal|Handkasse: 74,65 € am 28.02.2026 (alle Buchungen der Handkasse bis zum 28.02.2026)",
+          "BA_Normal|Summe des erfassten Vermögens: 1.915,50 €"}},
+        // An account without a dated balance: opening and closing balance unknown, not 0,00.
+        {AmtsendeGrund::Betreuerwechsel,
+         "Unbekannt",
+         true,
+         {"BA_Normal|Anfangsbestand zu Beginn des 01.02.2026: unbekannt (kein Kontostand mit Datum erfasst) "
+          "[bitte ergänzen: Betrag]",
+          "BA_Normal|Einnahmen vom 01.02.2026 bis 28.02.2026: 1.200,00 €",
+          "BA_Normal|Endbestand am 28.02.2026: unbekannt (kein Kontostand mit Datum erfasst) [bitte ergänzen: Betrag]",
+          "BA_Small|Sparkonto: Anfangsbestand unbekannt (kein Kontostand mit Datum erfasst)"}},
+        {AmtsendeGrund::Tod,
+         "Tod",
+         true,
+         {"BA_Normal|Stand: 28.02.2026",
+          "BA_Normal|Girokonto „Rente“ bei Sparkasse KölnBonn: 1.840,85 € am 28.02.2026 (Anfangssaldo Kontoauszug vom "
+          "01.02.2026 (Tagesbeginn), dazu die Buchungen bis zum 28.02.2026)",
+          "BA_Normal|Handkasse: 74,65 € am 28.02.2026 (alle Buchungen der Handkasse bis zum 28.02.2026)",
+          "BA_Normal|Sparkonto: unbekannt – kein Kontostand mit Datum bis zum 28.02.2026 erfasst (erfasster "
+          "Kontostand ohne Datum: 500,00 €) [bitte ergänzen: Kontostand am 28.02.2026]",
+          "BA_Normal|Summe des erfassten Vermögens: 1.915,50 € (ohne die Konten mit unbekanntem Stand)"}},
+    };
+    int konto = 0, buchung = 0;
+    QList<QVariantMap> konten, banken, salden, protokoll, zuordnung;
+    for (const auto &f : faelle) {
+        const int id = betreuter(f.vorname, "Mustermann", {{"Aktiv", true}});
+        gericht(id, {{"Name", "Amtsgericht Köln"}, {"BetreuungSEIT", d("01.02.2026")}});
+        const int giro = ++konto, kasse = ++konto;
+        konten << QVariantMap{{"KontoID", giro}, {"BetreuteID", id}, {"KontoArt", "Girokonto"}, {"Kreditinstitut", "Rente"}}
+               << QVariantMap{{"KontoID", kasse}, {"BetreuteID", id}, {"KontoArt", "Handkasse"}};
+        if (f.sparkonto)
+            konten << QVariantMap{{"KontoID", ++konto}, {"BetreuteID", id}, {"KontoArt", "Sparkonto"}, {"KontoStand", 500.0}};
+        banken << QVariantMap{{"KontoBankID", giro}, {"KontoID", giro}, {"Bank", "Sparkasse KölnBonn"}};
+        // The statement's opening balance, and a later statement's closing balance that is no figure of the end day.
+        salden << QVariantMap{{"BetreuteID", id}, {"KontoID", giro}, {"Datum", d("01.02.2026")}, {"Tagesbeginn", true},
+                              {"Betrag", 2340.85}, {"Quelle", "Anfangssaldo Kontoauszug"}}
+               << QVariantMap{{"BetreuteID", id}, {"KontoID", giro}, {"Datum", d("09.03.2026")}, {"Tagesbeginn", false},
+                              {"Betrag", 9999.99}, {"Quelle", "Schlusssaldo Kontoauszug"}};
+        const struct {
+            int konto;
+            const char *tag;
+            double ein, aus;
+            const char *kategorie;
+            bool umbuchung;
+        } buchungen[] = {
+            {giro, "03.02.2026", 1200, 0, "Rente/Pension", false},
+            {giro, "10.02.2026", 0, 1500, "Heim- und Unterkunftskosten", false},
+            {giro, "12.02.2026", 0, 200, "", true},
+            {kasse, "12.02.2026", 200, 0, "", true},
+            {kasse, "20.02.2026", 0, 125.35, "Barbetrag/Taschengeld an den Betreuten", false},
+            {giro, "05.03.2026", 0, 50, "Krankheit und Pflege", false}, // after the end
+        };
+        for (const auto &b : buchungen) {
+            ++buchung;
+            protokoll << QVariantMap{{"ID", buchung}, {"RechnungID", id}, {"Datum", QDateTime(d(b.tag), {})},
+                                     {"Text", "Vorgang"}, {"Einnahme", b.ein ? QVariant(b.ein) : QVariant()},
+                                     {"Ausgabe", b.aus ? QVariant(b.aus) : QVariant()}};
+            zuordnung << QVariantMap{{"ZuordnungID", buchung}, {"BuchungID", buchung}, {"KontoID", b.konto},
+                                     {"Kategorie", QString::fromUtf8(b.kategorie)}, {"Umbuchung", b.umbuchung}};
+        }
+    }
+    setzeSaetze(m().cdsKonten, konten);
+    setzeSaetze(KontoBankDataset(m()), banken);
+    setzeSaetze(KontostaendeDataset(m()), salden);
+    setzeSaetze(m().cdsBuchgProtok, protokoll);
+    setzeSaetze(BuchungsZuordnungDataset(m()), zuordnung);
+
+    for (const auto &f : faelle) {
+        SCOPED_TRACE(f.vorname);
+        ASSERT_TRUE(m().cdsBetreute->locate("Vorname", QString::fromUtf8(f.vorname)));
+        const AmtsendeErgebnis e = beenden(m().cdsBetreute->fieldByName("BetreuteID")->asInteger(), f.grund, d("28.02.2026"));
+        ASSERT_TRUE(e.beendet) << e.meldung.toStdString();
+        const QStringList absaetze = this->absaetze(e.dokumente.value(f.grund == AmtsendeGrund::Betreuerwechsel ? 1 : 0));
+        qsizetype ab = 0;
+        for (const QString &a : f.absaetze) {
+            const qsizetype wo = absaetze.indexOf(a, ab);
+            EXPECT_GE(wo, 0) << a.toStdString() << "\n" << absaetze.join("\n").toStdString();
+            ab = wo < 0 ? ab : wo;
+        }
+        EXPECT_FALSE(absaetze.join("\n").contains("9.999,99")) << "a balance after the end";
+        EXPECT_FALSE(absaetze.join("\n").contains("Für diesen Zeitraum sind keine Zahlen"));
+    }
 }
 
 } // namespace

@@ -70,7 +70,12 @@ TEST_F(AbrechnungsDatenTest, TakeoverNamesTypedFiguresAndFillsTheYear) {
     const akte::Abrechnung a = AbrechnungAusBuchungen(m(), 17, QDate(2024, 1, 1), QDate(2024, 12, 31));
     const Uebernahme u = UebernahmePlanen(m(), 17, a);
     EXPECT_EQ(u.jahr, 2024);
+    EXPECT_EQ(u.bezeichnung, "2024");
     EXPECT_FALSE(u.neuerSatz);
+    // A full year across the turn of the year bears both years; its record is that of its end.
+    const Uebernahme quer = UebernahmePlanen(m(), 17, AbrechnungAusBuchungen(m(), 17, QDate(2024, 3, 1), QDate(2025, 2, 28)));
+    EXPECT_EQ(quer.jahr, 2025);
+    EXPECT_EQ(quer.bezeichnung, "2024/2025");
     // The expenses typed agree with the ledger and are not named; the income differs.
     EXPECT_EQ(u.ersetzteAngaben(), QStringList{"Einnahmen: 500,00 € → 500,10 €"});
 
