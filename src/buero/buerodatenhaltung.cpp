@@ -814,6 +814,8 @@ QList<QPair<QString, int>> uebertrageInBuerodatenbank(PgVerbindung &v, const QLi
     if (!voll.istNull(0, 0))
         throw AppError(QStringLiteral("Die Bürodatenbank ist nicht leer (%1 enthält schon Einträge). Es wurde nichts übertragen.")
                            .arg(voll.text(0, 0)));
+    // Rows of others, which this person cannot see, stop it on the server.
+    v.ausfuehren(QStringLiteral("SELECT buero_uebernahme_beginnen()"));
     // A record of a ward that is not in the data would be refused by the server with a
     // message nobody understands; it is named here instead.
     QSet<qint64> betreute;
@@ -857,7 +859,6 @@ QList<QPair<QString, int>> uebertrageInBuerodatenbank(PgVerbindung &v, const QLi
                                           {QString::fromUtf8(QJsonDocument(zeilen).toJson(QJsonDocument::Compact))});
         anzahl.append({t.dataset, r.betroffen()});
     }
-    v.ausfuehren(QStringLiteral("SELECT buero_schluessel_nachziehen()"));
     tx.commit();
     return anzahl;
 }

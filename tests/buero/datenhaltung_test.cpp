@@ -81,8 +81,9 @@ TEST_F(DatenhaltungTest, DatenordnerWirdGanzOderGarNichtUebertragen) {
     const QString iban = cluster()->psql(QStringLiteral("anna"), db, QStringLiteral("SELECT \"IBAN\" FROM cdskonten"));
     EXPECT_TRUE(iban.startsWith(buero::BUERO_PREFIX)) << iban.toStdString();
     EXPECT_FALSE(iban.contains(QStringLiteral("DE02")));
-    // New keys from the server come after the ones moved in.
-    EXPECT_EQ(buero::buche(*anna, betreuteTabelle(), {QVariant(), QStringLiteral("Neu"), QStringLiteral("Neu")}, std::nullopt).schluessel, 18);
+    // A new record's key from the server is none of the ones moved in.
+    EXPECT_GT(buero::buche(*anna, betreuteTabelle(), {QVariant(), QStringLiteral("Neu"), QStringLiteral("Neu")}, std::nullopt).schluessel, 0);
+    EXPECT_EQ(cluster()->psql(QStringLiteral("anna"), db, QStringLiteral("SELECT count(*) FROM cdsbetreute")), QStringLiteral("3"));
 
     // A second transfer into the now filled database is refused whole.
     try {
