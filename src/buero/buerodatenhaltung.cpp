@@ -215,7 +215,24 @@ void BueroDatenhaltung::ladeAlles() {
     } catch (const AppError &) {
         // The tables say why below.
     }
+    // An office set up by an older version lacks the tables of datasets added since:
+    // said once, with what to do, instead of a server error per table.
+    QSet<QString> vorhanden;
+    try {
+        const PgErgebnis r = m_verbindung->ausfuehren(
+            QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                           "WHERE n.nspname = 'public' AND c.relkind = 'r'"));
+        for (int z = 0; z < r.zeilen(); ++z)
+            vorhanden.insert(r.text(z, 0));
+    } catch (const AppError &) {
+        // The tables say why below.
+    }
+    QStringList fehlende;
     for (auto &[ds, t] : tabellenDesModuls(m_modul)) {
+        if (!vorhanden.isEmpty() && !vorhanden.contains(t.sqlName())) {
+            fehlende << DatasetAnzeigeName(t.dataset);
+            continue;
+        }
         try {
             const int k = t.feldIndex(t.schluessel);
             Stand stand{t, {}, jetzt};
@@ -242,6 +259,11 @@ void BueroDatenhaltung::ladeAlles() {
             messages().showMessage(QStringLiteral("Fehler beim Laden von ") + ds->name() + QStringLiteral(": ") + failureText(e));
         }
     }
+    if (!fehlende.isEmpty())
+        messages().showMessage(QStringLiteral("Die Bürodatenbank ist älter als dieses Programm: ihr fehlen die Tabellen für %1. "
+                                              "Bitte lassen Sie die Verwaltung „kuravio-buero einrichten“ als Superuser des Servers "
+                                              "auf dieser Datenbank ausführen; das ergänzt sie, ohne Einträge zu ändern.")
+                                   .arg(fehlende.join(QStringLiteral(", "))));
     if (!m_waechter) {
         m_waechter = std::make_unique<BueroWaechter>(*m_verbindung);
         QObject::connect(m_waechter.get(), &BueroWaechter::geaendert, m_waechter.get(),

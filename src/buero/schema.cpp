@@ -470,13 +470,15 @@ DECLARE
   k bigint;
   da boolean;
 BEGIN
-  IF (SELECT count(*) FROM information_schema.columns c
-      WHERE c.table_schema = 'public' AND c.table_name = ziel AND c.column_name IN (spalte, 'kv_version')) <> 2 THEN
+  IF (SELECT count(*) FROM pg_attribute a
+      WHERE a.attrelid = to_regclass(format('public.%I', ziel)) AND a.attname IN (spalte, 'kv_version') AND a.attnum > 0
+        AND NOT a.attisdropped) <> 2 THEN
     RAISE EXCEPTION 'Die Tabelle % gibt es in der Bürodatenbank nicht.', ziel;
   END IF;
   LOOP
-    -- Nine digits: room above for the keys a data folder gives once it is kept apart again.
-    k := 1 + ('x' || substr(md5(gen_random_uuid()::text), 1, 15))::bit(60)::bigint % 999999999;
+    -- Nine digits: room below for the keys a program gives itself (an overview's rows)
+    -- and above for those a data folder gives once it is kept apart again.
+    k := 100000000 + ('x' || substr(md5(gen_random_uuid()::text), 1, 15))::bit(60)::bigint % 900000000;
     CONTINUE WHEN EXISTS (SELECT 1 FROM buero_protokoll p WHERE p.tabelle = ziel AND p.satz = k)
                OR EXISTS (SELECT 1 FROM buero_betreuung z WHERE z.betreute_id = k);
     EXECUTE format('SELECT EXISTS (SELECT 1 FROM %I WHERE %I = $1)', ziel, spalte) INTO da USING k;
@@ -488,7 +490,8 @@ BEGIN
   END LOOP;
 END $$;
 -- Fires first of a table's triggers (they fire in the order of their names), so that
--- no other check tells anything about a key not given to the writer.
+-- no other check tells anything about a key not given to the writer. Arguments: the
+-- key field, and 'eigene' where the program numbers rows itself (below the drawn keys).
 CREATE OR REPLACE FUNCTION buero_schluessel_pruefen() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 DECLARE
@@ -509,6 +512,12 @@ BEGIN
     IF FOUND THEN
       RETURN NEW;
     END IF;
+  END IF;
+  IF TG_NARGS > 1 AND TG_ARGV[1] = 'eigene' THEN
+    IF k BETWEEN 1 AND 99999999 THEN
+      RETURN NEW;
+    END IF;
+    RAISE EXCEPTION 'Die Nummer % hat die Bürodatenbank nicht vergeben. Selbst vergebene Nummern liegen zwischen 1 und 99999999.', k;
   END IF;
   RAISE EXCEPTION 'Die Nummer % hat die Bürodatenbank nicht vergeben. Neue Einträge bekommen ihre Nummer von der Bürodatenbank.', k;
 END $$;
@@ -589,7 +598,7 @@ BEGIN
     EXECUTE format('ALTER TABLE %I ALTER COLUMN %I DROP IDENTITY', r.relname, r.attname);
     EXECUTE format('ALTER TABLE %I ALTER COLUMN %I SET DEFAULT buero_neuer_schluessel(%L, %L)', r.relname, r.attname, r.relname, r.attname);
     EXECUTE format('DROP TRIGGER IF EXISTS kv_zaehler ON %I', r.relname);
-    EXECUTE format('CREATE TRIGGER kv_eingang BEFORE INSERT OR UPDATE ON %I FOR EACH ROW EXECUTE FUNCTION buero_schluessel_pruefen(%L)',
+    EXECUTE format('CREATE OR REPLACE TRIGGER kv_eingang BEFORE INSERT OR UPDATE ON %I FOR EACH ROW EXECUTE FUNCTION buero_schluessel_pruefen(%L)',
                    r.relname, r.attname);
   END LOOP;
 END $$;
@@ -734,6 +743,17 @@ QString mitRollen(QString sql, const Rollennamen &n) {
 
 QString literal(const QString &s) { return "'" + QString(s).replace('\'', QStringLiteral("''")) + "'"; }
 
+// Which keys a new row may bring: only one the server drew for its writer, or, where
+// the program numbers the rows itself (a key field that is no auto-increment), a
+// small one of its own. Replaced where it is.
+QString eingangSql(const PgVerbindung &v, const Tabelle &t) {
+    const int k = t.feldIndex(t.schluessel);
+    const bool eigene = k >= 0 && t.felder[k].type != FieldType::AutoInc;
+    return QStringLiteral("CREATE OR REPLACE TRIGGER kv_eingang BEFORE INSERT OR UPDATE ON %1 FOR EACH ROW "
+                          "EXECUTE FUNCTION buero_schluessel_pruefen(%2%3);\n")
+        .arg(v.name(t.sqlName()), literal(t.schluessel), eigene ? QStringLiteral(", 'eigene'") : QString());
+}
+
 // The audit trail's trigger; replaced where it is, as the rows it follows may change.
 QString protokollSql(const PgVerbindung &v, const Tabelle &t, const QStringList &vorhanden) {
     QStringList argumente{literal(t.schluessel)};
@@ -768,9 +788,9 @@ QString tabellenSql(const PgVerbindung &v, const Tabelle &t, const QStringList &
     sql += QStringLiteral("CREATE INDEX ON %1 (kv_geaendert_am);\n").arg(name);
     sql += QStringLiteral("ALTER TABLE %1 ENABLE ROW LEVEL SECURITY;\n"
                           "GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO @GRUPPE@;\n"
-                          "CREATE TRIGGER kv_eingang BEFORE INSERT OR UPDATE ON %1 FOR EACH ROW EXECUTE FUNCTION buero_schluessel_pruefen(%2);\n"
                           "CREATE TRIGGER kv_vorher BEFORE INSERT OR UPDATE ON %1 FOR EACH ROW EXECUTE FUNCTION buero_zeile_vorher();\n")
-               .arg(name, literal(t.schluessel));
+               .arg(name);
+    sql += eingangSql(v, t);
     sql += protokollSql(v, t, vorhanden);
     if (t.betreuter == t.schluessel) {
         // The ward table: the assignment of a new ward is written once its row is stored;
@@ -974,6 +994,8 @@ Einrichtung richteEin(PgVerbindung &verwalter, const QList<Tabelle> &tabellen, c
                 verwalter.skript(protokollSql(verwalter, t, namenDer(tabellen)));
             }
         verwalter.skript(QString::fromUtf8(UMSTELLUNG));
+        for (const Tabelle &t : tabellen)
+            verwalter.skript(eingangSql(verwalter, t));
         verwalter.skript(mitRollen(QString::fromUtf8(HAERTUNG), n));
     }
     setzeVerwaltung(verwalter, n, verwaltung);

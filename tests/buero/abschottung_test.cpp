@@ -257,7 +257,7 @@ TEST_F(BueroTest, NichtsVerraetWieVieleZeilenAndereHaben) {
         nahe += std::abs(annas[i] - annas[i - 1]) < 1000;
     EXPECT_LT(nahe, 3);
     for (const qint64 k : annas)
-        EXPECT_TRUE(k > 0 && k < 1000000000) << k;
+        EXPECT_TRUE(k >= 100000000 && k <= 999999999) << k;
     // psql's \d (pg_class without the estimates) still works.
     EXPECT_EQ(frage(c, "anna", db, "SELECT relkind FROM pg_class WHERE relname = 'cdskonten'"), "r");
 }

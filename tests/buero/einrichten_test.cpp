@@ -155,7 +155,15 @@ TEST_F(BueroTest, EinBestehendesBueroBekommtDieTabellenNeuerDatensaetzeUndSchlue
     const buero::Tabelle kontobank = buero::tabelleFuer(QStringLiteral("cdsKontoBank"), {feld(QStringLiteral("KontoBankID"), FieldType::AutoInc),
                                                                                         feld(QStringLiteral("KontoID"), FieldType::Integer),
                                                                                         feld(QStringLiteral("Bank"), FieldType::WideString, 80)});
-    EXPECT_EQ(buero::richteEin(*verwalter, {betreute, konten, kontostaende, kontobank}), buero::Einrichtung::Aktualisiert);
+    // A table whose rows the program numbers itself (an overview): small keys of its own, no others.
+    const buero::Tabelle uebersicht = buero::tabelleFuer(QStringLiteral("cdsUebersicht"), {feld(QStringLiteral("UebersichtID"), FieldType::Integer),
+                                                                                         feld(QStringLiteral("BetreuteID"), FieldType::Integer)});
+    EXPECT_EQ(buero::richteEin(*verwalter, {betreute, konten, kontostaende, kontobank, uebersicht}), buero::Einrichtung::Aktualisiert);
+    EXPECT_TRUE(gelingt(c, "anna", db, QStringLiteral("INSERT INTO cdsuebersicht VALUES (1, %1), (99999999, %1)").arg(a)));
+    for (const char *k : {"0", "100000000", "2147483647"}) {
+        SCOPED_TRACE(k);
+        EXPECT_FALSE(gelingt(c, "anna", db, QStringLiteral("INSERT INTO cdsuebersicht VALUES (%1, %2)").arg(QLatin1String(k)).arg(a)));
+    }
 
     // The new tables' rows follow their ward, also the bank through its account; the assistant sees them, Bernd does not.
     EXPECT_TRUE(buero::buche(*anna, kontostaende, {QVariant(), int(a), int(k), 1234.5}, std::nullopt).ok());
@@ -171,7 +179,7 @@ TEST_F(BueroTest, EinBestehendesBueroBekommtDieTabellenNeuerDatensaetzeUndSchlue
     EXPECT_EQ(frage(c, "anna", db, "SELECT count(*) FROM pg_sequences WHERE last_value IS NOT NULL"), "0");
     EXPECT_FALSE(gelingt(c, "anna", db, QStringLiteral("INSERT INTO cdskonten (\"KontoID\", \"BetreuteID\") VALUES (2147483647, %1)").arg(a)));
     EXPECT_TRUE(buero::buche(*anna, konten, {QVariant(), int(a), QStringLiteral("Bank"), QStringLiteral("y"), 2.0}, std::nullopt).ok());
-    EXPECT_EQ(buero::richteEin(*verwalter, {betreute, konten, kontostaende, kontobank}), buero::Einrichtung::Aktualisiert);
+    EXPECT_EQ(buero::richteEin(*verwalter, {betreute, konten, kontostaende, kontobank, uebersicht}), buero::Einrichtung::Aktualisiert);
     EXPECT_EQ(buero::leseTabelle(*anna, kontostaende).size(), 1);
 }
 
