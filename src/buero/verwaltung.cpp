@@ -76,7 +76,9 @@ int bueroVerwaltung(const QStringList &argumente, QTextStream &aus, QTextStream 
                 aus << "Die Bürodatenbank ist auf dem Stand dieser Version.\n";
                 break;
             case Einrichtung::Umgestellt:
-                aus << "Die Bürodatenbank einer früheren Version ist auf eigene Rollen des Büros umgestellt; alle Einträge sind übernommen.\n";
+                aus << "Die Bürodatenbank einer früheren Version ist auf eigene Rollen des Büros umgestellt; alle Einträge sind übernommen.\n"
+                       "Die frühere Verwaltung verwaltet das Büro weiter, außer Rollen mit CREATEROLE: eine Rolle ohne dieses Recht "
+                       "wird mit „kuravio-buero einrichten VERBINDUNG VERWALTER-ROLLE“ Verwaltung des Büros.\n";
                 break;
             }
         } else if (befehl == QLatin1String("person")) {
