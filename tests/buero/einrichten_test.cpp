@@ -3,11 +3,13 @@
 // (roles shared by every office of the server) is moved to roles of its own, every row
 // kept.
 #include "buero/buerodatenhaltung.h"
+#include "buero/verwaltung.h"
 #include "buerotest.h"
 
 #include "store/datamodule.h"
 
 #include <QMap>
+#include <QTextStream>
 
 namespace {
 
@@ -131,6 +133,29 @@ TEST_F(BueroTest, EinBueroEinerFrueherenVersionWirdMitAllenZeilenUmgestellt) {
     // Once is enough: asked again, the office is of this version.
     EXPECT_EQ(buero::richteEin(su, {betreute, konten, kontostaende}), buero::Einrichtung::Aktualisiert);
     EXPECT_EQ(frage(c, "anna", alt, "SELECT count(*) FROM cdsbetreute"), "2");
+}
+
+// The same through `kuravio-buero einrichten`, with every table of the program.
+TEST_F(BueroTest, KuravioBueroEinrichtenStelltEinFrueheresBueroUm) {
+    ohneGrundbuero();
+    auto &c = *cluster();
+    const QString alt = c.neueDatenbank();
+    buero::PgVerbindung(c.verbindung(testsupport::PgCluster::verwalter(), alt)).skript(QString::fromUtf8(FRUEHERES_BUERO));
+    c.psql(testsupport::PgCluster::verwalter(), alt, QStringLiteral("CREATE ROLE neue_verwaltung LOGIN"));
+    QString aus, fehler;
+    QTextStream a(&aus), f(&fehler);
+    ASSERT_EQ(buero::bueroVerwaltung({QStringLiteral("einrichten"), c.verbindung(testsupport::PgCluster::verwalter(), alt),
+                                      QStringLiteral("neue_verwaltung")},
+                                     a, f),
+              0)
+        << fehler.toStdString();
+    EXPECT_TRUE(aus.startsWith(QStringLiteral("Die Bürodatenbank einer früheren Version ist auf eigene Rollen des Büros umgestellt; "
+                                              "alle Einträge sind übernommen.\n")))
+        << aus.toStdString();
+    EXPECT_EQ(frage(c, "anna", alt, "SELECT \"IBAN\" FROM cdskonten"), "BUERO:v2:geheim");
+    EXPECT_EQ(frage(c, "bernd", alt, "SELECT string_agg(\"Nachname\", ',') FROM cdsbetreute"), "Bernds");
+    EXPECT_TRUE(gelingt(c, "neue_verwaltung", alt, "SELECT buero_zuordnen(2, 'anna')"));
+    EXPECT_EQ(frage(c, "anna", alt, "SELECT count(*) FROM cdskontobank"), "0");
 }
 
 TEST_F(BueroTest, EinBestehendesBueroBekommtDieTabellenNeuerDatensaetzeUndSchluesselOhneZaehler) {
