@@ -182,10 +182,11 @@ void benchBuero(int laeufe, int sekunden) {
     const int wards = 1000, anzahl = 100000;
     verwalter.skript(QStringLiteral(
         "ALTER TABLE cdsbetreute DISABLE TRIGGER kv_protokoll; ALTER TABLE cdsbuchgprotok DISABLE TRIGGER kv_protokoll;"
-        "INSERT INTO cdsbetreute (\"Vorname\", \"Nachname\") SELECT 'Vorname ' || g, 'Nachname ' || g FROM generate_series(1, %1) g;"
+        "INSERT INTO cdsbetreute (\"BetreuteID\", \"Vorname\", \"Nachname\") SELECT g, 'Vorname ' || g, 'Nachname ' || g "
+        "  FROM generate_series(1, %1) g ON CONFLICT DO NOTHING;"
         "INSERT INTO buero_betreuung SELECT \"BetreuteID\", 'anna' FROM cdsbetreute ON CONFLICT DO NOTHING;"
-        "INSERT INTO cdsbuchgprotok (\"RechnungID\", \"Datum\", \"Art\", \"Ausgabe\", \"Text\") "
-        "  SELECT 1 + g % %1, timestamp '2026-01-01' + (g % 365) * interval '1 day', 'Überweisung', g % 1000 + 0.5, 'Buchung ' || g "
+        "INSERT INTO cdsbuchgprotok (\"ID\", \"RechnungID\", \"Datum\", \"Art\", \"Ausgabe\", \"Text\") "
+        "  SELECT 1000000000 + g, 1 + g % %1, timestamp '2026-01-01' + (g % 365) * interval '1 day', 'Überweisung', g % 1000 + 0.5, 'Buchung ' || g "
         "  FROM generate_series(1, %2) g;"
         "ALTER TABLE cdsbetreute ENABLE TRIGGER kv_protokoll; ALTER TABLE cdsbuchgprotok ENABLE TRIGGER kv_protokoll; ANALYZE;")
                         .arg(wards)

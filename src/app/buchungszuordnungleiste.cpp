@@ -124,13 +124,14 @@ void BuchungsZuordnungLeiste::zeigen() {
                      m_modul->cdsBuchgProtok->state() == DatasetState::Insert;
     if (neu && !m_neueBuchung) {
         m_neueBuchung = true;
-        m_hoechsteIdVorher = HoechsteBuchungsId(*m_modul);
+        m_idsVorher = GespeicherteBuchungsIds(*m_modul);
         NeueBuchungKontoUebernehmen(*m_modul, 0); // nothing left from an earlier one
     } else if (!neu && m_neueBuchung) {
         // Posted (the cursor is on a booking stored since) or cancelled.
         m_neueBuchung = false;
         const akte::Buchung gebucht = AktuelleBuchung(*m_modul);
-        NeueBuchungKontoUebernehmen(*m_modul, gebucht.id > m_hoechsteIdVorher ? gebucht.id : 0);
+        NeueBuchungKontoUebernehmen(*m_modul, gebucht.id > 0 && !m_idsVorher.contains(gebucht.id) ? gebucht.id : 0);
+        m_idsVorher.clear();
     }
     const akte::Buchung b = m_modul ? AktuelleBuchung(*m_modul) : akte::Buchung();
     m_buchungId = b.id;

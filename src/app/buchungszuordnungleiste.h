@@ -6,6 +6,7 @@
 #include "store/datamodule.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 class QCheckBox;
@@ -44,10 +45,10 @@ private:
     void buchungWirdGeloescht();
     bool zuordnen(int kontoId, const QString &kategorie, bool umbuchung);
     int m_buchungId = 0;
-    // A new booking being entered: the highest stored ID when it began, so that the
-    // booking it became is known when it is posted.
+    // A new booking being entered: the stored IDs when it began, so that the booking
+    // it became is known when it is posted.
     bool m_neueBuchung = false;
-    int m_hoechsteIdVorher = 0;
+    QSet<int> m_idsVorher;
     // The module may go before the window (at the end of the program, in tests).
     QPointer<TDataModule3> m_modul;
 };

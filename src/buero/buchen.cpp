@@ -169,7 +169,7 @@ Buchung buche(PgVerbindung &v, const Tabelle &t, const QVector<QVariant> &werte,
 }
 
 qint64 naechsterSchluessel(PgVerbindung &v, const Tabelle &t) {
-    return v.ausfuehren(QStringLiteral("SELECT nextval(pg_get_serial_sequence($1, $2))"), {v.name(t.sqlName()), t.schluessel}).zahl(0, 0);
+    return v.ausfuehren(QStringLiteral("SELECT buero_neuer_schluessel($1, $2)"), {t.sqlName(), t.schluessel}).zahl(0, 0);
 }
 
 QString serverZeit(PgVerbindung &v) { return v.ausfuehren(QStringLiteral("SELECT clock_timestamp()::text")).text(0, 0); }
@@ -220,7 +220,7 @@ QList<ProtokollEintrag> leseProtokoll(PgVerbindung &v, qint64 betreuteId) {
         QStringLiteral("SELECT p.tabelle, p.satz, coalesce(b.anzeigename, p.person::text), "
                        "to_char(p.zeit AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS'), p.art, p.alt::text, p.neu::text "
                        "FROM buero_protokoll p LEFT JOIN buero_personen b ON b.rolle = p.person "
-                       "WHERE p.betreute_id = $1 ORDER BY p.id"),
+                       "WHERE p.betreute_id = $1 ORDER BY p.zeit, p.satz"),
         {betreuteId});
     QList<ProtokollEintrag> aus;
     for (int z = 0; z < r.zeilen(); ++z) {

@@ -215,7 +215,24 @@ void BueroDatenhaltung::ladeAlles() {
     } catch (const AppError &) {
         // The tables say why below.
     }
+    // An office set up by an older version lacks the tables of datasets added since:
+    // said once, with what to do, instead of a server error per table.
+    QSet<QString> vorhanden;
+    try {
+        const PgErgebnis r = m_verbindung->ausfuehren(
+            QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                           "WHERE n.nspname = 'public' AND c.relkind = 'r'"));
+        for (int z = 0; z < r.zeilen(); ++z)
+            vorhanden.insert(r.text(z, 0));
+    } catch (const AppError &) {
+        // The tables say why below.
+    }
+    QStringList fehlende;
     for (auto &[ds, t] : tabellenDesModuls(m_modul)) {
+        if (!vorhanden.isEmpty() && !vorhanden.contains(t.sqlName())) {
+            fehlende << DatasetAnzeigeName(t.dataset);
+            continue;
+        }
         try {
             const int k = t.feldIndex(t.schluessel);
             Stand stand{t, {}, jetzt};
@@ -242,6 +259,11 @@ void BueroDatenhaltung::ladeAlles() {
             messages().showMessage(QStringLiteral("Fehler beim Laden von ") + ds->name() + QStringLiteral(": ") + failureText(e));
         }
     }
+    if (!fehlende.isEmpty())
+        messages().showMessage(QStringLiteral("Die Bürodatenbank ist älter als dieses Programm: ihr fehlen die Tabellen für %1. "
+                                              "Bitte lassen Sie die Verwaltung „kuravio-buero einrichten“ als Superuser des Servers "
+                                              "auf dieser Datenbank ausführen; das ergänzt sie, ohne Einträge zu ändern.")
+                                   .arg(fehlende.join(QStringLiteral(", "))));
     if (!m_waechter) {
         m_waechter = std::make_unique<BueroWaechter>(*m_verbindung);
         QObject::connect(m_waechter.get(), &BueroWaechter::geaendert, m_waechter.get(),
@@ -814,6 +836,8 @@ QList<QPair<QString, int>> uebertrageInBuerodatenbank(PgVerbindung &v, const QLi
     if (!voll.istNull(0, 0))
         throw AppError(QStringLiteral("Die Bürodatenbank ist nicht leer (%1 enthält schon Einträge). Es wurde nichts übertragen.")
                            .arg(voll.text(0, 0)));
+    // Rows of others, which this person cannot see, stop it on the server.
+    v.ausfuehren(QStringLiteral("SELECT buero_uebernahme_beginnen()"));
     // A record of a ward that is not in the data would be refused by the server with a
     // message nobody understands; it is named here instead.
     QSet<qint64> betreute;
@@ -857,7 +881,6 @@ QList<QPair<QString, int>> uebertrageInBuerodatenbank(PgVerbindung &v, const QLi
                                           {QString::fromUtf8(QJsonDocument(zeilen).toJson(QJsonDocument::Compact))});
         anzahl.append({t.dataset, r.betroffen()});
     }
-    v.ausfuehren(QStringLiteral("SELECT buero_schluessel_nachziehen()"));
     tx.commit();
     return anzahl;
 }

@@ -46,7 +46,7 @@ int schreibeProtokollExport(PgVerbindung &v, std::optional<qint64> betreuteId, c
         sql += QStringLiteral(" WHERE p.betreute_id = $1");
         parameter << *betreuteId;
     }
-    sql += QStringLiteral(" ORDER BY p.id");
+    sql += QStringLiteral(" ORDER BY p.zeit, p.satz");
     const PgErgebnis r = [&] {
         try {
             return v.ausfuehren(sql, parameter);

@@ -37,6 +37,14 @@ QString sqlTyp(const FieldDef &f) {
     }
 }
 
+const char *const NUR_SUPERUSER = R"SQL(
+DO $$ BEGIN
+  IF NOT (SELECT rolsuper FROM pg_roles WHERE rolname = current_user) THEN
+    RAISE EXCEPTION 'Die Bürodatenbank richtet nur der Superuser des Servers ein (z. B. postgres).';
+  END IF;
+END $$;
+)SQL";
+
 // What every office database has once: the office's own roles (their names carry
 // the database's number, so that no two offices on one server share one), the people,
 // who cares for which ward, the audit trail, and the functions the tables' triggers
@@ -46,11 +54,6 @@ QString sqlTyp(const FieldDef &f) {
 // nobody logs in as it, nobody is given it) and @VERWALTUNG@ (the administrators)
 // are replaced by the office's names.
 const char *const GEMEINSAM = R"SQL(
-DO $$ BEGIN
-  IF NOT (SELECT rolsuper FROM pg_roles WHERE rolname = current_user) THEN
-    RAISE EXCEPTION 'Die Bürodatenbank richtet nur der Superuser des Servers ein (z. B. postgres).';
-  END IF;
-END $$;
 -- The owner may make and change the office's people, through the administration's
 -- functions only, and end their sessions when they leave.
 CREATE ROLE @GRUPPE@ NOLOGIN;
@@ -339,72 +342,6 @@ END $$;
 REVOKE ALL ON FUNCTION buero_schluessel_hinterlegen(bytea), buero_schluessel_weitergeben(name, int, bytea) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION buero_schluessel_hinterlegen(bytea), buero_schluessel_weitergeben(name, int, bytea) TO @GRUPPE@;
 
--- For the move of a data folder in: whether the data tables are empty for everyone
--- (the first one that is not, or NULL), and the keys the server gives next set past
--- the keys that came along. A counter only ever moves forward, so that no key is
--- given twice.
-CREATE FUNCTION buero_erste_volle_tabelle(tabellen text[]) RETURNS text
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
-DECLARE
-  t text;
-  voll boolean;
-BEGIN
-  FOREACH t IN ARRAY tabellen LOOP
-    CONTINUE WHEN NOT EXISTS (SELECT 1 FROM information_schema.columns c
-                              WHERE c.table_schema = 'public' AND c.table_name = t AND c.column_name = 'kv_version');
-    EXECUTE format('SELECT EXISTS (SELECT 1 FROM %I)', t) INTO voll;
-    IF voll THEN RETURN t; END IF;
-  END LOOP;
-  RETURN NULL;
-END $$;
-CREATE FUNCTION buero_zaehler_vor(tabelle text, spalte text, bis bigint) RETURNS void
-LANGUAGE plpgsql SET search_path = public, pg_temp AS $$
-DECLARE
-  folge text := pg_get_serial_sequence(quote_ident(tabelle), spalte);
-  lesen text := format('SELECT CASE WHEN is_called THEN last_value ELSE last_value - 1 END FROM %s', folge);
-  zuletzt bigint;
-BEGIN
-  EXECUTE lesen INTO zuletzt;
-  IF bis <= zuletzt THEN
-    RETURN;
-  END IF;
-  -- One at a time: of two raises at once, the lower must not come last.
-  PERFORM pg_advisory_xact_lock(folge::regclass::oid::bigint);
-  EXECUTE lesen INTO zuletzt;
-  IF bis > zuletzt THEN
-    PERFORM setval(folge, bis, true);
-  END IF;
-END $$;
-CREATE FUNCTION buero_schluessel_nachziehen() RETURNS void
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
-DECLARE
-  r record;
-  hoechster bigint;
-BEGIN
-  FOR r IN SELECT c.relname, a.attname FROM pg_attribute a
-           JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace
-           WHERE n.nspname = 'public' AND a.attidentity <> '' AND c.relkind = 'r' LOOP
-    EXECUTE format('SELECT max(%I) FROM %I', r.attname, r.relname) INTO hoechster;
-    IF hoechster IS NOT NULL THEN
-      PERFORM buero_zaehler_vor(r.relname, r.attname, hoechster);
-    END IF;
-  END LOOP;
-END $$;
-REVOKE ALL ON FUNCTION buero_erste_volle_tabelle(text[]), buero_schluessel_nachziehen(), buero_zaehler_vor(text, text, bigint) FROM PUBLIC;
-GRANT EXECUTE ON FUNCTION buero_erste_volle_tabelle(text[]), buero_schluessel_nachziehen() TO @GRUPPE@;
--- A key given with a new row moves the table's counter past it, so that the server
--- never gives it (nor one below it) to a later row.
-CREATE FUNCTION buero_zaehler_mitziehen() RETURNS trigger
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
-DECLARE
-  k bigint := (to_jsonb(NEW) ->> TG_ARGV[0])::bigint;
-BEGIN
-  IF k IS NOT NULL THEN
-    PERFORM buero_zaehler_vor(TG_TABLE_NAME, TG_ARGV[0], k);
-  END IF;
-  RETURN NEW;
-END $$;
-
 -- The row's version and its last writer are the server's, whatever a client sends.
 CREATE FUNCTION buero_zeile_vorher() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
@@ -505,12 +442,177 @@ BEGIN
 END $$;
 )SQL";
 
+// The keys of new rows. A counter would tell every member how many rows the others
+// enter (its value, or the step between two of one's own keys), and a key pushed to
+// its end would stop everyone's new rows; so the server draws each key at random
+// from those never given in that table (nor named by a row, the trail or an
+// assignment), notes whom it gave it to, and a row is stored only under a key the
+// server gave its writer, or in the move of a data folder into the empty office. A
+// key once stored never changes. Nobody of the office reads the notes. The audit
+// trail's own numbering counts everyone's changes: its members read it without it.
+const char *const SCHLUESSEL = R"SQL(
+CREATE TABLE IF NOT EXISTS buero_schluessel (
+  tabelle text NOT NULL,
+  schluessel bigint NOT NULL,
+  rolle name NOT NULL,
+  PRIMARY KEY (tabelle, schluessel));
+CREATE TABLE IF NOT EXISTS buero_uebernahme (
+  rolle name NOT NULL,
+  transaktion xid8 NOT NULL,
+  PRIMARY KEY (rolle, transaktion));
+CREATE INDEX IF NOT EXISTS buero_protokoll_satz ON buero_protokoll (tabelle, satz);
+REVOKE SELECT ON buero_protokoll FROM @GRUPPE@;
+GRANT SELECT (tabelle, satz, betreute_id, person, zeit, art, alt, neu) ON buero_protokoll TO @GRUPPE@;
+
+CREATE OR REPLACE FUNCTION buero_neuer_schluessel(ziel text, spalte text) RETURNS bigint
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+DECLARE
+  k bigint;
+  da boolean;
+BEGIN
+  IF (SELECT count(*) FROM pg_attribute a
+      WHERE a.attrelid = to_regclass(format('public.%I', ziel)) AND a.attname IN (spalte, 'kv_version') AND a.attnum > 0
+        AND NOT a.attisdropped) <> 2 THEN
+    RAISE EXCEPTION 'Die Tabelle % gibt es in der Bürodatenbank nicht.', ziel;
+  END IF;
+  LOOP
+    -- Nine digits: room below for the keys a program gives itself (an overview's rows)
+    -- and above for those a data folder gives once it is kept apart again.
+    k := 100000000 + ('x' || substr(md5(gen_random_uuid()::text), 1, 15))::bit(60)::bigint % 900000000;
+    CONTINUE WHEN EXISTS (SELECT 1 FROM buero_protokoll p WHERE p.tabelle = ziel AND p.satz = k)
+               OR EXISTS (SELECT 1 FROM buero_betreuung z WHERE z.betreute_id = k);
+    EXECUTE format('SELECT EXISTS (SELECT 1 FROM %I WHERE %I = $1)', ziel, spalte) INTO da USING k;
+    CONTINUE WHEN da;
+    INSERT INTO buero_schluessel (tabelle, schluessel, rolle) VALUES (ziel, k, session_user) ON CONFLICT DO NOTHING;
+    IF FOUND THEN
+      RETURN k;
+    END IF;
+  END LOOP;
+END $$;
+-- Fires first of a table's triggers (they fire in the order of their names), so that
+-- no other check tells anything about a key not given to the writer. Arguments: the
+-- key field, and 'eigene' where the program numbers rows itself (below the drawn keys).
+CREATE OR REPLACE FUNCTION buero_schluessel_pruefen() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+DECLARE
+  k bigint := (to_jsonb(NEW) ->> TG_ARGV[0])::bigint;
+BEGIN
+  IF TG_OP = 'UPDATE' THEN
+    IF k IS DISTINCT FROM (to_jsonb(OLD) ->> TG_ARGV[0])::bigint THEN
+      RAISE EXCEPTION 'Die Nummer eines gespeicherten Eintrags lässt sich nicht ändern.';
+    END IF;
+    RETURN NEW;
+  END IF;
+  IF EXISTS (SELECT 1 FROM buero_schluessel s WHERE s.tabelle = TG_TABLE_NAME AND s.schluessel = k AND s.rolle = session_user)
+     OR (SELECT r.rolsuper FROM pg_roles r WHERE r.rolname = session_user) THEN
+    RETURN NEW;
+  END IF;
+  IF k IS NOT NULL AND EXISTS (SELECT 1 FROM buero_uebernahme u WHERE u.rolle = session_user AND u.transaktion = pg_current_xact_id()) THEN
+    INSERT INTO buero_schluessel (tabelle, schluessel, rolle) VALUES (TG_TABLE_NAME, k, session_user) ON CONFLICT DO NOTHING;
+    IF FOUND THEN
+      RETURN NEW;
+    END IF;
+  END IF;
+  IF TG_NARGS > 1 AND TG_ARGV[1] = 'eigene' THEN
+    IF k BETWEEN 1 AND 99999999 THEN
+      RETURN NEW;
+    END IF;
+    RAISE EXCEPTION 'Die Nummer % hat die Bürodatenbank nicht vergeben. Selbst vergebene Nummern liegen zwischen 1 und 99999999.', k;
+  END IF;
+  RAISE EXCEPTION 'Die Nummer % hat die Bürodatenbank nicht vergeben. Neue Einträge bekommen ihre Nummer von der Bürodatenbank.', k;
+END $$;
+-- The move of a data folder in, with the folder's own keys: only into an office
+-- without any row, for this transaction of this person.
+CREATE OR REPLACE FUNCTION buero_uebernahme_beginnen() RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+DECLARE
+  r record;
+  voll boolean;
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM buero_personen p WHERE p.rolle = session_user AND p.entfernt IS NULL) THEN
+    RAISE EXCEPTION 'Einen Datenordner überträgt nur, wer zum Büro gehört.';
+  END IF;
+  FOR r IN SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
+           WHERE n.nspname = 'public' AND c.relkind = 'r'
+             AND EXISTS (SELECT 1 FROM pg_attribute a WHERE a.attrelid = c.oid AND a.attname = 'kv_version') LOOP
+    EXECUTE format('SELECT EXISTS (SELECT 1 FROM %I)', r.relname) INTO voll;
+    IF voll THEN
+      RAISE EXCEPTION 'Die Bürodatenbank ist nicht leer; ein Datenordner wird nur in eine leere Bürodatenbank übertragen. Es wurde nichts übertragen.';
+    END IF;
+  END LOOP;
+  INSERT INTO buero_uebernahme (rolle, transaktion) VALUES (session_user, pg_current_xact_id()) ON CONFLICT DO NOTHING;
+END $$;
+-- The first of these tables holding a row the caller sees (or NULL): with the
+-- caller's rights, so that it tells nothing of rows of others.
+CREATE OR REPLACE FUNCTION buero_erste_volle_tabelle(tabellen text[]) RETURNS text
+LANGUAGE plpgsql SECURITY INVOKER SET search_path = public, pg_temp AS $$
+DECLARE
+  t text;
+  voll boolean;
+BEGIN
+  FOREACH t IN ARRAY tabellen LOOP
+    CONTINUE WHEN NOT EXISTS (SELECT 1 FROM information_schema.columns c
+                              WHERE c.table_schema = 'public' AND c.table_name = t AND c.column_name = 'kv_version');
+    EXECUTE format('SELECT EXISTS (SELECT 1 FROM %I)', t) INTO voll;
+    IF voll THEN RETURN t; END IF;
+  END LOOP;
+  RETURN NULL;
+END $$;
+REVOKE ALL ON FUNCTION buero_neuer_schluessel(text, text), buero_schluessel_pruefen(), buero_uebernahme_beginnen(),
+  buero_erste_volle_tabelle(text[]) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION buero_neuer_schluessel(text, text), buero_uebernahme_beginnen(), buero_erste_volle_tabelle(text[]) TO @GRUPPE@;
+
+-- The server's statistics and sizes of the tables count every row, also those of
+-- others: they are for its superuser only. (The planner's estimates stay visible.)
+DO $$
+DECLARE
+  r record;
+BEGIN
+  FOR r IN SELECT p.oid::regprocedure AS f FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace
+           WHERE n.nspname = 'pg_catalog'
+             AND (p.proname ~ '^pg_stat_get_(xact_)?(numscans|tuples_|live_tuples|dead_tuples|mod_since_analyze|ins_since_vacuum|blocks_|last_|vacuum_count|autovacuum_count|analyze_count|autoanalyze_count)'
+                  OR p.proname ~ '^pg_stat_get_db_(tuples_|blocks_|xact_)'
+                  OR p.proname IN ('pg_relation_size', 'pg_table_size', 'pg_indexes_size', 'pg_total_relation_size')) LOOP
+    EXECUTE format('REVOKE EXECUTE ON FUNCTION %s FROM PUBLIC', r.f);
+  END LOOP;
+  IF has_table_privilege('public', 'pg_catalog.pg_class', 'SELECT') THEN
+    REVOKE SELECT ON pg_catalog.pg_class FROM PUBLIC;
+    EXECUTE (SELECT format('GRANT SELECT (%s) ON pg_catalog.pg_class TO PUBLIC', string_agg(quote_ident(a.attname), ', '))
+             FROM pg_attribute a WHERE a.attrelid = 'pg_catalog.pg_class'::regclass AND a.attnum > 0 AND NOT a.attisdropped
+               AND a.attname NOT IN ('reltuples', 'relpages', 'relallvisible'));
+  END IF;
+END $$;
+)SQL";
+
+// Every data table's key as the server gives it; also for tables of an office set up
+// before keys were drawn (whose keys came from a counter, dropped here).
+const char *const UMSTELLUNG = R"SQL(
+DO $$
+DECLARE
+  r record;
+BEGIN
+  FOR r IN SELECT c.relname, a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid
+           JOIN pg_namespace n ON n.oid = c.relnamespace
+           WHERE n.nspname = 'public' AND c.relkind = 'r' AND a.attidentity <> ''
+             AND EXISTS (SELECT 1 FROM pg_attribute v WHERE v.attrelid = c.oid AND v.attname = 'kv_version') LOOP
+    EXECUTE format('ALTER TABLE %I ALTER COLUMN %I DROP IDENTITY', r.relname, r.attname);
+    EXECUTE format('ALTER TABLE %I ALTER COLUMN %I SET DEFAULT buero_neuer_schluessel(%L, %L)', r.relname, r.attname, r.relname, r.attname);
+    EXECUTE format('DROP TRIGGER IF EXISTS kv_zaehler ON %I', r.relname);
+    EXECUTE format('CREATE OR REPLACE TRIGGER kv_eingang BEFORE INSERT OR UPDATE ON %I FOR EACH ROW EXECUTE FUNCTION buero_schluessel_pruefen(%L)',
+                   r.relname, r.attname);
+  END LOOP;
+END $$;
+DROP FUNCTION IF EXISTS buero_zaehler_mitziehen();
+DROP FUNCTION IF EXISTS buero_schluessel_nachziehen();
+DROP FUNCTION IF EXISTS buero_zaehler_vor(text, text, bigint);
+)SQL";
+
 // A sensitive value written sealed under an older generation of the office key than
 // the newest is refused: a program that still holds the key of before a person left
 // would otherwise seal new values under a key that person knows. Arguments: the
 // sensitive fields; a field left as it was is not looked at.
 const char *const GENERATIONSPRUEFUNG = R"SQL(
-CREATE FUNCTION buero_generation_pruefen() RETURNS trigger LANGUAGE plpgsql SET search_path = public, pg_temp AS $$
+CREATE OR REPLACE FUNCTION buero_generation_pruefen() RETURNS trigger LANGUAGE plpgsql SET search_path = public, pg_temp AS $$
 DECLARE
   neu jsonb := to_jsonb(NEW);
   alt jsonb;
@@ -549,17 +651,76 @@ BEGIN
     IF r.regeln THEN
       EXECUTE format('ALTER TABLE %s FORCE ROW LEVEL SECURITY', r.tabelle);
     END IF;
-    IF r.daten THEN
+    IF r.daten AND NOT EXISTS (SELECT 1 FROM pg_policy p WHERE p.polrelid = r.tabelle AND p.polname = 'eigentuemer') THEN
       EXECUTE format('CREATE POLICY eigentuemer ON %s FOR SELECT TO @EIGENTUEMER@ USING (true)', r.tabelle);
     END IF;
   END LOOP;
-  CREATE POLICY eintragen ON buero_protokoll FOR INSERT TO @EIGENTUEMER@ WITH CHECK (true);
-  CREATE POLICY eigentuemer ON buero_protokoll FOR SELECT TO @EIGENTUEMER@ USING (true);
+  IF NOT EXISTS (SELECT 1 FROM pg_policy p WHERE p.polrelid = 'buero_protokoll'::regclass AND p.polname = 'eintragen') THEN
+    CREATE POLICY eintragen ON buero_protokoll FOR INSERT TO @EIGENTUEMER@ WITH CHECK (true);
+    CREATE POLICY eigentuemer ON buero_protokoll FOR SELECT TO @EIGENTUEMER@ USING (true);
+  END IF;
   FOR r IN SELECT p.oid::regprocedure AS funktion FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace
            WHERE n.nspname = 'public' LOOP
     EXECUTE format('ALTER FUNCTION %s OWNER TO @EIGENTUEMER@', r.funktion);
   END LOOP;
 END $$;
+)SQL";
+
+// An office set up by an earlier version, whose roles were shared by every office of
+// the server, moved into a fresh schema of this office's own roles: its old schema is
+// renamed kuravio_alt beforehand, every row goes over as it was (versions, writers,
+// trail, assignments, keys), unfired by triggers; a table or a filled column this
+// version does not know stops it all. The people get this office's group, the old
+// administrators without CREATEROLE its administration; then the old schema goes.
+const char *const ALTES_BUERO_UEBERNEHMEN = R"SQL(
+SET LOCAL session_replication_role = replica;
+DO $$
+DECLARE
+  r record;
+  s record;
+  spalten text;
+  voll boolean;
+BEGIN
+  FOR r IN SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
+           WHERE n.nspname = 'kuravio_alt' AND c.relkind = 'r' ORDER BY c.relname LOOP
+    IF to_regclass(format('public.%I', r.relname)) IS NULL THEN
+      EXECUTE format('SELECT EXISTS (SELECT 1 FROM kuravio_alt.%I)', r.relname) INTO voll;
+      IF voll THEN
+        RAISE EXCEPTION 'Die Tabelle % der früheren Bürodatenbank kennt diese Version nicht. Es wurde nichts umgestellt.', r.relname;
+      END IF;
+      CONTINUE;
+    END IF;
+    FOR s IN SELECT a.attname FROM pg_attribute a
+             WHERE a.attrelid = format('kuravio_alt.%I', r.relname)::regclass AND a.attnum > 0 AND NOT a.attisdropped
+               AND NOT EXISTS (SELECT 1 FROM pg_attribute b WHERE b.attrelid = format('public.%I', r.relname)::regclass
+                               AND b.attname = a.attname AND b.attnum > 0 AND NOT b.attisdropped) LOOP
+      EXECUTE format('SELECT EXISTS (SELECT 1 FROM kuravio_alt.%I WHERE %I IS NOT NULL)', r.relname, s.attname) INTO voll;
+      IF voll THEN
+        RAISE EXCEPTION 'Die Spalte % der Tabelle % der früheren Bürodatenbank kennt diese Version nicht. Es wurde nichts umgestellt.',
+          s.attname, r.relname;
+      END IF;
+    END LOOP;
+    SELECT string_agg(quote_ident(a.attname), ', ') INTO spalten FROM pg_attribute a
+      WHERE a.attrelid = format('public.%I', r.relname)::regclass AND a.attnum > 0 AND NOT a.attisdropped AND a.attgenerated = ''
+        AND EXISTS (SELECT 1 FROM pg_attribute b WHERE b.attrelid = format('kuravio_alt.%I', r.relname)::regclass
+                    AND b.attname = a.attname AND b.attnum > 0 AND NOT b.attisdropped);
+    IF spalten IS NOT NULL THEN
+      EXECUTE format('INSERT INTO public.%I (%s) SELECT %s FROM kuravio_alt.%I', r.relname, spalten, spalten, r.relname);
+    END IF;
+  END LOOP;
+  PERFORM setval(pg_get_serial_sequence('buero_protokoll', 'id'), coalesce((SELECT max(id) FROM buero_protokoll), 0) + 1, false);
+  INSERT INTO buero_generationen (generation)
+    SELECT DISTINCT k.generation FROM buero_schluesselkopien k WHERE k.generation > 1 ON CONFLICT DO NOTHING;
+  FOR r IN SELECT p.rolle FROM buero_personen p JOIN pg_roles g ON g.rolname = p.rolle WHERE p.entfernt IS NULL LOOP
+    EXECUTE format('GRANT @GRUPPE@ TO %I', r.rolle);
+  END LOOP;
+  FOR r IN SELECT m.rolname FROM pg_auth_members a JOIN pg_roles g ON g.oid = a.roleid JOIN pg_roles m ON m.oid = a.member
+           WHERE g.rolname = 'kuravio_verwaltung' AND NOT m.rolsuper AND NOT m.rolcreaterole LOOP
+    EXECUTE format('GRANT @VERWALTUNG@ TO %I', r.rolname);
+  END LOOP;
+END $$;
+SET LOCAL session_replication_role = origin;
+DROP SCHEMA kuravio_alt CASCADE;
 )SQL";
 
 // The names of the office's roles: the database's number makes them its own.
@@ -582,13 +743,36 @@ QString mitRollen(QString sql, const Rollennamen &n) {
 
 QString literal(const QString &s) { return "'" + QString(s).replace('\'', QStringLiteral("''")) + "'"; }
 
+// Which keys a new row may bring: only one the server drew for its writer, or, where
+// the program numbers the rows itself (a key field that is no auto-increment), a
+// small one of its own. Replaced where it is.
+QString eingangSql(const PgVerbindung &v, const Tabelle &t) {
+    const int k = t.feldIndex(t.schluessel);
+    const bool eigene = k >= 0 && t.felder[k].type != FieldType::AutoInc;
+    return QStringLiteral("CREATE OR REPLACE TRIGGER kv_eingang BEFORE INSERT OR UPDATE ON %1 FOR EACH ROW "
+                          "EXECUTE FUNCTION buero_schluessel_pruefen(%2%3);\n")
+        .arg(v.name(t.sqlName()), literal(t.schluessel), eigene ? QStringLiteral(", 'eigene'") : QString());
+}
+
+// The audit trail's trigger; replaced where it is, as the rows it follows may change.
+QString protokollSql(const PgVerbindung &v, const Tabelle &t, const QStringList &vorhanden) {
+    QStringList argumente{literal(t.schluessel)};
+    for (const QString &s : t.sensibel)
+        argumente << literal(s);
+    if (!t.verweis.isEmpty() && vorhanden.contains(t.ueber))
+        argumente << literal(QStringList{QString(), t.verweis, t.ueber, t.ueberSchluessel}.join(QLatin1Char('@')));
+    return QStringLiteral("CREATE OR REPLACE TRIGGER kv_protokoll AFTER INSERT OR UPDATE OR DELETE ON %1 FOR EACH ROW "
+                          "EXECUTE FUNCTION buero_protokolliere(%2);\n")
+        .arg(v.name(t.sqlName()), argumente.join(", "));
+}
+
 QString tabellenSql(const PgVerbindung &v, const Tabelle &t, const QStringList &vorhanden) {
     const QString name = v.name(t.sqlName());
     QStringList spalten;
     for (const FieldDef &f : t.felder) {
         QString s = v.name(f.name) + " " + sqlTyp(f);
         if (f.name == t.schluessel)
-            s += " GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY";
+            s += QStringLiteral(" PRIMARY KEY DEFAULT buero_neuer_schluessel(%1, %2)").arg(literal(t.sqlName()), literal(f.name));
         spalten << s;
     }
     spalten << "kv_version bigint NOT NULL" << "kv_besitzer name NOT NULL" << "kv_geaendert_von name NOT NULL"
@@ -602,21 +786,12 @@ QString tabellenSql(const PgVerbindung &v, const Tabelle &t, const QStringList &
         sql += QStringLiteral("CREATE INDEX ON %1 (%2);\n").arg(name, v.name(t.verweis));
     // The programs ask for the rows changed since they last looked.
     sql += QStringLiteral("CREATE INDEX ON %1 (kv_geaendert_am);\n").arg(name);
-    // Only the table's own counter is handed out; the audit trail's is nobody's business.
     sql += QStringLiteral("ALTER TABLE %1 ENABLE ROW LEVEL SECURITY;\n"
                           "GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO @GRUPPE@;\n"
-                          "DO $$ BEGIN EXECUTE format('GRANT USAGE ON SEQUENCE %s TO @GRUPPE@', pg_get_serial_sequence(%2, %3)); END $$;\n"
-                          "CREATE TRIGGER kv_vorher BEFORE INSERT OR UPDATE ON %1 FOR EACH ROW EXECUTE FUNCTION buero_zeile_vorher();\n"
-                          "CREATE TRIGGER kv_zaehler BEFORE INSERT ON %1 FOR EACH ROW EXECUTE FUNCTION buero_zaehler_mitziehen(%3);\n")
-               .arg(name, literal(name), literal(t.schluessel));
-    QStringList argumente{literal(t.schluessel)};
-    for (const QString &s : t.sensibel)
-        argumente << literal(s);
-    if (!t.verweis.isEmpty() && vorhanden.contains(t.ueber))
-        argumente << literal(QStringList{QString(), t.verweis, t.ueber, t.ueberSchluessel}.join(QLatin1Char('@')));
-    sql += QStringLiteral("CREATE TRIGGER kv_protokoll AFTER INSERT OR UPDATE OR DELETE ON %1 FOR EACH ROW "
-                          "EXECUTE FUNCTION buero_protokolliere(%2);\n")
-               .arg(name, argumente.join(", "));
+                          "CREATE TRIGGER kv_vorher BEFORE INSERT OR UPDATE ON %1 FOR EACH ROW EXECUTE FUNCTION buero_zeile_vorher();\n")
+               .arg(name);
+    sql += eingangSql(v, t);
+    sql += protokollSql(v, t, vorhanden);
     if (t.betreuter == t.schluessel) {
         // The ward table: the assignment of a new ward is written once its row is stored;
         // a deleted ward takes its assignments along; a deleted ward's key stays unused.
@@ -652,7 +827,9 @@ QString regelnSql(const PgVerbindung &v, const Tabelle &t, const QStringList &vo
     } else {
         sichtbar = QStringLiteral("kv_besitzer IN (SELECT buero_mein_team())");
     }
-    return QStringLiteral("CREATE POLICY sichtbar ON %1 TO @GRUPPE@ USING (%2) WITH CHECK (%2);\n").arg(v.name(t.sqlName()), sichtbar);
+    return QStringLiteral("DROP POLICY IF EXISTS sichtbar ON %1;\n"
+                          "CREATE POLICY sichtbar ON %1 TO @GRUPPE@ USING (%2) WITH CHECK (%2);\n")
+        .arg(v.name(t.sqlName()), sichtbar);
 }
 
 QString generationsSql(const PgVerbindung &v, const Tabelle &t) {
@@ -702,11 +879,16 @@ Tabelle tabelleFuer(const QString &dataset, const QList<FieldDef> &felder) {
             t.betreuter = felder[i].name;
             break;
         }
-    // A booking's receipts, assignment and bank references belong to the booking's ward.
+    // A booking's receipts, assignment and bank references belong to the booking's ward;
+    // an account's bank to the account's.
     if (const int i = feldNamens("BuchungID"); t.betreuter.isEmpty() && i >= 0 && felder[i].name != t.schluessel) {
         t.verweis = felder[i].name;
         t.ueber = QStringLiteral("cdsbuchgprotok");
         t.ueberSchluessel = QStringLiteral("ID");
+    } else if (const int k = feldNamens("KontoID"); t.betreuter.isEmpty() && k >= 0 && felder[k].name != t.schluessel) {
+        t.verweis = felder[k].name;
+        t.ueber = QStringLiteral("cdskonten");
+        t.ueberSchluessel = QStringLiteral("KontoID");
     }
     for (const FieldDef &f : felder)
         if (IstSensiblesFeldName(dataset, f.name))
@@ -714,34 +896,111 @@ Tabelle tabelleFuer(const QString &dataset, const QList<FieldDef> &felder) {
     return t;
 }
 
-void legeSchemaAn(PgVerbindung &verwalter, const QList<Tabelle> &tabellen, const QString &verwaltung) {
-    PgTransaktion tx(verwalter);
-    const Rollennamen n = rollennamen(verwalter);
-    verwalter.skript(mitRollen(QString::fromUtf8(GEMEINSAM), n));
-    QStringList vorhanden;
+namespace {
+
+// The tables of `tabellen` that are not there yet, with their rules; `alle`: every
+// table of the program, for the rows that follow another table's row.
+void legeTabellenAn(PgVerbindung &verwalter, const Rollennamen &n, const QList<Tabelle> &tabellen, const QStringList &alle) {
     for (const Tabelle &t : tabellen)
-        vorhanden << t.sqlName();
+        verwalter.skript(mitRollen(tabellenSql(verwalter, t, alle), n));
     for (const Tabelle &t : tabellen)
-        verwalter.skript(mitRollen(tabellenSql(verwalter, t, vorhanden), n));
-    for (const Tabelle &t : tabellen)
-        verwalter.skript(mitRollen(regelnSql(verwalter, t, vorhanden), n));
-    verwalter.skript(QString::fromUtf8(GENERATIONSPRUEFUNG));
+        verwalter.skript(mitRollen(regelnSql(verwalter, t, alle), n));
     for (const Tabelle &t : tabellen)
         if (!t.sensibel.isEmpty())
             verwalter.skript(generationsSql(verwalter, t));
+}
+
+QStringList namenDer(const QList<Tabelle> &tabellen) {
+    QStringList aus;
+    for (const Tabelle &t : tabellen)
+        aus << t.sqlName();
+    return aus;
+}
+
+void baueSchema(PgVerbindung &verwalter, const Rollennamen &n, const QList<Tabelle> &tabellen) {
+    verwalter.skript(mitRollen(QString::fromUtf8(GEMEINSAM), n));
+    verwalter.skript(mitRollen(QString::fromUtf8(SCHLUESSEL), n));
+    verwalter.skript(QString::fromUtf8(GENERATIONSPRUEFUNG));
+    legeTabellenAn(verwalter, n, tabellen, namenDer(tabellen));
     verwalter.skript(mitRollen(QString::fromUtf8(HAERTUNG), n));
-    if (!verwaltung.isEmpty()) {
-        // Whoever may create roles could give themselves the owner's role and lift every rule.
-        const PgErgebnis r = verwalter.ausfuehren(QStringLiteral("SELECT rolsuper OR rolcreaterole FROM pg_roles WHERE rolname = $1"), {verwaltung});
-        if (r.zeilen() == 0)
-            throw AppError(QStringLiteral("Die Rolle %1 gibt es auf dem Server nicht.").arg(verwaltung));
-        if (r.text(0, 0) == QLatin1String("t"))
-            throw AppError(QStringLiteral("%1 darf Rollen anlegen (CREATEROLE) und könnte sich damit jedes Recht im Büro geben. "
-                                          "Bitte nehmen Sie für die Verwaltung eine Rolle ohne dieses Recht.")
-                               .arg(verwaltung));
-        verwalter.skript(QStringLiteral("GRANT %1 TO %2").arg(n.verwaltung, verwalter.name(verwaltung)));
-    }
+}
+
+void setzeVerwaltung(PgVerbindung &verwalter, const Rollennamen &n, const QString &verwaltung) {
+    if (verwaltung.isEmpty())
+        return;
+    // Whoever may create roles could give themselves the owner's role and lift every rule.
+    const PgErgebnis r = verwalter.ausfuehren(QStringLiteral("SELECT rolsuper OR rolcreaterole FROM pg_roles WHERE rolname = $1"), {verwaltung});
+    if (r.zeilen() == 0)
+        throw AppError(QStringLiteral("Die Rolle %1 gibt es auf dem Server nicht.").arg(verwaltung));
+    if (r.text(0, 0) == QLatin1String("t"))
+        throw AppError(QStringLiteral("%1 darf Rollen anlegen (CREATEROLE) und könnte sich damit jedes Recht im Büro geben. "
+                                      "Bitte nehmen Sie für die Verwaltung eine Rolle ohne dieses Recht.")
+                           .arg(verwaltung));
+    verwalter.skript(QStringLiteral("GRANT %1 TO %2").arg(n.verwaltung, verwalter.name(verwaltung)));
+}
+
+} // namespace
+
+void legeSchemaAn(PgVerbindung &verwalter, const QList<Tabelle> &tabellen, const QString &verwaltung) {
+    PgTransaktion tx(verwalter);
+    verwalter.skript(QString::fromUtf8(NUR_SUPERUSER));
+    const Rollennamen n = rollennamen(verwalter);
+    baueSchema(verwalter, n, tabellen);
+    setzeVerwaltung(verwalter, n, verwaltung);
     tx.commit();
+}
+
+Einrichtung richteEin(PgVerbindung &verwalter, const QList<Tabelle> &tabellen, const QString &verwaltung) {
+    {
+        PgTransaktion tx(verwalter);
+        verwalter.skript(QString::fromUtf8(NUR_SUPERUSER));
+        const bool vorhanden =
+            verwalter.ausfuehren(QStringLiteral("SELECT to_regclass('public.buero_personen') IS NOT NULL")).text(0, 0) == QLatin1String("t");
+        tx.commit();
+        if (!vorhanden) {
+            legeSchemaAn(verwalter, tabellen, verwaltung);
+            return Einrichtung::Neu;
+        }
+    }
+    PgTransaktion tx(verwalter);
+    const Rollennamen n = rollennamen(verwalter);
+    const bool eigeneRollen =
+        verwalter.ausfuehren(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = $1"), {n.gruppe}).zahl(0, 0) > 0;
+    Einrichtung art = Einrichtung::Aktualisiert;
+    if (!eigeneRollen) {
+        // Set up by an earlier version: its rows move into this version's schema.
+        if (verwalter.ausfuehren(QStringLiteral("SELECT to_regnamespace('kuravio_alt') IS NOT NULL")).text(0, 0) == QLatin1String("t"))
+            throw AppError(QStringLiteral("In der Datenbank gibt es schon ein Schema kuravio_alt. Es wurde nichts umgestellt."));
+        verwalter.skript(QStringLiteral("ALTER SCHEMA public RENAME TO kuravio_alt;\n"
+                                        "CREATE SCHEMA public;\n"
+                                        "ALTER SCHEMA public OWNER TO pg_database_owner;\n"));
+        baueSchema(verwalter, n, tabellen);
+        verwalter.skript(mitRollen(QString::fromUtf8(ALTES_BUERO_UEBERNEHMEN), n));
+        art = Einrichtung::Umgestellt;
+    } else {
+        // The tables of datasets added since, and what has changed in the shared part.
+        QList<Tabelle> fehlende;
+        for (const Tabelle &t : tabellen)
+            if (verwalter.ausfuehren(QStringLiteral("SELECT to_regclass($1) IS NULL"), {QStringLiteral("public.") + verwalter.name(t.sqlName())})
+                    .text(0, 0) == QLatin1String("t"))
+                fehlende << t;
+        verwalter.skript(mitRollen(QString::fromUtf8(SCHLUESSEL), n));
+        verwalter.skript(QString::fromUtf8(GENERATIONSPRUEFUNG));
+        legeTabellenAn(verwalter, n, fehlende, namenDer(tabellen));
+        // Who sees a table's rows, and under which ward its changes are recorded, as this version has it.
+        for (const Tabelle &t : tabellen)
+            if (!namenDer(fehlende).contains(t.sqlName())) {
+                verwalter.skript(mitRollen(regelnSql(verwalter, t, namenDer(tabellen)), n));
+                verwalter.skript(protokollSql(verwalter, t, namenDer(tabellen)));
+            }
+        verwalter.skript(QString::fromUtf8(UMSTELLUNG));
+        for (const Tabelle &t : tabellen)
+            verwalter.skript(eingangSql(verwalter, t));
+        verwalter.skript(mitRollen(QString::fromUtf8(HAERTUNG), n));
+    }
+    setzeVerwaltung(verwalter, n, verwaltung);
+    tx.commit();
+    return art;
 }
 
 void legePersonAn(PgVerbindung &verwalter, const QString &rolle, PersonArt art, const QString &anzeigeName,

@@ -38,7 +38,7 @@ struct Tabelle {
 // The table of a dataset with these stored columns: the key is the first
 // auto-increment field, else the first integer field; the ward's key is
 // "BetreuteID" (the ward table's own key) or, in the booking protocol, "RechnungID";
-// a table with "BuchungID" instead follows the booking.
+// a table with "BuchungID" instead follows the booking, one with "KontoID" the account.
 // Sensitive fields come from the protection catalogue. AppError without an integer key.
 Tabelle tabelleFuer(const QString &dataset, const QList<FieldDef> &felder);
 
@@ -47,6 +47,15 @@ Tabelle tabelleFuer(const QString &dataset, const QList<FieldDef> &felder);
 // superuser on an empty database; `verwaltung` (a role without the right to create
 // roles), when given, becomes an administrator of the office.
 void legeSchemaAn(PgVerbindung &verwalter, const QList<Tabelle> &tabellen, const QString &verwaltung = {});
+
+enum class Einrichtung { Neu, Aktualisiert, Umgestellt };
+
+// `kuravio-buero einrichten`, by the server's superuser: an empty database gets the
+// schema (legeSchemaAn); an office of this version gets the tables of datasets added
+// since and the shared part as this version has it; an office set up by an earlier
+// version (roles shared by every office of the server) is moved whole to roles of its
+// own. Each in one transaction, all or nothing.
+Einrichtung richteEin(PgVerbindung &verwalter, const QList<Tabelle> &tabellen, const QString &verwaltung = {});
 
 enum class PersonArt { Betreuer, Assistenz };
 

@@ -20,7 +20,8 @@ const char *const kAufruf =
     "Aufruf:\n"
     "  kuravio-buero einrichten VERBINDUNG [VERWALTER-ROLLE]\n"
     "      legt in einer leeren Datenbank die Tabellen des Büros an (als Superuser des Servers);\n"
-    "      VERWALTER-ROLLE (ohne CREATEROLE) verwaltet danach das Büro\n"
+    "      VERWALTER-ROLLE (ohne CREATEROLE) verwaltet danach das Büro. In einer schon eingerichteten\n"
+    "      Bürodatenbank ergänzt es, was diese Version braucht; die einer früheren Version stellt es um\n"
     "  kuravio-buero person VERBINDUNG ROLLE betreuer|assistenz \"ANZEIGENAME\" [--betreute ID,ID] [--betreuer ROLLE,ROLLE]\n"
     "                [--passwort-aus-eingabe]\n"
     "      nimmt eine Person auf; ihr Passwort mit --passwort-aus-eingabe als eine Zeile von der Standardeingabe\n"
@@ -67,8 +68,19 @@ int bueroVerwaltung(const QStringList &argumente, QTextStream &aus, QTextStream 
         PgVerbindung verwalter(argumente[1]);
         TDataModule3 modul;
         if (befehl == QLatin1String("einrichten")) {
-            legeSchemaAn(verwalter, tabellenDesProgramms(modul), argumente.value(2));
-            aus << "Die Bürodatenbank ist eingerichtet.\n";
+            switch (richteEin(verwalter, tabellenDesProgramms(modul), argumente.value(2))) {
+            case Einrichtung::Neu:
+                aus << "Die Bürodatenbank ist eingerichtet.\n";
+                break;
+            case Einrichtung::Aktualisiert:
+                aus << "Die Bürodatenbank ist auf dem Stand dieser Version.\n";
+                break;
+            case Einrichtung::Umgestellt:
+                aus << "Die Bürodatenbank einer früheren Version ist auf eigene Rollen des Büros umgestellt; alle Einträge sind übernommen.\n"
+                       "Die frühere Verwaltung verwaltet das Büro weiter, außer Rollen mit CREATEROLE: eine Rolle ohne dieses Recht "
+                       "wird mit „kuravio-buero einrichten VERBINDUNG VERWALTER-ROLLE“ Verwaltung des Büros.\n";
+                break;
+            }
         } else if (befehl == QLatin1String("person")) {
             NeuePerson p;
             p.rolle = argumente[2];

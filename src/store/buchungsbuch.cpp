@@ -482,14 +482,14 @@ BuchungsErgebnis NeueBuchungKontoWaehlen(TDataModule3 &m, int kontoId) {
     return {};
 }
 
-int HoechsteBuchungsId(const TDataModule3 &m) {
+QSet<int> GespeicherteBuchungsIds(const TDataModule3 &m) {
+    QSet<int> ids;
     const Dataset *bp = m.cdsBuchgProtok;
     if (!bp || !bp->isActive())
-        return 0;
+        return ids;
     const int id = bp->findFieldDef(QStringLiteral("ID"));
-    int hoechste = 0;
-    bp->forEachStored([&](const RowTable &t, size_t r) { hoechste = std::max(hoechste, zahlIn(t, r, id)); });
-    return hoechste;
+    bp->forEachStored([&](const RowTable &t, size_t r) { ids.insert(zahlIn(t, r, id)); });
+    return ids;
 }
 
 void NeueBuchungKontoUebernehmen(TDataModule3 &m, int buchungId) {

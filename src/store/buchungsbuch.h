@@ -9,6 +9,7 @@
 #include "akte/kategorien.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -128,9 +129,9 @@ BuchungsSummen SummenDerAngezeigtenBuchungen(const TDataModule3 &modul);
 // fall below zero with the values typed so far. The check is made again where the
 // protocol posts, so that a booking the cash book cannot take is never stored.
 BuchungsErgebnis NeueBuchungKontoWaehlen(TDataModule3 &modul, int kontoId);
-// The highest booking ID stored (0 when none): a booking posted after this was
-// called has a higher one.
-int HoechsteBuchungsId(const TDataModule3 &modul);
+// The IDs of the stored bookings: a booking posted after this was called is not
+// among them (its ID need not be higher: the office's server draws keys at random).
+QSet<int> GespeicherteBuchungsIds(const TDataModule3 &modul);
 // After the booking being entered was posted with the ID `buchungId`: it gets the
 // account chosen for it; the choice is forgotten either way (call with 0 after a cancel).
 void NeueBuchungKontoUebernehmen(TDataModule3 &modul, int buchungId);

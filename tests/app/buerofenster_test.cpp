@@ -283,7 +283,9 @@ TEST_F(BueroFensterTest, EineNichtGeladeneTabelleMischtNichts) {
     anmelden(f.form1, QStringLiteral("betreuerin"), QStringLiteral("Geheim-2026"));
     ASSERT_FALSE(meldungen.log.isEmpty());
     EXPECT_EQ(meldungen.log[0].kind, RecordedMessage::Question);
-    EXPECT_TRUE(meldungen.log[0].text.contains("Fehler beim Laden von cdsKontakte")) << meldungen.log[0].text.toStdString();
+    EXPECT_TRUE(meldungen.log[0].text.contains("Die Bürodatenbank ist älter als dieses Programm: ihr fehlen die Tabellen für "))
+        << meldungen.log[0].text.toStdString();
+    EXPECT_TRUE(meldungen.log[0].text.contains("kuravio-buero einrichten"));
     EXPECT_TRUE(f.form4->isVisible());
     EXPECT_EQ(AktiveDatenhaltung().bezeichnung(), "Datenordner");
     EXPECT_EQ(f.dataModule->cdsBetreute->recordCount(), 0) << "die Zeilen der Bürodatenbank sind wieder fort";

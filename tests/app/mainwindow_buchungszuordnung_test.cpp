@@ -300,6 +300,28 @@ TEST_F(MainWindowBuchungszuordnung, BelegHinzufuegenOeffnenUndBeimLoeschenFragen
 
 namespace {
 
+// The office's server draws a new booking's key at random (as its keeping does, here in
+// the dataset's store hook): one below the stored keys still gets the account chosen
+// before it was stored.
+TEST_F(MainWindowBuchungszuordnung, DasVorherGewaehlteKontoGiltAuchBeiEinerKleinerenNummer) {
+    modul->cdsBuchgProtok->beforeStore = [](Dataset &ds, QVector<QVariant> &werte) {
+        if (ds.state() == DatasetState::Insert)
+            werte[ds.findFieldDef(QStringLiteral("ID"))] = 5;
+    };
+    auto *navigator = form->findChild<DBNavigator *>("DBNavigator7");
+    ASSERT_NE(navigator, nullptr);
+    navigator->trigger(DBNavigator::Insert);
+    leiste->ComboBuchungKonto->setCurrentIndex(leiste->ComboBuchungKonto->findData(1));
+    emit leiste->ComboBuchungKonto->activated(leiste->ComboBuchungKonto->currentIndex());
+    modul->cdsBuchgProtok->fieldByName("Datum")->setValue(naiveDateTime(QDate(2026, 3, 2))); // as typed into the grid
+    navigator->trigger(DBNavigator::Post);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(msgs.log.isEmpty()) << msgs.texts().join("\n").toStdString();
+    const std::optional<akte::Buchung> b = BuchungLesen(*modul, 5);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->kontoId, 1);
+}
+
 TEST_F(MainWindowBuchungszuordnung, NeueBuchungVerbreitertDieSeiteNicht) {
     // "+" shows the hint beside the controls; the row keeps its width, so the totals
     // below the grid stay in sight.

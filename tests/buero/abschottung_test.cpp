@@ -8,18 +8,10 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
-bool gelingt(testsupport::PgCluster &c, const QString &rolle, const QString &db, const QString &sql) {
-    bool ok = false;
-    c.psql(rolle, db, sql, &ok);
-    return ok;
-}
-QString frage(testsupport::PgCluster &c, const QString &rolle, const QString &db, const QString &sql) {
-    bool ok = false;
-    const QString aus = c.psql(rolle, db, sql, &ok);
-    EXPECT_TRUE(ok) << sql.toStdString() << ": " << aus.toStdString();
-    return aus;
-}
 qint64 zahl(buero::PgVerbindung &v, const QString &sql) { return v.ausfuehren(sql).zahl(0, 0); }
 } // namespace
 
@@ -72,21 +64,13 @@ TEST_F(BueroTest, NurEinWirklichEingefuegterBetreuterWirdZugeordnet) {
     EXPECT_FALSE(gelingt(c, "bernd", db, QStringLiteral("INSERT INTO cdsbetreute (\"BetreuteID\", \"Nachname\") VALUES (%1, 'Neu')").arg(weg)));
     EXPECT_EQ(frage(c, "bernd", db, QStringLiteral("SELECT count(*) FROM buero_protokoll WHERE betreute_id = %1").arg(weg)), "0");
 
-    // Keys claimed ahead and given back do not catch Anna's next ward; the counter never goes back.
-    const qint64 naechster = buero::naechsterSchluessel(*anna, betreute);
-    ASSERT_TRUE(gelingt(c, "bernd", db,
-                        QStringLiteral("INSERT INTO cdsbetreute (\"BetreuteID\") SELECT generate_series(%1, %2)").arg(naechster + 1).arg(naechster + 20)));
-    ASSERT_TRUE(gelingt(c, "bernd", db, QStringLiteral("DELETE FROM cdsbetreute WHERE \"BetreuteID\" > %1").arg(naechster)));
-    const qint64 spaeter = neuerBetreuter(*anna, betreute, QStringLiteral("Später"));
-    EXPECT_GT(spaeter, naechster + 20);
-    const qint64 letzter = neuerBetreuter(*anna, betreute, QStringLiteral("Letzter"));
-    ASSERT_TRUE(buero::loesche(*anna, betreute, letzter, 1).ok());
-    ASSERT_TRUE(gelingt(c, "bernd", db, "SELECT buero_schluessel_nachziehen()"));
-    const qint64 danach = neuerBetreuter(*anna, betreute, QStringLiteral("Danach"));
-    EXPECT_GT(danach, letzter) << "ein Schlüssel wird nie ein zweites Mal vergeben";
-    EXPECT_EQ(zugeordnet(spaeter), QStringLiteral("anna"));
-    EXPECT_EQ(frage(c, "bernd", db, QStringLiteral("SELECT count(*) FROM cdsbetreute WHERE \"BetreuteID\" IN (%1, %2)").arg(spaeter).arg(danach)),
-              "0");
+    // Keys claimed ahead would catch Anna's next ward: a key the server did not give its writer is refused.
+    EXPECT_FALSE(gelingt(c, "bernd", db, "INSERT INTO cdsbetreute (\"BetreuteID\") SELECT generate_series(1, 20)"));
+    const qint64 annasNaechster = buero::naechsterSchluessel(*anna, betreute);
+    EXPECT_FALSE(gelingt(c, "bernd", db, QStringLiteral("INSERT INTO cdsbetreute (\"BetreuteID\") VALUES (%1)").arg(annasNaechster)));
+    EXPECT_TRUE(buero::buche(*anna, betreute, {annasNaechster, QStringLiteral("Max"), QStringLiteral("Später"), QDate(1950, 3, 1)}, std::nullopt)
+                    .ok());
+    EXPECT_EQ(zugeordnet(annasNaechster), QStringLiteral("anna"));
     // Entered by plain SQL, a ward is its guardian's at once (the row comes back from the insert).
     EXPECT_FALSE(frage(c, "bernd", db, "INSERT INTO cdsbetreute (\"Nachname\") VALUES ('Psql') RETURNING \"BetreuteID\"").isEmpty());
 }
@@ -223,15 +207,11 @@ TEST_F(BueroTest, EinBueroGehoertSeinenLeutenUndEntfernteVerlierenIhreSitzung) {
     EXPECT_TRUE(gelingt(c, "xaver", zweites, "SELECT 1"));
 }
 
-TEST_F(BueroTest, FunktionenUndZaehlerVerratenNichtsUeberFremdeBetreute) {
+TEST_F(BueroTest, FunktionenVerratenNichtsUeberFremdeBetreute) {
     auto &c = *cluster();
     // Asked before and after Anna has a ward, the answer would tell; so nobody but the administration may ask.
     EXPECT_FALSE(gelingt(c, "bernd", db, "SELECT buero_betreute_von('anna')"));
     EXPECT_FALSE(gelingt(c, "clara", db, "SELECT buero_betreute_von('anna')"));
-    // The audit trail's counter counts everyone's changes.
-    EXPECT_FALSE(gelingt(c, "bernd", db, "SELECT nextval('buero_protokoll_id_seq')"));
-    EXPECT_FALSE(gelingt(c, "bernd", db, "SELECT last_value FROM buero_protokoll_id_seq"));
-    EXPECT_FALSE(gelingt(c, "bernd", db, "SELECT buero_zaehler_vor('cdsbetreute', 'BetreuteID', 1)"));
     // What the administration may do, a member may not.
     for (const char *sql : {"SELECT buero_zuordnen(1, 'bernd')", "SELECT buero_assistenz_setzen('bernd', 'anna')",
                             "SELECT buero_person_entfernen('anna', 'bernd')",
@@ -240,6 +220,77 @@ TEST_F(BueroTest, FunktionenUndZaehlerVerratenNichtsUeberFremdeBetreute) {
         EXPECT_FALSE(gelingt(c, "bernd", db, QString::fromLatin1(sql)));
     }
     EXPECT_EQ(frage(c, "anna", db, "SELECT count(*) FROM buero_personen"), "3");
+}
+
+// What a counter of keys, the server's statistics or a table's size would tell a member
+// with psql: how many rows the others have.
+TEST_F(BueroTest, NichtsVerraetWieVieleZeilenAndereHaben) {
+    auto &c = *cluster();
+    auto anna = als(QStringLiteral("anna"));
+    auto bernd = als(QStringLiteral("bernd"));
+    const qint64 b = neuerBetreuter(*bernd, betreute, QStringLiteral("Bernds"));
+    buero::buche(*bernd, konten, {QVariant(), int(b), QStringLiteral("Sparkasse"), QStringLiteral("x"), 1.0}, std::nullopt);
+    for (const char *sql :
+         {"SELECT last_value FROM buero_protokoll_id_seq", "SELECT nextval('buero_protokoll_id_seq')",
+          "SELECT currval('buero_protokoll_id_seq')", "SELECT pg_sequence_last_value('buero_protokoll_id_seq')",
+          "SELECT max(id) FROM buero_protokoll", "SELECT reltuples FROM pg_class WHERE relname = 'cdskonten'",
+          "SELECT n_live_tup FROM pg_stat_user_tables", "SELECT pg_table_size('cdskonten')",
+          "SELECT pg_stat_get_tuples_inserted('cdskonten'::regclass)", "SELECT tup_inserted FROM pg_stat_database",
+          "SELECT buero_zaehler_vor('cdsbetreute', 'BetreuteID', 1)", "SELECT buero_schluessel_nachziehen()"}) {
+        SCOPED_TRACE(sql);
+        EXPECT_FALSE(gelingt(c, "anna", db, QString::fromLatin1(sql)));
+    }
+    // The data tables have no counter at all; the one the trail has shows nothing.
+    EXPECT_EQ(frage(c, "anna", db, "SELECT count(*) FROM pg_sequences WHERE last_value IS NOT NULL"), "0");
+    EXPECT_EQ(frage(c, "anna", db, "SELECT string_agg(sequencename::text, ',') FROM pg_sequences"), "buero_protokoll_id_seq");
+    // Anna's own keys, with Bernd's rows entered between each two: drawn at random,
+    // they neither climb nor step by the number of his rows.
+    QList<qint64> annas;
+    for (int i = 0; i < 12; ++i) {
+        annas << buero::naechsterSchluessel(*anna, konten);
+        neuerBetreuter(*bernd, betreute, QStringLiteral("Dazwischen"));
+    }
+    annas << neuerBetreuter(*anna, betreute, QStringLiteral("Eigene"));
+    EXPECT_FALSE(std::is_sorted(annas.begin(), annas.end()));
+    int nahe = 0;
+    for (int i = 1; i < annas.size(); ++i)
+        nahe += std::abs(annas[i] - annas[i - 1]) < 1000;
+    EXPECT_LT(nahe, 3);
+    for (const qint64 k : annas)
+        EXPECT_TRUE(k >= 100000000 && k <= 999999999) << k;
+    // psql's \d (pg_class without the estimates) still works.
+    EXPECT_EQ(frage(c, "anna", db, "SELECT relkind FROM pg_class WHERE relname = 'cdskonten'"), "r");
+}
+
+// A key pushed to the end of a counter stopped everyone's new rows; now a member's own
+// key, large or small, is refused with a message, a key once stored never changes, and
+// whether the office or a table holds rows of others no function tells.
+TEST_F(BueroTest, EigeneSchluesselUndVolleTabellenVerratenNichts) {
+    auto &c = *cluster();
+    auto anna = als(QStringLiteral("anna"));
+    const qint64 a = neuerBetreuter(*anna, betreute, QStringLiteral("Annas"));
+    for (const QString &sql : {QStringLiteral("INSERT INTO cdsbetreute (\"BetreuteID\", \"Nachname\") VALUES (2147483647, 'Ende')"),
+                               QStringLiteral("INSERT INTO cdskonten (\"KontoID\", \"BetreuteID\") VALUES (2147483647, %1)").arg(a),
+                               QStringLiteral("INSERT INTO cdskonten (\"KontoID\", \"BetreuteID\") VALUES (7, %1)").arg(a)}) {
+        SCOPED_TRACE(sql.toStdString());
+        bool ok = true;
+        const QString aus = c.psql(QStringLiteral("anna"), db, sql, &ok);
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(aus.contains(QStringLiteral("hat die Bürodatenbank nicht vergeben"))) << aus.toStdString();
+    }
+    EXPECT_FALSE(gelingt(c, "anna", db, QStringLiteral("UPDATE cdsbetreute SET \"BetreuteID\" = 2147483647 WHERE \"BetreuteID\" = %1").arg(a)));
+    // Everyone's new rows go in as before.
+    EXPECT_TRUE(gelingt(c, "bernd", db, "INSERT INTO cdsbetreute (\"Nachname\") VALUES ('Danach')"));
+    EXPECT_TRUE(buero::buche(*anna, konten, {QVariant(), int(a), QStringLiteral("Bank"), QStringLiteral("x"), 1.0}, std::nullopt).ok());
+
+    // Each is told only of the rows they see.
+    EXPECT_EQ(frage(c, "bernd", db, "SELECT coalesce(buero_erste_volle_tabelle('{cdskonten,cdsbetreute}'), '-')"), "cdsbetreute");
+    EXPECT_EQ(frage(c, "anna", db, "SELECT coalesce(buero_erste_volle_tabelle('{cdskonten,cdsbetreute}'), '-')"), "cdskonten");
+    buero::legePersonAn(*verwalter, QStringLiteral("dora"), buero::PersonArt::Betreuer, QStringLiteral("Dora"));
+    EXPECT_EQ(frage(c, "dora", db, "SELECT coalesce(buero_erste_volle_tabelle('{cdskonten,cdsbetreute}'), '-')"), "-");
+    // Dora's data folder does not go into the office the others work in, nor does she get a key of her own choice that way.
+    EXPECT_FALSE(gelingt(c, "dora", db, "BEGIN; SELECT buero_uebernahme_beginnen(); INSERT INTO cdsbetreute (\"BetreuteID\") VALUES (5); COMMIT"));
+    EXPECT_EQ(zahl(*verwalter, QStringLiteral("SELECT count(*) FROM cdsbetreute WHERE kv_besitzer = 'dora'")), 0);
 }
 
 TEST_F(BueroTest, EinNeuesPasswortErreichtDenServerNurAlsScramVerifier) {

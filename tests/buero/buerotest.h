@@ -22,6 +22,20 @@ inline bool warteBis(const std::function<bool()> &bedingung, int ms) {
     return bedingung();
 }
 
+// A statement as psql sends it, as `rolle`: whether it went through; and its answer
+// (the statement must go through).
+inline bool gelingt(testsupport::PgCluster &c, const QString &rolle, const QString &db, const QString &sql) {
+    bool ok = false;
+    c.psql(rolle, db, sql, &ok);
+    return ok;
+}
+inline QString frage(testsupport::PgCluster &c, const QString &rolle, const QString &db, const QString &sql) {
+    bool ok = false;
+    const QString aus = c.psql(rolle, db, sql, &ok);
+    EXPECT_TRUE(ok) << sql.toStdString() << ": " << aus.toStdString();
+    return aus;
+}
+
 class BueroTest : public ::testing::Test {
 protected:
     static FieldDef feld(const QString &name, FieldType typ, int groesse = 0) {

@@ -81,8 +81,9 @@ TEST_F(DatenhaltungTest, DatenordnerWirdGanzOderGarNichtUebertragen) {
     const QString iban = cluster()->psql(QStringLiteral("anna"), db, QStringLiteral("SELECT \"IBAN\" FROM cdskonten"));
     EXPECT_TRUE(iban.startsWith(buero::BUERO_PREFIX)) << iban.toStdString();
     EXPECT_FALSE(iban.contains(QStringLiteral("DE02")));
-    // New keys from the server come after the ones moved in.
-    EXPECT_EQ(buero::buche(*anna, betreuteTabelle(), {QVariant(), QStringLiteral("Neu"), QStringLiteral("Neu")}, std::nullopt).schluessel, 18);
+    // A new record's key from the server is none of the ones moved in.
+    EXPECT_GT(buero::buche(*anna, betreuteTabelle(), {QVariant(), QStringLiteral("Neu"), QStringLiteral("Neu")}, std::nullopt).schluessel, 0);
+    EXPECT_EQ(cluster()->psql(QStringLiteral("anna"), db, QStringLiteral("SELECT count(*) FROM cdsbetreute")), QStringLiteral("3"));
 
     // A second transfer into the now filled database is refused whole.
     try {
@@ -105,6 +106,29 @@ TEST_F(DatenhaltungTest, EintragOhneBetreutenVerhindertDieUebertragungGanz) {
     }
     EXPECT_EQ(cluster()->psql(testsupport::PgCluster::verwalter(), db, QStringLiteral("SELECT count(*) FROM cdsbetreute")), QStringLiteral("0"));
     EXPECT_EQ(cluster()->psql(testsupport::PgCluster::verwalter(), db, QStringLiteral("SELECT count(*) FROM buero_betreuung")), QStringLiteral("0"));
+}
+
+// An office of an older version lacks a new dataset's table: the program says what to
+// do and loads the rest; set up again, the office has it and the program loads it.
+TEST_F(DatenhaltungTest, EinerAelterenBuerodatenbankFehlendeTabellenWerdenGenanntUndNachgeholt) {
+    verwalter->skript(QStringLiteral("DROP TABLE cdskontobank"));
+    buero::uebertrageInBuerodatenbank(*als(QStringLiteral("anna")), buero::tabellenDesModuls(*ordner), schluessel);
+    auto modul = std::make_unique<TDataModule3>();
+    buero::BueroDatenhaltung haltung(als(QStringLiteral("anna")), *modul, schluessel);
+    haltung.ladeAlles();
+    ASSERT_EQ(meldungen.texts().size(), 1) << meldungen.texts().join('\n').toStdString();
+    EXPECT_TRUE(meldungen.texts()[0].startsWith(QStringLiteral("Die Bürodatenbank ist älter als dieses Programm: ihr fehlen die Tabellen für ")))
+        << meldungen.texts()[0].toStdString();
+    EXPECT_TRUE(meldungen.texts()[0].contains(QStringLiteral("kuravio-buero einrichten")));
+    EXPECT_EQ(modul->cdsKonten->recordCount(), 1);
+
+    QList<buero::Tabelle> tabellen;
+    for (const auto &[ds, t] : buero::tabellenDesModuls(*modul))
+        tabellen << t;
+    EXPECT_EQ(buero::richteEin(*verwalter, tabellen), buero::Einrichtung::Aktualisiert);
+    meldungen.log.clear();
+    haltung.ladeAlles();
+    EXPECT_TRUE(meldungen.texts().isEmpty()) << meldungen.texts().join('\n').toStdString();
 }
 
 TEST_F(DatenhaltungTest, ZweiDatenmoduleTeilenEineBuerodatenbank) {

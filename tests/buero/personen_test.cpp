@@ -9,17 +9,6 @@
 #include "platform/protection.h"
 
 namespace {
-QString frage(testsupport::PgCluster &c, const QString &rolle, const QString &db, const QString &sql) {
-    bool ok = false;
-    const QString aus = c.psql(rolle, db, sql, &ok);
-    EXPECT_TRUE(ok) << sql.toStdString() << ": " << aus.toStdString();
-    return aus;
-}
-bool gelingt(testsupport::PgCluster &c, const QString &rolle, const QString &db, const QString &sql) {
-    bool ok = false;
-    c.psql(rolle, db, sql, &ok);
-    return ok;
-}
 const QString IBAN = QStringLiteral("cdsKonten.IBAN");
 } // namespace
 
@@ -62,7 +51,7 @@ TEST_F(BueroTest, AuchDieVerwalterinOhneSuperuserSiehtNurWasDieRegelnZeigen) {
     // She keeps the people and the assignments: once Anke's ward is hers too, she sees it.
     buero::ordneBetreutenZu(chefin, a, QStringLiteral("chefin"));
     EXPECT_EQ(frage(c, "chefin", eigene, "SELECT count(*) FROM cdskonten"), QStringLiteral("1"));
-    // Anke works as before; the move-in's check of the whole office still sees every row.
+    // Anke works as before and is told of her own rows.
     EXPECT_EQ(buero::leseTabelle(anke, konten).size(), 1);
     EXPECT_EQ(anke.ausfuehren(QStringLiteral("SELECT buero_erste_volle_tabelle('{cdskonten}')")).text(0, 0), QStringLiteral("cdskonten"));
 }

@@ -78,7 +78,7 @@ TEST_F(BueroTest, ProtokollHaeltJedeAenderungSensibleWerteNurAlsGeaendert) {
     buero::loesche(*anna, konten, neu.schluessel, neu.version + 1);
 
     const auto r = anna->ausfuehren(QStringLiteral("SELECT art, person, alt::text, neu::text, betreute_id, zeit <= now() "
-                                                   "FROM buero_protokoll WHERE tabelle = 'cdskonten' ORDER BY id"));
+                                                   "FROM buero_protokoll WHERE tabelle = 'cdskonten' ORDER BY zeit"));
     ASSERT_EQ(r.zeilen(), 3);
     struct Erwartet {
         const char *art, *person;

@@ -50,9 +50,11 @@ TEST_F(BueroTest, VerwaltungRichtetEinNimmtAufUndOrdnetZu) {
     l = verwalte({"zuordnen", text, "x1", "frank"});
     EXPECT_EQ(l.rc, 1);
     EXPECT_EQ(l.fehler, "\"x1\" ist keine Nummer eines Betreuten.\n");
+    // Set up again, an office keeps its rows and is brought to this version.
     l = verwalte({"einrichten", text});
-    EXPECT_EQ(l.rc, 1) << "eine eingerichtete Bürodatenbank wird nicht noch einmal angelegt";
-    EXPECT_FALSE(l.fehler.isEmpty());
+    EXPECT_EQ(l.rc, 0) << l.fehler.toStdString();
+    EXPECT_EQ(l.aus, "Die Bürodatenbank ist auf dem Stand dieser Version.\n");
+    EXPECT_EQ(cluster()->psql("frank", leer, "SELECT \"Nachname\" FROM cdsbetreute"), "Erikas");
     // Only the server's superuser sets an office up, and never for an administrator who may create roles.
     cluster()->psql(testsupport::PgCluster::verwalter(), leer, "CREATE ROLE chef LOGIN CREATEROLE");
     const QString andere = cluster()->neueDatenbank();
