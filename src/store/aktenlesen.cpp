@@ -377,20 +377,30 @@ akte::KontenSumme KontenSummeFuerBetreute(int betreuteId) {
 
 akte::Briefkopf BriefkopfLesen(const TDataModule3 &m, int betreuteId) {
     akte::Briefkopf k;
-    if (betreuteId <= 0)
-        return k;
-    QVector<akte::Betreuter> betreute;
-    betreuteLesen(m, betreuteId, betreute);
-    if (!betreute.isEmpty())
-        k.betreute = betreute.constFirst();
-    // The ward's own court record; one naming no ward belongs to none.
-    QVector<akte::Gerichtsakte> akten;
-    gerichtsaktenLesen(m, betreuteId, akten);
-    for (const akte::Gerichtsakte &g : std::as_const(akten))
-        if (g.betreuteId == betreuteId) {
-            k.gericht = g;
-            break;
+    if (betreuteId > 0) {
+        QVector<akte::Betreuter> betreute;
+        betreuteLesen(m, betreuteId, betreute);
+        if (!betreute.isEmpty())
+            k.betreute = betreute.constFirst();
+        // The ward's own court record; one naming no ward belongs to none.
+        QVector<akte::Gerichtsakte> akten;
+        gerichtsaktenLesen(m, betreuteId, akten);
+        for (const akte::Gerichtsakte &g : std::as_const(akten))
+            if (g.betreuteId == betreuteId) {
+                k.gericht = g;
+                break;
+            }
+    } else if (const Dataset *ds = m.cdsBetreute; ds && ds->isActive() && !ds->isEmpty()) {
+        // A ward record without a key keeps its name on paper; nothing else belongs to it.
+        const Field *id = ds->findField(QStringLiteral("BetreuteID"));
+        const Field *geboren = ds->findField(QStringLiteral("Geburtstag"));
+        if (!id || id->isNull()) {
+            k.betreute.vorname = aktuellerText(ds, "Vorname");
+            k.betreute.nachname = aktuellerText(ds, "Nachname");
+            if (geboren && !geboren->isNull())
+                k.betreute.geburtstag = geboren->asDate();
         }
+    }
     akte::Betreuerangaben &b = k.betreuer;
     const Dataset *profil = m.cdsUserDat, *login = m.cdsLogin;
     b.vorname = aktuellerText(profil, "Vorname");

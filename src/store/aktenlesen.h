@@ -15,7 +15,8 @@ class TDataModule3;
 akte::Bestand AkteLesen(const TDataModule3 &modul, int betreuteId);
 // The letterhead of ward `betreuteId`: the ward, its court record (the first that names
 // it) and the guardian from the current records of profile and login, the one signed
-// in. Empty for 0 or less.
+// in. For 0 or less the guardian, and the name and birthday of the current ward
+// record when that has no key.
 akte::Briefkopf BriefkopfLesen(const TDataModule3 &modul, int betreuteId);
 // The same from the program's data module (nothing without one).
 akte::Bestand AkteLesen(int betreuteId);

@@ -3,15 +3,15 @@
 #include "antraegetest.h"
 
 #include "documents/aufwandspauschale.h"
+#include "documents/dokumentablage.h"
 #include "documents/verguetungsantrag.h"
 #include "documents/vermoegensaufstellung.h"
+#include "store/aktenlesen.h"
 
 namespace {
 
 class BriefInhalt : public AntragTest {
 protected:
-    QString wardOrdner() const { return basis + "/Dokumente/Kuravio/Müller_Anna_7"; }
-
     // Compares the stored part with the golden file. With KURAVIO_BRIEFE_AUSGABE set to a
     // folder, the part made is put there as well (to look at, or to make the files anew).
     void vergleiche(const QString &odt, const QString &golden) {
@@ -29,15 +29,19 @@ protected:
 
 TEST_F(BriefInhalt, Aufwandspauschale) {
     beispielDaten();
-    AufwandspauschaleErstellen();
-    vergleiche(wardOrdner() + "/Aufwandspauschale_Müller_Anna_20260305_142501.odt", "aufwandspauschale.content.xml");
+    const AufwandspauschaleErgebnis e = AufwandspauschaleSchreiben(BriefkopfLesen(m(), 7), basis, clockNow());
+    ASSERT_EQ(e.hindernis, QString());
+    EXPECT_EQ(e.briefPfad, basis + "/Aufwandspauschale_Müller_Anna_20260305_142501.odt");
+    vergleiche(e.briefPfad, "aufwandspauschale.content.xml");
 }
 
 TEST_F(BriefInhalt, Vermoegensaufstellung) {
     beispielDaten();
-    ASSERT_EQ(VermoegensaufstellungErstellen(), QString());
-    vergleiche(wardOrdner() + "/Vermoegensaufstellung_Müller_Anna_20260305_142501.odt",
-               "vermoegensaufstellung.content.xml");
+    const akte::Briefkopf kopf = BriefkopfLesen(m(), 7);
+    const QString ziel = basis + "/" + VermoegensaufstellungDateiName(kopf, clockNow());
+    const VermoegensaufstellungErgebnis e = VermoegensaufstellungSchreiben(kopf, AkteLesen(m(), 7), ziel, clockToday());
+    ASSERT_EQ(e.hindernis, QString());
+    vergleiche(e.pfad, "vermoegensaufstellung.content.xml");
 }
 
 TEST_F(BriefInhalt, Verguetungsantrag) {
