@@ -33,8 +33,13 @@ void AufwandspauschaleErstellen() {
             messages().showMessage(AP_MeldungOfficeFehlt());
             return;
         }
-        const akte::Briefkopf kopf = DataModule3 ? BriefkopfLesen(*DataModule3, aktuelleBetreuteId(*DataModule3))
-                                                 : akte::Briefkopf();
+        akte::Briefkopf kopf;
+        if (TDataModule3 *m = DataModule3) {
+            // What is being typed counts: the letter reads what the datasets store.
+            for (Dataset *ds : {m->cdsUserDat, m->cdsLogin, m->cdsBetreute, m->cdsAmtsgericht})
+                PostIfNeeded(ds);
+            kopf = BriefkopfLesen(*m, aktuelleBetreuteId(*m));
+        }
         if (const QString hindernis = AufwandspauschaleHindernis(kopf); !hindernis.isEmpty()) {
             messages().showMessage(hindernis);
             return;

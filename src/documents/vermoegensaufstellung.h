@@ -3,7 +3,7 @@
 // ward and the residence, the reference date, a table of every recorded asset with the
 // bank-account total, the residence's trust account and the grand total (the case
 // model's one computation, each money counted once), notes, the closing assessment and
-// the sender's name. Saved where the user chooses, as the other documents, and opened.
+// the sender's name. The command (app/gerichtsbriefe.h) asks where to save it and opens it.
 #include "akte/briefkopf.h"
 
 #include <QDate>
