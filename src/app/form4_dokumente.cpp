@@ -1,8 +1,7 @@
 // Court letters: expense allowance application and asset statement.
 #include "form4.h"
 
-#include "documents/aufwandspauschale.h"
-#include "documents/vermoegensaufstellung.h"
+#include "gerichtsbriefe.h"
 #include "dienste/services.h"
 
 void TForm4::Aufwandspauschale1Click() { AufwandspauschaleErstellen(); }

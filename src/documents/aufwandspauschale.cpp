@@ -4,17 +4,13 @@
 #include "basis/apperror.h"
 #include "dataset/dataset.h"
 #include "documents/berichtbauer.h"
+#include "documents/briefsatz.h"
 #include "documents/dateiname.h"
 #include "documents/dokumentablage.h"
-#include "documents/odtpaket.h"
 #include "documents/office.h"
-#include "documents/pdfexport.h"
 #include "documents/vermoegensaufstellung.h"
-#include "platform/clock.h"
-#include "store/datafiles.h"
 #include "store/verguetungsdaten.h"
 #include "textrand.h"
-#include "dienste/services.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -33,6 +29,16 @@ QString absatzStil(const QString &name, const QString &ausrichtung) {
                           "    <style:text-properties fo:font-size=\"10pt\"/>\n"
                           "  </style:style>\n")
         .arg(name, absatz);
+}
+
+// A missing sender name or street shows on paper, so that a missing profile is seen.
+void platzhalterEinsetzen(AP_Werte &w) {
+    if (w.absenderVorname.isEmpty())
+        w.absenderVorname = kApPlatzhalterVorname;
+    if (w.absenderNachname.isEmpty())
+        w.absenderNachname = kApPlatzhalterNachname;
+    if (w.absenderStrasse.isEmpty())
+        w.absenderStrasse = kApPlatzhalterStrasse;
 }
 
 QString zeichenStil(const QString &name, const QString &eigenschaften) {
@@ -116,21 +122,44 @@ AP_Werte AP_WerteLesen() {
     w.steuerNummer = AP_FeldCDS(l, QStringLiteral("SteuerNR"), QStringLiteral("cdsLoginSteuerNR"));
     w.steuerId = AP_FeldCDS(l, QStringLiteral("SteuerID"), QStringLiteral("cdsLoginSteuerID"));
 
-    if (w.absenderVorname.isEmpty())
-        w.absenderVorname = kApPlatzhalterVorname;
-    if (w.absenderNachname.isEmpty())
-        w.absenderNachname = kApPlatzhalterNachname;
-    if (w.absenderStrasse.isEmpty())
-        w.absenderStrasse = kApPlatzhalterStrasse;
+    platzhalterEinsetzen(w);
+    return w;
+}
+
+AP_Werte BriefWerte(const akte::Briefkopf &kopf) {
+    const akte::Betreuerangaben &b = kopf.betreuer;
+    const akte::Gerichtsakte &g = kopf.gericht;
+    AP_Werte w;
+    w.betreuteVorname = trimmeRand(kopf.betreute.vorname);
+    w.betreuteNachname = trimmeRand(kopf.betreute.nachname);
+    w.betreuteGeburtstag = datumText(kopf.betreute.geburtstag);
+    w.geschaeftsnummer = trimmeRand(g.nzs);
+    w.berichtVon = datumText(g.berichtVon);
+    w.berichtBis = datumText(g.berichtBis);
+    w.gerichtName = trimmeRand(g.name);
+    w.gerichtStrasse = trimmeRand(g.strasse);
+    w.gerichtPlz = trimmeRand(g.plz);
+    w.gerichtOrt = trimmeRand(g.ort);
+    w.absenderVorname = trimmeRand(b.vorname);
+    w.absenderNachname = trimmeRand(b.nachname);
+    w.absenderStrasse = trimmeRand(b.strasse);
+    w.absenderPlz = trimmeRand(b.plz);
+    w.absenderOrt = trimmeRand(b.ort);
+    w.absenderTelefon = trimmeRand(b.telefon);
+    w.absenderFax = trimmeRand(b.fax);
+    w.bank = trimmeRand(b.bank);
+    w.iban = trimmeRand(b.iban);
+    w.bic = trimmeRand(b.bic);
+    w.steuerNummer = trimmeRand(b.steuerNummer);
+    w.steuerId = trimmeRand(b.steuerId);
+    platzhalterEinsetzen(w);
     return w;
 }
 
 // ---------------------------------------------------------------- data file
 
-QString AP_XmlEscape(const QString &text) { return BA_XmlEscape(text); }
-
 void AP_XmlAdd(QStringList &zeilen, const QString &element, const QString &wert) {
-    zeilen << QStringLiteral("  <%1>%2</%1>").arg(element, AP_XmlEscape(wert));
+    zeilen << QStringLiteral("  <%1>%2</%1>").arg(element, brief::xmlText(wert));
 }
 
 QStringList AP_DatenZeilen(const AP_Werte &w, const QDate &datum) {
@@ -180,16 +209,7 @@ QString AP_OdtAbsatz(const QString &text, bool fett, int groesse, const QString 
     const QString stil = ausrichtung == QLatin1String("center") ? QStringLiteral("AP_Center")
                          : ausrichtung == QLatin1String("right") ? QStringLiteral("AP_Right")
                                                                   : QStringLiteral("AP_Normal");
-    QString s = QStringLiteral("<text:p text:style-name=\"%1\">").arg(stil);
-    if (!text.isEmpty()) {
-        const QString zeichen = AP_OdtTextStyle(fett, groesse);
-        if (zeichen.isEmpty())
-            s += AP_XmlEscape(text);
-        else
-            s += QStringLiteral("<text:span text:style-name=\"%1\">%2</text:span>").arg(zeichen, AP_XmlEscape(text));
-    }
-    s += QStringLiteral("</text:p>\n");
-    return s;
+    return brief::absatz(stil, text, AP_OdtTextStyle(fett, groesse));
 }
 
 QString AP_AbsenderAbsaetze(const AP_Werte &w) {
@@ -301,33 +321,15 @@ QString AP_BriefKoerper(const AP_Werte &w, const QDate &datum, const QString &da
 }
 
 QString AP_ContentXml(const QString &body) {
-    QString s = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-    s += QStringLiteral("<office:document-content%1 office:version=\"1.2\">\n")
-             .arg(OdtNamespaces({QStringLiteral("office"), QStringLiteral("style"), QStringLiteral("text"), QStringLiteral("fo")}));
-    s += QStringLiteral("<office:automatic-styles>\n");
-    s += absatzStil(QStringLiteral("AP_Normal"), {});
+    QString s = absatzStil(QStringLiteral("AP_Normal"), {});
     s += absatzStil(QStringLiteral("AP_Center"), QStringLiteral("center"));
     s += absatzStil(QStringLiteral("AP_Right"), QStringLiteral("right"));
     s += zeichenStil(QStringLiteral("AP_Bold"), QStringLiteral("fo:font-weight=\"bold\""));
     s += zeichenStil(QStringLiteral("AP_BoldTitle"), QStringLiteral("fo:font-weight=\"bold\" fo:font-size=\"14pt\""));
     s += zeichenStil(QStringLiteral("AP_Small"), QStringLiteral("fo:font-size=\"8pt\""));
-    s += QStringLiteral("</office:automatic-styles>\n<office:body>\n<office:text>\n");
-    s += body;
-    s += QStringLiteral("</office:text>\n</office:body>\n</office:document-content>\n");
-    return s;
-}
-
-void AP_CreateOdtLibreOffice(const QString &briefPfad, const AP_Werte &w, const QString &datenDateiPfad) {
-    const QString body = AP_BriefKoerper(w, clockToday(), QFileInfo(datenDateiPfad).fileName());
-    OdtPaketSchreiben(briefPfad, QStringLiteral("AP_ODT_") + OdtStempel17(clockNow()),
-                      {{QStringLiteral("META-INF/manifest.xml"), OdtManifestXml(ManifestForm::Eingerueckt, false)},
-                       // An explicit A4 page: left to the office program, a desktop
-                       // with an English locale would print the court letter on Letter paper.
-                       {QStringLiteral("styles.xml"), BA_StylesXml()},
-                       {QStringLiteral("content.xml"), AP_ContentXml(body)}},
-                      OdtTextForm::Utf8MitBomCrLf);
-    // The letter carries the guardian's bank and tax data.
-    DateiNurFuerBesitzer(briefPfad);
+    return brief::inhalt(brief::Form::Brief,
+                         {QStringLiteral("office"), QStringLiteral("style"), QStringLiteral("text"), QStringLiteral("fo")}, s,
+                         body);
 }
 
 // ---------------------------------------------------------------- files and command
@@ -344,39 +346,27 @@ QString AP_MeldungOfficeFehlt() {
            + OfficeSuchorteBeschreibung().join(QLatin1Char('\n'));
 }
 
-void AufwandspauschaleErstellen() {
-    try {
-        if (!AP_LibreOfficeInstalliert()) {
-            messages().showMessage(AP_MeldungOfficeFehlt());
-            return;
-        }
-        const AP_Werte w = AP_WerteLesen();
-        if (w.betreuteName().isEmpty()) {
-            messages().showMessage(QStringLiteral("Es fehlt der Name der betreuten Person aus cdsBetreute."));
-            return;
-        }
-        if (w.geschaeftsnummer.isEmpty()) {
-            messages().showMessage(QStringLiteral("Es fehlt das Geschäftszeichen des Amtsgerichts."));
-            return;
-        }
+QString AufwandspauschaleHindernis(const akte::Briefkopf &kopf) {
+    const AP_Werte w = BriefWerte(kopf);
+    if (w.betreuteName().isEmpty())
+        return QStringLiteral("Es fehlt der Name der betreuten Person aus cdsBetreute.");
+    if (w.geschaeftsnummer.isEmpty())
+        return QStringLiteral("Es fehlt das Geschäftszeichen des Amtsgerichts.");
+    return {};
+}
 
-        const QString basis = QDir(BetreutenAblage()).filePath(AP_BasisName(w, clockNow()));
-        const QString brief = basis + QStringLiteral(".odt");
-        const QString daten = basis + QStringLiteral(".xml");
-
-        TextDateiNurFuerBesitzerSchreiben(daten, AP_DatenZeilen(w, clockToday()).join(QLatin1Char('\n')));
-        AP_CreateOdtLibreOffice(brief, w, daten);
-
-        const bool geoeffnet = DokumentOeffnen(brief);
-        const QString kopf =
-            geoeffnet ? QStringLiteral("Der Antrag auf Aufwandspauschale wurde als LibreOffice-ODT erstellt und geöffnet.\n\n")
-                      : QStringLiteral("Der ODT-Antrag wurde erstellt, konnte aber nicht automatisch mit LibreOffice "
-                                       "geöffnet werden.\n\n");
-        const QString text =
-            kopf + QDir::toNativeSeparators(brief) + QStringLiteral("\n\nXML-Datei:\n") + QDir::toNativeSeparators(daten);
-        // The final message waits for the PDF; the window stays usable meanwhile.
-        PdfBeilegen(brief, [text](const QString &zusatz) { messages().showMessage(text + zusatz); });
-    } catch (const std::exception &e) {
-        messages().showMessage(QStringLiteral("Fehler beim Erstellen des Antrags auf Aufwandspauschale:\n\n") + failureText(e));
-    }
+AufwandspauschaleErgebnis AufwandspauschaleSchreiben(const akte::Briefkopf &kopf, const QString &ordner,
+                                                     const QDateTime &zeit) {
+    AufwandspauschaleErgebnis e;
+    e.hindernis = AufwandspauschaleHindernis(kopf);
+    if (!e.hindernis.isEmpty())
+        return e;
+    const AP_Werte w = BriefWerte(kopf);
+    const QString basis = QDir(ordner).filePath(AP_BasisName(w, zeit));
+    e.briefPfad = basis + QStringLiteral(".odt");
+    e.datenPfad = basis + QStringLiteral(".xml");
+    TextDateiNurFuerBesitzerSchreiben(e.datenPfad, AP_DatenZeilen(w, zeit.date()).join(QLatin1Char('\n')));
+    brief::schreiben(brief::Form::Brief, e.briefPfad,
+                     AP_ContentXml(AP_BriefKoerper(w, zeit.date(), QFileInfo(e.datenPfad).fileName())));
+    return e;
 }

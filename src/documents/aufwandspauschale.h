@@ -1,7 +1,10 @@
 #pragma once
 // The application for the yearly flat-rate expense allowance: a one-page letter to the
 // supervising court with the guardian's tax and bank data, written as an OpenDocument
-// file into the folder "ANTRAEGE", with an XML data file of the same values beside it.
+// file into the ward's folder, with an XML data file of the same values beside it. The
+// sender and court blocks and the paragraphs of the court letters live here too.
+#include "akte/briefkopf.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -9,7 +12,7 @@
 class Dataset;
 class Field;
 
-// The values of one application, as read from the current records.
+// The letterhead as the court letters print it: texts trimmed, dates "dd.MM.yyyy".
 struct AP_Werte {
     QString betreuteVorname, betreuteNachname, betreuteGeburtstag;
     QString geschaeftsnummer, berichtVon, berichtBis;
@@ -39,11 +42,13 @@ QString AP_FeldCDS(const QString &datasetName, const QString &name1, const QStri
 // Dates "dd.MM.yyyy", everything else its text without surrounding blanks and control
 // characters; "" for a missing field, a closed or empty dataset, or null.
 QString AP_FeldText(const Field *field);
-// Every value of the application, the sender's placeholders already in place.
+// Every value of the application from the current records, the sender's placeholders
+// already in place (the reports and closing letters; the others take BriefWerte).
 AP_Werte AP_WerteLesen();
+// The letterhead's values as the letters print them, the sender's placeholders in place.
+AP_Werte BriefWerte(const akte::Briefkopf &kopf);
 
 // ---- the data file
-QString AP_XmlEscape(const QString &text);
 // "  <name>escaped value</name>"
 void AP_XmlAdd(QStringList &zeilen, const QString &element, const QString &wert);
 // The data file's lines (declaration, root, the 24 elements), dated `datum`.
@@ -63,8 +68,6 @@ QString AP_PauschaleText(const QDate &datum);
 QString AP_BriefKoerper(const AP_Werte &w, const QDate &datum, const QString &datenDateiName);
 // content.xml: the three paragraph and three character styles and the body.
 QString AP_ContentXml(const QString &body);
-// Composes the letter and writes its package to `briefPfad` (owner-only).
-void AP_CreateOdtLibreOffice(const QString &briefPfad, const AP_Werte &w, const QString &datenDateiPfad);
 
 // ---- files
 // "Aufwandspauschale_" + safe "Nachname_Vorname" + "_" + yyyyMMdd_HHmmss.
@@ -73,7 +76,14 @@ QString AP_BasisName(const AP_Werte &w, const QDateTime &zeit);
 // The message when no office program was found: the places searched on this system.
 QString AP_MeldungOfficeFehlt();
 
-// The menu command "Aufwandspauschale": checks, writes letter and data file, opens
-// the letter, puts a PDF beside it when the profile asks for it, and then tells the
-// user where the files are (that message comes when the PDF is done). Never raises.
-void AufwandspauschaleErstellen();
+struct AufwandspauschaleErgebnis {
+    QString hindernis; // German: why nothing was written (ward's name or file number missing)
+    QString briefPfad, datenPfad; // both written when there is no obstacle
+};
+
+// Why no application can be written for this letterhead; "" when it can.
+QString AufwandspauschaleHindernis(const akte::Briefkopf &kopf);
+// Writes letter and data file for the letterhead into `ordner`, named after the ward
+// and `zeit` and dated its day. Shows nothing; AppError when a file cannot be written.
+AufwandspauschaleErgebnis AufwandspauschaleSchreiben(const akte::Briefkopf &kopf, const QString &ordner,
+                                                     const QDateTime &zeit);

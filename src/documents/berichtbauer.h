@@ -45,9 +45,7 @@ QString BA_ZeilePLZOrt(const QString &plz, const QString &ort);
 
 // ---- paragraphs
 
-// & < > " ' escaped; characters XML cannot hold are left out.
-QString BA_XmlEscape(const QString &text);
-// Escaped, every line break (CR LF, LF, CR) as <text:line-break/>, a tab as
+// Escaped (brief::xmlText), every line break (CR LF, LF, CR) as <text:line-break/>, a tab as
 // <text:tab/>, a run of N blanks as <text:s text:c="N"/>.
 QString BA_OdtText(const QString &text);
 // <text:p text:style-name="STYLE">TEXT</text:p> and a line feed.

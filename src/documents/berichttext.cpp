@@ -1,7 +1,7 @@
 // The report builder's text helpers (no dataset involved).
 #include "berichtbauer.h"
 
-#include "odtpaket.h"
+#include "briefsatz.h"
 #include "textrand.h"
 
 QString BA_NameZusammen(const QString &vorname, const QString &nachname, const QString &name) {
@@ -11,18 +11,8 @@ QString BA_NameZusammen(const QString &vorname, const QString &nachname, const Q
 
 QString BA_ZeilePLZOrt(const QString &plz, const QString &ort) { return trimmeRand(plz + QLatin1Char(' ') + ort); }
 
-QString BA_XmlEscape(const QString &text) {
-    QString s = OdtXmlZeichenBereinigt(text);
-    s.replace(QLatin1Char('&'), QLatin1String("&amp;"));
-    s.replace(QLatin1Char('<'), QLatin1String("&lt;"));
-    s.replace(QLatin1Char('>'), QLatin1String("&gt;"));
-    s.replace(QLatin1Char('"'), QLatin1String("&quot;"));
-    s.replace(QLatin1Char('\''), QLatin1String("&apos;"));
-    return s;
-}
-
 QString BA_OdtText(const QString &text) {
-    QString s = BA_XmlEscape(text);
+    QString s = brief::xmlText(text);
     s.replace(QLatin1String("\r\n"), QLatin1String("<text:line-break/>"));
     s.replace(QLatin1Char('\n'), QLatin1String("<text:line-break/>"));
     s.replace(QLatin1Char('\r'), QLatin1String("<text:line-break/>"));

@@ -4,9 +4,10 @@
 #include "dataset/dataset.h"
 #include "documents/dateiname.h"
 #include "documents/dokumentablage.h"
-#include "documents/odtpaket.h"
+#include "documents/briefsatz.h"
 #include "documents/pdfexport.h"
 #include "platform/clock.h"
+#include "store/aktenlesen.h"
 #include "store/datamodule.h"
 
 #include <QDir>
@@ -250,15 +251,9 @@ void VerguetungsantragErstellen(TDataModule3 &modul, int quartal,
                 a.stufen.push_back(stufen[i]);
         }
 
-        const AP_Werte w = AP_WerteLesen();
-        const QString brief = FreierDokumentPfad(BetreutenAblage(), VA_BasisName(w, a.nummer));
-        OdtPaketSchreiben(brief, QStringLiteral("VA_ODT_") + OdtStempel17(clockNow()),
-                          {{QStringLiteral("META-INF/manifest.xml"), OdtManifestXml(ManifestForm::Eingerueckt, false)},
-                           {QStringLiteral("styles.xml"), BA_StylesXml()},
-                           {QStringLiteral("content.xml"), AP_ContentXml(VA_BriefKoerper(w, a))}},
-                          OdtTextForm::Utf8MitBomCrLf);
-        // The letter carries the guardian's bank details.
-        DateiNurFuerBesitzer(brief);
+        const AP_Werte w = BriefWerte(BriefkopfLesen(modul, betreuteId));
+        const QString pfad = FreierDokumentPfad(BetreutenAblage(), VA_BasisName(w, a.nummer));
+        brief::schreiben(brief::Form::Brief, pfad, AP_ContentXml(VA_BriefKoerper(w, a)));
 
         VerguetungsAngabe antrag;
         antrag.betreuteId = betreuteId;
@@ -273,9 +268,9 @@ void VerguetungsantragErstellen(TDataModule3 &modul, int quartal,
         VerguetungsantragErgebnis e;
         e.erstellt = true;
         e.nummer = a.nummer;
-        e.odtPfad = brief;
+        e.odtPfad = pfad;
         QString text = QStringLiteral("Der Vergütungsantrag %1 über %2 wurde erstellt:\n\n%3")
-                           .arg(a.nummer, q->summe.textMitEuro(), QDir::toNativeSeparators(brief));
+                           .arg(a.nummer, q->summe.textMitEuro(), QDir::toNativeSeparators(pfad));
         if (heute > q->erlischtMitAblauf)
             text += QStringLiteral("\n\nAchtung: Der Anspruch ist mit Ablauf des %1 erloschen (§ 15 Abs. 3 VBVG).")
                         .arg(datumText(q->erlischtMitAblauf));
@@ -285,7 +280,7 @@ void VerguetungsantragErstellen(TDataModule3 &modul, int quartal,
         if (!e.formularHinweis.isEmpty())
             text += QStringLiteral("\n\n") + e.formularHinweis;
         e.meldung = text;
-        PdfBeilegen(brief, [e, fertig](const QString &zusatz) mutable {
+        PdfBeilegen(pfad, [e, fertig](const QString &zusatz) mutable {
             e.meldung += zusatz;
             fertig(e);
         });

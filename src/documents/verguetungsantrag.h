@@ -2,7 +2,7 @@
 // The fee claim ("Vergütungsantrag") of a professional guardian for one billing
 // quarter of the current ward: the months with table key and amount, the days of
 // split months, the total, who pays, the bank details, written as an OpenDocument
-// letter into "ANTRAEGE" with its PDF/A beside it, and recorded with a running number
+// letter into the ward's folder with its PDF/A beside it, and recorded with a running number
 // per year so that no period is claimed twice.
 #include "akte/verguetung.h"
 #include "documents/aufwandspauschale.h"

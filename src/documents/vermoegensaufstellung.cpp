@@ -1,28 +1,14 @@
 // The asset statement: values, the asset table, the document and the command.
 #include "vermoegensaufstellung.h"
 
-#include "basis/apperror.h"
-#include "dataset/dataset.h"
+#include "documents/briefsatz.h"
 #include "documents/dateiname.h"
 #include "documents/dokumentablage.h"
-#include "documents/odtpaket.h"
-#include "documents/pdfexport.h"
-#include "platform/clock.h"
 #include "akte/vermoegen.h"
-#include "store/aktenlesen.h"
-#include "store/betreutesync.h"
-#include "store/cdshelfer.h"
-#include "store/datafiles.h"
-#include "store/datamodule.h"
-#include "dienste/services.h"
 
-#include <QDir>
 #include <QRegularExpression>
-#include <QStandardPaths>
 
 namespace {
-
-bool offenMitSaetzen(const Dataset *ds) { return ds && ds->isActive() && !ds->isEmpty(); }
 
 void anhaengenWennNeu(QStringList &liste, const QString &text) {
     if (!text.isEmpty() && !liste.contains(text, Qt::CaseInsensitive))
@@ -35,55 +21,6 @@ const QString kKeineGespeichertenAngaben = QStringLiteral("Keine gespeicherten A
 
 } // namespace
 
-// ---------------------------------------------------------------- reading
-
-QString FieldTextAny(Dataset *dataset, const QStringList &names) {
-    if (!offenMitSaetzen(dataset))
-        return {};
-    try {
-        const Field *f = FindFieldAny(dataset, names);
-        if (!f || f->isNull())
-            return {};
-        if (f->dataType() == FieldType::Date || f->dataType() == FieldType::DateTime)
-            return f->asDate().toString(QStringLiteral("dd.MM.yyyy"));
-        return CleanText(f->asString());
-    } catch (...) {
-        return {};
-    }
-}
-
-int FieldIntAny(Dataset *dataset, const QStringList &names, bool &found) {
-    found = false;
-    if (!offenMitSaetzen(dataset))
-        return 0;
-    try {
-        const Field *f = FindFieldAny(dataset, names);
-        if (!f || f->isNull())
-            return 0;
-        const int wert = f->asInteger();
-        found = true;
-        return wert;
-    } catch (...) {
-        return 0;
-    }
-}
-
-double FieldFloatAny(Dataset *dataset, const QStringList &names, bool &found) {
-    found = false;
-    if (!offenMitSaetzen(dataset))
-        return 0;
-    try {
-        const Field *f = FindFieldAny(dataset, names);
-        if (!f || f->isNull())
-            return 0;
-        const double wert = f->asFloat();
-        found = true;
-        return wert;
-    } catch (...) {
-        return 0;
-    }
-}
-
 QString JoinNonEmpty(const QString &a, const QString &b, const QString &separator) {
     const QString x = a.trimmed(), y = b.trimmed();
     if (x.isEmpty())
@@ -93,74 +30,48 @@ QString JoinNonEmpty(const QString &a, const QString &b, const QString &separato
     return x + separator + y;
 }
 
-QString EuroText(double amount) {
-    return akte::Geld::ausFliesskomma(amount).value_or(akte::Geld()).textMitEuro();
-}
-
 // ---------------------------------------------------------------- XML
 
-QString XmlEscape(const QString &text) {
-    QString s = OhneUnzulaessigeXmlZeichen(text);
-    s.replace(QLatin1Char('&'), QLatin1String("&amp;"));
-    s.replace(QLatin1Char('<'), QLatin1String("&lt;"));
-    s.replace(QLatin1Char('>'), QLatin1String("&gt;"));
-    s.replace(QLatin1Char('"'), QLatin1String("&quot;"));
-    return s;
-}
-
-QString OdtCell(const QString &text, const QString &cellStyle, const QString &paragraphStyle) {
-    return QStringLiteral("<table:table-cell table:style-name=\"%1\" office:value-type=\"string\">"
-                          "<text:p text:style-name=\"%2\">%3</text:p></table:table-cell>\n")
-        .arg(cellStyle, paragraphStyle, XmlEscape(text));
-}
-
 QString OdtP(const QString &style, const QString &text) {
-    if (text.trimmed().isEmpty())
-        return QStringLiteral("<text:p text:style-name=\"%1\"/>\n").arg(style);
-    return QStringLiteral("<text:p text:style-name=\"%1\">%2</text:p>\n").arg(style, XmlEscape(text));
+    return text.trimmed().isEmpty() ? brief::leererAbsatz(style) : brief::absatz(style, text);
 }
 
 QString OdtRow3(const QString &first, const QString &second, const QString &third, bool head) {
     const QString zelle = head ? QStringLiteral("CellHead") : QStringLiteral("CellNormal");
     const QString absatz = head ? QStringLiteral("TableHead") : QStringLiteral("TableText");
-    return QStringLiteral("<table:table-row>\n") + OdtCell(first, zelle, absatz) + OdtCell(second, zelle, absatz)
-           + OdtCell(third, zelle, absatz) + QStringLiteral("</table:table-row>\n");
+    return brief::zeile({brief::zelle(zelle, absatz, first), brief::zelle(zelle, absatz, second),
+                         brief::zelle(zelle, absatz, third)});
 }
 
 // ---------------------------------------------------------------- document
 
 QString BuildContentXml(const VA_Werte &w, const QString &tableRows, const QString &grandTotalText,
-                        const QString &assessment) {
-    QString s = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-    s += QStringLiteral("<office:document-content%1 office:version=\"1.2\">\n")
-             .arg(OdtNamespaces({QStringLiteral("office"), QStringLiteral("style"), QStringLiteral("text"),
-                                 QStringLiteral("table"), QStringLiteral("fo")}));
+                        const QString &assessment, const QDate &heute) {
+    QString stile;
     const auto absatzStil = [](const char *name, const char *groesse, bool fett) {
         return QStringLiteral("<style:style style:name=\"%1\" style:family=\"paragraph\"><style:text-properties "
                               "fo:font-size=\"%2\"%3/></style:style>\n")
             .arg(QLatin1String(name), QLatin1String(groesse),
                  fett ? QStringLiteral(" fo:font-weight=\"bold\"") : QString());
     };
-    s += QStringLiteral("<office:automatic-styles>\n");
-    s += absatzStil("PTitle", "16pt", true);
-    s += absatzStil("PSub", "12pt", true);
-    s += absatzStil("PNormal", "11pt", false);
-    s += absatzStil("PSmall", "9pt", false);
-    s += absatzStil("PGap", "6pt", false);
-    s += absatzStil("TableText", "10pt", false);
-    s += absatzStil("TableHead", "10pt", true);
-    s += QStringLiteral("<style:style style:name=\"CellNormal\" style:family=\"table-cell\"><style:table-cell-properties "
+    stile += absatzStil("PTitle", "16pt", true);
+    stile += absatzStil("PSub", "12pt", true);
+    stile += absatzStil("PNormal", "11pt", false);
+    stile += absatzStil("PSmall", "9pt", false);
+    stile += absatzStil("PGap", "6pt", false);
+    stile += absatzStil("TableText", "10pt", false);
+    stile += absatzStil("TableHead", "10pt", true);
+    stile += QStringLiteral("<style:style style:name=\"CellNormal\" style:family=\"table-cell\"><style:table-cell-properties "
                         "fo:border=\"0.5pt solid #999999\" fo:padding=\"0.08cm\"/></style:style>\n");
-    s += QStringLiteral("<style:style style:name=\"CellHead\" style:family=\"table-cell\"><style:table-cell-properties "
+    stile += QStringLiteral("<style:style style:name=\"CellHead\" style:family=\"table-cell\"><style:table-cell-properties "
                         "fo:border=\"0.5pt solid #666666\" fo:padding=\"0.08cm\" fo:background-color=\"#eeeeee\"/>"
                         "</style:style>\n");
     for (const auto &[name, breite] : {std::pair{"ColArt", "4.5cm"}, std::pair{"ColBez", "7.8cm"}, std::pair{"ColBetrag", "4.0cm"}})
-        s += QStringLiteral("<style:style style:name=\"%1\" style:family=\"table-column\"><style:table-column-properties "
+        stile += QStringLiteral("<style:style style:name=\"%1\" style:family=\"table-column\"><style:table-column-properties "
                             "style:column-width=\"%2\"/></style:style>\n")
                  .arg(QLatin1String(name), QLatin1String(breite));
-    s += QStringLiteral("</office:automatic-styles>\n");
-    s += QStringLiteral("<office:body><office:text>\n");
 
+    QString s;
     const QString gap = QStringLiteral("PGap"), normal = QStringLiteral("PNormal"), sub = QStringLiteral("PSub");
     s += OdtP(QStringLiteral("PSmall"), w.absenderName + QStringLiteral(", ") + w.absenderStrasse + QStringLiteral(", ")
                                             + w.absenderPlzOrt);
@@ -175,7 +86,7 @@ QString BuildContentXml(const VA_Werte &w, const QString &tableRows, const QStri
     s += OdtP(normal, w.gerichtStrasse);
     s += OdtP(normal, w.gerichtPlzOrt);
     s += OdtP(gap, {});
-    s += OdtP(normal, QStringLiteral("Datum: ") + clockToday().toString(QStringLiteral("dd.MM.yyyy")));
+    s += OdtP(normal, QStringLiteral("Datum: ") + heute.toString(QStringLiteral("dd.MM.yyyy")));
     s += OdtP(normal, QStringLiteral("Geschäftszeichen: ") + w.geschaeftsnummer);
     s += OdtP(gap, {});
     s += OdtP(QStringLiteral("PTitle"), QStringLiteral("Vermögensaufstellung"));
@@ -197,14 +108,10 @@ QString BuildContentXml(const VA_Werte &w, const QString &tableRows, const QStri
     s += OdtP(gap, {});
     s += OdtP(sub, QStringLiteral("Vermögensübersicht"));
 
-    s += QStringLiteral("<table:table table:name=\"Vermoegensuebersicht\">\n");
-    s += QStringLiteral("<table:table-column table:style-name=\"ColArt\"/>\n");
-    s += QStringLiteral("<table:table-column table:style-name=\"ColBez\"/>\n");
-    s += QStringLiteral("<table:table-column table:style-name=\"ColBetrag\"/>\n");
-    s += OdtRow3(QStringLiteral("Art"), QStringLiteral("Bezeichnung"), QStringLiteral("Betrag"), true);
-    s += tableRows;
-    s += OdtRow3(QStringLiteral("Gesamtvermögen"), {}, grandTotalText, true);
-    s += QStringLiteral("</table:table>\n");
+    s += brief::tabelle(QStringLiteral("Vermoegensuebersicht"),
+                        {QStringLiteral("ColArt"), QStringLiteral("ColBez"), QStringLiteral("ColBetrag")},
+                        OdtRow3(QStringLiteral("Art"), QStringLiteral("Bezeichnung"), QStringLiteral("Betrag"), true)
+                            + tableRows + OdtRow3(QStringLiteral("Gesamtvermögen"), {}, grandTotalText, true));
     if (!w.alsKontoHinweis.isEmpty())
         s += OdtP(normal, w.alsKontoHinweis);
     if (!w.erlaeuterungen.isEmpty()) {
@@ -220,8 +127,10 @@ QString BuildContentXml(const VA_Werte &w, const QString &tableRows, const QStri
     s += OdtP(normal, QStringLiteral("Hochachtungsvoll"));
     s += OdtP(gap, {});
     s += OdtP(normal, w.absenderName);
-    s += QStringLiteral("</office:text></office:body>\n</office:document-content>\n");
-    return s;
+    return brief::inhalt(brief::Form::Aufstellung,
+                         {QStringLiteral("office"), QStringLiteral("style"), QStringLiteral("text"), QStringLiteral("table"),
+                          QStringLiteral("fo")},
+                         stile, s);
 }
 
 QString BemerkungenAlsSatz(const QStringList &bemerkungen) {
@@ -242,7 +151,7 @@ QString BemerkungenAlsSatz(const QStringList &bemerkungen) {
     return satz;
 }
 
-// ---------------------------------------------------------------- command
+// ---------------------------------------------------------------- the statement
 
 QString GerichtOhneBetreuungsgericht(const QString &name) {
     // "Amtsgericht Köln – Betreuungsgericht", "… - Betreuungsgericht -", "… (Betreuungsgericht)",
@@ -301,49 +210,47 @@ void tabelleAufnehmen(const akte::Vermoegen &v, Tabelle &t) {
         t.zeilen += OdtRow3(kKeineGespeichertenAngaben, kKeineGespeichertenAngaben, kKeineGespeichertenAngaben, false);
 }
 
-void erstelle() {
-    TDataModule3 &m = *DataModule3;
-    Dataset *betreute = m.cdsBetreute;
+} // namespace
+
+VA_Werte VermoegenWerte(const akte::Briefkopf &kopf) {
+    const akte::Betreuerangaben &b = kopf.betreuer;
     VA_Werte w;
-    w.absenderName = JoinNonEmpty(FieldTextAny(m.cdsUserDat, {QStringLiteral("Vorname"), QStringLiteral("cdsUserDatVorname")}),
-                                  FieldTextAny(m.cdsUserDat, {QStringLiteral("Nachname"), QStringLiteral("cdsUserDatNachname")}),
-                                  QStringLiteral(" "));
-    w.absenderStrasse = FieldTextAny(m.cdsUserDat, {QStringLiteral("Strasse"), QStringLiteral("Straße"), QStringLiteral("cdsUserDatStrasse")});
-    w.absenderPlzOrt = JoinNonEmpty(FieldTextAny(m.cdsUserDat, {QStringLiteral("PLZ"), QStringLiteral("cdsUserDatPLZ")}),
-                                    FieldTextAny(m.cdsUserDat, {QStringLiteral("Ort"), QStringLiteral("cdsUserDatOrt")}),
-                                    QStringLiteral(" "));
-    w.absenderTelefon = FieldTextAny(m.cdsUserDat, {QStringLiteral("Telefon"), QStringLiteral("cdsUserDatTelefon")});
-    w.absenderMobil = FieldTextAny(m.cdsUserDat, {QStringLiteral("Mobil"), QStringLiteral("Handy"), QStringLiteral("cdsUserDatMobil")});
-    // A number that could not be unprotected stays off the paper.
-    w.steuerNummer = OhneGeschuetztenWert(
-        FieldTextAny(m.cdsLogin, {QStringLiteral("SteuerNR"), QStringLiteral("cdsLoginSteuerNR")}));
-    const QString vorname = FieldTextAny(betreute, {QStringLiteral("Vorname"), QStringLiteral("cdsBetreuteVorname")});
-    const QString nachname = FieldTextAny(betreute, {QStringLiteral("Nachname"), QStringLiteral("cdsBetreuteNachname")});
-    w.betreuteName = JoinNonEmpty(vorname, nachname, QStringLiteral(" "));
-    w.geburtsdatum = FieldTextAny(betreute, {QStringLiteral("Geburtstag"), QStringLiteral("Geburtsdatum"),
-                                             QStringLiteral("cdsBetreuteGeburtstag")});
-    bool mitSchluessel = false;
-    const int betreuteId =
-        FieldIntAny(betreute, {QStringLiteral("BetreuteID"), QStringLiteral("cdsBetreuteBetreuteID")}, mitSchluessel);
-    w.einrichtungName = keineAngabeWennLeer(FieldTextAny(
-        m.cdsEinrichtung, {QStringLiteral("Name"), QStringLiteral("EinrichtungName"), QStringLiteral("cdsEinrichtungName")}));
-    w.einrichtungTyp = keineAngabeWennLeer(FieldTextAny(
-        m.cdsEinrichtung, {QStringLiteral("Typ"), QStringLiteral("EinrichtungTyp"), QStringLiteral("cdsEinrichtungTyp")}));
-    w.gerichtName = GerichtOhneBetreuungsgericht(
-        FieldTextAny(m.cdsAmtsgericht, {QStringLiteral("Name"), QStringLiteral("cdsAmtsgerichtName")}));
+    w.absenderName = JoinNonEmpty(CleanText(b.vorname), CleanText(b.nachname), QStringLiteral(" "));
+    w.absenderStrasse = CleanText(b.strasse);
+    w.absenderPlzOrt = JoinNonEmpty(CleanText(b.plz), CleanText(b.ort), QStringLiteral(" "));
+    w.absenderTelefon = CleanText(b.telefon);
+    w.absenderMobil = CleanText(b.mobil);
+    w.steuerNummer = CleanText(b.steuerNummer);
+    w.betreuteName = JoinNonEmpty(CleanText(kopf.betreute.vorname), CleanText(kopf.betreute.nachname), QStringLiteral(" "));
+    w.geburtsdatum = kopf.betreute.geburtstag.toString(QStringLiteral("dd.MM.yyyy"));
+    w.gerichtName = GerichtOhneBetreuungsgericht(CleanText(kopf.gericht.name));
     if (w.gerichtName.isEmpty())
         w.gerichtName = QStringLiteral("Amtsgericht");
-    w.geschaeftsnummer = FieldTextAny(m.cdsAmtsgericht, {QStringLiteral("NZS"), QStringLiteral("Geschaeftsnummer"),
-                                                         QStringLiteral("Geschäftsnummer"), QStringLiteral("cdsAmtsgerichtNZS")});
-    w.gerichtStrasse = FieldTextAny(m.cdsAmtsgericht, {QStringLiteral("Strasse"), QStringLiteral("Straße"),
-                                                       QStringLiteral("cdsAmtsgerichtStrasse")});
-    w.gerichtPlzOrt = JoinNonEmpty(FieldTextAny(m.cdsAmtsgericht, {QStringLiteral("PLZ"), QStringLiteral("cdsAmtsgerichtPLZ")}),
-                                   FieldTextAny(m.cdsAmtsgericht, {QStringLiteral("Ort"), QStringLiteral("cdsAmtsgerichtOrt")}),
-                                   QStringLiteral(" "));
+    w.geschaeftsnummer = CleanText(kopf.gericht.nzs);
+    w.gerichtStrasse = CleanText(kopf.gericht.strasse);
+    w.gerichtPlzOrt = JoinNonEmpty(CleanText(kopf.gericht.plz), CleanText(kopf.gericht.ort), QStringLiteral(" "));
+    return w;
+}
 
-    // Detail records belong to a ward through its key: a ward without one has none, and
-    // the statement must never list the assets or accounts of other wards.
-    const akte::Bestand akte = mitSchluessel ? AkteLesen(m, betreuteId) : akte::Bestand();
+QString VermoegensaufstellungDateiName(const akte::Briefkopf &kopf, const QDateTime &zeit) {
+    return QStringLiteral("Vermoegensaufstellung_")
+           + SafeFilePart(CleanText(kopf.betreute.nachname) + QLatin1Char('_') + CleanText(kopf.betreute.vorname))
+           + QLatin1Char('_') + zeit.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".odt");
+}
+
+QString VermoegensaufstellungInhalt(const akte::Briefkopf &kopf, const akte::Bestand &akte, const QDate &heute) {
+    const int betreuteId = kopf.betreute.id;
+    VA_Werte w = VermoegenWerte(kopf);
+    // The first residence of the ward; one naming no ward belongs to none.
+    for (const akte::Wohnort &o : akte.wohnorte)
+        if (o.betreuteId == betreuteId && betreuteId > 0) {
+            w.einrichtungName = CleanText(o.name);
+            w.einrichtungTyp = CleanText(o.typ);
+            break;
+        }
+    w.einrichtungName = keineAngabeWennLeer(w.einrichtungName);
+    w.einrichtungTyp = keineAngabeWennLeer(w.einrichtungTyp);
+
     const akte::Vermoegen vermoegen = akte::vermoegenBerechnen(akte.vermoegen, akte.konten, akte.wohnorte, betreuteId);
     Tabelle t;
     tabelleAufnehmen(vermoegen, t);
@@ -351,7 +258,7 @@ void erstelle() {
         w.alsKontoHinweis = QStringLiteral("Als Konto gezählt und nur einmal im Gesamtvermögen enthalten: ") + alsKonto
                             + QLatin1Char('.');
     w.erlaeuterungen = BemerkungenAlsSatz(t.bemerkungen);
-    w.stichtag = clockToday().toString(QStringLiteral("dd.MM.yyyy"));
+    w.stichtag = heute.toString(QStringLiteral("dd.MM.yyyy"));
 
     // The guardian's own assessment of the finances, from the notes for the report.
     QString bewertung;
@@ -362,66 +269,21 @@ void erstelle() {
         bewertung = QStringLiteral("Die Vermögenswerte wurden anhand der vorliegenden gespeicherten Angaben "
                                    "zusammengestellt. Eine weitergehende Bewertung ist anhand der derzeit gespeicherten "
                                    "Angaben nicht möglich.");
-
-    const QString content = BuildContentXml(w, t.zeilen, vermoegen.summe.textMitEuro(), bewertung);
-    // The dialog starts in the ward's folder of the documents folder.
-    const QString ordner = BetreutenAblage();
-    const QDateTime jetzt = clockNow();
-    const QString ziel = OdtZielErfragen(QStringLiteral("Vermögensaufstellung als ODT speichern"),
-                                         QStringLiteral("Vermoegensaufstellung_")
-                                             + SafeFilePart(nachname + QLatin1Char('_') + vorname) + QLatin1Char('_')
-                                             + jetzt.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".odt"),
-                                         ordner);
-    if (ziel.isEmpty())
-        return;
-    OdtPaketSchreiben(ziel, QStringLiteral("Kuravio_odt_") + OdtStempelMitTrennern(jetzt),
-                      {{QStringLiteral("content.xml"), content},
-                       {QStringLiteral("styles.xml"), BuildStylesXml()},
-                       {QStringLiteral("meta.xml"), BuildMetaXml()},
-                       {QStringLiteral("META-INF/manifest.xml"), BuildManifestXml()}},
-                      OdtTextForm::Utf8MitBom);
-    DateiNurFuerBesitzer(ziel);
-
-    const QString pfad = QDir::toNativeSeparators(ziel);
-    const QString text =
-        DokumentOeffnen(ziel)
-            ? QStringLiteral("Vermögensaufstellung wurde erstellt:\n\n") + pfad
-            : QStringLiteral("Die ODT-Datei wurde erstellt, konnte aber nicht automatisch geöffnet werden:\n\n") + pfad
-                  + QStringLiteral("\n\nBitte prüfen, ob LibreOffice installiert oder mit .odt verknüpft ist.");
-    // The final message waits for the PDF; the window stays usable meanwhile.
-    PdfBeilegen(ziel, [text](const QString &zusatz) { messages().showMessage(text + zusatz); });
+    return BuildContentXml(w, t.zeilen, vermoegen.summe.textMitEuro(), bewertung, heute);
 }
 
-} // namespace
+QString VermoegensaufstellungHindernis(const akte::Briefkopf &kopf) {
+    // Without the guardian's name the statement would carry no sender and no signature.
+    return VermoegenWerte(kopf).absenderName.isEmpty() ? kVermoegenOhneProfil : QString();
+}
 
-QString VermoegensaufstellungErstellen() {
-    if (!DataModule3)
-        return QStringLiteral("DataModule3 ist nicht verfügbar.");
-    Dataset *betreute = DataModule3->cdsBetreute;
-    if (!offenMitSaetzen(betreute))
-        return QStringLiteral("Es ist kein aktueller Betreuter ausgewählt.");
-    try {
-        TDataModule3 &m = *DataModule3;
-        const QList<Dataset *> datasets = {m.cdsUserDat, m.cdsBetreute,  m.cdsEinrichtung, m.cdsAmtsgericht,
-                                           m.cdsFinanzen, m.cdsKonten,   m.cdsRechLegung,  m.cdsVermoegen};
-        for (Dataset *ds : datasets)
-            PostIfNeeded(ds);
-        // Without the guardian's name the statement would carry no sender and no signature.
-        if (FieldTextAny(m.cdsUserDat, {QStringLiteral("Vorname"), QStringLiteral("cdsUserDatVorname")}).isEmpty()
-            && FieldTextAny(m.cdsUserDat, {QStringLiteral("Nachname"), QStringLiteral("cdsUserDatNachname")}).isEmpty())
-            return kVermoegenOhneProfil;
-        // Putting the details on the ward again moves them to their first record; the
-        // row the user stands on in the grids is kept where it still belongs.
-        QList<Bookmark> positionen;
-        for (Dataset *ds : datasets)
-            positionen << (offenMitSaetzen(ds) ? ds->getBookmark() : Bookmark());
-        SyncAllDetailsToCurrentBetreute();
-        for (qsizetype i = 0; i < datasets.size(); ++i)
-            if (Dataset *ds = datasets[i]; !positionen[i].isNull() && ds->isActive() && ds->bookmarkValid(positionen[i]))
-                ds->gotoBookmark(positionen[i]);
-        erstelle();
-    } catch (const std::exception &e) {
-        messages().showMessage(QStringLiteral("Fehler beim Erstellen der Vermögensaufstellung:\n\n") + failureText(e));
-    }
-    return {};
+VermoegensaufstellungErgebnis VermoegensaufstellungSchreiben(const akte::Briefkopf &kopf, const akte::Bestand &akte,
+                                                             const QString &ziel, const QDate &heute) {
+    VermoegensaufstellungErgebnis e;
+    e.hindernis = VermoegensaufstellungHindernis(kopf);
+    if (!e.hindernis.isEmpty())
+        return e;
+    brief::schreiben(brief::Form::Aufstellung, ziel, VermoegensaufstellungInhalt(kopf, akte, heute));
+    e.pfad = ziel;
+    return e;
 }

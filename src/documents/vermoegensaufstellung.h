@@ -3,33 +3,23 @@
 // ward and the residence, the reference date, a table of every recorded asset with the
 // bank-account total, the residence's trust account and the grand total (the case
 // model's one computation, each money counted once), notes, the closing assessment and
-// the sender's name. Saved where the user chooses, as the other documents, and opened.
+// the sender's name. The command (app/gerichtsbriefe.h) asks where to save it and opens it.
+#include "akte/briefkopf.h"
+
+#include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
-class Dataset;
-
-// ---- reading (a null, closed or empty dataset reads as "" / not found)
-// The first candidate that is a field name of the dataset decides: null gives "",
-// dates "dd.MM.yyyy", everything else its text through CleanText.
-QString FieldTextAny(Dataset *dataset, const QStringList &names);
-int FieldIntAny(Dataset *dataset, const QStringList &names, bool &found);
-double FieldFloatAny(Dataset *dataset, const QStringList &names, bool &found);
 // Both trimmed; one of them when the other is empty, else a + separator + b.
 QString JoinNonEmpty(const QString &a, const QString &b, const QString &separator);
-// A float amount as money of the case ("1.234,50 €"): whole cents, rounded half away
-// from zero, never "-0,00 €"; not finite or beyond cents: "0,00 €". The document
-// itself writes its figures from whole cents (akte::Geld::textMitEuro).
-QString EuroText(double amount);
 
 // ---- XML
-// & < > " escaped; characters XML does not allow are dropped.
-QString XmlEscape(const QString &text);
-QString OdtCell(const QString &text, const QString &cellStyle, const QString &paragraphStyle);
+// A paragraph; one of blanks only is written empty.
 QString OdtP(const QString &style, const QString &text);
 QString OdtRow3(const QString &first, const QString &second, const QString &third, bool head);
 
-// The values of the document, as the command reads them.
+// The values of the document: the letterhead's texts cleaned (CleanText), the rest filled in.
 struct VA_Werte {
     QString absenderName, absenderStrasse, absenderPlzOrt, absenderTelefon, absenderMobil;
     QString steuerNummer; // the guardian's, from the login dataset; empty stays empty
@@ -42,7 +32,9 @@ struct VA_Werte {
     QString erlaeuterungen; // the rows' descriptions and the account details
 };
 QString BuildContentXml(const VA_Werte &w, const QString &tableRows, const QString &grandTotalText,
-                        const QString &assessment);
+                        const QString &assessment, const QDate &heute);
+// The sender, court and ward of the letterhead as the statement prints them.
+VA_Werte VermoegenWerte(const akte::Briefkopf &kopf);
 
 // The remarks as one sentence: each cleaned of line breaks and double blanks, joined
 // by "; " (by a blank after a remark that ends a sentence), with a full stop at the end.
@@ -56,8 +48,19 @@ QString GerichtOhneBetreuungsgericht(const QString &name);
 // The refusal when the guardian's profile holds no name: sender and signature would be empty.
 extern const QString kVermoegenOhneProfil;
 
-// The command of the "Vermögen" tab: asks for the target file; a PDF goes beside the
-// document when the profile asks for it, and the final message comes when that is
-// done. Returns what stops it before that (no data module, no ward, no profile), for
-// the window to show; empty when it went ahead or the user cancelled. Never raises.
-QString VermoegensaufstellungErstellen();
+// "Vermoegensaufstellung_" + safe "Nachname_Vorname" + "_" + yyyyMMdd_HHmmss + ".odt".
+QString VermoegensaufstellungDateiName(const akte::Briefkopf &kopf, const QDateTime &zeit);
+// content.xml of the statement for the ward of the letterhead from its case records,
+// dated `heute`.
+QString VermoegensaufstellungInhalt(const akte::Briefkopf &kopf, const akte::Bestand &akte, const QDate &heute);
+
+struct VermoegensaufstellungErgebnis {
+    QString hindernis; // German: why nothing was written (kVermoegenOhneProfil)
+    QString pfad;      // the statement written
+};
+// kVermoegenOhneProfil when the letterhead has no guardian's name; "" otherwise.
+QString VermoegensaufstellungHindernis(const akte::Briefkopf &kopf);
+// Writes the statement to `ziel` (owner-only). Shows nothing; AppError when the file
+// cannot be written.
+VermoegensaufstellungErgebnis VermoegensaufstellungSchreiben(const akte::Briefkopf &kopf, const akte::Bestand &akte,
+                                                             const QString &ziel, const QDate &heute);

@@ -141,12 +141,8 @@ void zuordnungLesen(const TDataModule3 &m, QVector<akte::Buchung> &buchungen) {
     }
 }
 
-} // namespace
-
-akte::Bestand AkteLesen(const TDataModule3 &m, int betreuteId) {
+void betreuteLesen(const TDataModule3 &m, int betreuteId, QVector<akte::Betreuter> &ziel) {
     using S = Spalten;
-    akte::Bestand b;
-
     if (const Dataset *ds = m.cdsBetreute) {
         const S s(ds);
         const int id = s.spalte({"BetreuteID"}), vn = s.spalte({"Vorname"}), nn = s.spalte({"Nachname"}),
@@ -171,33 +167,59 @@ akte::Bestand AkteLesen(const TDataModule3 &m, int betreuteId) {
             w.aktenzeichen = S::text(t, r, az);
             w.aktiv = S::wahr(t, r, ak);
             w.letzterBesuch = S::datum(t, r, lb);
-            b.betreute.append(std::move(w));
+            ziel.append(std::move(w));
         });
     }
+}
 
-    {
-        const S s(m.cdsAmtsgericht);
-        const int id = s.spalte({"AmtsgerichtID"}), bid = s.spalte({"BetreuteID"}), na = s.spalte({"Name"}),
-                  nzs = s.spalte({"NZS"}), st = s.spalte({"Strasse"}), plz = s.spalte({"PLZ"}),
-                  ort = s.spalte({"Ort"}), tel = s.spalte({"Telefon"}), sti = s.spalte({"Stichtag"}),
-                  von = s.spalte({"BerichtVon"}), bis = s.spalte({"BerichtBis"}), seit = s.spalte({"BetreuungSEIT"});
-        lesen(m.cdsAmtsgericht, betreuteId, b.gerichtsakten, [&](const RowTable &t, size_t r) {
-            akte::Gerichtsakte w;
-            w.id = S::zahl(t, r, id);
-            w.betreuteId = S::zahl(t, r, bid);
-            w.name = S::text(t, r, na);
-            w.nzs = S::text(t, r, nzs);
-            w.strasse = S::text(t, r, st);
-            w.plz = S::text(t, r, plz);
-            w.ort = S::text(t, r, ort);
-            w.telefon = S::text(t, r, tel);
-            w.stichtag = S::datum(t, r, sti);
-            w.berichtVon = S::datum(t, r, von);
-            w.berichtBis = S::datum(t, r, bis);
-            w.betreuungSeit = S::datum(t, r, seit);
-            return w;
-        });
+void gerichtsaktenLesen(const TDataModule3 &m, int betreuteId, QVector<akte::Gerichtsakte> &ziel) {
+    using S = Spalten;
+    const S s(m.cdsAmtsgericht);
+    const int id = s.spalte({"AmtsgerichtID"}), bid = s.spalte({"BetreuteID"}), na = s.spalte({"Name"}),
+              nzs = s.spalte({"NZS"}), st = s.spalte({"Strasse"}), plz = s.spalte({"PLZ"}),
+              ort = s.spalte({"Ort"}), tel = s.spalte({"Telefon"}), sti = s.spalte({"Stichtag"}),
+              von = s.spalte({"BerichtVon"}), bis = s.spalte({"BerichtBis"}), seit = s.spalte({"BetreuungSEIT"});
+    lesen(m.cdsAmtsgericht, betreuteId, ziel, [&](const RowTable &t, size_t r) {
+        akte::Gerichtsakte w;
+        w.id = S::zahl(t, r, id);
+        w.betreuteId = S::zahl(t, r, bid);
+        w.name = S::text(t, r, na);
+        w.nzs = S::text(t, r, nzs);
+        w.strasse = S::text(t, r, st);
+        w.plz = S::text(t, r, plz);
+        w.ort = S::text(t, r, ort);
+        w.telefon = S::text(t, r, tel);
+        w.stichtag = S::datum(t, r, sti);
+        w.berichtVon = S::datum(t, r, von);
+        w.berichtBis = S::datum(t, r, bis);
+        w.betreuungSeit = S::datum(t, r, seit);
+        return w;
+    });
+}
+
+// A value of the current record: the profile and the login hold the guardian signed in
+// there. A value that could not be unprotected reads as "".
+QString aktuellerText(const Dataset *ds, const char *name) {
+    try {
+        if (!ds || !ds->isActive() || ds->isEmpty())
+            return {};
+        const Field *f = ds->findField(QString::fromUtf8(name));
+        if (!f || f->isNull())
+            return {};
+        const QString v = f->asString();
+        return IstVerschluesseltText(v.trimmed()) ? QString() : v;
+    } catch (...) {
+        return {};
     }
+}
+
+} // namespace
+
+akte::Bestand AkteLesen(const TDataModule3 &m, int betreuteId) {
+    using S = Spalten;
+    akte::Bestand b;
+    betreuteLesen(m, betreuteId, b.betreute);
+    gerichtsaktenLesen(m, betreuteId, b.gerichtsakten);
 
     {
         const S s(m.cdsEinrichtung);
@@ -351,6 +373,50 @@ akte::KontenSumme KontenSummeFuerBetreute(int betreuteId) {
     if (!konten || !konten->isActive() || konten->isEmpty())
         return {};
     return akte::kontenSumme(KontenLesen(*DataModule3, betreuteId), betreuteId);
+}
+
+akte::Briefkopf BriefkopfLesen(const TDataModule3 &m, int betreuteId) {
+    akte::Briefkopf k;
+    if (betreuteId > 0) {
+        QVector<akte::Betreuter> betreute;
+        betreuteLesen(m, betreuteId, betreute);
+        if (!betreute.isEmpty())
+            k.betreute = betreute.constFirst();
+        // The ward's own court record; one naming no ward belongs to none.
+        QVector<akte::Gerichtsakte> akten;
+        gerichtsaktenLesen(m, betreuteId, akten);
+        for (const akte::Gerichtsakte &g : std::as_const(akten))
+            if (g.betreuteId == betreuteId) {
+                k.gericht = g;
+                break;
+            }
+    } else if (const Dataset *ds = m.cdsBetreute; ds && ds->isActive() && !ds->isEmpty()) {
+        // A ward record without a key keeps its name on paper; nothing else belongs to it.
+        const Field *id = ds->findField(QStringLiteral("BetreuteID"));
+        const Field *geboren = ds->findField(QStringLiteral("Geburtstag"));
+        if (!id || id->isNull()) {
+            k.betreute.vorname = aktuellerText(ds, "Vorname");
+            k.betreute.nachname = aktuellerText(ds, "Nachname");
+            if (geboren && !geboren->isNull())
+                k.betreute.geburtstag = geboren->asDate();
+        }
+    }
+    akte::Betreuerangaben &b = k.betreuer;
+    const Dataset *profil = m.cdsUserDat, *login = m.cdsLogin;
+    b.vorname = aktuellerText(profil, "Vorname");
+    b.nachname = aktuellerText(profil, "Nachname");
+    b.strasse = aktuellerText(profil, "Strasse");
+    b.plz = aktuellerText(profil, "PLZ");
+    b.ort = aktuellerText(profil, "Ort");
+    b.telefon = aktuellerText(profil, "Telefon");
+    b.mobil = aktuellerText(profil, "Mobil");
+    b.fax = aktuellerText(profil, "Fax");
+    b.bank = aktuellerText(login, "Bank");
+    b.iban = aktuellerText(login, "IBAN");
+    b.bic = aktuellerText(login, "BIC");
+    b.steuerNummer = aktuellerText(login, "SteuerNR");
+    b.steuerId = aktuellerText(login, "SteuerID");
+    return k;
 }
 
 akte::Bestand AkteLesen(int betreuteId) {

@@ -2,6 +2,7 @@
 // The case records of the data module as plain values (akte/fall.h), read from what
 // the datasets store: no dataset's cursor, filter, link or display changes, and a
 // record being edited counts as last posted.
+#include "akte/briefkopf.h"
 #include "akte/fall.h"
 #include "akte/konten.h"
 #include "akte/vermoegen.h"
@@ -12,6 +13,11 @@ class TDataModule3;
 // ward for 0 or less. A dataset that is closed or missing gives no records; a field
 // its file does not hold stays empty.
 akte::Bestand AkteLesen(const TDataModule3 &modul, int betreuteId);
+// The letterhead of ward `betreuteId`: the ward, its court record (the first that names
+// it) and the guardian from the current records of profile and login, the one signed
+// in. For 0 or less the guardian, and the name and birthday of the current ward
+// record when that has no key.
+akte::Briefkopf BriefkopfLesen(const TDataModule3 &modul, int betreuteId);
 // The same from the program's data module (nothing without one).
 akte::Bestand AkteLesen(int betreuteId);
 

@@ -1,6 +1,7 @@
 #include "listenexport.h"
 
 #include "basis/apperror.h"
+#include "documents/briefsatz.h"
 #include "documents/odtpaket.h"
 #include "documents/office.h"
 #include "documents/pdfexport.h"
@@ -18,10 +19,16 @@ namespace {
 
 const QString kXmlDecl = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
 
+// A list shows each value on one line.
+QString einzeilig(QString s) {
+    s.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    s.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return s;
+}
+
 QString zelle(const QString &zellStil, const QString &absatzStil, const QString &text) {
-    return QStringLiteral("<table:table-cell table:style-name=\"%1\" office:value-type=\"string\">"
-                          "<text:p text:style-name=\"%2\">%3</text:p></table:table-cell>")
-        .arg(zellStil, absatzStil, XmlEscapeODT(text));
+    return brief::zelle(zellStil, absatzStil, einzeilig(text));
 }
 
 QString absatzStil(const QString &name, const QString &eigenschaften) {
@@ -32,21 +39,7 @@ QString absatzStil(const QString &name, const QString &eigenschaften) {
 
 } // namespace
 
-QString XmlEscapeODT(const QString &text) {
-    QString s = text;
-    s.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
-    s.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
-    s.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
-    s.replace(QLatin1Char('"'), QStringLiteral("&quot;"));
-    s.replace(QLatin1Char('\''), QStringLiteral("&apos;"));
-    s.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    s.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    s.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    // Other control characters (from old files) are not allowed in XML 1.0 and would
-    // make the whole list unreadable for the office program.
-    s.removeIf([](QChar c) { return c.unicode() < 0x20 && c != QLatin1Char('\t'); });
-    return s;
-}
+QString ListenXmlText(const QString &text) { return brief::xmlText(einzeilig(text)); }
 
 QList<TODTSpalte> HoleDBGridSpalten(const ListenGrid &grid) {
     QList<TODTSpalte> r;
@@ -111,9 +104,9 @@ QString ListeContentXml(Dataset *dataset, const QList<TODTSpalte> &spalten, cons
                         "</style:style>");
     s += QStringLiteral("</office:automatic-styles><office:body><office:text>");
     s += QStringLiteral("<text:h text:style-name=\"Ueberschrift\" text:outline-level=\"1\">%1</text:h>")
-             .arg(XmlEscapeODT(titel));
+             .arg(ListenXmlText(titel));
     s += QStringLiteral("<text:p text:style-name=\"Info\">%1</text:p>")
-             .arg(XmlEscapeODT(QStringLiteral("Erstellt am ") + erstellt.toString(QStringLiteral("dd.MM.yyyy HH:mm"))));
+             .arg(ListenXmlText(QStringLiteral("Erstellt am ") + erstellt.toString(QStringLiteral("dd.MM.yyyy HH:mm"))));
     s += QStringLiteral("<table:table table:name=\"DBGrid5\" table:style-name=\"Tabelle1\">");
     for (qsizetype i = 0; i < spalten.size(); ++i)
         s += QStringLiteral("<table:table-column table:style-name=\"Spalte\"/>");

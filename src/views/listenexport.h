@@ -30,9 +30,9 @@ struct ListenGrid {
     QList<GridSpalte> spalten; // empty: a grid without defined columns
 };
 
-// "&" "<" ">" '"' "'" as entities, then CR LF, LF and CR each as one blank; other
-// control characters but the tab are left out (XML cannot carry them).
-QString XmlEscapeODT(const QString &text);
+// A value of the list on one line: CR LF, LF and CR each as one blank, then escaped
+// as every document escapes (brief::xmlText).
+QString ListenXmlText(const QString &text);
 
 // The visible columns bound to an existing field, in grid order; the title is the
 // caption when it is not blank, else the field's display label. Without any such

@@ -1,5 +1,7 @@
 // The expense allowance application: values, fallbacks, escaping, files and messages.
+#include "documents/briefsatz.h"
 #include "antraegetest.h"
+#include "app/gerichtsbriefe.h"
 
 #include "documents/dokumentablage.h"
 
@@ -353,7 +355,7 @@ TEST(AufwandspauschaleTexte, ParagraphsAndCharacterStyles) {
     };
     for (const Fall &f : faelle)
         EXPECT_EQ(AP_OdtAbsatz(QString::fromUtf8(f.text), f.fett, f.groesse, f.ausrichtung), QString::fromUtf8(f.erwartet));
-    EXPECT_EQ(AP_XmlEscape("&amp; 'x' \"y\""), "&amp;amp; &apos;x&apos; &quot;y&quot;");
+    EXPECT_EQ(brief::xmlText("&amp; 'x' \"y\""), "&amp;amp; &apos;x&apos; &quot;y&quot;");
     const QString content = AP_ContentXml({});
     EXPECT_TRUE(content.contains("  <style:style style:name=\"AP_Center\" style:family=\"paragraph\">\n"
                                  "    <style:paragraph-properties fo:text-align=\"center\" fo:margin-top=\"0cm\" "

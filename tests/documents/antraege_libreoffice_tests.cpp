@@ -2,6 +2,7 @@
 // and, in the background, the PDF/A-2b beside it; the court's essentials are found
 // in the PDF text and the PDF declares itself PDF/A part 2.
 #include "antraegetest.h"
+#include "app/gerichtsbriefe.h"
 
 #include "documents/aufwandspauschale.h"
 #include "documents/verguetungsantrag.h"

@@ -2,6 +2,7 @@
 // says, where the PDF goes and with which rights, what the converter is given, the
 // time limit for a hanging converter, and the setting in the data folder.
 #include "antraegetest.h"
+#include "app/gerichtsbriefe.h"
 
 #include "documents/vermoegensaufstellung.h"
 #include "umgebung.h"

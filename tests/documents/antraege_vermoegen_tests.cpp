@@ -1,5 +1,6 @@
 // The asset statement: the asset table, totals, assessment, files and messages.
 #include "antraegetest.h"
+#include "app/gerichtsbriefe.h"
 #include "xmlpruefung.h"
 
 #include "documents/aufwandspauschale.h"
@@ -388,7 +389,8 @@ TEST_F(Vermoegen, HostileTextIsEscapedAndReadable) {
         const QStringList dateien = dateienIn(ordner());
         ASSERT_EQ(dateien.size(), 1) << meldungen.texts().join('|').toStdString();
         const QString content = paketTeil(ordner() + "/" + dateien[0], "content.xml");
-        EXPECT_TRUE(content.contains("A&amp;B &lt;C&gt; &quot;D&quot; 'E'")) << content.toStdString();
+        // The apostrophe as every document escapes it.
+        EXPECT_TRUE(content.contains("A&amp;B &lt;C&gt; &quot;D&quot; &apos;E&apos;")) << content.toStdString();
         bool gefunden = false;
         for (const QString &p : absatzTexte(content))
             gefunden |= p.contains(gelesen);
@@ -423,20 +425,14 @@ TEST(VermoegenBemerkungen, AsOneSentence) {
 }
 
 TEST(VermoegenTexte, HelpersOfTheDocument) {
-    EXPECT_EQ(XmlEscape("a&b<c>\"d\"'e'\r\nf"), "a&amp;b&lt;c&gt;&quot;d&quot;'e'\r\nf");
-    EXPECT_EQ(XmlEscape(QString("x") + QChar(0x01) + QChar(0xFFFE) + "y\tz" + QChar(0xD800)), "xy\tz");
-    EXPECT_EQ(XmlEscape(QString::fromUtf8("€ 😀")), QString::fromUtf8("€ 😀"));
     EXPECT_EQ(OdtP("PGap", "  "), "<text:p text:style-name=\"PGap\"/>\n");
     EXPECT_EQ(OdtP("PNormal", " a&b "), "<text:p text:style-name=\"PNormal\"> a&amp;b </text:p>\n");
-    EXPECT_EQ(OdtCell("x<y", "CellNormal", "TableText"),
+    EXPECT_EQ(OdtRow3("x<y", "", "", false).section('\n', 1, 1),
               "<table:table-cell table:style-name=\"CellNormal\" office:value-type=\"string\">"
-              "<text:p text:style-name=\"TableText\">x&lt;y</text:p></table:table-cell>\n");
+              "<text:p text:style-name=\"TableText\">x&lt;y</text:p></table:table-cell>");
     EXPECT_TRUE(OdtRow3("a", "b", "c", true).startsWith("<table:table-row>\n<table:table-cell table:style-name=\"CellHead\""));
     EXPECT_TRUE(OdtRow3("a", "b", "c", true).endsWith("</table:table-cell>\n</table:table-row>\n"));
     EXPECT_EQ(JoinNonEmpty(" a ", " ", ", "), "a");
     EXPECT_EQ(JoinNonEmpty("", " b", ", "), "b");
     EXPECT_EQ(JoinNonEmpty("a", "b", " "), "a b");
-    EXPECT_EQ(EuroText(1234.5), "1.234,50 €");
-    EXPECT_EQ(EuroText(-0.001), "0,00 €");
-    EXPECT_EQ(EuroText(-1234567.891), "-1.234.567,89 €");
 }

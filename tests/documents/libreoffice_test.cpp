@@ -1,5 +1,6 @@
 // A real office program opens our packages: both writer styles are converted to PDF
 // by LibreOffice in a private profile, and the texts are found in the PDF.
+#include "documents/briefsatz.h"
 #include "documents/berichtbauer.h"
 #include "documents/odtpaket.h"
 #include "documents/office.h"
@@ -53,12 +54,12 @@ QString reportBody() {
 
 QString assetContent() {
     const auto p = [](const QString &style, const QString &text) {
-        return QStringLiteral("<text:p text:style-name=\"%1\">%2</text:p>\n").arg(style, BA_XmlEscape(text));
+        return QStringLiteral("<text:p text:style-name=\"%1\">%2</text:p>\n").arg(style, brief::xmlText(text));
     };
     const auto cell = [](const QString &text, const QString &cellStyle, const QString &pStyle) {
         return QStringLiteral("<table:table-cell table:style-name=\"%1\" office:value-type=\"string\">"
                               "<text:p text:style-name=\"%2\">%3</text:p></table:table-cell>\n")
-            .arg(cellStyle, pStyle, BA_XmlEscape(text));
+            .arg(cellStyle, pStyle, brief::xmlText(text));
     };
     const auto row = [&](const QString &a, const QString &b, const QString &c, bool head) {
         const QString cs = head ? "CellHead" : "CellNormal", ps = head ? "TableHead" : "TableText";

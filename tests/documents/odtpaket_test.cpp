@@ -1,3 +1,4 @@
+#include "documents/briefsatz.h"
 #include "documents/odtpaket.h"
 #include "xmlpruefung.h"
 
@@ -299,7 +300,7 @@ TEST(OdtPaket, CharactersXmlCannotHoldAreLeftOutTabsAndBlankRunsAreKept) {
     EXPECT_EQ(OdtXmlZeichenBereinigt(notiz), "abcde\tf  g   h i" + QString::fromUtf8("\xF0\x9F\x98\x80"));
     EXPECT_EQ(BA_OdtText(notiz), "abcde<text:tab/>f<text:s text:c=\"2\"/>g<text:s text:c=\"3\"/>h i" +
                                      QString::fromUtf8("\xF0\x9F\x98\x80"));
-    EXPECT_EQ(BA_XmlEscape(QString("<\x01>")), "&lt;&gt;");
+    EXPECT_EQ(brief::xmlText(QString("<\x01>")), "&lt;&gt;");
 
     // A part handed over with such characters still gives a well-formed document.
     const QString path = freshDir("odt") + "/Notiz.odt";

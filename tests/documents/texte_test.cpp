@@ -1,4 +1,5 @@
 // File-name parts and the report builder's text helpers.
+#include "documents/briefsatz.h"
 #include "documents/berichtbauer.h"
 #include "documents/dateiname.h"
 
@@ -54,7 +55,7 @@ TEST(BerichtText, EscapingAndLineBreaks) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.in.toStdString());
-        EXPECT_EQ(BA_XmlEscape(c.in), c.escaped);
+        EXPECT_EQ(brief::xmlText(c.in), c.escaped);
         EXPECT_EQ(BA_OdtText(c.in), c.odt);
     }
     EXPECT_EQ(BA_OdtText("eins\r\nzwei").count("<text:line-break/>"), 1);

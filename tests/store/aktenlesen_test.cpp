@@ -118,3 +118,35 @@ TEST_F(AktenLesenTest, BookingsCarryAccountCategoryTransferAndReceipts) {
 }
 
 } // namespace
+
+// The letterhead: the ward's own court record whatever record the court grid stands
+// on, and the guardian signed in (the current record of profile and login).
+TEST_F(AktenLesenTest, LetterheadOfTheWardAndTheGuardianSignedIn) {
+    setzeSaetze(m().cdsAmtsgericht, {{{"AmtsgerichtID", 5}, {"Name", "AG ohne Betreuten"}, {"NZS", "0"}},
+                                     {{"AmtsgerichtID", 2}, {"BetreuteID", 3}, {"Name", "AG Nord"}},
+                                     {{"AmtsgerichtID", 1}, {"BetreuteID", 17}, {"Name", "AG Mitte"},
+                                      {"NZS", "XVII 12/24"}, {"BerichtVon", QDate(2024, 1, 1)}}});
+    m().cdsAmtsgericht->first();
+    m().cdsAmtsgericht->next(); // ward 3's court is the current one
+    setzeSaetze(m().cdsUserDat, {{{"ID", 1}, {"Vorname", "Petra"}, {"Nachname", "Sommer"}, {"Mobil", "0171"}}});
+    setzeSaetze(m().cdsLogin, {{{"ID", 1}, {"Benutzer", "a"}, {"IBAN", "DE00 ERSTE"}},
+                               {{"ID", 2}, {"Benutzer", "b"}, {"IBAN", "DE12 ZWEITE"}, {"SteuerNR", "ENC:v1:QUJDREVGR0g="}}});
+    m().cdsLogin->last();
+
+    const akte::Briefkopf k = BriefkopfLesen(m(), 17);
+    EXPECT_EQ(k.betreute.id, 17);
+    EXPECT_EQ(k.betreute.nachname, "Zander");
+    EXPECT_EQ(k.gericht.name, "AG Mitte");
+    EXPECT_EQ(k.gericht.nzs, "XVII 12/24");
+    EXPECT_EQ(k.gericht.berichtVon, QDate(2024, 1, 1));
+    EXPECT_EQ(k.betreuer.nachname, "Sommer");
+    EXPECT_EQ(k.betreuer.mobil, "0171");
+    EXPECT_EQ(k.betreuer.iban, "DE12 ZWEITE");
+    EXPECT_EQ(k.betreuer.steuerNummer, ""); // still protected: never on paper
+
+    // No court of its own: none, not the record naming no ward.
+    setzeSaetze(m().cdsAmtsgericht, {{{"AmtsgerichtID", 5}, {"Name", "AG ohne Betreuten"}}});
+    EXPECT_EQ(BriefkopfLesen(m(), 17).gericht.name, "");
+    EXPECT_EQ(BriefkopfLesen(m(), 0).betreute.nachname, "");
+    EXPECT_EQ(BriefkopfLesen(m(), 0).betreuer.nachname, "Sommer");
+}

@@ -79,7 +79,7 @@ protected:
 
 } // namespace
 
-TEST(XmlEscapeODT, EntitiesAndLineBreaks) {
+TEST(ListenXmlText, EntitiesAndLineBreaks) {
     const struct {
         const char *ein, *aus;
     } faelle[] = {{"Müller & Söhne", "Müller &amp; Söhne"},
@@ -89,7 +89,7 @@ TEST(XmlEscapeODT, EntitiesAndLineBreaks) {
                   {"x\x01y\tz\x1f", "xy\tz"},
                   {"", ""}};
     for (const auto &f : faelle)
-        EXPECT_EQ(XmlEscapeODT(QString::fromUtf8(f.ein)), QString::fromUtf8(f.aus)) << f.ein;
+        EXPECT_EQ(ListenXmlText(QString::fromUtf8(f.ein)), QString::fromUtf8(f.aus)) << f.ein;
 }
 
 TEST_F(Listenexport, TemporaryEntryFilesAreForTheOwnerOnly) {

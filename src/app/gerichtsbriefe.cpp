@@ -1,0 +1,102 @@
+#include "gerichtsbriefe.h"
+
+#include "basis/apperror.h"
+#include "dataset/dataset.h"
+#include "documents/aufwandspauschale.h"
+#include "documents/dokumentablage.h"
+#include "documents/office.h"
+#include "documents/pdfexport.h"
+#include "documents/vermoegensaufstellung.h"
+#include "platform/clock.h"
+#include "store/aktenlesen.h"
+#include "store/datafiles.h"
+#include "store/datamodule.h"
+#include "dienste/services.h"
+
+#include <QDir>
+
+namespace {
+
+bool offenMitSaetzen(const Dataset *ds) { return ds && ds->isActive() && !ds->isEmpty(); }
+
+// The key of the current ward; 0 without one.
+int aktuelleBetreuteId(const TDataModule3 &m) {
+    const Field *id = offenMitSaetzen(m.cdsBetreute) ? m.cdsBetreute->findField(QStringLiteral("BetreuteID")) : nullptr;
+    return id && !id->isNull() ? id->asInteger() : 0;
+}
+
+} // namespace
+
+void AufwandspauschaleErstellen() {
+    try {
+        if (!AP_LibreOfficeInstalliert()) {
+            messages().showMessage(AP_MeldungOfficeFehlt());
+            return;
+        }
+        akte::Briefkopf kopf;
+        if (TDataModule3 *m = DataModule3) {
+            // What is being typed counts: the letter reads what the datasets store.
+            for (Dataset *ds : {m->cdsUserDat, m->cdsLogin, m->cdsBetreute, m->cdsAmtsgericht})
+                PostIfNeeded(ds);
+            kopf = BriefkopfLesen(*m, aktuelleBetreuteId(*m));
+        }
+        if (const QString hindernis = AufwandspauschaleHindernis(kopf); !hindernis.isEmpty()) {
+            messages().showMessage(hindernis);
+            return;
+        }
+        const AufwandspauschaleErgebnis e = AufwandspauschaleSchreiben(kopf, BetreutenAblage(), clockNow());
+        const bool geoeffnet = DokumentOeffnen(e.briefPfad);
+        const QString kopfzeile =
+            geoeffnet ? QStringLiteral("Der Antrag auf Aufwandspauschale wurde als LibreOffice-ODT erstellt und geöffnet.\n\n")
+                      : QStringLiteral("Der ODT-Antrag wurde erstellt, konnte aber nicht automatisch mit LibreOffice "
+                                       "geöffnet werden.\n\n");
+        const QString text = kopfzeile + QDir::toNativeSeparators(e.briefPfad) + QStringLiteral("\n\nXML-Datei:\n")
+                             + QDir::toNativeSeparators(e.datenPfad);
+        // The final message waits for the PDF; the window stays usable meanwhile.
+        PdfBeilegen(e.briefPfad, [text](const QString &zusatz) { messages().showMessage(text + zusatz); });
+    } catch (const std::exception &e) {
+        messages().showMessage(QStringLiteral("Fehler beim Erstellen des Antrags auf Aufwandspauschale:\n\n") + failureText(e));
+    }
+}
+
+QString VermoegensaufstellungErstellen() {
+    if (!DataModule3)
+        return QStringLiteral("DataModule3 ist nicht verfügbar.");
+    TDataModule3 &m = *DataModule3;
+    if (!offenMitSaetzen(m.cdsBetreute))
+        return QStringLiteral("Es ist kein aktueller Betreuter ausgewählt.");
+    try {
+        // What is being typed counts: the statement reads what the datasets store.
+        for (Dataset *ds : {m.cdsUserDat, m.cdsBetreute, m.cdsEinrichtung, m.cdsAmtsgericht, m.cdsFinanzen, m.cdsKonten,
+                            m.cdsRechLegung, m.cdsVermoegen})
+            PostIfNeeded(ds);
+        const int betreuteId = aktuelleBetreuteId(m);
+        const akte::Briefkopf kopf = BriefkopfLesen(m, betreuteId);
+        // Detail records belong to a ward through its key: a ward without one has none, and
+        // the statement must never list the assets or accounts of other wards.
+        const akte::Bestand akte = betreuteId > 0 ? AkteLesen(m, betreuteId) : akte::Bestand();
+        if (const QString hindernis = VermoegensaufstellungHindernis(kopf); !hindernis.isEmpty())
+            return hindernis;
+
+        const QDateTime jetzt = clockNow();
+        // The dialog starts in the ward's folder of the documents folder.
+        const QString ziel = OdtZielErfragen(QStringLiteral("Vermögensaufstellung als ODT speichern"),
+                                             VermoegensaufstellungDateiName(kopf, jetzt), BetreutenAblage());
+        if (ziel.isEmpty())
+            return {};
+        const VermoegensaufstellungErgebnis e = VermoegensaufstellungSchreiben(kopf, akte, ziel, jetzt.date());
+        if (!e.hindernis.isEmpty())
+            return e.hindernis;
+        const QString pfad = QDir::toNativeSeparators(e.pfad);
+        const QString text =
+            DokumentOeffnen(e.pfad)
+                ? QStringLiteral("Vermögensaufstellung wurde erstellt:\n\n") + pfad
+                : QStringLiteral("Die ODT-Datei wurde erstellt, konnte aber nicht automatisch geöffnet werden:\n\n") + pfad
+                      + QStringLiteral("\n\nBitte prüfen, ob LibreOffice installiert oder mit .odt verknüpft ist.");
+        // The final message waits for the PDF; the window stays usable meanwhile.
+        PdfBeilegen(e.pfad, [text](const QString &zusatz) { messages().showMessage(text + zusatz); });
+    } catch (const std::exception &e) {
+        messages().showMessage(QStringLiteral("Fehler beim Erstellen der Vermögensaufstellung:\n\n") + failureText(e));
+    }
+    return {};
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The commands of the court letters made on the letter kit: they read the current
+// ward's letterhead, ask where to save, open the document, put a PDF beside it when
+// the profile asks for it and tell what happened.
+#include <QString>
+
+// The menu command "Aufwandspauschale": checks, writes letter and data file into the
+// ward's folder, opens the letter, and then tells the user where the files are (that
+// message comes when the PDF is done). Never raises.
+void AufwandspauschaleErstellen();
+
+// The command of the "Vermögen" tab: asks for the target file, writes and opens the
+// statement; the final message comes when the PDF is done. Returns what stops it
+// before that (no data module, no ward, no profile), for the window to show; empty
+// when it went ahead or the user cancelled. Never raises.
+QString VermoegensaufstellungErstellen();

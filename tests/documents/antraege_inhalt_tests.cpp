@@ -1,0 +1,54 @@
+// The content.xml of the three court letters for the sample ward, byte for byte
+// against the files in tests/data/briefe (see the README there for how they were made).
+#include "antraegetest.h"
+
+#include "documents/aufwandspauschale.h"
+#include "documents/dokumentablage.h"
+#include "documents/verguetungsantrag.h"
+#include "documents/vermoegensaufstellung.h"
+#include "store/aktenlesen.h"
+
+namespace {
+
+class BriefInhalt : public AntragTest {
+protected:
+    // Compares the stored part with the golden file. With KURAVIO_BRIEFE_AUSGABE set to a
+    // folder, the part made is put there as well (to look at, or to make the files anew).
+    void vergleiche(const QString &odt, const QString &golden) {
+        ASSERT_TRUE(QFile::exists(odt)) << odt.toStdString();
+        const QByteArray ist = ZipReader(odt).read("content.xml");
+        const QString soll = testsupport::testDataDir() + "/briefe/" + golden;
+        const QByteArray erwartet = testsupport::readAll(soll);
+        if (const QString aus = qEnvironmentVariable("KURAVIO_BRIEFE_AUSGABE"); !aus.isEmpty())
+            testsupport::writeAll(aus + "/" + golden, ist);
+        EXPECT_TRUE(ist == erwartet) << golden.toStdString() << " differs from the golden file";
+    }
+};
+
+} // namespace
+
+TEST_F(BriefInhalt, Aufwandspauschale) {
+    beispielDaten();
+    const AufwandspauschaleErgebnis e = AufwandspauschaleSchreiben(BriefkopfLesen(m(), 7), basis, clockNow());
+    ASSERT_EQ(e.hindernis, QString());
+    EXPECT_EQ(e.briefPfad, basis + "/Aufwandspauschale_Müller_Anna_20260305_142501.odt");
+    vergleiche(e.briefPfad, "aufwandspauschale.content.xml");
+}
+
+TEST_F(BriefInhalt, Vermoegensaufstellung) {
+    beispielDaten();
+    const akte::Briefkopf kopf = BriefkopfLesen(m(), 7);
+    const QString ziel = basis + "/" + VermoegensaufstellungDateiName(kopf, clockNow());
+    const VermoegensaufstellungErgebnis e = VermoegensaufstellungSchreiben(kopf, AkteLesen(m(), 7), ziel, clockToday());
+    ASSERT_EQ(e.hindernis, QString());
+    vergleiche(e.pfad, "vermoegensaufstellung.content.xml");
+}
+
+TEST_F(BriefInhalt, Verguetungsantrag) {
+    beispielDaten();
+    verguetungsFakten();
+    VerguetungsantragErgebnis e;
+    VerguetungsantragErstellen(m(), 1, [&](const VerguetungsantragErgebnis &x) { e = x; });
+    ASSERT_TRUE(e.erstellt) << e.meldung.toStdString();
+    vergleiche(e.odtPfad, "verguetungsantrag.content.xml");
+}
