@@ -8,6 +8,7 @@
 #include "documents/dokumentablage.h"
 #include "documents/odtpaket.h"
 #include "documents/pdfexport.h"
+#include "store/gerichtspost.h"
 
 #include <QDir>
 #include <QFile>
@@ -144,6 +145,17 @@ public:
         w.writeTextElement(QStringLiteral("code"), wert);
         zu();
     }
+    // The court as code of GDS.Gerichte inside the given choice element.
+    void gericht(const QString &huelle, const QString &listVersionID, const QString &wert) {
+        auf(huelle);
+        code(QStringLiteral("gericht"), listVersionID, wert);
+        zu();
+    }
+    void aktenzeichen(const QString &az) {
+        auf(QStringLiteral("auswahl_aktenzeichen"));
+        text(QStringLiteral("aktenzeichen.freitext"), az);
+        zu();
+    }
     void person(const NachrichtPerson &p) {
         auf(QStringLiteral("natuerlichePerson"));
         auf(QStringLiteral("vollerName"));
@@ -188,16 +200,12 @@ QByteArray XJustizNachrichtXml(const GerichtsNachrichtEingabe &e, const XJustizV
     x.zu();
     x.auf(QStringLiteral("empfaenger"));
     x.auf(QStringLiteral("informationen"));
-    x.auf(QStringLiteral("auswahl_kommunikationspartner"));
-    x.code(QStringLiteral("gericht"), v.codelisteGerichte, e.gerichtCode.trimmed());
-    x.zu();
+    x.gericht(QStringLiteral("auswahl_kommunikationspartner"), v.codelisteGerichte, e.gerichtCode.trimmed());
     x.auf(QStringLiteral("auswahl_verweisGrunddaten"));
     x.text(QStringLiteral("ref.instanznummer"), QStringLiteral("1"));
     x.zu();
     x.zu();
-    x.auf(QStringLiteral("auswahl_aktenzeichen"));
-    x.text(QStringLiteral("aktenzeichen.freitext"), az);
-    x.zu();
+    x.aktenzeichen(az);
     x.zu();
     x.auf(QStringLiteral("herstellerinformation"));
     x.text(QStringLiteral("nameDesProdukts"), QStringLiteral("Kuravio"));
@@ -210,13 +218,9 @@ QByteArray XJustizNachrichtXml(const GerichtsNachrichtEingabe &e, const XJustizV
     x.auf(QStringLiteral("verfahrensdaten"));
     x.auf(QStringLiteral("instanzdaten"));
     x.text(QStringLiteral("instanznummer"), QStringLiteral("1"));
-    x.auf(QStringLiteral("auswahl_instanzbehoerde"));
-    x.code(QStringLiteral("gericht"), v.codelisteGerichte, e.gerichtCode.trimmed());
-    x.zu();
+    x.gericht(QStringLiteral("auswahl_instanzbehoerde"), v.codelisteGerichte, e.gerichtCode.trimmed());
     x.auf(QStringLiteral("aktenzeichen"));
-    x.auf(QStringLiteral("auswahl_aktenzeichen"));
-    x.text(QStringLiteral("aktenzeichen.freitext"), az);
-    x.zu();
+    x.aktenzeichen(az);
     x.zu();
     x.auf(QStringLiteral("verfahrensgegenstand"));
     x.text(QStringLiteral("gegenstand"), QStringLiteral("Betreuungssache"));
@@ -286,11 +290,8 @@ QString eingabeFehler(const GerichtsNachrichtEingabe &e) {
         return QStringLiteral("Für das Gericht „%1“ ist keine Gerichtskennung (Codeliste GDS.Gerichte) eingetragen. "
                               "Ohne sie kann keine Nachricht an das Gericht geschrieben werden.")
             .arg(e.gerichtName.trimmed());
-    static const QRegularExpression code(QStringLiteral("^[A-Z][A-Z0-9]{1,9}$"));
-    if (!code.match(e.gerichtCode.trimmed()).hasMatch())
-        return QStringLiteral("Die Gerichtskennung „%1“ des Gerichts „%2“ ist keine Kennung der Codeliste "
-                              "GDS.Gerichte (z. B. „R3306“).")
-            .arg(e.gerichtCode.trimmed(), e.gerichtName.trimmed());
+    if (const QString f = GerichtsKennungFehler(e.gerichtCode); !f.isEmpty())
+        return QStringLiteral("Gericht „%1“: %2").arg(e.gerichtName.trimmed(), f);
     if (GerichtsNamensTeil(e.aktenzeichen).isEmpty())
         return QStringLiteral("Ohne Aktenzeichen des Gerichts kann keine Nachricht geschrieben werden.");
     if (e.betreuter.nachname.trimmed().isEmpty() || e.betreuer.nachname.trimmed().isEmpty())
