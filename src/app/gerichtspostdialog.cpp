@@ -171,7 +171,7 @@ void AnDasGerichtSenden(QWidget *eltern) {
             betreuter = b;
     QVector<akte::Gerichtsakte> gerichte;
     for (const akte::Gerichtsakte &g : bestand.gerichtsakten)
-        if (g.betreuteId == id && !g.name.trimmed().isEmpty())
+        if (akte::gehoertZu(g.betreuteId, id) && !g.name.trimmed().isEmpty())
             gerichte.append(g);
     const QString name = (betreuter.vorname + QLatin1Char(' ') + betreuter.nachname).trimmed();
     if (gerichte.isEmpty()) {
