@@ -54,13 +54,17 @@ bool auswaehlen(QWidget *eltern, const QVector<akte::Gerichtsakte> &gerichte, co
     code->setToolTip(GerichtsKennungHilfe());
     auto *hilfe = new QLabel(GerichtsKennungHilfe(), &d);
     hilfe->setWordWrap(true);
-    const auto kennungZeigen = [&] {
-        code->setText(DataModule3 ? GerichtsKennung(*DataModule3, gericht->currentText()) : QString());
-    };
-    kennungZeigen();
-    QObject::connect(gericht, &QComboBox::currentIndexChanged, &d, kennungZeigen);
-    auto *az = new QLineEdit(aktenzeichen, &d);
+    auto *az = new QLineEdit(&d);
     az->setObjectName(QStringLiteral("EditAktenzeichen"));
+    // The court's code and its file number for the ward follow the court chosen.
+    const auto gerichtZeigen = [&] {
+        code->setText(DataModule3 ? GerichtsKennung(*DataModule3, gericht->currentText()) : QString());
+        const int i = gericht->currentIndex();
+        const QString nzs = i >= 0 && i < gerichte.size() ? gerichte.at(i).nzs.trimmed() : QString();
+        az->setText(nzs.isEmpty() ? aktenzeichen : nzs);
+    };
+    gerichtZeigen();
+    QObject::connect(gericht, &QComboBox::currentIndexChanged, &d, gerichtZeigen);
     auto *art = new QLineEdit(QStringLiteral("Schreiben"), &d);
     art->setObjectName(QStringLiteral("EditArt"));
     form->addRow(QStringLiteral("Gericht:"), gericht);

@@ -1,10 +1,8 @@
 // "An das Gericht senden...": the guardian picks documents and the court in the
 // dialog, enters the court's code once, and gets a message folder that validates,
 // recorded with the ward and opened; without a code the command names the court.
-#include <gtest/gtest.h>
+#include "appwintest.h"
 
-#include "app/form4.h"
-#include "app/kuravioapp.h"
 #include "documents/dokumentablage.h"
 #include "documents/office.h"
 #include "platform/clock.h"
@@ -43,9 +41,13 @@ protected:
         setAnwendungBeendenForTesting([] {});
         modul = new TDataModule3;
         form = new TForm4;
+        // The guardian's name as the profile window keeps it.
         setze(modul->cdsUserDat, {{"Vorname", "Jana"}, {"Nachname", "Beispiel"}});
-        setze(modul->cdsBetreute, {{"Vorname", "Erika"}, {"Nachname", "Mustermann"}, {"Aktenzeichen", "XVII 123/26"}});
-        setze(modul->cdsAmtsgericht, {{"Name", "Amtsgericht Köln"}});
+        // The ward and her court, entered through the window.
+        form->show();
+        neuerSatz(form, 0, "DBNavigator1", modul->dsBetreute,
+                  {{"Vorname", "Erika"}, {"Nachname", "Mustermann"}});
+        neuerSatz(form, 1, "DBNavigator2", modul->dsAmtsgericht, {{"Name", "Amtsgericht Köln"}, {"NZS", "XVII 123/26"}});
         ordner = BetreutenAblage();
         for (const char *name : {"Jahresbericht 2026.pdf", "Anlage.pdf"})
             QFile::copy(testsupport::testDataDir() + "/xjustiz/pdfa_mit_schrift.pdf", ordner + "/" + name);
