@@ -1,6 +1,10 @@
 // File-name parts and the report builder's text helpers.
 #include "documents/berichtbauer.h"
 #include "documents/dateiname.h"
+#include "documents/dokumentablage.h"
+#include "testsupport.h"
+
+#include <QFileInfo>
 
 #include "qstringprint.h"
 
@@ -123,4 +127,18 @@ TEST(DateiName, GerichtsDateiNamenNieDoppelt) {
     EXPECT_TRUE(namen[6].endsWith("_2.pdf")) << namen[6].toStdString();
     for (const QString &n : namen)
         EXPECT_LE(n.size(), kGerichtsDateiNameMax) << n.toStdString();
+}
+
+// The documents the program names itself get names the courts accept; a taken name
+// gets "_2" within the limit.
+TEST(DateiName, FreierDokumentPfadNachGerichtsregeln) {
+    const QString ordner = testsupport::freshDir("freier_pfad");
+    const QString basis = "Jahresbericht_von Albers_Anna Maria 04.05.2026";
+    const QString erster = FreierDokumentPfad(ordner, basis);
+    EXPECT_EQ(erster, ordner + "/Jahresbericht_von_Albers_Anna_Maria_04_05_2026.odt");
+    testsupport::writeAll(erster, "x");
+    EXPECT_EQ(FreierDokumentPfad(ordner, basis), ordner + "/Jahresbericht_von_Albers_Anna_Maria_04_05_2026_2.odt");
+    const QString lang = FreierDokumentPfad(ordner, "Bericht_" + QString(100, 'x') + "_20260504");
+    EXPECT_EQ(QFileInfo(lang).fileName().size(), kGerichtsDateiNameMax);
+    EXPECT_TRUE(lang.endsWith("_20260504.odt")) << lang.toStdString();
 }
