@@ -79,6 +79,11 @@ QString gekuerzt(const QString &basis, const QString &endung) {
     while (ende.startsWith(QLatin1Char('_')))
         ende.remove(0, 1);
     QString anfang = basis.left(platz - int(ende.size()) - 1);
+    // A word cut in two at the start's end goes whole, unless it is a long one.
+    const qsizetype trenner = std::max(anfang.lastIndexOf(QLatin1Char('_')), anfang.lastIndexOf(QLatin1Char('-')));
+    const QChar danach = basis.at(anfang.size());
+    if (danach != QLatin1Char('_') && danach != QLatin1Char('-') && trenner > 0 && anfang.size() - trenner <= 12)
+        anfang.truncate(trenner);
     while (anfang.endsWith(QLatin1Char('_')))
         anfang.chop(1);
     return anfang + QLatin1Char('_') + ende;
