@@ -11,6 +11,8 @@
 #include "store/datamodule.h"
 #include "store/gerichtspost.h"
 
+#include "dataset/dataset.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -19,6 +21,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -235,4 +238,54 @@ void AnDasGerichtSenden(QWidget *eltern) {
         fertigstellen(e, *ergebnis, id);
     });
     arbeit->start();
+}
+
+QWidget *GerichtsKennungZeile(DataSource *gericht) {
+    auto *zeile = new QWidget;
+    zeile->setObjectName(QStringLiteral("GerichtsKennungZeile"));
+    auto *v = new QVBoxLayout(zeile);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto *h = new QHBoxLayout;
+    auto *edit = new QLineEdit(zeile);
+    edit->setObjectName(QStringLiteral("EditGerichtKennung"));
+    edit->setToolTip(GerichtsKennungHilfe());
+    edit->setMaxLength(10);
+    h->addWidget(new QLabel(QStringLiteral("Gerichtskennung (GDS.Gerichte):"), zeile));
+    h->addWidget(edit, 1);
+    v->addLayout(h);
+    auto *hilfe = new QLabel(GerichtsKennungHilfe(), zeile);
+    hilfe->setWordWrap(true);
+    v->addWidget(hilfe);
+
+    const auto name = [gericht]() -> QString {
+        Dataset *ds = gericht ? gericht->dataSet() : nullptr;
+        Field *f = ds && ds->isActive() ? ds->findField(QStringLiteral("Name")) : nullptr;
+        return f ? f->asString().simplified() : QString();
+    };
+    const auto zeigen = [edit, name] {
+        const QString n = name();
+        edit->setEnabled(!n.isEmpty());
+        edit->setText(DataModule3 && !n.isEmpty() ? GerichtsKennung(*DataModule3, n) : QString());
+    };
+    if (gericht) {
+        QObject::connect(gericht, &DataSource::dataChanged, edit, zeigen);
+        QObject::connect(gericht, &DataSource::recordChanged, edit, zeigen);
+    }
+    auto meldet = std::make_shared<bool>(false);
+    QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit, name, zeigen, meldet] {
+        const QString n = name();
+        if (*meldet || !DataModule3 || n.isEmpty() || edit->text().trimmed() == GerichtsKennung(*DataModule3, n))
+            return;
+        try {
+            GerichtsKennungSetzen(*DataModule3, n, edit->text().trimmed());
+        } catch (const std::exception &x) {
+            // The box takes the focus: that must not report the same again.
+            *meldet = true;
+            messages().showError(failureText(x));
+            *meldet = false;
+            zeigen();
+        }
+    });
+    zeigen();
+    return zeile;
 }

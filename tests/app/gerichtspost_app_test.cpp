@@ -106,6 +106,27 @@ TEST_F(GerichtspostFenster, WithoutCodeTheCommandNamesTheCourt) {
         "Für das Gericht „Amtsgericht Köln“ ist keine Gerichtskennung (Codeliste GDS.Gerichte) eingetragen."))
         << msgs.texts()[0].toStdString();
     EXPECT_FALSE(QFileInfo::exists(DataDir() + "Gerichtspost/2026-05-04_XVII_123-26_Schreiben"));
+
+    // Entered once on the court tab, the code is the court's: the dialog shows it.
+    auto *kennung = form->findChild<QLineEdit *>("EditGerichtKennung");
+    ASSERT_NE(kennung, nullptr);
+    form->findChild<QTabWidget *>("PageControl1")->setCurrentIndex(1);
+    tippe(kennung, "r3306");
+    ASSERT_EQ(msgs.texts().size(), 2);
+    EXPECT_EQ(msgs.texts()[1], "„r3306“ ist keine Gerichtskennung der Codeliste GDS.Gerichte (z. B. „R3306“).");
+    EXPECT_EQ(kennung->text(), "");
+    tippe(kennung, "R3306");
+    kennung->clearFocus();
+    EXPECT_EQ(GerichtsKennung(*modul, "Amtsgericht Köln"), "R3306");
+    QString gezeigt;
+    msgs.log.clear();
+    sende([&](QDialog *d) {
+        gezeigt = d->findChild<QLineEdit *>("EditGerichtsKennung")->text();
+        waehle(d, {"Anlage.pdf"});
+    });
+    EXPECT_EQ(gezeigt, "R3306");
+    ASSERT_EQ(msgs.texts().size(), 1);
+    EXPECT_TRUE(msgs.texts()[0].startsWith("Die Nachricht an das Amtsgericht Köln")) << msgs.texts()[0].toStdString();
 }
 
 TEST_F(GerichtspostFenster, WritesRecordsAndOpensTheMessage) {
