@@ -4,6 +4,7 @@
 #include "amtsendedialog.h"
 #include "buerobetrieb.h"
 #include "form4_schluessel.h"
+#include "gerichtspostdialog.h"
 #include "kontaktetab.h"
 #include "verguetungsfenster.h"
 #include "vonwindows.h"
@@ -94,6 +95,7 @@ void TForm4::bauMenue() {
         neuerEintrag(Bericht1, "KontoSelbstverwaltung1", QStringLiteral("Konto Selbstverwaltung"));
     connect(KontoSelbstverwaltung1, &QAction::triggered, this, &TForm4::KontoSelbstverwaltung1Click);
     BerichtMenueKontakteEinrichten(Bericht1);
+    GerichtspostMenueEinrichten(Bericht1);
 
     Backup1 = MainMenu1->addMenu(QStringLiteral("Backup"));
     Backup1->setObjectName(QStringLiteral("Backup1"));

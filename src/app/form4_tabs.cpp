@@ -3,6 +3,7 @@
 #include "form4.h"
 #include "buchungszuordnungleiste.h"
 #include "fristentabelle.h"
+#include "gerichtspostdialog.h"
 #include "kontaktetab.h"
 
 #include "beschriftungen.h"
@@ -497,6 +498,7 @@ QWidget *TForm4::bauTabAmtsgericht() {
     mitte->addWidget(gericht, 1);
     mitte->addWidget(telefon, 1);
     v->addLayout(mitte);
+    v->addWidget(GerichtsKennungZeile(court));
     v->addWidget(s.memoGruppe(QStringLiteral("Bemerkungen"), court, QStringLiteral("Bemerkung")), 1);
     return seitenRahmen("TabSheetAmtsgericht", inhalt);
 }

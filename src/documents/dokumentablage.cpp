@@ -125,9 +125,10 @@ QString BetreutenAblage() {
 }
 
 QString FreierDokumentPfad(const QString &ordner, const QString &basis) {
-    QString pfad = QDir(ordner).filePath(basis + QStringLiteral(".odt"));
+    // Named as the courts accept it: the document may be sent electronically.
+    QString pfad = QDir(ordner).filePath(GerichtsDateiName(basis + QStringLiteral(".odt")));
     for (int n = 2; QFileInfo::exists(pfad); ++n)
-        pfad = QDir(ordner).filePath(QStringLiteral("%1_%2.odt").arg(basis).arg(n));
+        pfad = QDir(ordner).filePath(GerichtsDateiName(QStringLiteral("%1_%2.odt").arg(basis).arg(n)));
     NutzerZielPruefen(pfad);
     return pfad;
 }
@@ -143,7 +144,7 @@ QString OdtZielErfragen(const QString &titel, const QString &dateiName, const QS
     anfrage.title = titel;
     anfrage.filter = QStringLiteral("LibreOffice Writer Dokument (*.odt)|*.odt");
     anfrage.defaultExtension = QStringLiteral("odt");
-    anfrage.proposedName = dateiName;
+    anfrage.proposedName = dateiName.isEmpty() ? dateiName : GerichtsDateiName(dateiName);
     anfrage.initialFolder = ordner.isEmpty() ? BetreutenAblage() : ordner;
     const QString gewaehlt = SpeicherortErfragen(anfrage);
     if (gewaehlt.isEmpty())

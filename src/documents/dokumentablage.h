@@ -41,12 +41,14 @@ QString BetreutenOrdnerName(const QString &nachname, const QString &vorname, int
 QString BetreutenAblage();
 // The documents folder itself, checked and created (for documents of all wards).
 QString DokumentAblageAngelegt();
-// "<basis>.odt" in the folder, or "<basis>_2.odt", … when that name is taken; checked
+// "<basis>.odt" in the folder, or "<basis>_2.odt", … when that name is taken, each
+// named as the courts accept it (GerichtsDateiName, dateiname.h); checked
 // like every path the guardian chooses (AppError with the reason).
 QString FreierDokumentPfad(const QString &ordner, const QString &basis);
 // `path` with ".odt" appended unless it already ends so (letter case ignored).
 QString MitOdtEndung(const QString &path);
-// Asks for the target file with the given title and proposed file name ("" when the
+// Asks for the target file with the given title and proposed file name, proposed as
+// the courts accept it (GerichtsDateiName; what the guardian types stays) ("" when the
 // user cancels). The answer ends in ".odt" (letter case kept; appended when missing).
 // Replacing an existing file is asked for: a document may have been completed by hand.
 // The dialog starts in `ordner`, or in the documents folder when that is empty.

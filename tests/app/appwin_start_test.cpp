@@ -96,7 +96,8 @@ TEST_F(StartTest, FirstStartRepairLoginWorkAndEndWithProtectedFiles) {
                 eintraege << a->text().remove('&');
         EXPECT_EQ(eintraege, QStringList({"AI Prompt erstellen", "AI Verbinden", "e-Porto", "Aufwandspauschale",
                                           "Vergütung", "Konto Selbstverwaltung",
-                                          "Anfangsbericht mit Vermögensverzeichnis...", "Jahresbericht..."}));
+                                          "Anfangsbericht mit Vermögensverzeichnis...", "Jahresbericht...",
+                                          "An das Gericht senden..."}));
 
         // Two wards, each with a court record, entered through the window.
         TDataModule3 *m = f.dataModule;

@@ -134,7 +134,8 @@ TEST_F(MainWindowTest, WindowAndMenusCarryTheirNamesCaptionsAndOrder) {
           {"Verguetung1", "Vergütung"},
           {"KontoSelbstverwaltung1", "Konto Selbstverwaltung"},
           {"Anfangsbericht1", "Anfangsbericht mit Vermögensverzeichnis..."},
-          {"Jahresbericht1", "Jahresbericht..."}}},
+          {"Jahresbericht1", "Jahresbericht..."},
+          {"AnDasGerichtSenden1", "An das Gericht senden..."}}},
         {"Backup1",
          "Backup",
          {{"XMLBackup1", "XML-Backup erstellen"},
@@ -200,7 +201,7 @@ TEST_F(MainWindowTest, ShowingAgainAddsNoMenuEntry) {
     form->hide();
     form->show();
     // One entry for the prompt, also after the setup sequence has run twice.
-    ASSERT_EQ(form->Bericht1->actions().size(), 8); // with "Vergütung" and the two reports
+    ASSERT_EQ(form->Bericht1->actions().size(), 9); // with "Vergütung", the two reports and the court post
     EXPECT_EQ(form->Bericht1->actions().first()->text(), "AI Prompt erstellen");
     EXPECT_EQ(form->ChatGPTPrompt1, form->AIPromterstellen1);
     EXPECT_EQ(form->Program1->actions().size(), 4);

@@ -255,16 +255,16 @@ TEST_F(Vermoegen, FilterAndPositionAreRestored) {
 TEST_F(Vermoegen, FileNamesFromTheWardsName) {
     struct Fall {
         QVariant vorname, nachname;
-        const char *teil;
+        const char *datei;  // as the courts accept it: no blank, no run of "_"
         const char *ordner; // the ward's folder, named from the same fields
     };
     const Fall faelle[] = {
-        {"A:B", "C/D", "C_D_A_B", "C_D_A_B_7"},
-        {QVariant(), QVariant(), "_", "7"}, // "Vermoegensaufstellung___20260305_142501.odt"
-        {"Anna\nMaria", "Müller", "Müller_Anna Maria", "Müller_Anna Maria_7"},
+        {"A:B", "C/D", "Vermoegensaufstellung_C_D_A_B_20260305_142501.odt", "C_D_A_B_7"},
+        {QVariant(), QVariant(), "Vermoegensaufstellung_20260305_142501.odt", "7"},
+        {"Anna\nMaria", "Müller", "Vermoegensaufstellung_Müller_Anna_Maria_20260305_142501.odt", "Müller_Anna Maria_7"},
     };
     for (const Fall &f : faelle) {
-        SCOPED_TRACE(f.teil);
+        SCOPED_TRACE(f.datei);
         TearDown();
         SetUp();
         beispielDaten();
@@ -272,7 +272,7 @@ TEST_F(Vermoegen, FileNamesFromTheWardsName) {
         setze(m().cdsBetreute, "Nachname", f.nachname);
         VermoegensaufstellungErstellen();
         EXPECT_EQ(dateienIn(basis + "/Dokumente/Kuravio/" + QString::fromUtf8(f.ordner)),
-                  QStringList{QFileInfo(ziel(QString::fromUtf8(f.teil))).fileName()});
+                  QStringList{QString::fromUtf8(f.datei)});
     }
 }
 

@@ -2,6 +2,10 @@
 #include "documents/briefsatz.h"
 #include "documents/berichtbauer.h"
 #include "documents/dateiname.h"
+#include "documents/dokumentablage.h"
+#include "testsupport.h"
+
+#include <QFileInfo>
 
 #include "qstringprint.h"
 
@@ -82,4 +86,60 @@ TEST(BerichtText, PrefixRemoval) {
     EXPECT_EQ(BA_PrefixEntfernen("CDSUSERDATtelefon", "cdsUserDat"), "telefon");
     EXPECT_EQ(BA_PrefixEntfernen("cdsUserDat", "cdsUserDat"), "cdsUserDat");
     EXPECT_EQ(BA_PrefixEntfernen("Telefon", "cdsUserDat"), "Telefon");
+}
+
+// Names the courts' systems accept: letters of the German alphabet, digits, "_" and
+// "-", one dot before the extension, at most 90 characters.
+TEST(DateiName, GerichtsDateiNamen) {
+    const QString lang91 = "Jahresbericht_" + QString(51, 'x') + "_Mustermann_2026-05-04.pdf";
+    ASSERT_EQ(lang91.size(), 91);
+    struct Case {
+        QString in, out;
+    };
+    const Case cases[] = {
+        {"XVII 123/26.pdf", "XVII_123-26.pdf"},
+        {"Bericht Müller Jürgen Öß Ä Ü.odt", "Bericht_Müller_Jürgen_Öß_Ä_Ü.odt"},
+        {"Bericht 04.05.2026.PDF", "Bericht_04_05_2026.pdf"},
+        {"Termin 10:15 Uhr.odt", "Termin_10_15_Uhr.odt"},
+        {"René & Zoë (Kopie).pdf", "Rene_Zoe_Kopie.pdf"},
+        {"a\\b*c?\"d<e>f|g.pdf", "a-b_c_d_e_f_g.pdf"},
+        {"  .pdf", "Dokument.pdf"},
+        {"ohne Endung", "ohne_Endung"},
+        {lang91, "Jahresbericht_" + QString(50, 'x') + "_Mustermann_2026-05-04.pdf"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.in.toStdString());
+        const QString out = GerichtsDateiName(c.in);
+        EXPECT_EQ(out, c.out);
+        EXPECT_LE(out.size(), kGerichtsDateiNameMax);
+        EXPECT_LE(out.count('.'), 1);
+    }
+    EXPECT_EQ(GerichtsNamensTeil("XVII 123/26"), "XVII_123-26");
+    EXPECT_EQ(GerichtsDateiName("Bericht_" + lang91).size(), kGerichtsDateiNameMax);
+}
+
+TEST(DateiName, GerichtsDateiNamenNieDoppelt) {
+    const QString lang = QString(100, 'a') + ".pdf";
+    const QStringList namen = EindeutigeGerichtsDateiNamen(
+        {"Bericht.pdf", "Bericht.pdf", "bericht.PDF", "Bericht:.pdf", "Bericht/.pdf", lang, lang});
+    EXPECT_EQ(namen.mid(0, 5),
+              (QStringList{"Bericht.pdf", "Bericht_2.pdf", "bericht_3.pdf", "Bericht_4.pdf", "Bericht-.pdf"}));
+    EXPECT_NE(namen[5], namen[6]);
+    EXPECT_TRUE(namen[6].endsWith("_2.pdf")) << namen[6].toStdString();
+    for (const QString &n : namen)
+        EXPECT_LE(n.size(), kGerichtsDateiNameMax) << n.toStdString();
+}
+
+// The documents the program names itself get names the courts accept; a taken name
+// gets "_2" within the limit.
+TEST(DateiName, FreierDokumentPfadNachGerichtsregeln) {
+    const QString ordner = testsupport::freshDir("freier_pfad");
+    const QString basis = "Jahresbericht_von Albers_Anna Maria 04.05.2026";
+    const QString erster = FreierDokumentPfad(ordner, basis);
+    EXPECT_EQ(erster, ordner + "/Jahresbericht_von_Albers_Anna_Maria_04_05_2026.odt");
+    testsupport::writeAll(erster, "x");
+    EXPECT_EQ(FreierDokumentPfad(ordner, basis), ordner + "/Jahresbericht_von_Albers_Anna_Maria_04_05_2026_2.odt");
+    const QString lang = FreierDokumentPfad(ordner, "Bericht_" + QString(100, 'x') + "_20260504");
+    EXPECT_EQ(QFileInfo(lang).fileName().size(), kGerichtsDateiNameMax);
+    EXPECT_TRUE(lang.endsWith("_20260504.odt")) << lang.toStdString();
 }

@@ -34,7 +34,7 @@ TEST_F(KontoSelbstverwaltung, DeclarationOfTheCurrentWard) {
     EXPECT_EQ(r.filter, "LibreOffice Writer Dokument (*.odt)|*.odt");
     EXPECT_EQ(r.defaultExtension, "odt");
     EXPECT_EQ(r.proposedName,
-              "Konto_Selbstverwaltung_Jürgen Özdemir_im Berichtszeitraum vom 01.01.2024 bis 31.12.2024.odt");
+              "Konto_Selbstverwaltung_Jürgen_Özdemir_im_Berichtszeitraum_vom_01_2024_bis_31_12_2024.odt");
     EXPECT_EQ(r.initialFolder,
               QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/Kuravio/Özdemir_Jürgen_" + QString::number(id));
     EXPECT_EQ(meldungen.texts(),
@@ -95,7 +95,7 @@ TEST_F(KontoSelbstverwaltung, SparseCourtRecordAndFallbacks) {
     dialoge.answers.enqueue(datei);
     KontoSelbstverwaltungErstellen();
     EXPECT_EQ(dialoge.log[0].request.proposedName,
-              "Konto_Selbstverwaltung_betreute Person_im Berichtszeitraum bis zum 31.12.2024.odt");
+              "Konto_Selbstverwaltung_betreute_Person_im_Berichtszeitraum_bis_zum_31_12_2024.odt");
     EXPECT_EQ(meldungen.texts(), QStringList("Die ODT-Datei wurde erstellt, konnte aber nicht automatisch geöffnet "
                                              "werden:\n\n" + datei + ".odt"));
     const QStringList p = absaetze(datei + ".odt");

@@ -158,7 +158,7 @@ TEST_F(Rechnungslegung, DocumentOfOneAccountingYear) {
     EXPECT_EQ(r.title, "Rechnungslegung als ODT speichern");
     EXPECT_EQ(r.filter, "LibreOffice Writer Dokument (*.odt)|*.odt");
     EXPECT_EQ(r.defaultExtension, "odt");
-    EXPECT_EQ(r.proposedName, "Rechnungslegung_Erika Mustermann_01.01.2024 bis 31.12.2024.odt");
+    EXPECT_EQ(r.proposedName, "Rechnungslegung_Erika_Mustermann_01_01_2024_bis_31_12_2024.odt");
     // The dialog starts in the ward's folder of the documents folder.
     EXPECT_EQ(r.initialFolder, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
                                    "/Kuravio/Mustermann_Erika_" +
@@ -303,7 +303,7 @@ TEST_F(Rechnungslegung, NamelessWardWithoutPeriodOrYear) {
     dialoge.answers.enqueue(ausgabe + "/x.odt");
     RechnungslegungErstellen();
     ASSERT_EQ(dialoge.log.size(), 1);
-    EXPECT_EQ(dialoge.log[0].request.proposedName, "Rechnungslegung_Betreute Person_2025.odt");
+    EXPECT_EQ(dialoge.log[0].request.proposedName, "Rechnungslegung_Betreute_Person_2025.odt");
     const QStringList p = absaetze(ausgabe + "/x.odt");
     EXPECT_TRUE(p.contains("BA_Normal|Anschrift: , Bonn"));
     EXPECT_TRUE(p.contains("BA_Sum|Rechnerischer Endbestand: 0,00 €")) << "never -0,00";

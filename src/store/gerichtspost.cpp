@@ -1,0 +1,161 @@
+#include "gerichtspost.h"
+
+#include "basis/apperror.h"
+#include "datamodule.h"
+#include "dataset/dataset.h"
+#include "dataset/rowtable.h"
+#include "fristendaten.h"
+
+#include <QRegularExpression>
+
+namespace {
+const QString kKennung = QStringLiteral("cdsGerichtKennung");
+const QString kPost = QStringLiteral("cdsGerichtspost");
+
+Dataset *finde(const TDataModule3 &modul, const QString &name) {
+    return modul.findChild<Dataset *>(name, Qt::FindDirectChildrenOnly);
+}
+
+Dataset *offen(TDataModule3 &modul, const QString &name) {
+    Dataset *ds = finde(modul, name);
+    if (!ds)
+        throw AppError(QStringLiteral("Die Liste „%1“ ist nicht verfügbar.").arg(name));
+    if (!ds->isActive())
+        ds->createDataSet();
+    return ds;
+}
+
+QString schluessel(const QString &gericht) { return gericht.simplified().toCaseFolded(); }
+
+QString text(const RowTable &t, size_t r, int c) { return c < 0 ? QString() : t.value(r, c).toString(); }
+QDate datum(const RowTable &t, size_t r, int c) { return c < 0 ? QDate() : t.value(r, c).toDate(); }
+} // namespace
+
+void ErzeugeGerichtspostDatasets(TDataModule3 &modul) {
+    Dataset *k = EigenesDataset(modul, kKennung);
+    FeldMitDefinition(k, QStringLiteral("GerichtKennungID"), FieldType::AutoInc, 0, true);
+    FeldMitDefinition(k, QStringLiteral("Gericht"), FieldType::String, 100);
+    FeldMitDefinition(k, QStringLiteral("Code"), FieldType::String, 10);
+    EigeneDateiImDatenordner(k);
+
+    Dataset *p = EigenesDataset(modul, kPost);
+    FeldMitDefinition(p, QStringLiteral("GerichtspostID"), FieldType::AutoInc, 0, true);
+    FeldMitDefinition(p, QStringLiteral("BetreuteID"), FieldType::Integer);
+    FeldMitDefinition(p, QStringLiteral("Gericht"), FieldType::String, 100);
+    FeldMitDefinition(p, QStringLiteral("Aktenzeichen"), FieldType::String, 50);
+    FeldMitDefinition(p, QStringLiteral("Dokumente"), FieldType::Memo);
+    FeldMitDefinition(p, QStringLiteral("Ordner"), FieldType::String, 250);
+    FeldMitDefinition(p, QStringLiteral("Gesendet"), FieldType::Date);
+    FeldMitDefinition(p, QStringLiteral("Eingang"), FieldType::Date);
+    EigeneDateiImDatenordner(p);
+}
+
+QString GerichtsKennungHilfe() {
+    return QStringLiteral("Die Gerichtskennung steht in der amtlichen Codeliste „GDS.Gerichte“ (XJustiz), "
+                          "veröffentlicht im XRepository (www.xrepository.de, Kennung "
+                          "urn:xoev-de:xjustiz:codeliste:gds.gerichte), z. B. „R3306“ für das Amtsgericht Köln.");
+}
+
+QString GerichtsKennungFehler(const QString &code) {
+    static const QRegularExpression form(QStringLiteral("^[A-Z][A-Z0-9]{1,9}$"));
+    if (form.match(code.trimmed()).hasMatch())
+        return {};
+    return QStringLiteral("„%1“ ist keine Gerichtskennung der Codeliste GDS.Gerichte (z. B. „R3306“).").arg(code.trimmed());
+}
+
+QString GerichtsKennung(const TDataModule3 &modul, const QString &gericht) {
+    const Dataset *ds = finde(modul, kKennung);
+    if (!ds || !ds->isActive() || schluessel(gericht).isEmpty())
+        return {};
+    const int g = ds->findFieldDef(QStringLiteral("Gericht")), c = ds->findFieldDef(QStringLiteral("Code"));
+    QString code;
+    ds->forEachStored([&](const RowTable &t, size_t r) {
+        if (code.isEmpty() && schluessel(text(t, r, g)) == schluessel(gericht))
+            code = text(t, r, c).trimmed();
+    });
+    return code;
+}
+
+void GerichtsKennungSetzen(TDataModule3 &modul, const QString &gericht, const QString &code) {
+    if (!code.trimmed().isEmpty())
+        if (const QString f = GerichtsKennungFehler(code); !f.isEmpty())
+            throw AppError(f);
+    if (schluessel(gericht).isEmpty())
+        throw AppError(QStringLiteral("Das Gericht hat keinen Namen; bitte zuerst den Namen eintragen."));
+    Dataset *ds = offen(modul, kKennung);
+    Field *fGericht = ds->fieldByName(QStringLiteral("Gericht"));
+    Field *fCode = ds->fieldByName(QStringLiteral("Code"));
+    try {
+        for (ds->first(); !ds->eof(); ds->next()) {
+            if (schluessel(fGericht->asString()) != schluessel(gericht))
+                continue;
+            if (code.trimmed().isEmpty()) {
+                ds->remove();
+                return;
+            }
+            ds->edit();
+            fCode->setValue(code.trimmed());
+            ds->post();
+            return;
+        }
+        if (code.trimmed().isEmpty())
+            return;
+        ds->append();
+        fGericht->setValue(gericht.simplified());
+        fCode->setValue(code.trimmed());
+        ds->post();
+    } catch (...) {
+        if (ds->state() != DatasetState::Browse)
+            ds->cancel();
+        throw;
+    }
+}
+
+int GerichtspostEintragen(TDataModule3 &modul, const GerichtspostEintrag &e) {
+    Dataset *ds = offen(modul, kPost);
+    try {
+        ds->append();
+        ds->fieldByName(QStringLiteral("BetreuteID"))->setValue(e.betreuteId);
+        ds->fieldByName(QStringLiteral("Gericht"))->setValue(e.gericht.left(100));
+        ds->fieldByName(QStringLiteral("Aktenzeichen"))->setValue(e.aktenzeichen.left(50));
+        ds->fieldByName(QStringLiteral("Dokumente"))->setValue(e.dokumente.join(QLatin1Char('\n')));
+        ds->fieldByName(QStringLiteral("Ordner"))->setValue(e.ordner);
+        ds->fieldByName(QStringLiteral("Gesendet"))->setValue(e.gesendet);
+        if (e.eingang.isValid())
+            ds->fieldByName(QStringLiteral("Eingang"))->setValue(e.eingang);
+        ds->post();
+    } catch (...) {
+        if (ds->state() != DatasetState::Browse)
+            ds->cancel();
+        throw;
+    }
+    return ds->fieldByName(QStringLiteral("GerichtspostID"))->asInteger();
+}
+
+QVector<GerichtspostEintrag> GerichtspostDesBetreuten(const TDataModule3 &modul, int betreuteId) {
+    QVector<GerichtspostEintrag> liste;
+    const Dataset *ds = finde(modul, kPost);
+    if (!ds || !ds->isActive())
+        return liste;
+    const auto c = [ds](const char *name) { return ds->findFieldDef(QLatin1String(name)); };
+    const int id = c("GerichtspostID"), bid = c("BetreuteID"), g = c("Gericht"), az = c("Aktenzeichen"),
+              dok = c("Dokumente"), ord = c("Ordner"), ges = c("Gesendet"), ein = c("Eingang");
+    ds->forEachStored([&](const RowTable &t, size_t r) {
+        qint64 w = 0;
+        if (!t.readInt(r, bid, w) || w != betreuteId)
+            return;
+        GerichtspostEintrag e;
+        qint64 schluessel = 0;
+        t.readInt(r, id, schluessel);
+        e.id = int(schluessel);
+        e.betreuteId = betreuteId;
+        e.gericht = text(t, r, g);
+        e.aktenzeichen = text(t, r, az);
+        e.dokumente = text(t, r, dok).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        e.ordner = text(t, r, ord);
+        e.gesendet = datum(t, r, ges);
+        e.eingang = datum(t, r, ein);
+        liste.append(e);
+    });
+    return liste;
+}

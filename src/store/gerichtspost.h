@@ -1,0 +1,48 @@
+#pragma once
+// What goes to the courts electronically, kept beside the case files in files of
+// their own (so that older versions read the court and ward files as before):
+//
+// "cdsGerichtKennung" (cdsGerichtKennung.xml): the code of each court in the court
+// list GDS.Gerichte ("R3306" for the Amtsgericht Köln), entered once per court and
+// found by the court's name as the wards' court records give it. Rows: GerichtKennungID,
+// Gericht, Code.
+//
+// "cdsGerichtspost" (cdsGerichtspost.xml): every message written for a ward. Rows:
+// GerichtspostID, BetreuteID, Gericht, Aktenzeichen, Dokumente (the file names, one a
+// line), Ordner (relative to the data folder), Gesendet (the day of sending),
+// Eingang (the day of the court's receipt, empty until entered).
+//
+// No field is sensitive.
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class TDataModule3;
+class Dataset;
+
+void ErzeugeGerichtspostDatasets(TDataModule3 &modul);
+
+// Where the official list is published, for the field's help.
+QString GerichtsKennungHilfe();
+// "" when `code` has the form of a code of GDS.Gerichte (a capital letter and one to
+// nine capitals or digits, "R3306"); else why not (German).
+QString GerichtsKennungFehler(const QString &code);
+// The code entered for the court (its name compared without regard to blanks or
+// letter case); "" when none.
+QString GerichtsKennung(const TDataModule3 &modul, const QString &gericht);
+// Enters or replaces the court's code; an empty code removes it. AppError (German)
+// for a code of the wrong form or a list that cannot take it.
+void GerichtsKennungSetzen(TDataModule3 &modul, const QString &gericht, const QString &code);
+
+struct GerichtspostEintrag {
+    int id = 0, betreuteId = 0;
+    QString gericht, aktenzeichen;
+    QStringList dokumente;
+    QString ordner; // relative to the data folder
+    QDate gesendet, eingang;
+};
+// Records a message sent; returns its key. AppError (German) when it cannot.
+int GerichtspostEintragen(TDataModule3 &modul, const GerichtspostEintrag &eintrag);
+// The messages of a ward, in the order they were recorded.
+QVector<GerichtspostEintrag> GerichtspostDesBetreuten(const TDataModule3 &modul, int betreuteId);

@@ -1,0 +1,164 @@
+// "An das Gericht senden...": the guardian picks documents and the court in the
+// dialog, enters the court's code once, and gets a message folder that validates,
+// recorded with the ward and opened; without a code the command names the court.
+#include "appwintest.h"
+
+#include "documents/dokumentablage.h"
+#include "documents/office.h"
+#include "platform/clock.h"
+#include "store/datafiles.h"
+#include "store/gerichtspost.h"
+#include "store/store.h"
+#include "testsupport.h"
+#include "fakefiledialogs.h"
+#include "fakeservices.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+class GerichtspostFenster : public ::testing::Test {
+protected:
+    void SetUp() override {
+        programm = testsupport::freshDir(
+            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        setProgrammOrdnerForTesting(programm);
+        setOfficeSuchorteForTesting(OfficeSuchorte{{}, testsupport::freshDir("ohne_office")});
+        setClockForTesting(QDateTime(QDate(2026, 5, 4), QTime(10, 15)));
+        gLoadAllDataAttempted = false;
+        setAnwendungBeendenForTesting([] {});
+        modul = new TDataModule3;
+        form = new TForm4;
+        // The guardian's name as the profile window keeps it.
+        setze(modul->cdsUserDat, {{"Vorname", "Jana"}, {"Nachname", "Beispiel"}});
+        // The ward and her court, entered through the window.
+        form->show();
+        neuerSatz(form, 0, "DBNavigator1", modul->dsBetreute,
+                  {{"Vorname", "Erika"}, {"Nachname", "Mustermann"}});
+        neuerSatz(form, 1, "DBNavigator2", modul->dsAmtsgericht, {{"Name", "Amtsgericht Köln"}, {"NZS", "XVII 123/26"}});
+        ordner = BetreutenAblage();
+        for (const char *name : {"Jahresbericht 2026.pdf", "Anlage.pdf"})
+            QFile::copy(testsupport::testDataDir() + "/xjustiz/pdfa_mit_schrift.pdf", ordner + "/" + name);
+    }
+    void TearDown() override {
+        delete form;
+        delete modul;
+        setAnwendungBeendenForTesting({});
+        setOfficeSuchorteForTesting(std::nullopt);
+        setClockForTesting({});
+        setProgrammOrdnerForTesting({});
+    }
+    static void setze(Dataset *ds, const QList<QPair<const char *, QString>> &werte) {
+        if (!ds->isActive())
+            ds->createDataSet();
+        ds->append();
+        for (const auto &[feld, wert] : werte)
+            ds->fieldByName(QLatin1String(feld))->setValue(wert);
+        ds->post();
+    }
+    // Triggers the command and fills the dialog as the guardian does.
+    void sende(const std::function<void(QDialog *)> &ausfuellen) {
+        QTimer::singleShot(0, [&] {
+            auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            ausfuellen(d);
+            d->accept();
+        });
+        form->findChild<QAction *>("AnDasGerichtSenden1")->trigger();
+        for (int i = 0; i < 600 && msgs.log.isEmpty(); ++i)
+            QTest::qWait(50);
+    }
+    static void waehle(QDialog *d, const QStringList &namen) {
+        auto *liste = d->findChild<QListWidget *>("ListeDokumente");
+        // The order chosen: the annex after the report.
+        for (int i = 0; i < namen.size(); ++i) {
+            auto items = liste->findItems(namen[i], Qt::MatchExactly);
+            ASSERT_EQ(items.size(), 1);
+            liste->insertItem(i, liste->takeItem(liste->row(items[0])));
+            liste->item(i)->setCheckState(Qt::Checked);
+        }
+    }
+
+    RecordingMessages msgs;
+    RecordingShell shell;
+    RecordingFileDialogs dialoge;
+    QString programm, ordner;
+    TDataModule3 *modul = nullptr;
+    TForm4 *form = nullptr;
+};
+
+TEST_F(GerichtspostFenster, WithoutCodeTheCommandNamesTheCourt) {
+    sende([](QDialog *d) { waehle(d, {"Anlage.pdf"}); });
+    ASSERT_EQ(msgs.texts().size(), 1);
+    EXPECT_TRUE(msgs.texts()[0].startsWith(
+        "Für das Gericht „Amtsgericht Köln“ ist keine Gerichtskennung (Codeliste GDS.Gerichte) eingetragen."))
+        << msgs.texts()[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(DataDir() + "Gerichtspost/2026-05-04_XVII_123-26_Schreiben"));
+
+    // Entered once on the court tab, the code is the court's: the dialog shows it.
+    auto *kennung = form->findChild<QLineEdit *>("EditGerichtKennung");
+    ASSERT_NE(kennung, nullptr);
+    form->findChild<QTabWidget *>("PageControl1")->setCurrentIndex(1);
+    tippe(kennung, "r3306");
+    ASSERT_EQ(msgs.texts().size(), 2);
+    EXPECT_EQ(msgs.texts()[1], "„r3306“ ist keine Gerichtskennung der Codeliste GDS.Gerichte (z. B. „R3306“).");
+    EXPECT_EQ(kennung->text(), "");
+    tippe(kennung, "R3306");
+    kennung->clearFocus();
+    EXPECT_EQ(GerichtsKennung(*modul, "Amtsgericht Köln"), "R3306");
+    QString gezeigt;
+    msgs.log.clear();
+    sende([&](QDialog *d) {
+        gezeigt = d->findChild<QLineEdit *>("EditGerichtsKennung")->text();
+        waehle(d, {"Anlage.pdf"});
+    });
+    EXPECT_EQ(gezeigt, "R3306");
+    ASSERT_EQ(msgs.texts().size(), 1);
+    EXPECT_TRUE(msgs.texts()[0].startsWith("Die Nachricht an das Amtsgericht Köln")) << msgs.texts()[0].toStdString();
+}
+
+TEST_F(GerichtspostFenster, WritesRecordsAndOpensTheMessage) {
+    sende([](QDialog *d) {
+        d->findChild<QLineEdit *>("EditGerichtsKennung")->setText("R3306");
+        d->findChild<QLineEdit *>("EditArt")->setText("Jahresbericht");
+        waehle(d, {"Jahresbericht 2026.pdf", "Anlage.pdf"});
+    });
+    const QString nachricht = QDir(DataDir()).filePath("Gerichtspost/2026-05-04_XVII_123-26_Jahresbericht");
+    ASSERT_EQ(msgs.texts().size(), 1);
+    EXPECT_TRUE(msgs.texts()[0].startsWith("Die Nachricht an das Amtsgericht Köln (Aktenzeichen XVII 123/26) liegt bereit"))
+        << msgs.texts()[0].toStdString();
+    ASSERT_EQ(shell.starts.size(), 1);
+    EXPECT_EQ(QDir::cleanPath(shell.starts[0].target), QDir::cleanPath(nachricht));
+    EXPECT_TRUE(QFileInfo::exists(nachricht + "/01_Jahresbericht_2026.pdf"));
+    EXPECT_TRUE(QFileInfo::exists(nachricht + "/02_Anlage.pdf"));
+
+    QProcess p;
+    p.start("xmllint", {"--noout", "--nonet", "--schema",
+                        testsupport::testDataDir() + "/xjustiz/3.6.2/xjustiz_0005_nachrichten_3_2.xsd",
+                        nachricht + "/xjustiz_nachricht.xml"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+
+    // The code is the court's from now on, and the message is recorded with the ward.
+    EXPECT_EQ(GerichtsKennung(*modul, "Amtsgericht Köln"), "R3306");
+    const int id = modul->cdsBetreute->fieldByName("BetreuteID")->asInteger();
+    const QVector<GerichtspostEintrag> post = GerichtspostDesBetreuten(*modul, id);
+    ASSERT_EQ(post.size(), 1);
+    EXPECT_EQ(post[0].dokumente, (QStringList{"01_Jahresbericht_2026.pdf", "02_Anlage.pdf"}));
+    EXPECT_EQ(post[0].gesendet, QDate(2026, 5, 4));
+    EXPECT_EQ(post[0].ordner, "Gerichtspost/2026-05-04_XVII_123-26_Jahresbericht");
+}
+
+} // namespace
