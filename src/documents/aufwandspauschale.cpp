@@ -344,7 +344,7 @@ QString AP_MeldungOfficeFehlt() {
            + OfficeSuchorteBeschreibung().join(QLatin1Char('\n'));
 }
 
-void AufwandspauschaleErstellen() {
+void AufwandspauschaleErstellen(const std::function<void()> &geschrieben) {
     try {
         if (!AP_LibreOfficeInstalliert()) {
             messages().showMessage(AP_MeldungOfficeFehlt());
@@ -375,7 +375,11 @@ void AufwandspauschaleErstellen() {
         const QString text =
             kopf + QDir::toNativeSeparators(brief) + QStringLiteral("\n\nXML-Datei:\n") + QDir::toNativeSeparators(daten);
         // The final message waits for the PDF; the window stays usable meanwhile.
-        PdfBeilegen(brief, [text](const QString &zusatz) { messages().showMessage(text + zusatz); });
+        PdfBeilegen(brief, [text, geschrieben](const QString &zusatz) {
+            messages().showMessage(text + zusatz);
+            if (geschrieben)
+                geschrieben();
+        });
     } catch (const std::exception &e) {
         messages().showMessage(QStringLiteral("Fehler beim Erstellen des Antrags auf Aufwandspauschale:\n\n") + failureText(e));
     }

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class Dataset;
 class Field;
@@ -76,4 +77,5 @@ QString AP_MeldungOfficeFehlt();
 // The menu command "Aufwandspauschale": checks, writes letter and data file, opens
 // the letter, puts a PDF beside it when the profile asks for it, and then tells the
 // user where the files are (that message comes when the PDF is done). Never raises.
-void AufwandspauschaleErstellen();
+// `geschrieben` is called after that message.
+void AufwandspauschaleErstellen(const std::function<void()> &geschrieben = {});

@@ -301,7 +301,7 @@ void tabelleAufnehmen(const akte::Vermoegen &v, Tabelle &t) {
         t.zeilen += OdtRow3(kKeineGespeichertenAngaben, kKeineGespeichertenAngaben, kKeineGespeichertenAngaben, false);
 }
 
-void erstelle() {
+void erstelle(const std::function<void()> &geschrieben) {
     TDataModule3 &m = *DataModule3;
     Dataset *betreute = m.cdsBetreute;
     VA_Werte w;
@@ -389,12 +389,16 @@ void erstelle() {
             : QStringLiteral("Die ODT-Datei wurde erstellt, konnte aber nicht automatisch geöffnet werden:\n\n") + pfad
                   + QStringLiteral("\n\nBitte prüfen, ob LibreOffice installiert oder mit .odt verknüpft ist.");
     // The final message waits for the PDF; the window stays usable meanwhile.
-    PdfBeilegen(ziel, [text](const QString &zusatz) { messages().showMessage(text + zusatz); });
+    PdfBeilegen(ziel, [text, geschrieben](const QString &zusatz) {
+        messages().showMessage(text + zusatz);
+        if (geschrieben)
+            geschrieben();
+    });
 }
 
 } // namespace
 
-QString VermoegensaufstellungErstellen() {
+QString VermoegensaufstellungErstellen(const std::function<void()> &geschrieben) {
     if (!DataModule3)
         return QStringLiteral("DataModule3 ist nicht verfügbar.");
     Dataset *betreute = DataModule3->cdsBetreute;
@@ -419,7 +423,7 @@ QString VermoegensaufstellungErstellen() {
         for (qsizetype i = 0; i < datasets.size(); ++i)
             if (Dataset *ds = datasets[i]; !positionen[i].isNull() && ds->isActive() && ds->bookmarkValid(positionen[i]))
                 ds->gotoBookmark(positionen[i]);
-        erstelle();
+        erstelle(geschrieben);
     } catch (const std::exception &e) {
         messages().showMessage(QStringLiteral("Fehler beim Erstellen der Vermögensaufstellung:\n\n") + failureText(e));
     }

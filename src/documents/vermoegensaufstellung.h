@@ -6,6 +6,7 @@
 // the sender's name. Saved where the user chooses, as the other documents, and opened.
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class Dataset;
 
@@ -60,4 +61,5 @@ extern const QString kVermoegenOhneProfil;
 // document when the profile asks for it, and the final message comes when that is
 // done. Returns what stops it before that (no data module, no ward, no profile), for
 // the window to show; empty when it went ahead or the user cancelled. Never raises.
-QString VermoegensaufstellungErstellen();
+// `geschrieben` is called after the final message of a statement written.
+QString VermoegensaufstellungErstellen(const std::function<void()> &geschrieben = {});

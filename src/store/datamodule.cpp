@@ -8,6 +8,7 @@
 #include "kontaktdaten.h"
 #include "kontenschluessel.h"
 #include "kontobank.h"
+#include "aufgabenkreise.h"
 #include "kontostaende.h"
 #include "datafiles.h"
 #include "fristendaten.h"
@@ -105,6 +106,8 @@ TDataModule3::TDataModule3(QObject *owner) : QObject(owner) {
     ErzeugeKontostaendeDataset(*this);
     // The bank of each account, apart from its name.
     ErzeugeKontoBankDataset(*this);
+    // The guardian's tasks for each ward, as the court's order names them.
+    ErzeugeAufgabenkreiseDataset(*this);
     KontoSchluesselEinrichten(*this);
 
     try {

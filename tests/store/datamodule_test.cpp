@@ -15,7 +15,8 @@ TEST_F(DataModuleTest, ComponentsInCreationOrderAndGlobalInstance) {
         "dsPAVerfuegung", "cdsPAVerfuegung", "dsFristen",   "cdsFristen",
         "dsVerguetung", "cdsVerguetung", "dsBuchgReferenz", "cdsBuchgReferenz",
         "dsBuchgZuordnung", "cdsBuchgZuordnung", "dsBelege", "cdsBelege", "dsKategorien", "cdsKategorien",
-        "dsKontakte", "cdsKontakte", "dsKontostaende", "cdsKontostaende", "dsKontoBank", "cdsKontoBank"};
+        "dsKontakte", "cdsKontakte", "dsKontostaende", "cdsKontostaende", "dsKontoBank", "cdsKontoBank",
+        "dsAufgabenkreise", "cdsAufgabenkreise"};
     EXPECT_EQ(namen, erwartet);
     EXPECT_EQ(DataModule3, modul.get());
     modul.reset();
