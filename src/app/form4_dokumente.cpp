@@ -3,10 +3,15 @@
 
 #include "gerichtsbriefe.h"
 #include "dienste/services.h"
+#include "fristentabelle.h"
 
-void TForm4::Aufwandspauschale1Click() { AufwandspauschaleErstellen(); }
+void TForm4::Aufwandspauschale1Click() {
+    AufwandspauschaleErstellen(FristErledigtSpaeterAnbieten(FristDokument::Aufwandspauschale));
+}
 
 void TForm4::Button1Click() {
-    if (const QString hindernis = VermoegensaufstellungErstellen(); !hindernis.isEmpty())
+    const QString hindernis =
+        VermoegensaufstellungErstellen(FristErledigtSpaeterAnbieten(FristDokument::Vermoegensaufstellung));
+    if (!hindernis.isEmpty())
         messages().showMessage(hindernis);
 }

@@ -10,6 +10,7 @@
 #include "store/betreutesync.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"
+#include "fristentabelle.h"
 #include "zeitraumabfrage.h"
 #include "ui/dbcontrols.h"
 #include "dienste/services.h"
@@ -20,7 +21,7 @@ void TForm4::Button7Click() {
     // What is typed but not yet written belongs to the document.
     if (!commitPendingEdits())
         return;
-    RechnungslegungErstellen();
+    RechnungslegungErstellen(FristErledigtSpaeterAnbieten(FristDokument::Rechnungslegung));
 }
 
 void TForm4::ButtonRechLegungBerechnenClick() {

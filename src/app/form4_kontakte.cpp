@@ -2,6 +2,7 @@
 #include "kontaktetab.h"
 
 #include "beschriftungen.h"
+#include "fristentabelle.h"
 #include "dienste/services.h"
 #include "documents/gerichtsberichte.h"
 #include "store/datamodule.h"
@@ -71,7 +72,14 @@ Control *feld(QGridLayout *g, int zeile, int spalte, Control *c, const char *nam
     return c;
 }
 
-void zeige(const GerichtsberichtErgebnis &e) { messages().showMessage(e.meldung); }
+// The report's message, then the offer to mark the deadline it answers done.
+GerichtsberichtFertig zeigeFuer(FristDokument dokument) {
+    return [anbieten = FristErledigtSpaeterAnbieten(dokument)](const GerichtsberichtErgebnis &e) {
+        messages().showMessage(e.meldung);
+        if (e.erstellt)
+            anbieten();
+    };
+}
 
 } // namespace
 
@@ -159,12 +167,12 @@ void BerichtMenueKontakteEinrichten(QMenu *bericht) {
     anfang->setObjectName(QStringLiteral("Anfangsbericht1"));
     QObject::connect(anfang, &QAction::triggered, bericht, [] {
         if (DataModule3)
-            AnfangsberichtErstellen(*DataModule3, zeige);
+            AnfangsberichtErstellen(*DataModule3, zeigeFuer(FristDokument::Anfangsbericht));
     });
     QAction *jahr = bericht->addAction(QStringLiteral("Jahresbericht..."));
     jahr->setObjectName(QStringLiteral("Jahresbericht1"));
     QObject::connect(jahr, &QAction::triggered, bericht, [] {
         if (DataModule3)
-            JahresberichtErstellen(*DataModule3, zeige);
+            JahresberichtErstellen(*DataModule3, zeigeFuer(FristDokument::Jahresbericht));
     });
 }

@@ -499,7 +499,18 @@ QWidget *TForm4::bauTabAmtsgericht() {
     mitte->addWidget(telefon, 1);
     v->addLayout(mitte);
     v->addWidget(GerichtsKennungZeile(court));
-    v->addWidget(s.memoGruppe(QStringLiteral("Bemerkungen"), court, QStringLiteral("Bemerkung")), 1);
+    auto *unten = new QHBoxLayout;
+    // The tasks the order gives the guardian, one a line; they belong to the ward.
+    if (auto *kreise = DataModule3 ? DataModule3->findChild<DataSource *>(QStringLiteral("dsAufgabenkreise"),
+                                                                         Qt::FindDirectChildrenOnly)
+                                   : nullptr) {
+        DBMemo *memo = nullptr;
+        QGroupBox *g = s.memoGruppe(QStringLiteral("Aufgabenkreise"), kreise, QStringLiteral("Aufgabenkreise"), &memo);
+        memo->setToolTip(QStringLiteral("Die Aufgabenkreise laut Beschluss, je Zeile einer"));
+        unten->addWidget(g, 1);
+    }
+    unten->addWidget(s.memoGruppe(QStringLiteral("Bemerkungen"), court, QStringLiteral("Bemerkung")), 1);
+    v->addLayout(unten, 1);
     return seitenRahmen("TabSheetAmtsgericht", inhalt);
 }
 

@@ -1,7 +1,10 @@
 #include "fristentabelle.h"
 
+#include "form4.h"
+#include "uebersicht_gitter.h"
 #include "dataset/fieldvalue.h"
 #include "platform/clock.h"
+#include "store/datamodule.h"
 #include "dienste/services.h"
 
 #include <QHeaderView>
@@ -18,6 +21,39 @@ QTableWidgetItem *nurLesen(const QString &text) {
 }
 
 } // namespace
+
+void FristErledigtAnbieten(int betreuteId, FristDokument dokument) {
+    const QDate heute = clockToday();
+    try {
+        const std::optional<FristEintrag> frist = FristFuerDokument(betreuteId, dokument, heute);
+        if (!frist)
+            return;
+        const QString frage = QStringLiteral("Die Frist „%1“ (fällig am %2) als erledigt am %3 markieren?")
+                                  .arg(FristBezeichnung(*frist), datum(frist->faellig), datum(heute));
+        if (!messages().askYesNo(QStringLiteral("Frist erledigt"), frage))
+            return;
+        if (!FristErledigt(*frist, heute)) {
+            messages().showMessage(QStringLiteral("Die Fristen sind noch nicht geladen."));
+            return;
+        }
+    } catch (const std::exception &ex) {
+        messages().showMessage(QStringLiteral("Fehler beim Speichern der Frist:\n") + failureText(ex));
+        return;
+    }
+    if (Form4) {
+        Form4->AutoSpeichern();
+        StichtagListeAktualisierenSicher(Form4);
+    }
+}
+
+std::function<void()> FristErledigtSpaeterAnbieten(FristDokument dokument) {
+    const TDataModule3 *m = DataModule3;
+    const int betreuteId = m && m->cdsBetreute && m->cdsBetreute->isActive() && !m->cdsBetreute->isEmpty() &&
+                                   m->cdsBetreuteBetreuteID && !m->cdsBetreuteBetreuteID->isNull()
+                               ? m->cdsBetreuteBetreuteID->asInteger()
+                               : 0;
+    return [betreuteId, dokument] { FristErledigtAnbieten(betreuteId, dokument); };
+}
 
 FristenTabelle::FristenTabelle(QWidget *parent) : QTableWidget(parent) {
     setObjectName(QStringLiteral("TableFristen"));

@@ -5,8 +5,16 @@
 // own date. Changes go to the deadlines dataset in memory and are saved with all data.
 #include <QList>
 #include <QTableWidget>
+#include <functional>
 
 #include "store/fristenliste.h"
+
+// After a document was written for the ward `betreuteId`: when it answers an open
+// deadline, asks whether to mark that done with today's date; on "Ja" marks it, saves as
+// any change is saved and shows the deadlines anew.
+void FristErledigtAnbieten(int betreuteId, FristDokument dokument);
+// The same offer for the ward current now, to be made once the document is written.
+std::function<void()> FristErledigtSpaeterAnbieten(FristDokument dokument);
 
 class FristenTabelle : public QTableWidget {
     Q_OBJECT

@@ -25,9 +25,19 @@ int aktuelleBetreuteId(const TDataModule3 &m) {
     return id && !id->isNull() ? id->asInteger() : 0;
 }
 
+// The final message, and then what follows a document written (the offer to mark its
+// deadline done).
+std::function<void(const QString &)> meldenUndDann(const QString &text, const std::function<void()> &geschrieben) {
+    return [text, geschrieben](const QString &zusatz) {
+        messages().showMessage(text + zusatz);
+        if (geschrieben)
+            geschrieben();
+    };
+}
+
 } // namespace
 
-void AufwandspauschaleErstellen() {
+void AufwandspauschaleErstellen(const std::function<void()> &geschrieben) {
     try {
         if (!AP_LibreOfficeInstalliert()) {
             messages().showMessage(AP_MeldungOfficeFehlt());
@@ -53,13 +63,13 @@ void AufwandspauschaleErstellen() {
         const QString text = kopfzeile + QDir::toNativeSeparators(e.briefPfad) + QStringLiteral("\n\nXML-Datei:\n")
                              + QDir::toNativeSeparators(e.datenPfad);
         // The final message waits for the PDF; the window stays usable meanwhile.
-        PdfBeilegen(e.briefPfad, [text](const QString &zusatz) { messages().showMessage(text + zusatz); });
+        PdfBeilegen(e.briefPfad, meldenUndDann(text, geschrieben));
     } catch (const std::exception &e) {
         messages().showMessage(QStringLiteral("Fehler beim Erstellen des Antrags auf Aufwandspauschale:\n\n") + failureText(e));
     }
 }
 
-QString VermoegensaufstellungErstellen() {
+QString VermoegensaufstellungErstellen(const std::function<void()> &geschrieben) {
     if (!DataModule3)
         return QStringLiteral("DataModule3 ist nicht verfügbar.");
     TDataModule3 &m = *DataModule3;
@@ -94,7 +104,7 @@ QString VermoegensaufstellungErstellen() {
                 : QStringLiteral("Die ODT-Datei wurde erstellt, konnte aber nicht automatisch geöffnet werden:\n\n") + pfad
                       + QStringLiteral("\n\nBitte prüfen, ob LibreOffice installiert oder mit .odt verknüpft ist.");
         // The final message waits for the PDF; the window stays usable meanwhile.
-        PdfBeilegen(e.pfad, [text](const QString &zusatz) { messages().showMessage(text + zusatz); });
+        PdfBeilegen(e.pfad, meldenUndDann(text, geschrieben));
     } catch (const std::exception &e) {
         messages().showMessage(QStringLiteral("Fehler beim Erstellen der Vermögensaufstellung:\n\n") + failureText(e));
     }

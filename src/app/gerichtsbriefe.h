@@ -4,13 +4,17 @@
 // the profile asks for it and tell what happened.
 #include <QString>
 
+#include <functional>
+
 // The menu command "Aufwandspauschale": checks, writes letter and data file into the
 // ward's folder, opens the letter, and then tells the user where the files are (that
-// message comes when the PDF is done). Never raises.
-void AufwandspauschaleErstellen();
+// message comes when the PDF is done). Never raises. `geschrieben` is called after
+// that message.
+void AufwandspauschaleErstellen(const std::function<void()> &geschrieben = {});
 
 // The command of the "Vermögen" tab: asks for the target file, writes and opens the
 // statement; the final message comes when the PDF is done. Returns what stops it
 // before that (no data module, no ward, no profile), for the window to show; empty
-// when it went ahead or the user cancelled. Never raises.
-QString VermoegensaufstellungErstellen();
+// when it went ahead or the user cancelled. Never raises. `geschrieben` is called
+// after the final message of a statement written.
+QString VermoegensaufstellungErstellen(const std::function<void()> &geschrieben = {});

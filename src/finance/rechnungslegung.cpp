@@ -411,7 +411,7 @@ QString RechnungslegungDateiName(const QString &name, const QString &zeitraum) {
            + QStringLiteral(".odt");
 }
 
-void RechnungslegungErstellen() {
+void RechnungslegungErstellen(const std::function<void()> &geschrieben) {
     if (!DataModule3) {
         messages().showMessage(QStringLiteral("DataModule3 ist nicht vorhanden."));
         return;
@@ -505,7 +505,11 @@ void RechnungslegungErstellen() {
         BA_OpenOdt(pfad);
         // The final message waits for the PDF; the window stays usable meanwhile.
         const QString text = QStringLiteral("Die Rechnungslegung wurde erstellt:\n") + pfad + hinweise;
-        PdfBeilegen(pfad, [text](const QString &zusatz) { messages().showMessage(text + zusatz); });
+        PdfBeilegen(pfad, [text, geschrieben](const QString &zusatz) {
+            messages().showMessage(text + zusatz);
+            if (geschrieben)
+                geschrieben();
+        });
     } catch (const std::exception &e) {
         messages().showMessage(QStringLiteral("Fehler beim Erstellen der Rechnungslegung:\n") + failureText(e));
     }

@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QString>
+#include <functional>
 
 // What the report says about the ward, the court and the bank, as read from the datasets.
 struct RechnungslegungAngaben {
@@ -70,5 +71,6 @@ QStringList RechnungslegungKontenzeilen(const QVector<akte::Konto> &konten, int 
 QString RechnungslegungDateiName(const QString &name, const QString &zeitraum);
 
 // The command: checks, collects, asks for the file, writes, tells the path and opens
-// the document. Every outcome is a message; nothing is raised.
-void RechnungslegungErstellen();
+// the document. Every outcome is a message; nothing is raised. `geschrieben` is called
+// after the final message of a document written.
+void RechnungslegungErstellen(const std::function<void()> &geschrieben = {});

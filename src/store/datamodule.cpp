@@ -9,6 +9,7 @@
 #include "kontenschluessel.h"
 #include "kontobank.h"
 #include "gerichtspost.h"
+#include "aufgabenkreise.h"
 #include "kontostaende.h"
 #include "datafiles.h"
 #include "fristendaten.h"
@@ -108,6 +109,8 @@ TDataModule3::TDataModule3(QObject *owner) : QObject(owner) {
     ErzeugeKontoBankDataset(*this);
     // The courts' codes and the messages sent to them.
     ErzeugeGerichtspostDatasets(*this);
+    // The guardian's tasks for each ward, as the court's order names them.
+    ErzeugeAufgabenkreiseDataset(*this);
     KontoSchluesselEinrichten(*this);
 
     try {

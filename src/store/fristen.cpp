@@ -148,6 +148,21 @@ std::optional<FristTermin> FristNachweise(const QDate &letzte) {
     return termin(FristArt::Nachweise, plusMonate(letzte, FristArt::Nachweise));
 }
 
+QList<FristArt> FristArtenFuerDokument(FristDokument dokument) {
+    switch (dokument) {
+    case FristDokument::Anfangsbericht:
+    case FristDokument::Vermoegensaufstellung:
+        return {FristArt::Anfangsbericht};
+    case FristDokument::Jahresbericht:
+        return {FristArt::Jahresbericht};
+    case FristDokument::Rechnungslegung:
+        return {FristArt::Rechnungslegung};
+    case FristDokument::Aufwandspauschale:
+        return {FristArt::Aufwandspauschale};
+    }
+    return {};
+}
+
 QString FristStatusText(const QDate &faellig, const QDate &erledigt, const QDate &ablauf, const QDate &warnungAb,
                         const QDate &heute) {
     if (erledigt.isValid())

@@ -72,6 +72,20 @@ std::optional<FristTermin> FristFallzahlmeldung(const QDate &letzte);
 // The guardian's certificates for the registering authority: three years after the last.
 std::optional<FristTermin> FristNachweise(const QDate &letzte);
 
+// ---- documents that answer a deadline
+enum class FristDokument {
+    Anfangsbericht,
+    Jahresbericht,
+    Rechnungslegung,
+    Vermoegensaufstellung,
+    Aufwandspauschale,
+};
+// The kinds of deadline a written document answers: each report its own kind, the
+// accounting the accounting, the asset statement the initial report's asset inventory,
+// the allowance application the allowance. A fee claim answers its quarter through the
+// claim recorded with the fee facts, not through a mark.
+QList<FristArt> FristArtenFuerDokument(FristDokument dokument);
+
 // ---- state of an entry on a day
 // "erledigt am 03.02.2026", "Anspruch erloschen seit ...", "Anspruch erlischt nach
 // dem ...", "überfällig seit 3 Tag(en)", "heute fällig", "fällig in 5 Tag(en)".

@@ -191,6 +191,43 @@ bool imZeitraum(const FristEintrag &e, const QDate &heute) {
     return (e.art == FristArt::Verguetung && tage < 0) || heute >= e.warnungAb;
 }
 
+// Puts the amount of each open fee quarter, as the fee rules compute it, after its
+// period. A quarter the facts do not yet give an amount for (no Stufe, a month missing)
+// keeps its period alone; so does every quarter when the fee tables cannot be read.
+void quartalsBetraege(QList<FristEintrag> &liste, const std::map<int, akte::VerguetungsFall> &faelle) {
+    QHash<int, std::pair<QDate, QDate>> bereich; // per ward: the first and last quarter's end
+    for (const FristEintrag &e : liste)
+        if (e.art == FristArt::Verguetung && faelle.count(e.betreuteId)) {
+            auto it = bereich.find(e.betreuteId);
+            if (it == bereich.end())
+                bereich.insert(e.betreuteId, {e.bezug, e.bezug});
+            else
+                *it = {std::min(it->first, e.bezug), std::max(it->second, e.bezug)};
+        }
+    if (bereich.isEmpty())
+        return;
+    akte::VerguetungsTabellen tabellen;
+    try {
+        tabellen = VerguetungsTabellenLaden();
+    } catch (const std::exception &) {
+        return; // the fee window names the damaged file
+    }
+    QHash<std::pair<int, qint64>, akte::Geld> betraege; // (ward, day the claim arises)
+    for (auto it = bereich.cbegin(); it != bereich.cend(); ++it) {
+        // A quarter is at most three months and a few days long.
+        const akte::Verguetung v =
+            akte::VerguetungBerechnen(faelle.at(it.key()), it->first.addMonths(-4), it->second, tabellen);
+        for (const akte::Abrechnungsquartal &q : v.quartale)
+            if (q.vollstaendig)
+                betraege.insert({it.key(), q.entstehtMitAblauf.toJulianDay()}, q.summe);
+    }
+    for (FristEintrag &e : liste) {
+        const auto b = betraege.constFind({e.betreuteId, e.bezug.toJulianDay()});
+        if (e.art == FristArt::Verguetung && b != betraege.cend())
+            e.zeitraum += (e.zeitraum.isEmpty() ? QString() : QStringLiteral(", ")) + b->textMitEuro();
+    }
+}
+
 QList<FristEintrag> alleFristen(const QDate &heute) {
     QList<FristEintrag> liste;
     QList<GespeicherteFrist> gespeichert = gespeicherteFristen();
@@ -233,11 +270,12 @@ QList<FristEintrag> alleFristen(const QDate &heute) {
     // The fee claims come from the ward's own fee facts (the guardian's own appointment,
     // the end of the office), one entry per billing quarter. The fees of an ended office
     // are still owed up to its end; without an end entered, an ended ward owes nothing new.
-    if (!ohneVerguetung && DataModule3)
-        for (const auto &[id, fall] : VerguetungsFaelleLesen(*DataModule3))
-            if (!beendet.contains(id) || fall.amtsende.isValid())
-                for (const FristTermin &t : FristenVerguetung(fall, bis))
-                    liste << ausTermin(id, t);
+    const std::map<int, akte::VerguetungsFall> faelle =
+        !ohneVerguetung && DataModule3 ? VerguetungsFaelleLesen(*DataModule3) : std::map<int, akte::VerguetungsFall>();
+    for (const auto &[id, fall] : faelle)
+        if (!beendet.contains(id) || fall.amtsende.isValid())
+            for (const FristTermin &t : FristenVerguetung(fall, bis))
+                liste << ausTermin(id, t);
     for (FristArt art : {FristArt::Fallzahlmeldung, FristArt::Nachweise}) {
         const QDate letzte = letzteErledigung(gespeichert, 0, art);
         const std::optional<FristTermin> t =
@@ -266,6 +304,7 @@ QList<FristEintrag> alleFristen(const QDate &heute) {
         return false;
     };
     liste.erase(std::remove_if(liste.begin(), liste.end(), beantragt), liste.end());
+    quartalsBetraege(liste, faelle);
 
     // What the guardian stored and no computed entry claims any more (an earlier report
     // marked done, an accounting year the court record has moved past) still counts.
@@ -396,6 +435,23 @@ bool FristErledigt(const FristEintrag &eintrag, const QDate &erledigt) {
         throw;
     }
     return true;
+}
+
+std::optional<FristEintrag> FristFuerDokument(int betreuteId, FristDokument dokument, const QDate &heute) {
+    if (betreuteId <= 0)
+        return std::nullopt;
+    const QList<FristArt> arten = FristArtenFuerDokument(dokument);
+    std::optional<FristEintrag> erste;
+    for (const FristEintrag &e : alleFristen(heute))
+        if (e.betreuteId == betreuteId && arten.contains(e.art) && !e.erledigt.isValid() &&
+            (!erste || e.faellig < erste->faellig))
+            erste = e;
+    return erste;
+}
+
+QString FristBezeichnung(const FristEintrag &eintrag) {
+    const QString art = eintrag.artText.isEmpty() ? FristArtText(eintrag.art) : eintrag.artText;
+    return eintrag.zeitraum.isEmpty() ? art : art + QLatin1Char(' ') + eintrag.zeitraum;
 }
 
 bool FristVerschieben(const FristEintrag &eintrag, const QDate &neu, QString *fehler) {

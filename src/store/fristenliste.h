@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 struct FristEintrag {
     int betreuteId = 0; // 0: the guardian's own deadline
     QString name;       // the ward's "Vorname Nachname", or the guardian's caption
@@ -57,6 +59,12 @@ QSet<int> BeendeteBetreuungen();
 // then holds nothing the guardian entered is removed). False when the deadlines are not
 // loaded.
 bool FristErledigt(const FristEintrag &eintrag, const QDate &erledigt);
+// The ward's open deadline a document of `dokument` written on `heute` answers: of its
+// kinds, the entry not marked done that fell due first (an overdue one before the next);
+// none when nothing is open. The caption names the kind and the period it covers.
+std::optional<FristEintrag> FristFuerDokument(int betreuteId, FristDokument dokument, const QDate &heute);
+QString FristBezeichnung(const FristEintrag &eintrag);
+
 // Moves the entry to `neu` (for the accounting: the court's own date). A review may not
 // lie after its latest date. False with a German text in `fehler` when refused.
 bool FristVerschieben(const FristEintrag &eintrag, const QDate &neu, QString *fehler = nullptr);

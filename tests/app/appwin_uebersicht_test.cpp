@@ -13,6 +13,7 @@
 #include "testsupport.h"
 #include "ui/dbgrid.h"
 #include "ui/dbnavigator.h"
+#include "dokumentewievorgefunden.h"
 #include "fakeservices.h"
 #include "app/uebersicht_gitter.h"
 #include "views/stichtagliste.h"
@@ -61,6 +62,7 @@ protected:
         return r;
     }
 
+    StandardDokumenteWieVorgefunden dokumente; // the list goes there
     RecordingMessages meldungen;
     RecordingShell shell;
     TDataModule3 *modul = nullptr;

@@ -10,6 +10,7 @@
 #include "app/kuravioapp.h"
 #include "store/store.h"
 #include "testsupport.h"
+#include "dokumentewievorgefunden.h"
 #include "fakeservices.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbnavigator.h"
@@ -105,6 +106,21 @@ protected:
         kind<QPushButton>(form1, "Button1")->click();
     }
 
+    // The first start on an empty data folder: the login made and used, then the profile
+    // with the guardian's name. The messages of the way are cleared.
+    void ersterStartMitProfil(const KuravioFenster &f) {
+        f.form1->show();
+        meldungen.answers.enqueue(true);
+        anmelden(f.form1, "betreuerin", "Geheim-2026");
+        anmelden(f.form1, "betreuerin", "Geheim-2026");
+        ASSERT_TRUE(f.form4->isVisible()) << qPrintable(meldungen.texts().join('|'));
+        meldungen.log.clear();
+        f.form4->Profil1Click();
+        tippe(kind<DBEdit>(f.form2, "DBEditVorname"), "Berta");
+        tippe(kind<DBEdit>(f.form2, "DBEditNachname"), "Betreuer");
+        kind<QPushButton>(f.form2, "Button1")->click();
+    }
+
     // Every file below the data folder whose content holds `text`.
     QStringList dateienMit(const QByteArray &text) const {
         QStringList treffer;
@@ -119,6 +135,7 @@ protected:
 
     RecordingMessages meldungen;
     RecordingShell shell;
+    StandardDokumenteWieVorgefunden dokumente;
     QString programm;
     QString daten; // the data folder, with a trailing "/"
     int beendet = 0; // how often the program was asked to end

@@ -21,6 +21,7 @@
 #include "store/buchungsbuch.h"
 #include "store/kontostaende.h"
 #include "fakefiledialogs.h"
+#include "kontomitplus.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
 #include "ui/dbnavigator.h"
@@ -40,21 +41,6 @@ namespace {
 
 void seite(QWidget *fenster, int index) { fenster->findChild<QTabWidget *>("PageControl1")->setCurrentIndex(index); }
 
-// "+" in the accounts grid, typed into its cells (kind, name, IBAN), posted.
-void kontoMitPlus(QWidget *fenster, const QStringList &zellen) {
-    seite(fenster, 3);
-    auto *nav = fenster->findChild<DBNavigator *>("DBNavigator5");
-    auto *grid = fenster->findChild<DBGrid *>("DBGridKonten");
-    ASSERT_TRUE(nav && grid);
-    nav->trigger(DBNavigator::Insert);
-    const int zeile = grid->datasetModel()->currentRow();
-    for (int s = 0; s < zellen.size(); ++s)
-        if (!zellen[s].isEmpty())
-            grid->writeCell(grid->datasetModel()->index(zeile, s), zellen[s]);
-    nav->trigger(DBNavigator::Post);
-    ASSERT_EQ(grid->dataSource()->dataSet()->state(), DatasetState::Browse);
-}
-
 QString pdfText(const QString &pdf) {
     QProcess p;
     p.start(QStandardPaths::findExecutable("pdftotext"), {"-enc", "UTF-8", "-layout", pdf, "-"});
@@ -70,20 +56,10 @@ TEST_F(Jahreslauf, ErsteRechnungslegungAusDemKontoauszug) {
         GTEST_SKIP() << "LibreOffice oder pdftotext fehlt: der Lauf bis zum PDF entfällt.";
     RecordingFileDialogs dialoge;
     const KuravioFenster f = ErzeugeFenster();
-    f.form1->show();
-
-    // First start: the login is made and used.
-    meldungen.answers.enqueue(true);
-    anmelden(f.form1, "betreuerin", "Geheim-2026");
-    anmelden(f.form1, "betreuerin", "Geheim-2026");
-    ASSERT_TRUE(f.form4->isVisible()) << qPrintable(meldungen.texts().join('|'));
-    meldungen.log.clear();
-
-    // The profile.
-    f.form4->Profil1Click();
-    tippe(kind<DBEdit>(f.form2, "DBEditVorname"), "Berta");
-    tippe(kind<DBEdit>(f.form2, "DBEditNachname"), "Betreuer");
-    kind<QPushButton>(f.form2, "Button1")->click();
+    // First start: the login is made and used; the profile.
+    ersterStartMitProfil(f);
+    if (HasFatalFailure())
+        return;
 
     // The ward, the court with the appointment and the period.
     TDataModule3 *m = f.dataModule;
@@ -95,8 +71,8 @@ TEST_F(Jahreslauf, ErsteRechnungslegungAusDemKontoauszug) {
     meldungen.log.clear();
 
     // Two accounts with "+": the giro account of the statement and the cash book.
-    kontoMitPlus(f.form4, {"Girokonto", "Rentenkonto", "DE89370400440532013000"});
-    kontoMitPlus(f.form4, {"Handkasse", "Bargeld"});
+    ASSERT_TRUE(kontoMitPlus(f.form4, {"Girokonto", "Rentenkonto", "DE89370400440532013000"}));
+    ASSERT_TRUE(kontoMitPlus(f.form4, {"Handkasse", "Bargeld"}));
     const QVector<akte::Konto> konten = KontenLesen(*m, 0);
     ASSERT_EQ(konten.size(), 2);
     const int giro = konten[0].id, kasse = konten[1].id;

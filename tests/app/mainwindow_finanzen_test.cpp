@@ -10,6 +10,7 @@
 #include "datensaetze.h"
 #include "testsupport.h"
 #include "fakefiledialogs.h"
+#include "dokumentewievorgefunden.h"
 #include "fakeservices.h"
 
 #include <QAction>
@@ -62,6 +63,7 @@ protected:
         setProgrammOrdnerForTesting({});
     }
 
+    StandardDokumenteWieVorgefunden dokumente; // the ward's folder goes there
     RecordingMessages msgs;
     RecordingShell shell;
     RecordingFileDialogs dialoge;

@@ -17,7 +17,9 @@
 #include "store/verguetungsdaten.h"
 #include "datensaetze.h"
 #include "testsupport.h"
+#include "dokumentewievorgefunden.h"
 #include "fakeservices.h"
+#include "store/fristenliste.h"
 
 #include <QAction>
 #include <QDialogButtonBox>
@@ -86,6 +88,7 @@ protected:
 
     QString zelle(int r, int c) const { return fenster->TabelleVerguetung->item(r, c)->text(); }
 
+    StandardDokumenteWieVorgefunden dokumente; // the ward's folder goes there
     RecordingMessages msgs;
     RecordingShell shell;
     QString programm;
@@ -123,8 +126,20 @@ TEST_F(VerguetungsFensterTest, QuartaleAusDemMenueUndAntragFuerDasGewaehlte) {
     fenster->ButtonAntrag->click();
     EXPECT_EQ(msgs.texts(), QStringList{"Bitte wählen Sie ein Abrechnungsquartal aus."});
 
+    // The quarter due is listed among the deadlines with its amount, until it is claimed;
+    // Berger's first quarter, due within the month, has no amount while facts are missing.
+    const auto offeneQuartale = [] {
+        QStringList r;
+        for (const FristEintrag &e : FristenImZeitraum(clockToday()))
+            if (e.art == FristArt::Verguetung)
+                r << e.name + ": " + e.zeitraum;
+        return r;
+    };
+    const QString berger = "Anna Berger: 02.03.2026 bis 01.06.2026";
+    EXPECT_EQ(offeneQuartale(), QStringList({QString::fromUtf8("Anna Albers: 01.02.2026 bis 30.04.2026, 741,00 €"), berger}));
     fenster->TabelleVerguetung->selectRow(0);
     fenster->ButtonAntrag->click();
+    EXPECT_EQ(offeneQuartale(), QStringList(berger));
     ASSERT_EQ(msgs.texts().size(), 2);
     EXPECT_TRUE(msgs.texts().at(1).startsWith("Der Vergütungsantrag V-2026-0001 über 741,00 € wurde erstellt"))
         << msgs.texts().at(1).toStdString();
@@ -364,8 +379,11 @@ TEST_F(VerguetungsFensterTest, JedesDokumentImOrdnerDesBetreutenUnterDokumente) 
     QAction *anfang = form->findChild<QAction *>("Anfangsbericht1");
     ASSERT_NE(anfang, nullptr);
     anfang->trigger();
-    ASSERT_EQ(msgs.texts().size(), 1);
+    ASSERT_EQ(msgs.texts().size(), 2);
     EXPECT_TRUE(msgs.texts()[0].startsWith("Der Anfangsbericht wurde erstellt")) << qPrintable(msgs.texts()[0]);
+    // Then the offer to mark its deadline done; "Nein" leaves it open.
+    EXPECT_EQ(msgs.log[1].kind, RecordedMessage::Question);
+    msgs.log.removeLast();
 
     form->findChild<QAction *>("Verguetung1")->trigger();
     fenster = form->findChild<VerguetungsFenster *>();

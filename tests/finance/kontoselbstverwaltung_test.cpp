@@ -136,7 +136,7 @@ TEST_F(KontoSelbstverwaltung, FailedSynchronisationIsReportedAndNoDocumentMade) 
     };
     const Fall faelle[] = {
         {"declaration", KontoSelbstverwaltungErstellen, "Fehler beim Erstellen der Konto-Selbstverwaltung:\n\n"},
-        {"accounting report", RechnungslegungErstellen, "Fehler beim Erstellen der Rechnungslegung:\n"},
+        {"accounting report", [] { RechnungslegungErstellen(); }, "Fehler beim Erstellen der Rechnungslegung:\n"},
     };
     for (const Fall &f : faelle) {
         SCOPED_TRACE(f.was);

@@ -16,7 +16,8 @@ TEST_F(DataModuleTest, ComponentsInCreationOrderAndGlobalInstance) {
         "dsVerguetung", "cdsVerguetung", "dsBuchgReferenz", "cdsBuchgReferenz",
         "dsBuchgZuordnung", "cdsBuchgZuordnung", "dsBelege", "cdsBelege", "dsKategorien", "cdsKategorien",
         "dsKontakte", "cdsKontakte", "dsKontostaende", "cdsKontostaende", "dsKontoBank", "cdsKontoBank",
-        "dsGerichtKennung", "cdsGerichtKennung", "dsGerichtspost", "cdsGerichtspost"};
+        "dsGerichtKennung", "cdsGerichtKennung", "dsGerichtspost", "cdsGerichtspost",
+        "dsAufgabenkreise", "cdsAufgabenkreise"};
     EXPECT_EQ(namen, erwartet);
     EXPECT_EQ(DataModule3, modul.get());
     modul.reset();

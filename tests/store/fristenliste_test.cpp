@@ -7,6 +7,7 @@
 #include "protect/protect.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"
+#include "store/verguetungsdaten.h"
 #include "testsupport.h"
 #include "fakeservices.h"
 
@@ -361,4 +362,89 @@ TEST_F(FristenListe, AutosaveWritesTheDeadlineFileAlone) {
     }
     neuStarten();
     EXPECT_EQ(finde(FristenImZeitraum(kHeute), "Bernd Berger", FristArt::Rechnungslegung)->faellig, d("20.03.2026"));
+}
+
+namespace {
+
+// Evers: appointed on 31.12.2025 (months from 01.01.2026), the guardian in Stufe 2, the
+// ward in a home and without means: 275,00 € a month under the tables of 2026, so
+// 825,00 € a quarter (01.01.–31.03., due 01.04.; 01.04.–30.06., due 01.07.2026).
+class FristenBetraege : public FristenListe {
+protected:
+    void evers() {
+        setzeSaetze(modul->cdsBetreute, {{{"BetreuteID", 5}, {"Vorname", "Eva"}, {"Nachname", "Evers"}}});
+        setzeSaetze(modul->cdsAmtsgericht, {{{"AmtsgerichtID", 5}, {"BetreuteID", 5}, {"Name", "AG Köln"},
+                                             {"BetreuungSEIT", d("31.12.2025")}, {"BerichtVon", d("01.01.2026")},
+                                             {"BerichtBis", d("31.12.2026")}}});
+        VerguetungsStufeSetzen(*modul, "2", d("01.01.2025"));
+        for (const auto &[art, wert] : {std::pair{VerguetungsArt::Aufenthalt, "stationär"},
+                                        std::pair{VerguetungsArt::Mittel, "mittellos"}}) {
+            VerguetungsAngabe a;
+            a.betreuteId = 5;
+            a.art = art;
+            a.ab = d("31.12.2025");
+            a.wert = QString::fromUtf8(wert);
+            ASSERT_GT(VerguetungsAngabeEintragen(*modul, a), 0);
+        }
+    }
+    QStringList quartale(const QDate &heute) {
+        QStringList r;
+        for (const FristEintrag &e : FristenImZeitraum(heute))
+            if (e.art == FristArt::Verguetung)
+                r << e.faellig.toString("dd.MM.yyyy") + " " + e.zeitraum;
+        return r;
+    }
+};
+
+} // namespace
+
+TEST_F(FristenBetraege, EachOpenQuarterWithItsAmount) {
+    evers();
+    const QDate heute = d("10.07.2026");
+    EXPECT_EQ(quartale(heute), QStringList({QString::fromUtf8("01.04.2026 01.01.2026 bis 31.03.2026, 825,00 €"),
+                                            QString::fromUtf8("01.07.2026 01.04.2026 bis 30.06.2026, 825,00 €")}));
+    bool erinnert = false;
+    for (const QString &z : FristHinweisZeilen(heute))
+        erinnert = erinnert || z.startsWith(QString::fromUtf8("Eva Evers - Vergütungsantrag 01.07.2026 (01.04.2026 bis "
+                                                              "30.06.2026, 825,00 €) - VBVG"));
+    EXPECT_TRUE(erinnert) << FristHinweisZeilen(heute).join("\n").toStdString();
+
+    // A claimed quarter leaves; without the guardian's Stufe no amount can be given.
+    VerguetungsAngabe antrag;
+    antrag.betreuteId = 5;
+    antrag.art = VerguetungsArt::Antrag;
+    antrag.ab = d("01.01.2026");
+    antrag.bis = d("31.03.2026");
+    antrag.wert = "V-2026-0001";
+    antrag.datum = d("02.04.2026");
+    antrag.betrag = akte::Geld::ausCent(82500);
+    ASSERT_GT(VerguetungsAngabeEintragen(*modul, antrag), 0);
+    EXPECT_EQ(quartale(heute), QStringList(QString::fromUtf8("01.07.2026 01.04.2026 bis 30.06.2026, 825,00 €")));
+}
+
+TEST_F(FristenBetraege, AWrittenDocumentAnswersTheOpenDeadlineOfItsKind) {
+    evers();
+    const QDate heute = d("14.12.2026");
+    struct Fall {
+        FristDokument dokument;
+        const char *frist; // kind and due date of the entry offered; empty: none
+    };
+    const Fall faelle[] = {
+        {FristDokument::Jahresbericht, "Jahresbericht 31.12.2026"},
+        {FristDokument::Rechnungslegung, "Rechnungslegung 31.01.2027"},
+        // the asset statement is the initial report's inventory, overdue since 31.03.2026
+        {FristDokument::Vermoegensaufstellung, "Anfangsbericht mit Vermögensverzeichnis 31.03.2026"},
+        {FristDokument::Anfangsbericht, "Anfangsbericht mit Vermögensverzeichnis 31.03.2026"},
+        {FristDokument::Aufwandspauschale, ""}, // a guardian paid by fees claims no allowance
+    };
+    for (const Fall &f : faelle) {
+        const std::optional<FristEintrag> e = FristFuerDokument(5, f.dokument, heute);
+        EXPECT_EQ(e ? FristBezeichnung(*e) + " " + e->faellig.toString("dd.MM.yyyy") : QString(), QString::fromUtf8(f.frist));
+    }
+    EXPECT_FALSE(FristFuerDokument(6, FristDokument::Jahresbericht, heute)); // no such ward
+    // Marked done, the report's next deadline is a year after that day.
+    ASSERT_TRUE(FristErledigt(*FristFuerDokument(5, FristDokument::Jahresbericht, heute), heute));
+    const std::optional<FristEintrag> naechster = FristFuerDokument(5, FristDokument::Jahresbericht, heute);
+    ASSERT_TRUE(naechster);
+    EXPECT_EQ(naechster->faellig, d("14.12.2027"));
 }

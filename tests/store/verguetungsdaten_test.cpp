@@ -225,6 +225,9 @@ TEST_F(VerguetungsDaten, EigeneTabellenWerdenVerwendetUndFehlerhafteGenannt) {
     }
 }
 
+// The period of a fee entry without the amount after it.
+QString zeitraumOhneBetrag(const FristEintrag &e) { return e.zeitraum.section(QStringLiteral(", "), 0, 0); }
+
 TEST_F(VerguetungsDaten, GestellterAntragNimmtDieGesetzlicheFristAusDerListe) {
     zweiFaelle();
     const auto verguetungsFrist = [](const QDate &heute) -> std::optional<FristEintrag> {
@@ -235,7 +238,8 @@ TEST_F(VerguetungsDaten, GestellterAntragNimmtDieGesetzlicheFristAusDerListe) {
     };
     ASSERT_TRUE(verguetungsFrist(d("05.05.2026")).has_value());
     EXPECT_FALSE(verguetungsFrist(d("05.05.2026"))->erledigt.isValid());
-    EXPECT_EQ(verguetungsFrist(d("05.05.2026"))->zeitraum, "01.02.2026 bis 30.04.2026");
+    // Stufe 2, in a home, without means: 3 × 275,00 €.
+    EXPECT_EQ(verguetungsFrist(d("05.05.2026"))->zeitraum, QString::fromUtf8("01.02.2026 bis 30.04.2026, 825,00 €"));
     const auto erinnertAlbers = [] {
         for (const QString &z : FristHinweisZeilen(d("05.05.2026")))
             // The quarter ending 30.04.2026 is claimed from 01.05.2026.
@@ -276,7 +280,7 @@ TEST_F(VerguetungsDaten, FristenAusDenQuartalenJedesNurEinmal) {
         QStringList r;
         for (const FristEintrag &e : FristenImZeitraum(d(heute)))
             if (e.betreuteId == 3 && e.art == FristArt::Verguetung)
-                r << akte::datumText(e.faellig) + " " + e.zeitraum;
+                r << akte::datumText(e.faellig) + " " + zeitraumOhneBetrag(e);
         return r;
     };
     const struct {
@@ -324,7 +328,7 @@ TEST_F(VerguetungsDaten, BeendetesAmtBehaeltDieLetztenQuartale) {
         QStringList r;
         for (const FristEintrag &e : FristenImZeitraum(d(heute)))
             if (e.betreuteId == 17 && e.art == FristArt::Verguetung)
-                r << akte::datumText(e.faellig) + " " + e.zeitraum;
+                r << akte::datumText(e.faellig) + " " + zeitraumOhneBetrag(e);
         return r;
     };
     EXPECT_EQ(zander("01.04.2026"), QStringList());

@@ -1,12 +1,18 @@
 // kuravio-screenshots OUTDIR: starts the real windows on a sample data folder with a
 // few wards in a temporary program folder, logs in, and saves one PNG of the login
 // window, one per tab of the main window, one of the profile window and one of the
-// list that the button "Liste ausdrucken" writes, as LibreOffice renders it. Run it
-// under an X server (tools/screenshots uses xvfb-run).
+// list that the button "Liste ausdrucken" writes, as LibreOffice renders it. Then it
+// walks a guardian's first year from an empty data folder as a user would: profile,
+// a new ward with court and appointment, two accounts made with "+", a bank statement
+// imported, categories chosen, the cash withdrawal into the cash book, "Aus Buchungen
+// übernehmen" and the accounting report, with a PNG of each step. Run it under an X
+// server (tools/screenshots uses xvfb-run).
 #include "app/form1.h"
 #include "app/form2.h"
 #include "app/form4.h"
 #include "app/kuravioapp.h"
+#include "app/buchungszuordnungleiste.h"
+#include "app/kontoauszugdialog.h"
 
 #include "basis/apperror.h"
 #include "documents/dokumentablage.h"
@@ -15,12 +21,23 @@
 #include "dataset/dataset.h"
 #include "login/login.h"
 #include "store/datafiles.h"
+#include "store/aktenlesen.h"
+#include "store/buchungsbuch.h"
 #include "store/datamodule.h"
+#include "ui/dbcontrols.h"
+#include "ui/dbgrid.h"
+#include "ui/dbnavigator.h"
 #include "fakefiledialogs.h"
+#include "kontomitplus.h"
 #include "fakeservices.h"
 #include "dienste/services.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QQueue>
+#include <QTest>
+#include <QTimer>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -45,17 +62,20 @@ namespace {
 const QString kBenutzer = QStringLiteral("betreuerin");
 const QString kPasswort = QStringLiteral("Beispiel-2026!");
 
-// Messages are written to the terminal instead of waiting for a click; every question
-// is answered with No, so nothing is changed or saved by accident.
+// Messages are written to the terminal instead of waiting for a click; a question is
+// answered from `antworten`, and with No when none is queued, so nothing is changed or
+// saved by accident.
 class KonsolenMeldungen final : public MessageService {
 public:
     void showMessage(const QString &text) override { ausgeben(QStringLiteral("Meldung"), text); }
     void showError(const QString &text) override { ausgeben(QStringLiteral("Fehler"), text); }
     void showBox(const QString &caption, const QString &text, MsgIcon, bool) override { ausgeben(caption, text); }
     bool askYesNo(const QString &caption, const QString &text, MsgIcon) override {
-        ausgeben(caption + QStringLiteral(" (Antwort: Nein)"), text);
-        return false;
+        const bool ja = !antworten.isEmpty() && antworten.dequeue();
+        ausgeben(caption + (ja ? QStringLiteral(" (Antwort: Ja)") : QStringLiteral(" (Antwort: Nein)")), text);
+        return ja;
     }
+    QQueue<bool> antworten;
 
 private:
     static void ausgeben(const QString &art, const QString &text) {
@@ -385,6 +405,174 @@ bool finanzDokumente(const QString &ausgabe, int nummer) {
     return ok;
 }
 
+// ---- the guardian's first year, through the windows
+
+// Types text key by key, also letters beyond ASCII, and finishes with Return, which
+// writes the value as leaving the box does.
+void tippe(QWidget *w, const QString &text) {
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        e->selectAll();
+    for (const QChar c : text) {
+        if (c.unicode() < 128)
+            QTest::keyClick(w, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    QTest::keyClick(w, Qt::Key_Return);
+}
+
+template <typename T>
+T *kind(QObject *eltern, const char *name) {
+    T *w = eltern ? eltern->findChild<T *>(QString::fromLatin1(name)) : nullptr;
+    if (!w)
+        throw AppError(QStringLiteral("%1 wurde nicht gefunden.").arg(QString::fromLatin1(name)));
+    return w;
+}
+
+// The writable box of the main window bound to `feld` of `quelle`, on the tab shown.
+DBEdit *feldIn(QWidget *fenster, DataSource *quelle, const char *feld) {
+    for (DBEdit *e : fenster->findChildren<DBEdit *>())
+        if (e->dataSource() == quelle && e->dataField() == QLatin1String(feld) && !e->link().controlReadOnly() &&
+            e->isVisible())
+            return e;
+    throw AppError(QStringLiteral("Kein Eingabefeld für %1.").arg(QString::fromLatin1(feld)));
+}
+
+// A new record on tab `seite`: "+" in the navigator, typed into the boxes, posted.
+void neuerSatz(QTabWidget *tabs, int seite, const char *navigator, DataSource *quelle,
+               const QList<std::pair<const char *, QString>> &werte) {
+    tabs->setCurrentIndex(seite);
+    warte();
+    auto *nav = kind<DBNavigator>(Form4, navigator);
+    nav->trigger(DBNavigator::Insert);
+    for (const auto &[feld, wert] : werte)
+        tippe(feldIn(Form4, quelle, feld), wert);
+    nav->trigger(DBNavigator::Post);
+    if (quelle->dataSet()->state() != DatasetState::Browse)
+        throw AppError(QStringLiteral("Der neue Datensatz wurde nicht gespeichert."));
+}
+
+// From an empty data folder: login, profile, a ward with court and appointment, two
+// accounts with "+", the statement imported (the booking before the appointment left
+// out), categories, the withdrawal into the cash book, "Aus Buchungen übernehmen" and
+// the accounting report; the pictures numbered from `nummer`.
+bool ersterJahreslauf(const QString &ausgabe, int nummer, KonsolenMeldungen &meldungen, KonsolenShell &shell) {
+    QTemporaryDir programm;
+    if (!programm.isValid())
+        return false;
+    setProgrammOrdnerForTesting(programm.path());
+    SetzePdfMitspeichern(false);
+    gLoadAllDataAttempted = false;
+    bool ok = true;
+    const auto bild = [&](QWidget *w, const QString &name) {
+        warte(300);
+        ok &= speichere(w, ausgabe + QStringLiteral("/%1_Jahreslauf_%2.png").arg(nummer++, 2, 10, QLatin1Char('0')).arg(name));
+    };
+    const KuravioFenster f = ErzeugeFenster();
+    f.form1->show();
+    warte(400);
+    // The first start makes the login, the second click uses it.
+    meldungen.antworten.enqueue(true);
+    for (int i = 0; i < 2; ++i) {
+        kind<QLineEdit>(f.form1, "Edit1")->setText(kBenutzer);
+        kind<QLineEdit>(f.form1, "Edit2")->setText(kPasswort);
+        kind<QPushButton>(f.form1, "Button1")->click();
+    }
+    if (!Form4 || !Form4->isVisible())
+        throw AppError(QStringLiteral("Die erste Anmeldung hat das Hauptfenster nicht geöffnet."));
+    Form4->resize(1280, 800);
+
+    Form4->Profil1Click();
+    warte(300);
+    tippe(kind<DBEdit>(f.form2, "DBEditVorname"), QStringLiteral("Berta"));
+    tippe(kind<DBEdit>(f.form2, "DBEditNachname"), QStringLiteral("Betreuer"));
+    bild(f.form2, QStringLiteral("Profil"));
+    kind<QPushButton>(f.form2, "Button1")->click();
+
+    TDataModule3 *m = f.dataModule;
+    auto *tabs = kind<QTabWidget>(Form4, "PageControl1");
+    neuerSatz(tabs, 0, "DBNavigator1", m->dsBetreute,
+              {{"Vorname", QStringLiteral("Erika")}, {"Nachname", QStringLiteral("Mustermann")}});
+    bild(Form4, QStringLiteral("Neue_Betreute"));
+    neuerSatz(tabs, 1, "DBNavigator2", m->dsAmtsgericht,
+              {{"Name", QStringLiteral("Amtsgericht Köln")}, {"NZS", QStringLiteral("52 XVII 7/26")},
+               {"BetreuungSEIT", QStringLiteral("01.01.2026")}, {"BerichtVon", QStringLiteral("01.01.2026")},
+               {"BerichtBis", QStringLiteral("31.12.2026")}});
+    bild(Form4, QStringLiteral("Amtsgericht"));
+
+    if (!kontoMitPlus(Form4, {QStringLiteral("Girokonto"), QStringLiteral("Rentenkonto"),
+                              QStringLiteral("DE89370400440532013000")}) ||
+        !kontoMitPlus(Form4, {QStringLiteral("Handkasse"), QStringLiteral("Bargeld")}))
+        throw AppError(QStringLiteral("Ein Konto wurde mit „+“ nicht angelegt."));
+    bild(Form4, QStringLiteral("Konten"));
+
+    // The statement: the preview is captured, then imported; the booking before the
+    // appointment is left out at the question.
+    tabs->setCurrentIndex(5);
+    warte();
+    RecordingFileDialogs dialoge;
+    dialoge.answers.enqueue(QStringLiteral(KURAVIO_JAHRESLAUF_AUSZUG));
+    bool vorschau = false;
+    std::function<void(int)> beiVorschau = [&](int versuche) {
+        auto *d = qobject_cast<KontoauszugDialog *>(QApplication::activeModalWidget());
+        if (!d && versuche > 0) {
+            QTimer::singleShot(20, [&, versuche] { beiVorschau(versuche - 1); });
+            return;
+        }
+        if (!d)
+            return;
+        vorschau = true;
+        d->resize(1100, 700);
+        bild(d, QStringLiteral("Kontoauszug_Vorschau"));
+        d->ButtonImportieren->click();
+    };
+    QTimer::singleShot(20, [&] { beiVorschau(500); });
+    meldungen.antworten.enqueue(false);
+    Form4->ButtonKontoauszugImport->click();
+    if (!vorschau)
+        throw AppError(QStringLiteral("Die Vorschau des Kontoauszugs wurde nicht gezeigt."));
+
+    // Categories for each booking; the withdrawal goes into the cash book.
+    BuchungsZuordnungLeiste *leiste = Form4->LeisteBuchungZuordnung;
+    if (!leiste)
+        throw AppError(QStringLiteral("Die Leiste der Buchungszuordnung fehlt."));
+    for (const akte::Buchung &b : BuchungenLesen(*m, 0)) {
+        if (!m->cdsBuchgProtok->locate(QStringLiteral("ID"), b.id))
+            continue;
+        QCoreApplication::processEvents();
+        if (b.text.contains(QStringLiteral("Geldautomat"))) {
+            meldungen.antworten.enqueue(true);
+            leiste->CheckBuchungUmbuchung->click();
+            continue;
+        }
+        QComboBox *wahl = leiste->ComboBuchungKategorie;
+        wahl->setCurrentIndex(wahl->findData(b.text.contains(QStringLiteral("Rentenkasse"))
+                                                 ? QStringLiteral("Rente/Pension")
+                                                 : QStringLiteral("Miete und Nebenkosten")));
+        emit wahl->activated(wahl->currentIndex());
+    }
+    bild(Form4, QStringLiteral("Buchungsprotokoll"));
+
+    tabs->setCurrentIndex(4);
+    warte();
+    meldungen.antworten.enqueue(true);
+    kind<QPushButton>(Form4, "ButtonAusBuchungen")->click();
+    bild(Form4, QStringLiteral("Rechnungslegung"));
+
+    // The accounting report, as the court gets it.
+    const QString bericht = programm.path() + QStringLiteral("/Rechnungslegung.odt");
+    dialoge.answers.enqueue(bericht);
+    setShellService(&shell);
+    Form4->Button7Click();
+    setShellService(nullptr);
+    ok &= dokumentAlsBilder(bericht, programm.path(),
+                            ausgabe + QStringLiteral("/%1_Jahreslauf_Rechnungslegung").arg(nummer, 2, 10, QLatin1Char('0')));
+    // Nothing is kept: the data folder goes away with the temporary directory.
+    ZerstoereFenster();
+    setProgrammOrdnerForTesting({});
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -494,6 +682,8 @@ int main(int argc, char **argv) {
         alleGespeichert &= dokumentAlsBilder(aufstellung, programm.path(),
                                              ausgabe + QStringLiteral("/%1_Vermoegensaufstellung").arg(nr + 1, 2, 10, QLatin1Char('0')));
         alleGespeichert &= finanzDokumente(ausgabe, nr + 2);
+        ZerstoereFenster();
+        alleGespeichert &= ersterJahreslauf(ausgabe, nr + 4, meldungen, konsolenShell);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "Fehler: %s\n", qPrintable(failureText(e)));
         alleGespeichert = false;
