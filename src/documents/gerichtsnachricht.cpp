@@ -21,6 +21,7 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace dl = akte::datenlesen;
 
@@ -398,9 +399,15 @@ GerichtsNachrichtErgebnis GerichtsNachrichtSchreiben(const GerichtsNachrichtEing
         QString ordner = QDir(post).filePath(name);
         for (int n = 2; QFileInfo::exists(ordner) || QFileInfo(ordner).isSymLink(); ++n)
             ordner = QDir(post).filePath(QStringLiteral("%1_%2").arg(name).arg(n));
-        ErstellePrivatenOrdner(ordner);
-        r.ordner = ordner;
-        const QDir ziel(ordner);
+        // Written under a hidden name and renamed when whole: a folder with the
+        // message's name is never half a message, also after a crash.
+        const QString entstehend = QDir(post).filePath(QLatin1Char('.') + QFileInfo(ordner).fileName() +
+                                                       QStringLiteral(".unfertig"));
+        if (QFileInfo::exists(entstehend) && !QFileInfo(entstehend).isSymLink())
+            QDir(entstehend).removeRecursively();
+        ErstellePrivatenOrdner(entstehend);
+        r.ordner = entstehend;
+        const QDir ziel(entstehend);
         for (qsizetype i = 0; i < anzahl; ++i) {
             QFile quelle(e.pdfDateien.at(i));
             if (!quelle.open(QIODevice::ReadOnly))
@@ -415,6 +422,11 @@ GerichtsNachrichtErgebnis GerichtsNachrichtSchreiben(const GerichtsNachrichtEing
         r.versandlisteOdt = ziel.filePath(QStringLiteral("Versandliste.odt"));
         schreibeVersandliste(r.versandlisteOdt, e, r);
         DateiNurFuerBesitzer(r.versandlisteOdt);
+        if (::rename(QFile::encodeName(entstehend).constData(), QFile::encodeName(ordner).constData()) != 0)
+            throw AppError(QStringLiteral("Der Ordner der Nachricht „%1“ kann nicht angelegt werden.").arg(ordner));
+        r.ordner = ordner;
+        r.xmlPfad = QDir(ordner).filePath(QStringLiteral("xjustiz_nachricht.xml"));
+        r.versandlisteOdt = QDir(ordner).filePath(QStringLiteral("Versandliste.odt"));
     } catch (const AppError &fehler) {
         // A half-written message must not be sent: its folder goes.
         if (!r.ordner.isEmpty())

@@ -119,11 +119,19 @@ TEST_F(GerichtsNachricht, WritesAValidMessageFolder) {
                                 "Gesamt: 2 Dateien, " + QLocale(QLocale::German).toString(2 * groesse) + " Bytes"})
         EXPECT_TRUE(liste.contains(teil)) << teil.toStdString();
 
-    // A second message of the same day gets a folder of its own.
+    // A second message of the same day gets a folder of its own; half a message left
+    // by a crash under its hidden name is replaced, never shown under the real name.
+    const QString halb = e.datenOrdner + "/Gerichtspost/.2026-05-04_XVII_123-26_Jahresbericht_2.unfertig";
+    ASSERT_TRUE(QDir().mkpath(halb));
+    testsupport::writeAll(halb + "/01_alt.pdf", "halb");
     const GerichtsNachrichtErgebnis zweite = GerichtsNachrichtSchreiben(e);
     ASSERT_TRUE(zweite.geschrieben);
     EXPECT_EQ(zweite.ordner, r.ordner + "_2");
     EXPECT_NE(zweite.nachrichtenId, r.nachrichtenId);
+    EXPECT_FALSE(QFileInfo::exists(zweite.ordner + "/01_alt.pdf"));
+    EXPECT_EQ(QDir(e.datenOrdner + "/Gerichtspost").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"2026-05-04_XVII_123-26_Jahresbericht", "2026-05-04_XVII_123-26_Jahresbericht_2"}));
+    EXPECT_EQ(schemaFehler(zweite.xmlPfad), "");
 }
 
 TEST_F(GerichtsNachricht, ManyDocumentsKeepDistinctNamesAndValidate) {
