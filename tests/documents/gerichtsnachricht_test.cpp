@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include "xmlpruefung.h"
+
 namespace {
 
 QString daten(const QString &name) { return testsupport::testDataDir() + "/xjustiz/" + name; }
@@ -110,6 +112,7 @@ TEST_F(GerichtsNachricht, WritesAValidMessageFolder) {
     EXPECT_TRUE(xml.contains("<xjustiz:erstellungszeitpunkt>2026-05-04T10:15:00+02:00<"));
 
     // The dispatch list names court, file number, each file with its size and the total.
+    EXPECT_EQ(testsupport::odtXmlFehler(r.versandlisteOdt), "");
     const QString liste = QString::fromUtf8(ZipReader(r.versandlisteOdt).read("content.xml"));
     const qint64 groesse = QFileInfo(daten("pdfa_mit_schrift.pdf")).size();
     const QString bytes = QLocale(QLocale::German).toString(groesse);

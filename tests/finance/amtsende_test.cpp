@@ -3,6 +3,7 @@
 // deadlines stopped at the end, the end of office in the fee facts, nothing deleted;
 // an ended ward, a date in the future or before the appointment refused.
 #include "finanztest.h"
+#include "xmlpruefung.h"
 
 #include "documents/aufwandspauschale.h"
 #include "documents/dokumentablage.h"
@@ -172,6 +173,7 @@ TEST_F(Amtsende, EachReasonWritesItsDocumentsMarksTheCaseAndStopsTheDeadlines) {
             EXPECT_EQ(QFile::permissions(odt), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                              QFileDevice::ReadUser | QFileDevice::WriteUser);
             text += pdfText(pdf) + " ";
+            EXPECT_EQ(testsupport::odtXmlFehler(odt), "");
             EXPECT_TRUE(e.meldung.contains(pdf)) << e.meldung.toStdString();
         }
         EXPECT_EQ(geschrieben, erwartet);
