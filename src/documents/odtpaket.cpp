@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -152,7 +153,23 @@ QString ODT_MakeSafeTempName(const QString &name) {
     return s;
 }
 
+void OdtTeilPruefen(const QString &eintrag, const QString &text) {
+    if (!eintrag.endsWith(QStringLiteral(".xml")))
+        return;
+    QXmlStreamReader r(text);
+    r.setNamespaceProcessing(true);
+    while (!r.atEnd())
+        r.readNext();
+    if (r.hasError())
+        throw AppError(QStringLiteral("Das Dokument wurde nicht geschrieben: sein Teil „%1“ ist kein gültiges XML "
+                                      "(Zeile %2: %3). Bitte den Fehler melden.")
+                           .arg(eintrag)
+                           .arg(r.lineNumber())
+                           .arg(r.errorString()));
+}
+
 void ZipAddText(ZipWriter &archive, const QString &entryName, const QString &text, bool stored) {
+    OdtTeilPruefen(entryName, OdtXmlZeichenBereinigt(text));
     // The entry's file lives in a private folder of its own, gone when this returns.
     const OdtArbeitsOrdner ordner(QStringLiteral("DBGrid5_ODT_") + OdtStempel17(clockNow()));
     const QString temp = QDir(ordner.path()).filePath(ODT_MakeSafeTempName(entryName));
@@ -308,6 +325,7 @@ void OdtPaketSchreiben(const QString &ziel, const QString &arbeitsOrdnerName, co
             throw AppError(QStringLiteral("Der Ordner %1 konnte nicht angelegt werden.").arg(QDir::toNativeSeparators(eltern)));
         // A character XML cannot hold would make the whole document unreadable.
         const QString text = OdtXmlZeichenBereinigt(teil.text);
+        OdtTeilPruefen(teil.eintrag, text);
         switch (form) {
         case OdtTextForm::Utf8MitBomCrLf: BA_SaveUtf8(datei, text); break;
         case OdtTextForm::Utf8MitBom: OdtSaveUtf8MitBom(datei, text); break;

@@ -93,6 +93,10 @@ QString BuildManifestXml();
 
 // ---- writing a package
 
+// AppError when an XML part (`eintrag` ending in ".xml") is not well-formed with every
+// prefix declared: a document another program would refuse is never written.
+void OdtTeilPruefen(const QString &eintrag, const QString &text);
+
 enum class OdtTextForm {
     Utf8MitBomCrLf, // report builder, expense allowance
     Utf8MitBom,     // asset statement

@@ -372,3 +372,26 @@ TEST(OdtPaket, ExpenseAllowanceStylesHaveNoPage) {
     EXPECT_FALSE(s.contains("master-styles"));
     expectWellFormed(s.toUtf8(), "AP styles");
 }
+
+// A part that another program would refuse (a prefix without its declaration, a tag
+// not closed) stops the document before anything is written: the previous file stays.
+TEST(OdtPaket, AnXmlPartThatIsNotWellFormedIsNeverWritten) {
+    const QString dir = freshDir("odt");
+    const QString ziel = dir + "/Bericht.odt";
+    writeAll(ziel, "vorher");
+    for (const QString &inhalt : {QString("<office:document-content><table:table/></office:document-content>"),
+                                  QString("<a><b></a>")}) {
+        SCOPED_TRACE(inhalt.toStdString());
+        try {
+            OdtPaketSchreiben(ziel, "BERICHT_ODT_X", {{"content.xml", inhalt}}, OdtTextForm::Utf8MitBomCrLf);
+            ADD_FAILURE() << "geschrieben";
+        } catch (const AppError &e) {
+            EXPECT_TRUE(e.text().contains("„content.xml“ ist kein gültiges XML")) << e.text().toStdString();
+        }
+        ZipWriter w(dir + "/Liste.odt");
+        EXPECT_THROW(ZipAddText(w, "content.xml", inhalt, false), AppError);
+        EXPECT_EQ(readAll(ziel), "vorher");
+    }
+    // Text outside XML parts is not looked at.
+    EXPECT_NO_THROW(OdtTeilPruefen("mimetype", kOdtMimetype));
+}
