@@ -64,7 +64,7 @@ void ErzeugeLeistungenDatasets(TDataModule3 &modul) {
     FeldMitDefinition(be, QStringLiteral("BetragMonat"), FieldType::Currency);
     FeldMitDefinition(be, QStringLiteral("ZeitraumVon"), FieldType::Date);
     FeldMitDefinition(be, QStringLiteral("ZeitraumBis"), FieldType::Date);
-    FeldMitDefinition(be, QStringLiteral("Rechtsbehelfsbelehrung"), FieldType::Boolean);
+    FeldMitDefinition(be, QStringLiteral("OhneRechtsbehelfsbelehrung"), FieldType::Boolean);
     FeldMitDefinition(be, QStringLiteral("Status"), FieldType::String, 30);
     folgtDemBetreuten(modul, be);
     EigeneDateiImDatenordner(be);
@@ -110,7 +110,7 @@ QVector<akte::Bescheid> BescheideLesen(const TDataModule3 &modul, int betreuteId
     const Spalten s{ds};
     const int id = s("BescheidID"), bid = s("BetreuteID"), tid = s("TraegerID"), dat = s("Datum"),
               auf = s("AufgabeZurPost"), zug = s("Zugang"), geg = s("Gegenstand"), bet = s("BetragMonat"),
-              von = s("ZeitraumVon"), bis = s("ZeitraumBis"), rbb = s("Rechtsbehelfsbelehrung"), sta = s("Status");
+              von = s("ZeitraumVon"), bis = s("ZeitraumBis"), rbb = s("OhneRechtsbehelfsbelehrung"), sta = s("Status");
     ds->forEachStored([&](const RowTable &t, size_t r) {
         akte::Bescheid b;
         b.betreuteId = zahl(t, r, bid);
@@ -128,8 +128,8 @@ QVector<akte::Bescheid> BescheideLesen(const TDataModule3 &modul, int betreuteId
         b.zeitraumVon = datum(t, r, von);
         b.zeitraumBis = datum(t, r, bis);
         // An empty field counts as with instructions: the shorter period, never too late.
-        bool mit = true;
-        b.mitRechtsbehelfsbelehrung = rbb < 0 || !t.readBool(r, rbb, mit) || mit;
+        bool ohne = false;
+        b.mitRechtsbehelfsbelehrung = !(rbb >= 0 && t.readBool(r, rbb, ohne) && ohne);
         const qsizetype st = akte::bescheidStatusTexte().indexOf(text(t, r, sta));
         b.status = st >= 0 ? akte::BescheidStatus(st) : akte::BescheidStatus::Offen;
         liste.append(b);

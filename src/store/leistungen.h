@@ -6,7 +6,7 @@
 // BetreuteID, Art (akte::traegerArten()), Name, Anschrift, Aktenzeichen, Kontakt.
 // "cdsBescheide" (cdsBescheide.xml), one row per decision: BescheidID, BetreuteID,
 // TraegerID, Datum, AufgabeZurPost, Zugang, Gegenstand, BetragMonat, ZeitraumVon,
-// ZeitraumBis, Rechtsbehelfsbelehrung, Status (akte::bescheidStatusTexte()).
+// ZeitraumBis, OhneRechtsbehelfsbelehrung (empty: with), Status (akte::bescheidStatusTexte()).
 // Both follow the current ward: a row typed for it gets the ward's key. No field is
 // sensitive.
 #include "akte/leistungen.h"

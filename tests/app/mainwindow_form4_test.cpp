@@ -271,7 +271,7 @@ TEST_F(MainWindowTest, TabsInOrderWithTheirCaptions) {
     fenster();
     const QStringList erwartet{"Betreute",  "Amtsgericht",       "Einrichtung",      "Finanzen",
                                "Rechnungslegung", "Buchungsprotokoll", "Vermögen", "Auf einen Blick!",
-                               "Stichtage", "Patientenverfügung", "Kontakte"};
+                               "Stichtage", "Patientenverfügung", "Kontakte", "Leistungen"};
     auto *tabs = control<QTabWidget>("PageControl1");
     ASSERT_EQ(tabs->count(), erwartet.size());
     for (int i = 0; i < tabs->count(); ++i)

@@ -49,7 +49,7 @@ protected:
                     {{{"TraegerID", 5}, {"BetreuteID", 1}, {"Art", art}, {"Name", "Stadt Köln"},
                       {"Aktenzeichen", "50-123"}}});
         QVariantMap b{{"BescheidID", 9}, {"BetreuteID", 1}, {"TraegerID", 5}, {"Gegenstand", "Grundsicherung"},
-                      {"Rechtsbehelfsbelehrung", belehrung}, {"Status", status}, {"BetragMonat", 563.0}};
+                      {"OhneRechtsbehelfsbelehrung", !belehrung}, {"Status", status}, {"BetragMonat", 563.0}};
         if (aufgabe)
             b.insert("AufgabeZurPost", d(aufgabe));
         if (zugang)
