@@ -7,6 +7,7 @@
 #include "store/datafiles.h"
 #include "store/datamodule.h"
 #include "store/einstellungen.h"
+#include "store/fristenkalender.h"
 #include "store/fristenliste.h"
 #include "store/verguetungsdaten.h"
 #include "testsupport.h"
@@ -169,4 +170,23 @@ TEST_F(Leistungen, PayersAndDecisionsSurviveARestartInFilesOfTheirOwn) {
     EXPECT_EQ(b[0].status, akte::BescheidStatus::WiderspruchEingelegt);
     EXPECT_EQ(b[0].betragJeMonat, akte::Geld::ausCent(56300));
     EXPECT_TRUE(BescheideLesen(*modul, 2).isEmpty());
+}
+
+TEST_F(Leistungen, TheObjectionInTheStartReminderAndTheCalendarFile) {
+    VerguetungsBundeslandSetzen(*modul, "NW");
+    bescheid("Sozialamt", "16.01.2026", nullptr, true);
+    const QDate heute(2026, 2, 10);
+    const QStringList hinweise = FristHinweisZeilen(heute);
+    EXPECT_TRUE(hinweise.filter("Widerspruchsfrist").filter("20.02.2026").size() == 1) << qPrintable(hinweise.join('\n'));
+    int gefunden = 0;
+    for (const KalenderTermin &t : KalenderTermine(heute, false))
+        if (t.titel.startsWith("Widerspruchsfrist")) {
+            ++gefunden;
+            EXPECT_EQ(t.datum, QDate(2026, 2, 20));
+            EXPECT_TRUE(t.beschreibung.contains("§ 84 Abs. 1 SGG")) << qPrintable(t.beschreibung);
+        }
+    EXPECT_EQ(gefunden, 1);
+    // Objected to: gone from both.
+    bescheid("Sozialamt", "16.01.2026", nullptr, true, "Widerspruch eingelegt");
+    EXPECT_TRUE(FristHinweisZeilen(heute).filter("Widerspruchsfrist").isEmpty());
 }
