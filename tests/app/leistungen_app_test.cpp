@@ -1,6 +1,6 @@
 // The "Leistungen" tab from an empty data folder: a new ward, a payer and its decision
-// entered through the window, and the objection deadline in the deadline list with
-// the date counted by hand.
+// entered through the window, and the objection deadline and the reminder for the next
+// period (weeks set in the profile) in the deadline list with the dates counted by hand.
 #include "appwintest.h"
 
 #include "app/fristentabelle.h"
@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QSpinBox>
 #include <QTabWidget>
 
 namespace {
@@ -41,6 +42,16 @@ TEST_F(LeistungenFenster, PayerAndDecisionEnteredGiveTheObjectionDeadline) {
         return;
     TDataModule3 *m = f.dataModule;
     meldungen.log.clear();
+    // The profile: the courts' state and the next application four weeks before the end.
+    f.form4->Profil1Click();
+    auto *wochen = kind<QSpinBox>(f.form2, "SpinFolgeantragWochen");
+    EXPECT_EQ(wochen->value(), 8);
+    wochen->setValue(4);
+    auto *land = kind<QComboBox>(f.form2, "ComboBundesland");
+    land->setCurrentIndex(land->findText("Nordrhein-Westfalen"));
+    kind<QPushButton>(f.form2, "Button1")->click();
+    ASSERT_TRUE(meldungen.log.isEmpty()) << qPrintable(meldungen.texts().join('|'));
+    EXPECT_EQ(FolgeantragWochen(), 4);
 
     auto *tabs = kind<QTabWidget>(f.form4, "PageControl1");
     QWidget *seite = kind<QWidget>(f.form4, "TabSheetLeistungen");
@@ -88,7 +99,7 @@ TEST_F(LeistungenFenster, PayerAndDecisionEnteredGiveTheObjectionDeadline) {
     for (const FristEintrag &e : liste->eintraege())
         gefunden << e.faellig.toString("dd.MM.yyyy") + " " + e.name + " " + e.artText;
     EXPECT_TRUE(gefunden.contains("24.03.2026 Erika Mustermann Widerspruchsfrist")) << qPrintable(gefunden.join('|'));
-    // 8 weeks before 30.04.2026 is 05.03.2026: within the list's week back.
-    EXPECT_TRUE(gefunden.contains("05.03.2026 Erika Mustermann Folgeantrag für den nächsten Bewilligungszeitraum"))
+    // 4 weeks before 30.04.2026 is Thu 02.04.2026.
+    EXPECT_TRUE(gefunden.contains("02.04.2026 Erika Mustermann Folgeantrag für den nächsten Bewilligungszeitraum"))
         << qPrintable(gefunden.join('|'));
 }
