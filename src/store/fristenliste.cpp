@@ -247,8 +247,10 @@ QList<FristEintrag> alleFristen(const QDate &heute) {
     const QSet<int> beendet = beendeteBetreuungen();
     const QHash<int, QDate> enden = BetreuungsEnden();
     // The payers' decisions: the objection moves off the holidays of the courts' state.
-    const QString land = DataModule3 ? VerguetungsBundesland(*DataModule3) : QString();
-    const int wochen = FolgeantragWochen();
+    const QHash<int, QList<FristTermin>> leistungen =
+        DataModule3 ? LeistungsFristenAllerBetreuten(*DataModule3, VerguetungsBundesland(*DataModule3),
+                                                     FolgeantragWochen())
+                    : QHash<int, QList<FristTermin>>();
     for (auto it = alle.cbegin(); it != alle.cend(); ++it) {
         const int id = it.key();
         // An ended guardianship owes nothing after its end; without a known end date,
@@ -268,7 +270,7 @@ QList<FristEintrag> alleFristen(const QDate &heute) {
         }
         if (it.value().berichtBis.isValid())
             termine << FristRechnungslegung(it.value().berichtBis);
-        termine << LeistungsFristen(*DataModule3, id, land, wochen);
+        termine << leistungen.value(id);
         for (const FristTermin &t : termine) {
             // The claim for the last part of the office arises the day after it ended.
             const QDate letzter = t.art == FristArt::Verguetung ? ende.addDays(1) : ende;

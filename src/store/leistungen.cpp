@@ -145,13 +145,16 @@ int FolgeantragWochen() {
 
 void FolgeantragWochenSetzen(int wochen) { EinstellungSetzen(kWochenSchluessel, QString::number(wochen)); }
 
-QList<FristTermin> LeistungsFristen(const TDataModule3 &modul, int betreuteId, const QString &land,
-                                    int wochenVorher) {
-    QList<FristTermin> termine;
+namespace {
+// Per ward key the deadlines of its decisions, from the payers and decisions read once.
+QHash<int, QList<FristTermin>> fristenJeBetreuten(const TDataModule3 &modul, int betreuteId, const QString &land,
+                                                  int wochenVorher) {
+    QHash<int, QList<FristTermin>> jeBetreuten;
     QHash<int, akte::Leistungstraeger> traeger;
     for (const akte::Leistungstraeger &t : LeistungstraegerLesen(modul, betreuteId))
         traeger.insert(t.id, t);
     for (const akte::Bescheid &b : BescheideLesen(modul, betreuteId)) {
+        QList<FristTermin> &termine = jeBetreuten[b.betreuteId];
         const akte::Leistungstraeger tr = traeger.value(b.traegerId);
         const QString wer = tr.name.isEmpty() ? akte::traegerArten().at(int(tr.art)) : tr.name;
         const QString worum = b.gegenstand.isEmpty() ? wer : wer + QStringLiteral(": ") + b.gegenstand;
@@ -193,5 +196,17 @@ QList<FristTermin> LeistungsFristen(const TDataModule3 &modul, int betreuteId, c
             }
         }
     }
-    return termine;
+    return jeBetreuten;
+}
+} // namespace
+
+QList<FristTermin> LeistungsFristen(const TDataModule3 &modul, int betreuteId, const QString &land,
+                                    int wochenVorher) {
+    return betreuteId > 0 ? fristenJeBetreuten(modul, betreuteId, land, wochenVorher).value(betreuteId)
+                          : QList<FristTermin>();
+}
+
+QHash<int, QList<FristTermin>> LeistungsFristenAllerBetreuten(const TDataModule3 &modul, const QString &land,
+                                                              int wochenVorher) {
+    return fristenJeBetreuten(modul, 0, land, wochenVorher);
 }

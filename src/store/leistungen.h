@@ -12,6 +12,7 @@
 #include "akte/leistungen.h"
 #include "store/fristen.h"
 
+#include <QHash>
 #include <QList>
 #include <QVector>
 
@@ -38,3 +39,6 @@ void FolgeantragWochenSetzen(int wochen);
 // (never later than the moved one) and the legal basis says so.
 QList<FristTermin> LeistungsFristen(const TDataModule3 &modul, int betreuteId, const QString &land,
                                     int wochenVorher);
+// The same for every ward at once, by ward key: the files are read once.
+QHash<int, QList<FristTermin>> LeistungsFristenAllerBetreuten(const TDataModule3 &modul, const QString &land,
+                                                              int wochenVorher);
