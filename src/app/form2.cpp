@@ -18,9 +18,11 @@
 #include "ui/dbcontrols.h"
 #include "dienste/services.h"
 #include "store/fristenliste.h"
+#include "store/leistungen.h"
 #include "store/verguetungsdaten.h"
 #include "verguetungsfenster.h"
 #include <QComboBox>
+#include <QSpinBox>
 #include <algorithm>
 #include "store/fristenkalender.h"
 #include "dienste/filedialogs.h"
@@ -141,6 +143,12 @@ TForm2::TForm2(QWidget *parent) : QWidget(parent, Qt::Window) {
         new QCheckBox(QStringLiteral("Ehrenamtlich tätig (Aufwandspauschale statt Vergütung)"), fristen);
     CheckBoxOhneVerguetung->setObjectName(QStringLiteral("CheckBoxOhneVerguetung"));
     fristenLayout->addRow(CheckBoxOhneVerguetung);
+    SpinFolgeantragWochen = new QSpinBox(fristen);
+    SpinFolgeantragWochen->setObjectName(QStringLiteral("SpinFolgeantragWochen"));
+    SpinFolgeantragWochen->setRange(1, 52);
+    SpinFolgeantragWochen->setSuffix(QStringLiteral(" Wochen"));
+    fristenLayout->addRow(QStringLiteral("Folgeantrag erinnern vor Ende des Bewilligungszeitraums:"),
+                          SpinFolgeantragWochen);
     auto *kalenderZeile = new QHBoxLayout;
     EditKalenderDatei = new QLineEdit(fristen);
     EditKalenderDatei->setObjectName(QStringLiteral("EditKalenderDatei"));
@@ -316,6 +324,7 @@ void TForm2::EigeneFristenAnzeigen() {
     EditLetzteMeldung->setText(LetzteEigeneFrist(FristArt::Fallzahlmeldung).toString(QStringLiteral("dd.MM.yyyy")));
     EditLetzteNachweise->setText(LetzteEigeneFrist(FristArt::Nachweise).toString(QStringLiteral("dd.MM.yyyy")));
     CheckBoxOhneVerguetung->setChecked(FristenOhneVerguetung());
+    SpinFolgeantragWochen->setValue(FolgeantragWochen());
     const int land = DataModule3 ? ComboBundesland->findData(VerguetungsBundesland(*DataModule3)) : 0;
     ComboBundesland->setCurrentIndex(std::max(0, land));
     const akte::StufeAb stufe = DataModule3 ? VerguetungsStufe(*DataModule3) : akte::StufeAb();
@@ -430,6 +439,13 @@ bool TForm2::EigeneFristenUebernehmen() {
     if (!stufe.isEmpty() && !dsvalue::parseDate(EditStufeAb->text().trimmed(), stufeAb)) {
         messages().showMessage(QStringLiteral("Bitte das Datum, ab dem die Vergütungsstufe gilt, in der Form TT.MM.JJJJ eingeben."));
         EditStufeAb->setFocus();
+        return false;
+    }
+    try {
+        if (SpinFolgeantragWochen->value() != FolgeantragWochen())
+            FolgeantragWochenSetzen(SpinFolgeantragWochen->value());
+    } catch (const std::exception &e) {
+        messages().showMessage(failureText(e));
         return false;
     }
     if (DataModule3) {

@@ -9,6 +9,7 @@ class BuerobetriebGruppe;
 class DataSource;
 class QCheckBox;
 class QComboBox;
+class QSpinBox;
 class QLineEdit;
 class QPushButton;
 
@@ -42,6 +43,9 @@ public:
     QLineEdit *EditLetzteMeldung = nullptr;
     QLineEdit *EditLetzteNachweise = nullptr;
     QCheckBox *CheckBoxOhneVerguetung = nullptr;
+    // The weeks before a benefit period ends that the next application is reminded;
+    // kept in the data folder's settings file.
+    QSpinBox *SpinFolgeantragWochen = nullptr;
     // "PDF für die elektronische Einreichung mitspeichern"; kept in the data folder's
     // settings file, read on show and written with the profile.
     QCheckBox *CheckBoxPdf = nullptr;

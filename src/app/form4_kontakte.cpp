@@ -7,6 +7,7 @@
 #include "documents/gerichtsberichte.h"
 #include "store/datamodule.h"
 #include "store/kontaktdaten.h"
+#include "tabseite.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
 #include "ui/dbnavigator.h"
@@ -25,17 +26,9 @@ namespace {
 
 const QString kTitel = QStringLiteral("Kontakte");
 
-int aktuelleBetreuteId() {
-    const TDataModule3 *m = DataModule3;
-    return m && m->cdsBetreute && m->cdsBetreute->isActive() && !m->cdsBetreute->isEmpty() &&
-                   m->cdsBetreuteBetreuteID && !m->cdsBetreuteBetreuteID->isNull()
-               ? m->cdsBetreuteBetreuteID->asInteger()
-               : 0;
-}
-
 // "3 Kontakte seit dem letzten Bericht (15.01.2026)"; the caption gets the number.
 void anzahlZeigen(QLabel *label, QWidget *seite) {
-    const int id = aktuelleBetreuteId();
+    const int id = AktuelleBetreuteIdImFenster();
     const auto titel = [&](const QString &text) {
         // The page sits in a scroll area inside the tab widget.
         for (QWidget *w = seite->parentWidget(); w; w = w->parentWidget())
@@ -60,16 +53,6 @@ void anzahlZeigen(QLabel *label, QWidget *seite) {
                        .arg(letzter.isValid() ? QStringLiteral(" (") + letzter.toString(QStringLiteral("dd.MM.yyyy"))
                                                     + QLatin1Char(')')
                                               : QStringLiteral(" (noch kein Bericht als erledigt vermerkt)")));
-}
-
-template <class Control>
-Control *feld(QGridLayout *g, int zeile, int spalte, Control *c, const char *name, const QString &beschriftung) {
-    c->setObjectName(QLatin1String(name));
-    auto *l = new QLabel(MitDoppelpunkt(beschriftung));
-    l->setBuddy(c);
-    g->addWidget(l, zeile, 2 * spalte);
-    g->addWidget(c, zeile, 2 * spalte + 1);
-    return c;
 }
 
 // The report's message, then the offer to mark the deadline it answers done.
@@ -106,16 +89,16 @@ void KontakteTabAnhaengen(QTabWidget *tabs) {
     g->setContentsMargins(0, 0, 0, 0);
     for (int s : {1, 3, 5})
         g->setColumnStretch(s, 1);
-    auto *zeitpunkt = feld(g, 0, 0, new DBEdit(quelle, QStringLiteral("Zeitpunkt")), "DBEditKontakteZeitpunkt",
+    auto *zeitpunkt = FeldInRaster(g, 0, 0, new DBEdit(quelle, QStringLiteral("Zeitpunkt")), "DBEditKontakteZeitpunkt",
                            QStringLiteral("Datum und Uhrzeit"));
     zeitpunkt->setPlaceholderText(QStringLiteral("TT.MM.JJJJ hh:mm"));
-    auto *art = feld(g, 0, 1, new DBComboBox(quelle, QStringLiteral("Art"), akte::kontaktArten()), "DBComboBoxKontakteArt",
+    auto *art = FeldInRaster(g, 0, 1, new DBComboBox(quelle, QStringLiteral("Art"), akte::kontaktArten()), "DBComboBoxKontakteArt",
                      QStringLiteral("Art"));
     art->setMaxVisibleItems(int(akte::kontaktArten().size()));
-    feld(g, 0, 2, new DBEdit(quelle, QStringLiteral("MitWem")), "DBEditKontakteMitWem", QStringLiteral("Mit wem"));
-    feld(g, 1, 0, new DBEdit(quelle, QStringLiteral("Ort")), "DBEditKontakteOrt", QStringLiteral("Ort"));
-    feld(g, 1, 1, new DBEdit(quelle, QStringLiteral("Dauer")), "DBEditKontakteDauer", QStringLiteral("Dauer (Minuten)"));
-    feld(g, 1, 2, new DBEdit(quelle, QStringLiteral("Kilometer")), "DBEditKontakteKilometer",
+    FeldInRaster(g, 0, 2, new DBEdit(quelle, QStringLiteral("MitWem")), "DBEditKontakteMitWem", QStringLiteral("Mit wem"));
+    FeldInRaster(g, 1, 0, new DBEdit(quelle, QStringLiteral("Ort")), "DBEditKontakteOrt", QStringLiteral("Ort"));
+    FeldInRaster(g, 1, 1, new DBEdit(quelle, QStringLiteral("Dauer")), "DBEditKontakteDauer", QStringLiteral("Dauer (Minuten)"));
+    FeldInRaster(g, 1, 2, new DBEdit(quelle, QStringLiteral("Kilometer")), "DBEditKontakteKilometer",
          QStringLiteral("Gefahrene Kilometer"));
     auto *notiz = new DBMemo(quelle, QStringLiteral("Notiz"));
     notiz->setObjectName(QStringLiteral("DBMemoKontakteNotiz"));
@@ -128,24 +111,17 @@ void KontakteTabAnhaengen(QTabWidget *tabs) {
     v->addWidget(felder);
     nav->setFocusAfterInsert(zeitpunkt);
 
-    auto *gitter = new DBGrid;
-    gitter->setObjectName(QStringLiteral("DBGridKontakte"));
-    gitter->setColumns({{QStringLiteral("Zeitpunkt"), QStringLiteral("Datum und Uhrzeit"), 18, false},
-                        {QStringLiteral("Art"), QStringLiteral("Art"), 24, false},
-                        {QStringLiteral("MitWem"), QStringLiteral("Mit wem"), 24, false},
-                        {QStringLiteral("Ort"), QStringLiteral("Ort"), 20, false},
-                        {QStringLiteral("Dauer"), QStringLiteral("Dauer (Min.)"), 10, false},
-                        {QStringLiteral("Kilometer"), QStringLiteral("km"), 8, false}});
-    if (quelle)
-        gitter->setDataSource(quelle);
-    gitter->setMinimumHeight(160);
-    v->addWidget(gitter, 1);
+    v->addWidget(GitterMitSpalten(QStringLiteral("DBGridKontakte"), quelle,
+                                  {{QStringLiteral("Zeitpunkt"), QStringLiteral("Datum und Uhrzeit"), 18, false},
+                                   {QStringLiteral("Art"), QStringLiteral("Art"), 24, false},
+                                   {QStringLiteral("MitWem"), QStringLiteral("Mit wem"), 24, false},
+                                   {QStringLiteral("Ort"), QStringLiteral("Ort"), 20, false},
+                                   {QStringLiteral("Dauer"), QStringLiteral("Dauer (Min.)"), 10, false},
+                                   {QStringLiteral("Kilometer"), QStringLiteral("km"), 8, false}},
+                                  160),
+                 1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("TabSheetKontakte"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(inhalt);
+    QScrollArea *scroll = RollbareSeite(QStringLiteral("TabSheetKontakte"), inhalt);
 
     const auto aktualisieren = [anzahl, inhalt] { anzahlZeigen(anzahl, inhalt); };
     DataSource *betreute = DataModule3 ? DataModule3->dsBetreute : nullptr;

@@ -5,6 +5,7 @@
 #include "fristentabelle.h"
 #include "gerichtspostdialog.h"
 #include "kontaktetab.h"
+#include "leistungentab.h"
 
 #include "beschriftungen.h"
 #include "store/aktenlesen.h"
@@ -398,6 +399,7 @@ void TForm4::bauFenster() {
     PageControl1->addTab(TabSheetStichtage = bauTabStichtage(), QStringLiteral("Stichtage"));
     PageControl1->addTab(TabSheetPatientenverfuegung = bauTabPatientenverfuegung(), QStringLiteral("Patientenverfügung"));
     KontakteTabAnhaengen(PageControl1);
+    LeistungenTabAnhaengen(PageControl1);
     PageControl1->setCurrentIndex(0);
     v->addWidget(PageControl1, 1);
 

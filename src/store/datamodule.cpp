@@ -9,6 +9,7 @@
 #include "kontenschluessel.h"
 #include "kontobank.h"
 #include "gerichtspost.h"
+#include "leistungen.h"
 #include "aufgabenkreise.h"
 #include "kontostaende.h"
 #include "datafiles.h"
@@ -111,6 +112,8 @@ TDataModule3::TDataModule3(QObject *owner) : QObject(owner) {
     ErzeugeGerichtspostDatasets(*this);
     // The guardian's tasks for each ward, as the court's order names them.
     ErzeugeAufgabenkreiseDataset(*this);
+    // The ward's payers and their decisions.
+    ErzeugeLeistungenDatasets(*this);
     KontoSchluesselEinrichten(*this);
 
     try {

@@ -24,6 +24,10 @@ const FristRegel kRegeln[] = {
     {FristArt::Fallzahlmeldung, "Fallzahlmeldung", "Meldung der Betreuungen an die Stammbehörde", "BtOG § 25", 6},
     {FristArt::Nachweise, "Nachweise", "Führungszeugnis und Schuldnerverzeichnis-Auskunft an die Stammbehörde",
      "BtOG § 25", 36},
+    // Computed per decision (store/leistungen.h), each entry with its own legal basis.
+    {FristArt::Widerspruch, "Widerspruch", "Widerspruchsfrist", "§ 84 Abs. 1 SGG, § 70 VwGO", 0},
+    {FristArt::Folgeantrag, "Folgeantrag", "Folgeantrag für den nächsten Bewilligungszeitraum",
+     "§ 44 Abs. 3 SGB XII, § 41 Abs. 3 SGB II", 0},
 };
 
 // A claim arising on a day lapses when it is not made within this many months;

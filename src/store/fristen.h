@@ -23,6 +23,8 @@ enum class FristArt {
     Ueberpruefung,
     Fallzahlmeldung, // the guardian's own, ward key 0
     Nachweise,       // the guardian's own, ward key 0
+    Widerspruch,     // the last day to object to a decision of a payer
+    Folgeantrag,     // the application for a payer's next benefit period
 };
 
 // One derived deadline.
@@ -33,6 +35,7 @@ struct FristTermin {
     QDate ablauf;    // last day before a claim lapses, or the latest allowed date; else invalid
     QDate warnungAb; // from this day an open claim is listed whatever its due date; else invalid
     QString zeitraum; // the period a claim covers, as text; may be empty
+    QString rechtsgrundlage; // this entry's own legal basis; empty: the kind's
 };
 
 // The stored key of a kind ("Anfangsbericht", ...), its German caption and its legal basis.

@@ -4,6 +4,7 @@
 #include "dataset/dataset.h"
 #include "store/cdshelfer.h"
 #include "store/datamodule.h"
+#include "store/leistungen.h"
 #include "store/verguetungsdaten.h"
 
 #include <QHash>
@@ -136,6 +137,7 @@ FristEintrag ausTermin(int betreuteId, const FristTermin &t) {
     e.ablauf = t.ablauf;
     e.warnungAb = t.warnungAb;
     e.zeitraum = t.zeitraum;
+    e.rechtsgrundlage = t.rechtsgrundlage;
     return e;
 }
 
@@ -237,9 +239,18 @@ QList<FristEintrag> alleFristen(const QDate &heute) {
         if (g.betreuteId == 0 && g.art == kOhneVerguetung)
             ohneVerguetung = true;
 
-    const QMap<int, Betreuung> alle = betreuungen();
+    QMap<int, Betreuung> alle = betreuungen();
+    // A ward without a court record yet still has its payers' deadlines.
+    for (const int id : betreutenNamen().keys())
+        if (id > 0)
+            alle.insert(id, alle.value(id));
     const QSet<int> beendet = beendeteBetreuungen();
     const QHash<int, QDate> enden = BetreuungsEnden();
+    // The payers' decisions: the objection moves off the holidays of the courts' state.
+    const QHash<int, QList<FristTermin>> leistungen =
+        DataModule3 ? LeistungsFristenAllerBetreuten(*DataModule3, VerguetungsBundesland(*DataModule3),
+                                                     FolgeantragWochen())
+                    : QHash<int, QList<FristTermin>>();
     for (auto it = alle.cbegin(); it != alle.cend(); ++it) {
         const int id = it.key();
         // An ended guardianship owes nothing after its end; without a known end date,
@@ -259,6 +270,7 @@ QList<FristEintrag> alleFristen(const QDate &heute) {
         }
         if (it.value().berichtBis.isValid())
             termine << FristRechnungslegung(it.value().berichtBis);
+        termine << leistungen.value(id);
         for (const FristTermin &t : termine) {
             // The claim for the last part of the office arises the day after it ended.
             const QDate letzter = t.art == FristArt::Verguetung ? ende.addDays(1) : ende;
@@ -337,7 +349,8 @@ QList<FristEintrag> alleFristen(const QDate &heute) {
     for (FristEintrag &e : liste) {
         e.name = nameFuer(namen, e.betreuteId);
         e.artText = FristArtText(e.art);
-        e.rechtsgrundlage = FristRechtsgrundlage(e.art);
+        if (e.rechtsgrundlage.isEmpty())
+            e.rechtsgrundlage = FristRechtsgrundlage(e.art);
         e.tage = static_cast<int>(heute.daysTo(e.faellig));
         e.status = FristStatusText(e.faellig, e.erledigt, e.ablauf, e.warnungAb, heute);
     }

@@ -86,7 +86,7 @@ TEST_F(StartTest, FirstStartRepairLoginWorkAndEndWithProtectedFiles) {
             titel << tabs->tabText(i).remove('&');
         EXPECT_EQ(titel, QStringList({"Betreute", "Amtsgericht", "Einrichtung", "Finanzen", "Rechnungslegung",
                                       "Buchungsprotokoll", "Vermögen", "Auf einen Blick!", "Stichtage",
-                                      "Patientenverfügung", "Kontakte"}));
+                                      "Patientenverfügung", "Kontakte", "Leistungen"}));
         EXPECT_EQ(tabs->currentIndex(), 0);
         auto *bericht = kind<QMenu>(f.form4, "Bericht1");
         ASSERT_NE(bericht, nullptr);

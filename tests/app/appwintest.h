@@ -121,6 +121,14 @@ protected:
         kind<QPushButton>(f.form2, "Button1")->click();
     }
 
+    // The first start with the profile, then a new ward typed in on the first tab.
+    void ersterStartMitBetreuter(const KuravioFenster &f, const QString &vorname, const QString &nachname) {
+        ersterStartMitProfil(f);
+        if (HasFatalFailure())
+            return;
+        neuerSatz(f.form4, 0, "DBNavigator1", f.dataModule->dsBetreute, {{"Vorname", vorname}, {"Nachname", nachname}});
+    }
+
     // Every file below the data folder whose content holds `text`.
     QStringList dateienMit(const QByteArray &text) const {
         QStringList treffer;

@@ -56,14 +56,13 @@ TEST_F(Jahreslauf, ErsteRechnungslegungAusDemKontoauszug) {
         GTEST_SKIP() << "LibreOffice oder pdftotext fehlt: der Lauf bis zum PDF entfällt.";
     RecordingFileDialogs dialoge;
     const KuravioFenster f = ErzeugeFenster();
-    // First start: the login is made and used; the profile.
-    ersterStartMitProfil(f);
+    // First start: the login is made and used; the profile; the ward.
+    ersterStartMitBetreuter(f, "Erika", "Mustermann");
     if (HasFatalFailure())
         return;
 
-    // The ward, the court with the appointment and the period.
+    // The court with the appointment and the period.
     TDataModule3 *m = f.dataModule;
-    neuerSatz(f.form4, 0, "DBNavigator1", m->dsBetreute, {{"Vorname", "Erika"}, {"Nachname", "Mustermann"}});
     neuerSatz(f.form4, 1, "DBNavigator2", m->dsAmtsgericht,
               {{"Name", "Amtsgericht Köln"}, {"NZS", "52 XVII 7/26"}, {"BetreuungSEIT", "01.01.2026"},
                {"BerichtVon", "01.01.2026"}, {"BerichtBis", "31.12.2026"}});

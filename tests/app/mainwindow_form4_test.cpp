@@ -271,7 +271,7 @@ TEST_F(MainWindowTest, TabsInOrderWithTheirCaptions) {
     fenster();
     const QStringList erwartet{"Betreute",  "Amtsgericht",       "Einrichtung",      "Finanzen",
                                "Rechnungslegung", "Buchungsprotokoll", "Vermögen", "Auf einen Blick!",
-                               "Stichtage", "Patientenverfügung", "Kontakte"};
+                               "Stichtage", "Patientenverfügung", "Kontakte", "Leistungen"};
     auto *tabs = control<QTabWidget>("PageControl1");
     ASSERT_EQ(tabs->count(), erwartet.size());
     for (int i = 0; i < tabs->count(); ++i)
@@ -335,7 +335,7 @@ TEST_F(MainWindowTest, NamedControlsAreBoundAsTheCommandsExpect) {
 TEST_F(MainWindowTest, CheckBoxesGetTheirValuesByFieldType) {
     fenster();
     const QList<DBCheckBox *> boxen = form->findChildren<DBCheckBox *>();
-    EXPECT_EQ(boxen.size(), 3 + 23); // wards, finance, advance directive
+    EXPECT_EQ(boxen.size(), 3 + 23 + 1); // wards, finance, advance directive, decisions
     for (DBCheckBox *box : boxen) {
         EXPECT_EQ(box->valueChecked(), "True") << box->objectName().toStdString();
         EXPECT_EQ(box->valueUnchecked(), "False") << box->objectName().toStdString();

@@ -17,7 +17,8 @@ TEST_F(DataModuleTest, ComponentsInCreationOrderAndGlobalInstance) {
         "dsBuchgZuordnung", "cdsBuchgZuordnung", "dsBelege", "cdsBelege", "dsKategorien", "cdsKategorien",
         "dsKontakte", "cdsKontakte", "dsKontostaende", "cdsKontostaende", "dsKontoBank", "cdsKontoBank",
         "dsGerichtKennung", "cdsGerichtKennung", "dsGerichtspost", "cdsGerichtspost",
-        "dsAufgabenkreise", "cdsAufgabenkreise"};
+        "dsAufgabenkreise", "cdsAufgabenkreise",
+        "dsLeistungstraeger", "cdsLeistungstraeger", "dsBescheide", "cdsBescheide"};
     EXPECT_EQ(namen, erwartet);
     EXPECT_EQ(DataModule3, modul.get());
     modul.reset();

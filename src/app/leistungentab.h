@@ -1,0 +1,8 @@
+#pragma once
+// The ward's payers and their decisions ("Leistungen").
+class QTabWidget;
+
+// Appends the tab page "Leistungen": the payers (navigator, fields, grid) and the
+// decisions (navigator, fields with the payer as a choice, grid), and below them the
+// deadlines the current decision sets.
+void LeistungenTabAnhaengen(QTabWidget *tabs);

@@ -1,0 +1,212 @@
+#include "leistungen.h"
+
+#include "datamodule.h"
+#include "einstellungen.h"
+#include "fristendaten.h"
+#include "akte/fall.h"
+#include "akte/leistungsrecht.h"
+#include "dataset/dataset.h"
+#include "dataset/rowtable.h"
+
+#include <QHash>
+
+namespace {
+const QString kTraeger = QStringLiteral("cdsLeistungstraeger");
+const QString kBescheide = QStringLiteral("cdsBescheide");
+const QString kWochenSchluessel = QStringLiteral("FolgeantragWochen");
+constexpr int kWochenStandard = 8;
+
+void folgtDemBetreuten(TDataModule3 &modul, Dataset *ds) {
+    if (modul.dsBetreute) {
+        ds->setIndexFieldNames(QStringLiteral("BetreuteID"));
+        ds->setMasterFields(QStringLiteral("BetreuteID"));
+        ds->setMasterSource(modul.dsBetreute);
+    }
+}
+
+// Column numbers by name, -1 where the file holds no such column.
+struct Spalten {
+    const Dataset *ds;
+    int operator()(const char *name) const { return ds->findFieldDef(QString::fromLatin1(name)); }
+};
+
+int zahl(const RowTable &t, size_t r, int c) {
+    qint64 v = 0;
+    return c >= 0 && t.readInt(r, c, v) ? int(v) : 0;
+}
+QDate datum(const RowTable &t, size_t r, int c) {
+    qint64 v = 0;
+    return c >= 0 && t.readJulianDay(r, c, v) ? QDate::fromJulianDay(v) : QDate();
+}
+QString text(const RowTable &t, size_t r, int c) { return c >= 0 ? t.value(r, c).toString().trimmed() : QString(); }
+} // namespace
+
+void ErzeugeLeistungenDatasets(TDataModule3 &modul) {
+    Dataset *tr = EigenesDataset(modul, kTraeger);
+    FeldMitDefinition(tr, QStringLiteral("TraegerID"), FieldType::AutoInc, 0, true);
+    FeldMitDefinition(tr, QStringLiteral("BetreuteID"), FieldType::Integer);
+    FeldMitDefinition(tr, QStringLiteral("Art"), FieldType::String, 30);
+    FeldMitDefinition(tr, QStringLiteral("Name"), FieldType::String, 120);
+    FeldMitDefinition(tr, QStringLiteral("Anschrift"), FieldType::String, 200);
+    FeldMitDefinition(tr, QStringLiteral("Aktenzeichen"), FieldType::String, 60);
+    FeldMitDefinition(tr, QStringLiteral("Kontakt"), FieldType::String, 200);
+    folgtDemBetreuten(modul, tr);
+    EigeneDateiImDatenordner(tr);
+
+    Dataset *be = EigenesDataset(modul, kBescheide);
+    FeldMitDefinition(be, QStringLiteral("BescheidID"), FieldType::AutoInc, 0, true);
+    FeldMitDefinition(be, QStringLiteral("BetreuteID"), FieldType::Integer);
+    FeldMitDefinition(be, QStringLiteral("TraegerID"), FieldType::Integer);
+    FeldMitDefinition(be, QStringLiteral("Datum"), FieldType::Date);
+    FeldMitDefinition(be, QStringLiteral("AufgabeZurPost"), FieldType::Date);
+    FeldMitDefinition(be, QStringLiteral("Zugang"), FieldType::Date);
+    FeldMitDefinition(be, QStringLiteral("Gegenstand"), FieldType::String, 200);
+    FeldMitDefinition(be, QStringLiteral("BetragMonat"), FieldType::Currency);
+    FeldMitDefinition(be, QStringLiteral("ZeitraumVon"), FieldType::Date);
+    FeldMitDefinition(be, QStringLiteral("ZeitraumBis"), FieldType::Date);
+    FeldMitDefinition(be, QStringLiteral("OhneRechtsbehelfsbelehrung"), FieldType::Boolean);
+    FeldMitDefinition(be, QStringLiteral("Status"), FieldType::String, 30);
+    folgtDemBetreuten(modul, be);
+    EigeneDateiImDatenordner(be);
+}
+
+Dataset *LeistungstraegerDataset(const TDataModule3 &modul) {
+    return modul.findChild<Dataset *>(kTraeger, Qt::FindDirectChildrenOnly);
+}
+Dataset *BescheideDataset(const TDataModule3 &modul) {
+    return modul.findChild<Dataset *>(kBescheide, Qt::FindDirectChildrenOnly);
+}
+
+QVector<akte::Leistungstraeger> LeistungstraegerLesen(const TDataModule3 &modul, int betreuteId) {
+    QVector<akte::Leistungstraeger> liste;
+    const Dataset *ds = LeistungstraegerDataset(modul);
+    if (!ds || !ds->isActive())
+        return liste;
+    const Spalten s{ds};
+    const int id = s("TraegerID"), bid = s("BetreuteID"), art = s("Art"), name = s("Name"), ans = s("Anschrift"),
+              az = s("Aktenzeichen"), kon = s("Kontakt");
+    ds->forEachStored([&](const RowTable &t, size_t r) {
+        akte::Leistungstraeger l;
+        l.betreuteId = zahl(t, r, bid);
+        if (!akte::gehoertZu(l.betreuteId, betreuteId))
+            return;
+        l.id = zahl(t, r, id);
+        const qsizetype a = akte::traegerArten().indexOf(text(t, r, art));
+        l.art = a >= 0 ? akte::TraegerArt(a) : akte::TraegerArt::Sonstige;
+        l.name = text(t, r, name);
+        l.anschrift = text(t, r, ans);
+        l.aktenzeichen = text(t, r, az);
+        l.kontakt = text(t, r, kon);
+        liste.append(l);
+    });
+    return liste;
+}
+
+QVector<akte::Bescheid> BescheideLesen(const TDataModule3 &modul, int betreuteId) {
+    QVector<akte::Bescheid> liste;
+    const Dataset *ds = BescheideDataset(modul);
+    if (!ds || !ds->isActive())
+        return liste;
+    const Spalten s{ds};
+    const int id = s("BescheidID"), bid = s("BetreuteID"), tid = s("TraegerID"), dat = s("Datum"),
+              auf = s("AufgabeZurPost"), zug = s("Zugang"), geg = s("Gegenstand"), bet = s("BetragMonat"),
+              von = s("ZeitraumVon"), bis = s("ZeitraumBis"), rbb = s("OhneRechtsbehelfsbelehrung"), sta = s("Status");
+    ds->forEachStored([&](const RowTable &t, size_t r) {
+        akte::Bescheid b;
+        b.betreuteId = zahl(t, r, bid);
+        if (!akte::gehoertZu(b.betreuteId, betreuteId))
+            return;
+        b.id = zahl(t, r, id);
+        b.traegerId = zahl(t, r, tid);
+        b.datum = datum(t, r, dat);
+        b.aufgabeZurPost = datum(t, r, auf);
+        b.zugang = datum(t, r, zug);
+        b.gegenstand = text(t, r, geg);
+        double betrag = 0;
+        if (bet >= 0 && t.readDouble(r, bet, betrag))
+            b.betragJeMonat = akte::Geld::ausFliesskomma(betrag).value_or(akte::Geld());
+        b.zeitraumVon = datum(t, r, von);
+        b.zeitraumBis = datum(t, r, bis);
+        // An empty field counts as with instructions: the shorter period, never too late.
+        bool ohne = false;
+        b.mitRechtsbehelfsbelehrung = !(rbb >= 0 && t.readBool(r, rbb, ohne) && ohne);
+        const qsizetype st = akte::bescheidStatusTexte().indexOf(text(t, r, sta));
+        b.status = st >= 0 ? akte::BescheidStatus(st) : akte::BescheidStatus::Offen;
+        liste.append(b);
+    });
+    return liste;
+}
+
+int FolgeantragWochen() {
+    bool ok = false;
+    const int w = EinstellungLesen(kWochenSchluessel).value_or(QString()).toInt(&ok);
+    return ok && w >= 1 && w <= 52 ? w : kWochenStandard;
+}
+
+void FolgeantragWochenSetzen(int wochen) { EinstellungSetzen(kWochenSchluessel, QString::number(wochen)); }
+
+namespace {
+// Per ward key the deadlines of its decisions, from the payers and decisions read once.
+QHash<int, QList<FristTermin>> fristenJeBetreuten(const TDataModule3 &modul, int betreuteId, const QString &land,
+                                                  int wochenVorher) {
+    QHash<int, QList<FristTermin>> jeBetreuten;
+    QHash<int, akte::Leistungstraeger> traeger;
+    for (const akte::Leistungstraeger &t : LeistungstraegerLesen(modul, betreuteId))
+        traeger.insert(t.id, t);
+    for (const akte::Bescheid &b : BescheideLesen(modul, betreuteId)) {
+        QList<FristTermin> &termine = jeBetreuten[b.betreuteId];
+        const akte::Leistungstraeger tr = traeger.value(b.traegerId);
+        const QString wer = tr.name.isEmpty() ? akte::traegerArten().at(int(tr.art)) : tr.name;
+        const QString worum = b.gegenstand.isEmpty() ? wer : wer + QStringLiteral(": ") + b.gegenstand;
+        if (b.status == akte::BescheidStatus::Offen) {
+            akte::BescheidDaten daten;
+            daten.aufgabeZurPost = b.aufgabeZurPost;
+            daten.zugang = b.zugang;
+            daten.mitRechtsbehelfsbelehrung = b.mitRechtsbehelfsbelehrung;
+            daten.rechtsweg = tr.art == akte::TraegerArt::Wohngeldstelle ? akte::Rechtsweg::Verwaltungsgericht
+                                                                         : akte::Rechtsweg::Sozialgericht;
+            akte::BescheidFristen f = akte::BescheidFristenBerechnen(daten, land);
+            QString grundlage = f.widerspruch.rechtsgrundlage;
+            if (!f.ok() && f.bekanntgabe.isValid() && f.widerspruch.rechnerisch.isValid()) {
+                // No state known: the end as counted, not moved, is never later than the real one.
+                f.widerspruch.ende = f.widerspruch.rechnerisch;
+                grundlage = f.fehler;
+            }
+            if (f.widerspruch.ende.isValid()) {
+                FristTermin t;
+                t.art = FristArt::Widerspruch;
+                t.faellig = f.widerspruch.ende;
+                t.zeitraum = worum;
+                t.rechtsgrundlage = QStringLiteral("Bekanntgabe am %1 (%2); %3")
+                                        .arg(f.bekanntgabe.toString(QStringLiteral("dd.MM.yyyy")),
+                                             f.bekanntgabeGrundlage, grundlage);
+                termine << t;
+            }
+        }
+        if (b.zeitraumBis.isValid()) {
+            const akte::FolgeantragErinnerung e = akte::FolgeantragErinnern(b.zeitraumBis, wochenVorher);
+            if (e.ok()) {
+                FristTermin t;
+                t.art = FristArt::Folgeantrag;
+                t.faellig = e.erinnerung;
+                t.zeitraum = worum + QStringLiteral(", Bewilligungszeitraum bis ") +
+                             b.zeitraumBis.toString(QStringLiteral("dd.MM.yyyy"));
+                t.rechtsgrundlage = e.rechtsgrundlage;
+                termine << t;
+            }
+        }
+    }
+    return jeBetreuten;
+}
+} // namespace
+
+QList<FristTermin> LeistungsFristen(const TDataModule3 &modul, int betreuteId, const QString &land,
+                                    int wochenVorher) {
+    return betreuteId > 0 ? fristenJeBetreuten(modul, betreuteId, land, wochenVorher).value(betreuteId)
+                          : QList<FristTermin>();
+}
+
+QHash<int, QList<FristTermin>> LeistungsFristenAllerBetreuten(const TDataModule3 &modul, const QString &land,
+                                                              int wochenVorher) {
+    return fristenJeBetreuten(modul, 0, land, wochenVorher);
+}
