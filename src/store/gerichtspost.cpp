@@ -1,16 +1,23 @@
 #include "gerichtspost.h"
 
 #include "basis/apperror.h"
+#include "basis/dateischreiben.h"
 #include "datamodule.h"
 #include "dataset/dataset.h"
 #include "dataset/rowtable.h"
 #include "fristendaten.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+
+#include <unistd.h>
 
 namespace {
 const QString kKennung = QStringLiteral("cdsGerichtKennung");
 const QString kPost = QStringLiteral("cdsGerichtspost");
+const QString kEingang = QStringLiteral("cdsGerichtspostEingang");
 
 Dataset *finde(const TDataModule3 &modul, const QString &name) {
     return modul.findChild<Dataset *>(name, Qt::FindDirectChildrenOnly);
@@ -48,6 +55,16 @@ void ErzeugeGerichtspostDatasets(TDataModule3 &modul) {
     FeldMitDefinition(p, QStringLiteral("Gesendet"), FieldType::Date);
     FeldMitDefinition(p, QStringLiteral("Eingang"), FieldType::Date);
     EigeneDateiImDatenordner(p);
+
+    Dataset *e = EigenesDataset(modul, kEingang);
+    FeldMitDefinition(e, QStringLiteral("EingangID"), FieldType::AutoInc, 0, true);
+    FeldMitDefinition(e, QStringLiteral("BetreuteID"), FieldType::Integer);
+    FeldMitDefinition(e, QStringLiteral("Eingang"), FieldType::Date);
+    FeldMitDefinition(e, QStringLiteral("Gericht"), FieldType::String, 100);
+    FeldMitDefinition(e, QStringLiteral("Aktenzeichen"), FieldType::String, 50);
+    FeldMitDefinition(e, QStringLiteral("Dokument"), FieldType::String, 250);
+    FeldMitDefinition(e, QStringLiteral("Datei"), FieldType::String, 250);
+    EigeneDateiImDatenordner(e);
 }
 
 QString GerichtsKennungHilfe() {
@@ -155,6 +172,103 @@ QVector<GerichtspostEintrag> GerichtspostDesBetreuten(const TDataModule3 &modul,
         e.ordner = text(t, r, ord);
         e.gesendet = datum(t, r, ges);
         e.eingang = datum(t, r, ein);
+        liste.append(e);
+    });
+    return liste;
+}
+
+QVector<GerichtspostEmpfang> GerichtspostAblegen(TDataModule3 &modul, const QString &datenOrdner, int betreuteId,
+                                                 QDate eingang, const QString &gericht, const QString &aktenzeichen,
+                                                 const QVector<GerichtspostDatei> &dateien) {
+    if (betreuteId <= 0)
+        throw AppError(QStringLiteral("Bitte zuerst die betreute Person wählen, zu der die Gerichtspost gehört."));
+    if (!eingang.isValid())
+        throw AppError(QStringLiteral("Der Tag des Eingangs fehlt."));
+    for (const GerichtspostDatei &d : dateien)
+        if (d.name.isEmpty() || d.name != QFileInfo(d.name).fileName() || d.name.contains(QLatin1Char('\\'))
+            || d.name == QLatin1String("..") || d.name == QLatin1String("."))
+            throw AppError(QStringLiteral("„%1“ ist kein einfacher Dateiname; die Gerichtspost wird nicht abgelegt.")
+                               .arg(d.name));
+    Dataset *ds = offen(modul, kEingang);
+    const QStringList schritte{QStringLiteral("Betreute"), QString::number(betreuteId), QStringLiteral("Gerichtspost"),
+                               QString::number(eingang.year())};
+    const QString ordner = QDir(datenOrdner).filePath(schritte.join(QLatin1Char('/')));
+    QStringList geschrieben;
+    QVector<GerichtspostEmpfang> liste;
+    try {
+        // No link on the way may take the court's documents out of the data folder.
+        ::close(OeffneOrdnerOhneVerknuepfung(datenOrdner, schritte, true));
+        for (const GerichtspostDatei &d : dateien) {
+            const QFileInfo fi(d.name);
+            QString ziel;
+            for (int n = 1;; ++n) {
+                ziel = QDir(ordner).filePath(
+                    n == 1 ? d.name
+                           : QStringLiteral("%1 (%2)%3").arg(fi.completeBaseName()).arg(n).arg(
+                                 fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix()));
+                if (!QFileInfo::exists(ziel) && !QFileInfo(ziel).isSymLink())
+                    break;
+            }
+            // Never over a file already there, even one that appeared just now.
+            SchreibeDateiGanz(ziel, d.inhalt, Dateirechte::NurBesitzer, Vorhandene::Behalten);
+            geschrieben.append(ziel);
+            GerichtspostEmpfang e;
+            e.betreuteId = betreuteId;
+            e.eingang = eingang;
+            e.gericht = gericht.simplified().left(100);
+            e.aktenzeichen = aktenzeichen.simplified().left(50);
+            e.dokument = d.name.left(250);
+            e.datei = QDir(datenOrdner).relativeFilePath(ziel);
+            ds->append();
+            ds->fieldByName(QStringLiteral("BetreuteID"))->setValue(betreuteId);
+            ds->fieldByName(QStringLiteral("Eingang"))->setValue(eingang);
+            ds->fieldByName(QStringLiteral("Gericht"))->setValue(e.gericht);
+            ds->fieldByName(QStringLiteral("Aktenzeichen"))->setValue(e.aktenzeichen);
+            ds->fieldByName(QStringLiteral("Dokument"))->setValue(e.dokument);
+            ds->fieldByName(QStringLiteral("Datei"))->setValue(e.datei);
+            ds->post();
+            e.id = ds->fieldByName(QStringLiteral("EingangID"))->asInteger();
+            liste.append(e);
+        }
+    } catch (...) {
+        if (ds->state() != DatasetState::Browse)
+            ds->cancel();
+        // All or nothing: the rows of this message go again, and its files.
+        for (const GerichtspostEmpfang &e : std::as_const(liste))
+            for (ds->first(); !ds->eof(); ds->next())
+                if (ds->fieldByName(QStringLiteral("EingangID"))->asInteger() == e.id) {
+                    ds->remove();
+                    break;
+                }
+        for (const QString &f : std::as_const(geschrieben))
+            QFile::remove(f);
+        throw;
+    }
+    return liste;
+}
+
+QVector<GerichtspostEmpfang> GerichtspostEmpfangDesBetreuten(const TDataModule3 &modul, int betreuteId) {
+    QVector<GerichtspostEmpfang> liste;
+    const Dataset *ds = finde(modul, kEingang);
+    if (!ds || !ds->isActive())
+        return liste;
+    const auto c = [ds](const char *name) { return ds->findFieldDef(QLatin1String(name)); };
+    const int id = c("EingangID"), bid = c("BetreuteID"), ein = c("Eingang"), g = c("Gericht"), az = c("Aktenzeichen"),
+              dok = c("Dokument"), dat = c("Datei");
+    ds->forEachStored([&](const RowTable &t, size_t r) {
+        qint64 w = 0;
+        if (!t.readInt(r, bid, w) || w != betreuteId)
+            return;
+        GerichtspostEmpfang e;
+        qint64 schluessel = 0;
+        t.readInt(r, id, schluessel);
+        e.id = int(schluessel);
+        e.betreuteId = betreuteId;
+        e.eingang = datum(t, r, ein);
+        e.gericht = text(t, r, g);
+        e.aktenzeichen = text(t, r, az);
+        e.dokument = text(t, r, dok);
+        e.datei = text(t, r, dat);
         liste.append(e);
     });
     return liste;

@@ -12,6 +12,11 @@
 // line), Ordner (relative to the data folder), Gesendet (the day of sending),
 // Eingang (the day of the court's receipt, empty until entered).
 //
+// "cdsGerichtspostEingang" (cdsGerichtspostEingang.xml): every document a court sent,
+// filed with the ward. Rows: EingangID, BetreuteID, Eingang (the day of receipt),
+// Gericht, Aktenzeichen, Dokument (its name in the court's message), Datei (relative to
+// the data folder, "Betreute/<ID>/Gerichtspost/<Jahr>/<Name>").
+//
 // No field is sensitive.
 #include <QDate>
 #include <QString>
@@ -46,3 +51,27 @@ struct GerichtspostEintrag {
 int GerichtspostEintragen(TDataModule3 &modul, const GerichtspostEintrag &eintrag);
 // The messages of a ward, in the order they were recorded.
 QVector<GerichtspostEintrag> GerichtspostDesBetreuten(const TDataModule3 &modul, int betreuteId);
+
+// ---- what the courts sent
+struct GerichtspostDatei {
+    QString name; // a plain file name, as the court's message gives it
+    QByteArray inhalt;
+};
+
+struct GerichtspostEmpfang {
+    int id = 0, betreuteId = 0;
+    QDate eingang;
+    QString gericht, aktenzeichen, dokument;
+    QString datei; // relative to the data folder
+};
+
+// Files the documents with the ward, owner-only, below
+// `datenOrdner`/Betreute/<ID>/Gerichtspost/<Jahr of eingang>/ (no link on the way is
+// followed, no existing file replaced: a name taken gets " (2)", …), and records each.
+// All or nothing: on a failure the files written are removed, nothing is recorded, and
+// AppError (German) says why.
+QVector<GerichtspostEmpfang> GerichtspostAblegen(TDataModule3 &modul, const QString &datenOrdner, int betreuteId,
+                                                 QDate eingang, const QString &gericht, const QString &aktenzeichen,
+                                                 const QVector<GerichtspostDatei> &dateien);
+// The documents received for the ward, in the order they were filed.
+QVector<GerichtspostEmpfang> GerichtspostEmpfangDesBetreuten(const TDataModule3 &modul, int betreuteId);
