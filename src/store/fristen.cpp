@@ -24,6 +24,10 @@ const FristRegel kRegeln[] = {
     {FristArt::Fallzahlmeldung, "Fallzahlmeldung", "Meldung der Betreuungen an die Stammbehörde", "BtOG § 25", 6},
     {FristArt::Nachweise, "Nachweise", "Führungszeugnis und Schuldnerverzeichnis-Auskunft an die Stammbehörde",
      "BtOG § 25", 36},
+    // To be given without delay once the document is taken note of: no period of its own.
+    {FristArt::Empfangsbekenntnis, "Empfangsbekenntnis", "Empfangsbekenntnis abgeben",
+     "ZPO § 173 Abs. 3 i. V. m. FamFG § 15 Abs. 2", 0},
+    {FristArt::Beschwerdefrist, "Beschwerdefrist", "Beschwerdefrist", "FamFG §§ 63, 16 Abs. 2", 0},
 };
 
 // A claim arising on a day lapses when it is not made within this many months;

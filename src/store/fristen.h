@@ -23,6 +23,9 @@ enum class FristArt {
     Ueberpruefung,
     Fallzahlmeldung, // the guardian's own, ward key 0
     Nachweise,       // the guardian's own, ward key 0
+    // From a court's message, entered, never computed:
+    Empfangsbekenntnis, // the electronic acknowledgement of receipt the court asks for
+    Beschwerdefrist,    // the appeal deadline of a decision, as the guardian confirmed it
 };
 
 // One derived deadline.

@@ -448,3 +448,30 @@ TEST_F(FristenBetraege, AWrittenDocumentAnswersTheOpenDeadlineOfItsKind) {
     ASSERT_TRUE(naechster);
     EXPECT_EQ(naechster->faellig, d("14.12.2027"));
 }
+
+TEST_F(FristenListe, TasksFromACourtsMessageAreListedAndSurviveARestart) {
+    dreiBetreute();
+    ASSERT_TRUE(FristEintragen(1, FristArt::Empfangsbekenntnis, d("10.03.2026"),
+                               "Amtsgericht Köln, XVII 123/26: Beschluss.pdf"));
+    ASSERT_TRUE(FristEintragen(1, FristArt::Beschwerdefrist, d("14.04.2026"), "Amtsgericht Köln, XVII 123/26"));
+    ASSERT_TRUE(SaveAllData());
+    neuStarten();
+    const QList<FristEintrag> liste = FristenImZeitraum(kHeute);
+    const FristEintrag *eeb = finde(liste, "Anna Albers", FristArt::Empfangsbekenntnis);
+    ASSERT_NE(eeb, nullptr);
+    EXPECT_EQ(zeile(*eeb), "10.03.2026 | Anna Albers | Empfangsbekenntnis abgeben | heute fällig");
+    EXPECT_EQ(eeb->notiz, "Amtsgericht Köln, XVII 123/26: Beschluss.pdf");
+    // Beyond the list's 30 days ahead, but in the whole list.
+    const QList<FristEintrag> alle = AlleFristen(kHeute);
+    const FristEintrag *beschwerde = finde(alle, "Anna Albers", FristArt::Beschwerdefrist);
+    ASSERT_NE(beschwerde, nullptr);
+    EXPECT_EQ(beschwerde->faellig, d("14.04.2026"));
+    EXPECT_EQ(beschwerde->rechtsgrundlage, "FamFG §§ 63, 16 Abs. 2");
+
+    ASSERT_TRUE(FristErledigt(*eeb, kHeute));
+    ASSERT_TRUE(SaveAllData());
+    neuStarten();
+    const FristEintrag *erledigt = finde(AlleFristen(kHeute), "Anna Albers", FristArt::Empfangsbekenntnis);
+    ASSERT_NE(erledigt, nullptr);
+    EXPECT_EQ(erledigt->erledigt, kHeute);
+}
