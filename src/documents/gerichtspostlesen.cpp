@@ -296,22 +296,20 @@ QVector<int> GerichtspostBetreute(const akte::Bestand &bestand, const QHash<QStr
         kennungNachName.insert(normalerName(it.key()), it.value().trimmed());
     QVector<int> treffer;
     for (const akte::Betreuter &b : bestand.betreute) {
-        if (!AktenzeichenGleich(b.aktenzeichen, aktenzeichen))
-            continue;
-        // The court must be the ward's; a court whose code was never entered does not
-        // speak against it (the guardian confirms the proposal).
-        bool gerichtPasst = false, gerichtUnbekannt = false;
+        // The court's file number is its record's "NZS"; the ward's own field stands in
+        // where the court record has none. A court whose code was never entered does
+        // not speak against the ward (the guardian confirms the proposal).
         for (const akte::Gerichtsakte &g : bestand.gerichtsakten) {
             if (!akte::gehoertZu(g.betreuteId, b.id) || g.name.trimmed().isEmpty())
                 continue;
+            const QString az = g.nzs.trimmed().isEmpty() ? b.aktenzeichen : g.nzs;
             const QString code = kennungNachName.value(normalerName(g.name));
-            if (code.isEmpty())
-                gerichtUnbekannt = true;
-            else if (code.compare(gerichtCode.trimmed(), Qt::CaseInsensitive) == 0)
-                gerichtPasst = true;
+            if (AktenzeichenGleich(az, aktenzeichen)
+                && (code.isEmpty() || code.compare(gerichtCode.trimmed(), Qt::CaseInsensitive) == 0)) {
+                treffer.append(b.id);
+                break;
+            }
         }
-        if (gerichtPasst || gerichtUnbekannt)
-            treffer.append(b.id);
     }
     return treffer;
 }

@@ -56,9 +56,10 @@ GerichtspostNachricht GerichtspostLesen(const QString &pfad);
 // "/" written as "-" ("XVII 123/26" and "xvii_123-26").
 bool AktenzeichenGleich(const QString &a, const QString &b);
 
-// The wards whose court record names the court with code `gerichtCode` (the codes by
-// court name in `kennungen`, names compared without blanks and case) and whose file
-// number is `aktenzeichen`. Empty when the file number is unknown: then the guardian
+// The wards with a court record of the court with code `gerichtCode` (the codes by
+// court name in `kennungen`, names compared without blanks and case; a court without
+// code entered passes) and the file number `aktenzeichen` (the record's "NZS", else the
+// ward's own file number). Empty when the file number is unknown: then the guardian
 // chooses the ward.
 QVector<int> GerichtspostBetreute(const akte::Bestand &bestand, const QHash<QString, QString> &kennungen,
                                   const QString &gerichtCode, const QString &aktenzeichen);

@@ -195,7 +195,7 @@ TEST(GerichtspostLesen, ProposesTheWardByCourtAndFileNumber) {
     bestand.betreute[1].id = 2;
     bestand.betreute[1].aktenzeichen = "XVII 123/26"; // the same number at another court
     bestand.betreute[2].id = 3;
-    bestand.betreute[2].aktenzeichen = "XVII 9/26";
+    bestand.betreute[2].aktenzeichen = "XVII 123/26"; // the court record's own number counts
     bestand.gerichtsakten = {{}, {}, {}};
     bestand.gerichtsakten[0].betreuteId = 1;
     bestand.gerichtsakten[0].name = "Amtsgericht Köln";
@@ -203,8 +203,10 @@ TEST(GerichtspostLesen, ProposesTheWardByCourtAndFileNumber) {
     bestand.gerichtsakten[1].name = "Amtsgericht Bonn";
     bestand.gerichtsakten[2].betreuteId = 3;
     bestand.gerichtsakten[2].name = "Amtsgericht Köln";
+    bestand.gerichtsakten[2].nzs = "XVII 9/26";
     const QHash<QString, QString> kennungen{{"AmtsgerichtKöln", "R3306"}, {"Amtsgericht Bonn", "R3101"}};
     EXPECT_EQ(GerichtspostBetreute(bestand, kennungen, "R3306", "XVII 123/26"), QVector<int>{1});
+    EXPECT_EQ(GerichtspostBetreute(bestand, kennungen, "R3306", "xvii_9-26"), QVector<int>{3});
     // An unknown file number proposes nobody: the guardian chooses the ward.
     EXPECT_TRUE(GerichtspostBetreute(bestand, kennungen, "R3306", "XVII 777/26").isEmpty());
 
