@@ -25,53 +25,12 @@ struct Nachricht {
     QByteArray aktenzeichen = "XVII 123/26";
 };
 
-// A message of the Amtsgericht Köln to the guardian: a decision of 2026-03-31 asking for
-// an acknowledgement, and a cover letter.
+// The message of the Amtsgericht Köln to the guardian in tests/data (a decision of
+// 2026-03-31 asking for an acknowledgement, and a cover letter), changed as asked.
 QByteArray nachrichtXml(const Nachricht &n) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + n.prolog +
-           "<xjustiz:nachricht.gds.uebermittlungSchriftgutobjekte.0005005 xmlns:xjustiz=\"http://www.xjustiz.de\">"
-           "<xjustiz:nachrichtenkopf xjustizVersion=\"3.6.2\">"
-           "<xjustiz:erstellungszeitpunkt>2026-04-02T09:00:00+02:00</xjustiz:erstellungszeitpunkt>"
-           "<xjustiz:absender><xjustiz:informationen><xjustiz:auswahl_kommunikationspartner>"
-           "<xjustiz:gericht listVersionID=\"3.7\"><code>R3306</code></xjustiz:gericht>"
-           "</xjustiz:auswahl_kommunikationspartner><xjustiz:auswahl_verweisGrunddaten>"
-           "<xjustiz:ref.instanznummer>1</xjustiz:ref.instanznummer></xjustiz:auswahl_verweisGrunddaten>"
-           "</xjustiz:informationen><xjustiz:aktenzeichen>" + n.aktenzeichen + "</xjustiz:aktenzeichen>"
-           "<xjustiz:eigeneNachrichtenID>0f1c2d3e-4a5b-4c6d-8e7f-901234567890</xjustiz:eigeneNachrichtenID>"
-           "</xjustiz:absender>"
-           "<xjustiz:empfaenger><xjustiz:informationen><xjustiz:auswahl_kommunikationspartner>"
-           "<xjustiz:sonstige>Jana Beispiel, Berufsbetreuerin</xjustiz:sonstige>"
-           "</xjustiz:auswahl_kommunikationspartner></xjustiz:informationen>"
-           "<xjustiz:auswahl_aktenzeichen><xjustiz:aktenzeichen.unbekannt>true</xjustiz:aktenzeichen.unbekannt>"
-           "</xjustiz:auswahl_aktenzeichen></xjustiz:empfaenger>"
-           "<xjustiz:herstellerinformation><xjustiz:nameDesProdukts>Fachverfahren</xjustiz:nameDesProdukts>"
-           "<xjustiz:herstellerDesProdukts>Justiz</xjustiz:herstellerDesProdukts><xjustiz:version>1</xjustiz:version>"
-           "</xjustiz:herstellerinformation></xjustiz:nachrichtenkopf>"
-           "<xjustiz:grunddaten><xjustiz:verfahrensdaten><xjustiz:instanzdaten>"
-           "<xjustiz:instanznummer>1</xjustiz:instanznummer><xjustiz:auswahl_instanzbehoerde>"
-           "<xjustiz:gericht listVersionID=\"3.7\"><code>R3306</code></xjustiz:gericht></xjustiz:auswahl_instanzbehoerde>"
-           "<xjustiz:aktenzeichen><xjustiz:auswahl_aktenzeichen><xjustiz:aktenzeichen.freitext>" + n.aktenzeichen +
-           "</xjustiz:aktenzeichen.freitext></xjustiz:auswahl_aktenzeichen></xjustiz:aktenzeichen>"
-           "</xjustiz:instanzdaten></xjustiz:verfahrensdaten></xjustiz:grunddaten>"
-           "<xjustiz:schriftgutobjekte>"
-           "<xjustiz:dokument><xjustiz:identifikation><xjustiz:id>1a2b3c4d-0000-4000-8000-000000000001</xjustiz:id>"
-           "<xjustiz:nummerImUebergeordnetenContainer>1</xjustiz:nummerImUebergeordnetenContainer>"
-           "</xjustiz:identifikation><xjustiz:datumDesSchreibens>2026-03-31</xjustiz:datumDesSchreibens>"
-           "<xjustiz:xjustiz.fachspezifischeDaten><xjustiz:dokumentklasse listVersionID=\"1.4\"><code>001</code>"
-           "</xjustiz:dokumentklasse><xjustiz:anzeigename>Beschluss</xjustiz:anzeigename>"
-           "<xjustiz:absenderAnzeigename>Amtsgericht Köln</xjustiz:absenderAnzeigename>"
-           "<xjustiz:datei><xjustiz:dateiname>" + n.beschlussDatei + "</xjustiz:dateiname>"
-           "<xjustiz:bestandteil><code>001</code></xjustiz:bestandteil></xjustiz:datei>"
-           "<xjustiz:ruecksendungEEB.erforderlich>true</xjustiz:ruecksendungEEB.erforderlich>"
-           "</xjustiz:xjustiz.fachspezifischeDaten></xjustiz:dokument>"
-           "<xjustiz:dokument><xjustiz:identifikation><xjustiz:id>1a2b3c4d-0000-4000-8000-000000000002</xjustiz:id>"
-           "<xjustiz:nummerImUebergeordnetenContainer>2</xjustiz:nummerImUebergeordnetenContainer>"
-           "</xjustiz:identifikation><xjustiz:xjustiz.fachspezifischeDaten>"
-           "<xjustiz:dokumentklasse listVersionID=\"1.4\"><code>015</code></xjustiz:dokumentklasse>"
-           "<xjustiz:datei><xjustiz:dateiname>Anschreiben.pdf</xjustiz:dateiname>"
-           "<xjustiz:bestandteil><code>001</code></xjustiz:bestandteil></xjustiz:datei>"
-           "</xjustiz:xjustiz.fachspezifischeDaten></xjustiz:dokument>"
-           "</xjustiz:schriftgutobjekte></xjustiz:nachricht.gds.uebermittlungSchriftgutobjekte.0005005>\n";
+    QByteArray xml = testsupport::readAll(daten("nachricht_vom_gericht.xml"));
+    xml.insert(xml.indexOf('\n') + 1, n.prolog);
+    return xml.replace("Beschluss_XVII_123-26.pdf", n.beschlussDatei).replace("XVII 123/26", n.aktenzeichen);
 }
 
 // The message as the mailbox exports it into a folder.
