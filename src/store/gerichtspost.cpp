@@ -36,6 +36,25 @@ QString schluessel(const QString &gericht) { return gericht.simplified().toCaseF
 
 QString text(const RowTable &t, size_t r, int c) { return c < 0 ? QString() : t.value(r, c).toString(); }
 QDate datum(const RowTable &t, size_t r, int c) { return c < 0 ? QDate() : t.value(r, c).toDate(); }
+
+// Calls `zeile(spalte, t, r, schluessel)` for every stored row of list `name` that
+// belongs to the ward; `spalte` gives a field's column, `schluessel` is the row's key.
+template <typename F>
+void zeilenDesBetreuten(const TDataModule3 &modul, const QString &name, const char *schluesselFeld, int betreuteId,
+                        F zeile) {
+    const Dataset *ds = finde(modul, name);
+    if (!ds || !ds->isActive())
+        return;
+    const auto spalte = [ds](const char *feld) { return ds->findFieldDef(QLatin1String(feld)); };
+    const int id = spalte(schluesselFeld), bid = spalte("BetreuteID");
+    ds->forEachStored([&](const RowTable &t, size_t r) {
+        qint64 w = 0, schluessel = 0;
+        if (!t.readInt(r, bid, w) || w != betreuteId)
+            return;
+        t.readInt(r, id, schluessel);
+        zeile(spalte, t, r, int(schluessel));
+    });
+}
 } // namespace
 
 void ErzeugeGerichtspostDatasets(TDataModule3 &modul) {
@@ -151,27 +170,16 @@ int GerichtspostEintragen(TDataModule3 &modul, const GerichtspostEintrag &e) {
 
 QVector<GerichtspostEintrag> GerichtspostDesBetreuten(const TDataModule3 &modul, int betreuteId) {
     QVector<GerichtspostEintrag> liste;
-    const Dataset *ds = finde(modul, kPost);
-    if (!ds || !ds->isActive())
-        return liste;
-    const auto c = [ds](const char *name) { return ds->findFieldDef(QLatin1String(name)); };
-    const int id = c("GerichtspostID"), bid = c("BetreuteID"), g = c("Gericht"), az = c("Aktenzeichen"),
-              dok = c("Dokumente"), ord = c("Ordner"), ges = c("Gesendet"), ein = c("Eingang");
-    ds->forEachStored([&](const RowTable &t, size_t r) {
-        qint64 w = 0;
-        if (!t.readInt(r, bid, w) || w != betreuteId)
-            return;
+    zeilenDesBetreuten(modul, kPost, "GerichtspostID", betreuteId, [&](const auto &c, const RowTable &t, size_t r, int id) {
         GerichtspostEintrag e;
-        qint64 schluessel = 0;
-        t.readInt(r, id, schluessel);
-        e.id = int(schluessel);
+        e.id = id;
         e.betreuteId = betreuteId;
-        e.gericht = text(t, r, g);
-        e.aktenzeichen = text(t, r, az);
-        e.dokumente = text(t, r, dok).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        e.ordner = text(t, r, ord);
-        e.gesendet = datum(t, r, ges);
-        e.eingang = datum(t, r, ein);
+        e.gericht = text(t, r, c("Gericht"));
+        e.aktenzeichen = text(t, r, c("Aktenzeichen"));
+        e.dokumente = text(t, r, c("Dokumente")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        e.ordner = text(t, r, c("Ordner"));
+        e.gesendet = datum(t, r, c("Gesendet"));
+        e.eingang = datum(t, r, c("Eingang"));
         liste.append(e);
     });
     return liste;
@@ -249,26 +257,15 @@ QVector<GerichtspostEmpfang> GerichtspostAblegen(TDataModule3 &modul, const QStr
 
 QVector<GerichtspostEmpfang> GerichtspostEmpfangDesBetreuten(const TDataModule3 &modul, int betreuteId) {
     QVector<GerichtspostEmpfang> liste;
-    const Dataset *ds = finde(modul, kEingang);
-    if (!ds || !ds->isActive())
-        return liste;
-    const auto c = [ds](const char *name) { return ds->findFieldDef(QLatin1String(name)); };
-    const int id = c("EingangID"), bid = c("BetreuteID"), ein = c("Eingang"), g = c("Gericht"), az = c("Aktenzeichen"),
-              dok = c("Dokument"), dat = c("Datei");
-    ds->forEachStored([&](const RowTable &t, size_t r) {
-        qint64 w = 0;
-        if (!t.readInt(r, bid, w) || w != betreuteId)
-            return;
+    zeilenDesBetreuten(modul, kEingang, "EingangID", betreuteId, [&](const auto &c, const RowTable &t, size_t r, int id) {
         GerichtspostEmpfang e;
-        qint64 schluessel = 0;
-        t.readInt(r, id, schluessel);
-        e.id = int(schluessel);
+        e.id = id;
         e.betreuteId = betreuteId;
-        e.eingang = datum(t, r, ein);
-        e.gericht = text(t, r, g);
-        e.aktenzeichen = text(t, r, az);
-        e.dokument = text(t, r, dok);
-        e.datei = text(t, r, dat);
+        e.eingang = datum(t, r, c("Eingang"));
+        e.gericht = text(t, r, c("Gericht"));
+        e.aktenzeichen = text(t, r, c("Aktenzeichen"));
+        e.dokument = text(t, r, c("Dokument"));
+        e.datei = text(t, r, c("Datei"));
         liste.append(e);
     });
     return liste;
