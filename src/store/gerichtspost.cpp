@@ -2,10 +2,13 @@
 
 #include "basis/apperror.h"
 #include "basis/dateischreiben.h"
+#include "cdshelfer.h"
 #include "datamodule.h"
 #include "dataset/dataset.h"
 #include "dataset/rowtable.h"
 #include "fristendaten.h"
+#include "fristenliste.h"
+#include "verguetungsdaten.h"
 
 #include <QDir>
 #include <QFile>
@@ -269,4 +272,62 @@ QVector<GerichtspostEmpfang> GerichtspostEmpfangDesBetreuten(const TDataModule3 
         liste.append(e);
     });
     return liste;
+}
+
+namespace {
+// What a message answers, by the words of its kind (the folder's last part) and its
+// files' names: the first that names one.
+std::optional<FristDokument> beantworteteFrist(const QString &woerter) {
+    const struct {
+        const char *wort;
+        FristDokument dokument;
+    } liste[] = {{"Anfangsbericht", FristDokument::Anfangsbericht},
+                 {"Jahresbericht", FristDokument::Jahresbericht},
+                 {"Rechnungslegung", FristDokument::Rechnungslegung},
+                 {"Vermögen", FristDokument::Vermoegensaufstellung},
+                 {"Vermoegen", FristDokument::Vermoegensaufstellung},
+                 {"Aufwandspauschale", FristDokument::Aufwandspauschale}};
+    for (const auto &e : liste)
+        if (woerter.contains(QString::fromUtf8(e.wort), Qt::CaseInsensitive))
+            return e.dokument;
+    return std::nullopt;
+}
+} // namespace
+
+GerichtspostEingangFolgen GerichtspostEingangEintragen(TDataModule3 &modul, int gerichtspostId, QDate eingang) {
+    if (!eingang.isValid())
+        throw AppError(QStringLiteral("Bitte den Tag der Eingangsbestätigung eingeben."));
+    Dataset *ds = offen(modul, kPost);
+    CheckBrowseModeWennAktiv(ds);
+    if (!ds->locate(QStringLiteral("GerichtspostID"), gerichtspostId))
+        throw AppError(QStringLiteral("Die gesendete Nachricht ist nicht (mehr) vermerkt."));
+    const int betreuteId = ds->fieldByName(QStringLiteral("BetreuteID"))->asInteger();
+    const QDate gesendet = ds->fieldByName(QStringLiteral("Gesendet"))->asDate();
+    const QString woerter = ds->fieldByName(QStringLiteral("Ordner"))->asString().section(QLatin1Char('/'), -1)
+                            + QLatin1Char('\n') + ds->fieldByName(QStringLiteral("Dokumente"))->asString();
+    try {
+        ds->edit();
+        ds->fieldByName(QStringLiteral("Eingang"))->setValue(eingang);
+        ds->post();
+    } catch (...) {
+        ds->cancel();
+        throw;
+    }
+    GerichtspostEingangFolgen folgen;
+    if (const std::optional<FristDokument> dokument = beantworteteFrist(woerter))
+        if (const std::optional<FristEintrag> frist = FristFuerDokument(betreuteId, *dokument, eingang))
+            if (FristErledigt(*frist, eingang))
+                folgen.frist = FristBezeichnung(*frist);
+    if (woerter.contains(QStringLiteral("Vergütung"), Qt::CaseInsensitive)
+        || woerter.contains(QLatin1String("Verguetung"), Qt::CaseInsensitive)) {
+        std::optional<VerguetungsAngabe> antrag;
+        for (const VerguetungsAngabe &a : VerguetungsAngabenLesen(modul))
+            if (a.art == VerguetungsArt::Antrag && a.betreuteId == betreuteId && a.datum.isValid()
+                && (!gesendet.isValid() || a.datum <= gesendet) && !a.bezahlt.isValid()
+                && (!antrag || a.datum > antrag->datum || (a.datum == antrag->datum && a.id > antrag->id)))
+                antrag = a;
+        if (antrag)
+            folgen.antragGestellt = VerguetungsAntragGestelltAm(modul, antrag->id, eingang);
+    }
+    return folgen;
 }

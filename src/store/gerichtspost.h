@@ -49,6 +49,18 @@ struct GerichtspostEintrag {
 };
 // Records a message sent; returns its key. AppError (German) when it cannot.
 int GerichtspostEintragen(TDataModule3 &modul, const GerichtspostEintrag &eintrag);
+// The court's receipt of message `gerichtspostId` on `eingang` (the day of its automatic
+// confirmation of receipt): recorded with the message, and that day is the filing day.
+// The deadline its documents answer (the report, accounting, asset list or allowance
+// its kind or file names name) is marked done on that day, and a fee claim it carries
+// (the ward's newest claim made by the day of sending, not yet paid) counts as made on
+// it. AppError (German) when the message is not there.
+struct GerichtspostEingangFolgen {
+    QString frist;               // the deadline marked done, as the list names it; empty: none
+    bool antragGestellt = false; // a fee claim's "gestellt am" set
+};
+GerichtspostEingangFolgen GerichtspostEingangEintragen(TDataModule3 &modul, int gerichtspostId, QDate eingang);
+
 // The messages of a ward, in the order they were recorded.
 QVector<GerichtspostEintrag> GerichtspostDesBetreuten(const TDataModule3 &modul, int betreuteId);
 
