@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDateTimeEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -31,6 +32,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -199,13 +201,16 @@ void schriftverkehrZeigen(QTableWidget *t) {
     struct Zeile {
         QDate tag;
         QString richtung, gericht, aktenzeichen, dokument, datei;
+        int gesendetId = 0; // a message sent: its record
     };
     QList<Zeile> zeilen;
     for (const GerichtspostEmpfang &e : GerichtspostEmpfangDesBetreuten(*DataModule3, id))
         zeilen.append({e.eingang, QStringLiteral("Eingang"), e.gericht, e.aktenzeichen, e.dokument, e.datei});
     for (const GerichtspostEintrag &e : GerichtspostDesBetreuten(*DataModule3, id))
-        zeilen.append({e.gesendet, QStringLiteral("Gesendet"), e.gericht, e.aktenzeichen,
-                       e.dokumente.join(QStringLiteral(", ")), e.ordner});
+        zeilen.append({e.gesendet,
+                       e.eingang.isValid() ? QStringLiteral("Gesendet, Eingang %1").arg(tag(e.eingang))
+                                           : QStringLiteral("Gesendet"),
+                       e.gericht, e.aktenzeichen, e.dokumente.join(QStringLiteral(", ")), e.ordner, e.id});
     std::stable_sort(zeilen.begin(), zeilen.end(), [](const Zeile &a, const Zeile &b) { return a.tag > b.tag; });
     t->setRowCount(int(zeilen.size()));
     for (int r = 0; r < zeilen.size(); ++r) {
@@ -214,6 +219,7 @@ void schriftverkehrZeigen(QTableWidget *t) {
         for (int c = 0; c < werte.size(); ++c) {
             auto *item = new QTableWidgetItem(werte[c]);
             item->setData(Qt::UserRole, z.datei);
+            item->setData(Qt::UserRole + 1, z.gesendetId);
             t->setItem(r, c, item);
         }
     }
@@ -224,6 +230,19 @@ void alleSchriftverkehrTabellenZeigen() {
         if (auto *t = qobject_cast<QTableWidget *>(w); t && t->objectName() == QLatin1String("TabelleSchriftverkehr"))
             schriftverkehrZeigen(t);
 }
+
+// The tab's page: shown, it lists what is recorded now (a message sent since, say).
+class SchriftverkehrSeite : public QWidget {
+public:
+    QTableWidget *tabelle = nullptr;
+
+protected:
+    void showEvent(QShowEvent *e) override {
+        QWidget::showEvent(e);
+        if (tabelle)
+            schriftverkehrZeigen(tabelle);
+    }
+};
 
 } // namespace
 
@@ -310,11 +329,12 @@ void GerichtspostEinlesen(QWidget *eltern) {
 }
 
 QWidget *SchriftverkehrTab(DataSource *betreute) {
-    auto *seite = new QWidget;
+    auto *seite = new SchriftverkehrSeite;
     seite->setObjectName(QStringLiteral("TabSchriftverkehr"));
     auto *v = new QVBoxLayout(seite);
     auto *t = new QTableWidget(0, 5, seite);
     t->setObjectName(QStringLiteral("TabelleSchriftverkehr"));
+    seite->tabelle = t;
     t->setHorizontalHeaderLabels({QStringLiteral("Datum"), QStringLiteral("Richtung"), QStringLiteral("Gericht"),
                                   QStringLiteral("Aktenzeichen"), QStringLiteral("Dokument")});
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -328,6 +348,49 @@ QWidget *SchriftverkehrTab(DataSource *betreute) {
         const QString datei = item->data(Qt::UserRole).toString();
         if (!datei.isEmpty())
             shell().openFile(QDir(DataDir()).filePath(datei));
+    });
+    // The court's automatic confirmation of receipt of a message sent: its day is the
+    // filing day.
+    auto *eingang = new QPushButton(QStringLiteral("Eingangsbestätigung eintragen..."), seite);
+    eingang->setObjectName(QStringLiteral("ButtonEingangsbestaetigung"));
+    v->addWidget(eingang, 0, Qt::AlignLeft);
+    QObject::connect(eingang, &QPushButton::clicked, t, [t] {
+        QTableWidgetItem *item = t->currentRow() >= 0 ? t->item(t->currentRow(), 0) : nullptr;
+        const int id = item ? item->data(Qt::UserRole + 1).toInt() : 0;
+        if (id <= 0 || !DataModule3) {
+            messages().showMessage(QStringLiteral("Bitte zuerst eine gesendete Nachricht wählen."));
+            return;
+        }
+        QDialog d(t->window());
+        d.setObjectName(QStringLiteral("EingangsbestaetigungDialog"));
+        d.setWindowTitle(QStringLiteral("Eingangsbestätigung eintragen"));
+        auto *form = new QFormLayout(&d);
+        auto *zeit = new QDateTimeEdit(clockNow(), &d);
+        zeit->setObjectName(QStringLiteral("EditEingangsbestaetigung"));
+        zeit->setCalendarPopup(true);
+        zeit->setDisplayFormat(QStringLiteral("dd.MM.yyyy HH:mm"));
+        form->addRow(new QLabel(QStringLiteral("Datum und Uhrzeit aus der Eingangsbestätigung des Gerichts:"), &d));
+        form->addRow(QStringLiteral("Eingegangen am:"), zeit);
+        auto *knoepfe = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+        QObject::connect(knoepfe, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+        QObject::connect(knoepfe, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+        form->addRow(knoepfe);
+        if (d.exec() != QDialog::Accepted)
+            return;
+        GerichtspostEingangFolgen folgen;
+        try {
+            folgen = GerichtspostEingangEintragen(*DataModule3, id, zeit->date());
+        } catch (const std::exception &x) {
+            messages().showError(failureText(x));
+            return;
+        }
+        QStringList text{QStringLiteral("Eingang beim Gericht am %1 vermerkt.").arg(tag(zeit->date()))};
+        if (!folgen.frist.isEmpty())
+            text << QStringLiteral("Die Frist „%1“ ist damit erledigt.").arg(folgen.frist);
+        if (folgen.antragGestellt)
+            text << QStringLiteral("Der Vergütungsantrag gilt als am %1 gestellt.").arg(tag(zeit->date()));
+        alleSchriftverkehrTabellenZeigen();
+        messages().showMessage(text.join(QLatin1Char('\n')));
     });
     if (betreute) {
         QObject::connect(betreute, &DataSource::recordChanged, t, [t] { schriftverkehrZeigen(t); });

@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDateTimeEdit>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
@@ -53,7 +54,7 @@ protected:
         form->show();
         neuerSatz(form, 0, "DBNavigator1", modul->dsBetreute,
                   {{"Vorname", "Erika"}, {"Nachname", "Mustermann"}});
-        neuerSatz(form, 1, "DBNavigator2", modul->dsAmtsgericht, {{"Name", "Amtsgericht Köln"}, {"NZS", "XVII 123/26"}});
+        neuerSatz(form, 1, "DBNavigator2", modul->dsAmtsgericht, {{"Name", "Amtsgericht Köln"}, {"NZS", "XVII 123/26"}, {"BetreuungSEIT", "04.05.2025"}});
         ordner = BetreutenAblage();
         for (const char *name : {"Jahresbericht 2026.pdf", "Anlage.pdf"})
             QFile::copy(testsupport::testDataDir() + "/xjustiz/pdfa_mit_schrift.pdf", ordner + "/" + name);
@@ -165,6 +166,36 @@ TEST_F(GerichtspostFenster, WritesRecordsAndOpensTheMessage) {
     EXPECT_EQ(post[0].dokumente, (QStringList{"01_Jahresbericht_2026.pdf", "02_Anlage.pdf"}));
     EXPECT_EQ(post[0].gesendet, QDate(2026, 5, 4));
     EXPECT_EQ(post[0].ordner, "Gerichtspost/2026-05-04_XVII_123-26_Jahresbericht");
+}
+
+// The court's confirmation of receipt, entered on the tab "Schriftverkehr": its day is the
+// filing day, the yearly report the message carried is done on it.
+TEST_F(GerichtspostFenster, TheCourtsReceiptMarksTheReportDone) {
+    sende([](QDialog *d) {
+        d->findChild<QLineEdit *>("EditGerichtsKennung")->setText("R3306");
+        d->findChild<QLineEdit *>("EditArt")->setText("Jahresbericht");
+        waehle(d, {"Jahresbericht 2026.pdf"});
+    });
+    msgs.log.clear();
+    form->findChild<QTabWidget *>("PageControl1")->setCurrentIndex(11);
+    auto *tabelle = form->findChild<QTableWidget *>("TabelleSchriftverkehr");
+    ASSERT_EQ(tabelle->rowCount(), 1);
+    tabelle->setCurrentCell(0, 0);
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        d->findChild<QDateTimeEdit *>("EditEingangsbestaetigung")->setDateTime(QDateTime(QDate(2026, 5, 5), QTime(9, 12)));
+        d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    form->findChild<QPushButton *>("ButtonEingangsbestaetigung")->click();
+    ASSERT_EQ(msgs.texts().size(), 1);
+    EXPECT_EQ(msgs.texts()[0], "Eingang beim Gericht am 05.05.2026 vermerkt.\nDie Frist „Jahresbericht“ ist damit erledigt.");
+    EXPECT_EQ(tabelle->item(0, 1)->text(), "Gesendet, Eingang 05.05.2026");
+    QStringList berichte;
+    for (const FristEintrag &f : AlleFristen(QDate(2026, 5, 5)))
+        if (f.art == FristArt::Jahresbericht)
+            berichte << f.faellig.toString("dd.MM.yyyy") + " " + f.erledigt.toString("dd.MM.yyyy");
+    EXPECT_TRUE(berichte.contains("04.05.2026 05.05.2026")) << berichte.join(" | ").toStdString();
 }
 
 // "Gerichtspost einlesen...": a message of the court the ward's record names, exported
