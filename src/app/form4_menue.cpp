@@ -5,6 +5,7 @@
 #include "buerobetrieb.h"
 #include "form4_schluessel.h"
 #include "gerichtspostdialog.h"
+#include "gerichtspostempfang.h"
 #include "kontaktetab.h"
 #include "verguetungsfenster.h"
 #include "vonwindows.h"
@@ -96,6 +97,7 @@ void TForm4::bauMenue() {
     connect(KontoSelbstverwaltung1, &QAction::triggered, this, &TForm4::KontoSelbstverwaltung1Click);
     BerichtMenueKontakteEinrichten(Bericht1);
     GerichtspostMenueEinrichten(Bericht1);
+    GerichtspostEinlesenMenueEinrichten(Bericht1);
 
     Backup1 = MainMenu1->addMenu(QStringLiteral("Backup"));
     Backup1->setObjectName(QStringLiteral("Backup1"));

@@ -4,6 +4,7 @@
 #include "buchungszuordnungleiste.h"
 #include "fristentabelle.h"
 #include "gerichtspostdialog.h"
+#include "gerichtspostempfang.h"
 #include "kontaktetab.h"
 #include "leistungentab.h"
 
@@ -400,6 +401,7 @@ void TForm4::bauFenster() {
     PageControl1->addTab(TabSheetPatientenverfuegung = bauTabPatientenverfuegung(), QStringLiteral("Patientenverfügung"));
     KontakteTabAnhaengen(PageControl1);
     LeistungenTabAnhaengen(PageControl1);
+    PageControl1->addTab(SchriftverkehrTab(quelle(&TDataModule3::dsBetreute)), QStringLiteral("Schriftverkehr"));
     PageControl1->setCurrentIndex(0);
     v->addWidget(PageControl1, 1);
 

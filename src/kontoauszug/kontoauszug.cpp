@@ -3,6 +3,7 @@
 #include "basis/apperror.h"
 #include "basis/dateilesen.h"
 #include "dataset/datapacket_codec.h"
+#include "basis/xmlprolog.h"
 #include "basis/zipfile.h"
 
 #include <QBuffer>
@@ -260,25 +261,8 @@ struct CamtSaldo {
 // a CAMT file) before the XML reader sees it: banks never send one, and the entities
 // it may declare expand without a bound on their sum.
 void pruefeCamtProlog(QByteArrayView anfang, const QString &name) {
-    qsizetype i = anfang.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    const auto weiterNach = [&](const char *ende) {
-        const qsizetype at = anfang.indexOf(ende, i);
-        i = at < 0 ? anfang.size() : at + qsizetype(std::strlen(ende));
-    };
-    while (i < anfang.size()) {
-        const char c = anfang.at(i);
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-            ++i;
-        } else if (anfang.sliced(i).startsWith("<?")) {
-            weiterNach("?>");
-        } else if (anfang.sliced(i).startsWith("<!--")) {
-            weiterNach("-->");
-        } else if (anfang.sliced(i).startsWith("<!")) {
-            throw AppError(dtdText(name));
-        } else {
-            return; // the root element
-        }
-    }
+    if (XmlPrologMitDeklaration(anfang))
+        throw AppError(dtdText(name));
 }
 
 class CamtLeser {

@@ -28,6 +28,10 @@ const FristRegel kRegeln[] = {
     {FristArt::Widerspruch, "Widerspruch", "Widerspruchsfrist", "§ 84 Abs. 1 SGG, § 70 VwGO", 0},
     {FristArt::Folgeantrag, "Folgeantrag", "Folgeantrag für den nächsten Bewilligungszeitraum",
      "§ 44 Abs. 3 SGB XII, § 41 Abs. 3 SGB II", 0},
+    // To be given without delay once the document is taken note of: no period of its own.
+    {FristArt::Empfangsbekenntnis, "Empfangsbekenntnis", "Empfangsbekenntnis abgeben",
+     "ZPO § 173 Abs. 3 i. V. m. FamFG § 15 Abs. 2", 0},
+    {FristArt::Beschwerdefrist, "Beschwerdefrist", "Beschwerdefrist", "FamFG §§ 63, 16 Abs. 2", 0},
 };
 
 // A claim arising on a day lapses when it is not made within this many months;

@@ -25,6 +25,9 @@ enum class FristArt {
     Nachweise,       // the guardian's own, ward key 0
     Widerspruch,     // the last day to object to a decision of a payer
     Folgeantrag,     // the application for a payer's next benefit period
+    // From a court's message, entered, never computed:
+    Empfangsbekenntnis, // the electronic acknowledgement of receipt the court asks for
+    Beschwerdefrist,    // the appeal deadline of a decision, as the guardian confirmed it
 };
 
 // One derived deadline.

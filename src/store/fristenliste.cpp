@@ -450,6 +450,26 @@ bool FristErledigt(const FristEintrag &eintrag, const QDate &erledigt) {
     return true;
 }
 
+bool FristEintragen(int betreuteId, FristArt art, const QDate &faellig, const QString &notiz) {
+    Dataset *ds = fristenDataset();
+    FristEintrag e;
+    e.betreuteId = betreuteId;
+    e.art = art;
+    e.bezug = faellig;
+    if (!faellig.isValid() || !aufZeileStellen(ds, e))
+        return false;
+    try {
+        ds->fieldByName(QStringLiteral("Faellig"))->setValue(faellig);
+        Field *f = ds->fieldByName(QStringLiteral("Notiz"));
+        f->setValue(notiz.simplified().left(f->size() > 0 ? f->size() : 250));
+        ds->post();
+    } catch (...) {
+        ds->cancel();
+        throw;
+    }
+    return true;
+}
+
 std::optional<FristEintrag> FristFuerDokument(int betreuteId, FristDokument dokument, const QDate &heute) {
     if (betreuteId <= 0)
         return std::nullopt;

@@ -59,6 +59,11 @@ QSet<int> BeendeteBetreuungen();
 // then holds nothing the guardian entered is removed). False when the deadlines are not
 // loaded.
 bool FristErledigt(const FristEintrag &eintrag, const QDate &erledigt);
+// Enters a deadline nothing computes, from a court's message (Empfangsbekenntnis,
+// Beschwerdefrist) for the ward, due on `faellig`; `notiz` says what it belongs to
+// (court, file number, document). An entry of that kind and day is given the note.
+// False when the list is not available.
+bool FristEintragen(int betreuteId, FristArt art, const QDate &faellig, const QString &notiz);
 // The ward's open deadline a document of `dokument` written on `heute` answers: of its
 // kinds, the entry not marked done that fell due first (an overdue one before the next);
 // none when nothing is open. The caption names the kind and the period it covers.

@@ -1,16 +1,26 @@
 #include "gerichtspost.h"
 
 #include "basis/apperror.h"
+#include "basis/dateischreiben.h"
+#include "cdshelfer.h"
 #include "datamodule.h"
 #include "dataset/dataset.h"
 #include "dataset/rowtable.h"
 #include "fristendaten.h"
+#include "fristenliste.h"
+#include "verguetungsdaten.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+
+#include <unistd.h>
 
 namespace {
 const QString kKennung = QStringLiteral("cdsGerichtKennung");
 const QString kPost = QStringLiteral("cdsGerichtspost");
+const QString kEingang = QStringLiteral("cdsGerichtspostEingang");
 
 Dataset *finde(const TDataModule3 &modul, const QString &name) {
     return modul.findChild<Dataset *>(name, Qt::FindDirectChildrenOnly);
@@ -29,6 +39,25 @@ QString schluessel(const QString &gericht) { return gericht.simplified().toCaseF
 
 QString text(const RowTable &t, size_t r, int c) { return c < 0 ? QString() : t.value(r, c).toString(); }
 QDate datum(const RowTable &t, size_t r, int c) { return c < 0 ? QDate() : t.value(r, c).toDate(); }
+
+// Calls `zeile(spalte, t, r, schluessel)` for every stored row of list `name` that
+// belongs to the ward; `spalte` gives a field's column, `schluessel` is the row's key.
+template <typename F>
+void zeilenDesBetreuten(const TDataModule3 &modul, const QString &name, const char *schluesselFeld, int betreuteId,
+                        F zeile) {
+    const Dataset *ds = finde(modul, name);
+    if (!ds || !ds->isActive())
+        return;
+    const auto spalte = [ds](const char *feld) { return ds->findFieldDef(QLatin1String(feld)); };
+    const int id = spalte(schluesselFeld), bid = spalte("BetreuteID");
+    ds->forEachStored([&](const RowTable &t, size_t r) {
+        qint64 w = 0, schluessel = 0;
+        if (!t.readInt(r, bid, w) || w != betreuteId)
+            return;
+        t.readInt(r, id, schluessel);
+        zeile(spalte, t, r, int(schluessel));
+    });
+}
 } // namespace
 
 void ErzeugeGerichtspostDatasets(TDataModule3 &modul) {
@@ -48,6 +77,16 @@ void ErzeugeGerichtspostDatasets(TDataModule3 &modul) {
     FeldMitDefinition(p, QStringLiteral("Gesendet"), FieldType::Date);
     FeldMitDefinition(p, QStringLiteral("Eingang"), FieldType::Date);
     EigeneDateiImDatenordner(p);
+
+    Dataset *e = EigenesDataset(modul, kEingang);
+    FeldMitDefinition(e, QStringLiteral("EingangID"), FieldType::AutoInc, 0, true);
+    FeldMitDefinition(e, QStringLiteral("BetreuteID"), FieldType::Integer);
+    FeldMitDefinition(e, QStringLiteral("Eingang"), FieldType::Date);
+    FeldMitDefinition(e, QStringLiteral("Gericht"), FieldType::String, 100);
+    FeldMitDefinition(e, QStringLiteral("Aktenzeichen"), FieldType::String, 50);
+    FeldMitDefinition(e, QStringLiteral("Dokument"), FieldType::String, 250);
+    FeldMitDefinition(e, QStringLiteral("Datei"), FieldType::String, 250);
+    EigeneDateiImDatenordner(e);
 }
 
 QString GerichtsKennungHilfe() {
@@ -134,28 +173,161 @@ int GerichtspostEintragen(TDataModule3 &modul, const GerichtspostEintrag &e) {
 
 QVector<GerichtspostEintrag> GerichtspostDesBetreuten(const TDataModule3 &modul, int betreuteId) {
     QVector<GerichtspostEintrag> liste;
-    const Dataset *ds = finde(modul, kPost);
-    if (!ds || !ds->isActive())
-        return liste;
-    const auto c = [ds](const char *name) { return ds->findFieldDef(QLatin1String(name)); };
-    const int id = c("GerichtspostID"), bid = c("BetreuteID"), g = c("Gericht"), az = c("Aktenzeichen"),
-              dok = c("Dokumente"), ord = c("Ordner"), ges = c("Gesendet"), ein = c("Eingang");
-    ds->forEachStored([&](const RowTable &t, size_t r) {
-        qint64 w = 0;
-        if (!t.readInt(r, bid, w) || w != betreuteId)
-            return;
+    zeilenDesBetreuten(modul, kPost, "GerichtspostID", betreuteId, [&](const auto &c, const RowTable &t, size_t r, int id) {
         GerichtspostEintrag e;
-        qint64 schluessel = 0;
-        t.readInt(r, id, schluessel);
-        e.id = int(schluessel);
+        e.id = id;
         e.betreuteId = betreuteId;
-        e.gericht = text(t, r, g);
-        e.aktenzeichen = text(t, r, az);
-        e.dokumente = text(t, r, dok).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        e.ordner = text(t, r, ord);
-        e.gesendet = datum(t, r, ges);
-        e.eingang = datum(t, r, ein);
+        e.gericht = text(t, r, c("Gericht"));
+        e.aktenzeichen = text(t, r, c("Aktenzeichen"));
+        e.dokumente = text(t, r, c("Dokumente")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        e.ordner = text(t, r, c("Ordner"));
+        e.gesendet = datum(t, r, c("Gesendet"));
+        e.eingang = datum(t, r, c("Eingang"));
         liste.append(e);
     });
     return liste;
+}
+
+QVector<GerichtspostEmpfang> GerichtspostAblegen(TDataModule3 &modul, const QString &datenOrdner, int betreuteId,
+                                                 QDate eingang, const QString &gericht, const QString &aktenzeichen,
+                                                 const QVector<GerichtspostDatei> &dateien) {
+    if (betreuteId <= 0)
+        throw AppError(QStringLiteral("Bitte zuerst die betreute Person wählen, zu der die Gerichtspost gehört."));
+    if (!eingang.isValid())
+        throw AppError(QStringLiteral("Der Tag des Eingangs fehlt."));
+    for (const GerichtspostDatei &d : dateien)
+        if (d.name.isEmpty() || d.name != QFileInfo(d.name).fileName() || d.name.contains(QLatin1Char('\\'))
+            || d.name == QLatin1String("..") || d.name == QLatin1String("."))
+            throw AppError(QStringLiteral("„%1“ ist kein einfacher Dateiname; die Gerichtspost wird nicht abgelegt.")
+                               .arg(d.name));
+    Dataset *ds = offen(modul, kEingang);
+    const QStringList schritte{QStringLiteral("Betreute"), QString::number(betreuteId), QStringLiteral("Gerichtspost"),
+                               QString::number(eingang.year())};
+    const QString ordner = QDir(datenOrdner).filePath(schritte.join(QLatin1Char('/')));
+    QStringList geschrieben;
+    QVector<GerichtspostEmpfang> liste;
+    try {
+        // No link on the way may take the court's documents out of the data folder.
+        ::close(OeffneOrdnerOhneVerknuepfung(datenOrdner, schritte, true));
+        for (const GerichtspostDatei &d : dateien) {
+            const QFileInfo fi(d.name);
+            QString ziel;
+            for (int n = 1;; ++n) {
+                ziel = QDir(ordner).filePath(
+                    n == 1 ? d.name
+                           : QStringLiteral("%1 (%2)%3").arg(fi.completeBaseName()).arg(n).arg(
+                                 fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix()));
+                if (!QFileInfo::exists(ziel) && !QFileInfo(ziel).isSymLink())
+                    break;
+            }
+            // Never over a file already there, even one that appeared just now.
+            SchreibeDateiGanz(ziel, d.inhalt, Dateirechte::NurBesitzer, Vorhandene::Behalten);
+            geschrieben.append(ziel);
+            GerichtspostEmpfang e;
+            e.betreuteId = betreuteId;
+            e.eingang = eingang;
+            e.gericht = gericht.simplified().left(100);
+            e.aktenzeichen = aktenzeichen.simplified().left(50);
+            e.dokument = d.name.left(250);
+            e.datei = QDir(datenOrdner).relativeFilePath(ziel);
+            ds->append();
+            ds->fieldByName(QStringLiteral("BetreuteID"))->setValue(betreuteId);
+            ds->fieldByName(QStringLiteral("Eingang"))->setValue(eingang);
+            ds->fieldByName(QStringLiteral("Gericht"))->setValue(e.gericht);
+            ds->fieldByName(QStringLiteral("Aktenzeichen"))->setValue(e.aktenzeichen);
+            ds->fieldByName(QStringLiteral("Dokument"))->setValue(e.dokument);
+            ds->fieldByName(QStringLiteral("Datei"))->setValue(e.datei);
+            ds->post();
+            e.id = ds->fieldByName(QStringLiteral("EingangID"))->asInteger();
+            liste.append(e);
+        }
+    } catch (...) {
+        if (ds->state() != DatasetState::Browse)
+            ds->cancel();
+        // All or nothing: the rows of this message go again, and its files.
+        for (const GerichtspostEmpfang &e : std::as_const(liste))
+            for (ds->first(); !ds->eof(); ds->next())
+                if (ds->fieldByName(QStringLiteral("EingangID"))->asInteger() == e.id) {
+                    ds->remove();
+                    break;
+                }
+        for (const QString &f : std::as_const(geschrieben))
+            QFile::remove(f);
+        throw;
+    }
+    return liste;
+}
+
+QVector<GerichtspostEmpfang> GerichtspostEmpfangDesBetreuten(const TDataModule3 &modul, int betreuteId) {
+    QVector<GerichtspostEmpfang> liste;
+    zeilenDesBetreuten(modul, kEingang, "EingangID", betreuteId, [&](const auto &c, const RowTable &t, size_t r, int id) {
+        GerichtspostEmpfang e;
+        e.id = id;
+        e.betreuteId = betreuteId;
+        e.eingang = datum(t, r, c("Eingang"));
+        e.gericht = text(t, r, c("Gericht"));
+        e.aktenzeichen = text(t, r, c("Aktenzeichen"));
+        e.dokument = text(t, r, c("Dokument"));
+        e.datei = text(t, r, c("Datei"));
+        liste.append(e);
+    });
+    return liste;
+}
+
+namespace {
+// What a message answers, by the words of its kind (the folder's last part) and its
+// files' names: the first that names one.
+std::optional<FristDokument> beantworteteFrist(const QString &woerter) {
+    const struct {
+        const char *wort;
+        FristDokument dokument;
+    } liste[] = {{"Anfangsbericht", FristDokument::Anfangsbericht},
+                 {"Jahresbericht", FristDokument::Jahresbericht},
+                 {"Rechnungslegung", FristDokument::Rechnungslegung},
+                 {"Vermögen", FristDokument::Vermoegensaufstellung},
+                 {"Vermoegen", FristDokument::Vermoegensaufstellung},
+                 {"Aufwandspauschale", FristDokument::Aufwandspauschale}};
+    for (const auto &e : liste)
+        if (woerter.contains(QString::fromUtf8(e.wort), Qt::CaseInsensitive))
+            return e.dokument;
+    return std::nullopt;
+}
+} // namespace
+
+GerichtspostEingangFolgen GerichtspostEingangEintragen(TDataModule3 &modul, int gerichtspostId, QDate eingang) {
+    if (!eingang.isValid())
+        throw AppError(QStringLiteral("Bitte den Tag der Eingangsbestätigung eingeben."));
+    Dataset *ds = offen(modul, kPost);
+    CheckBrowseModeWennAktiv(ds);
+    if (!ds->locate(QStringLiteral("GerichtspostID"), gerichtspostId))
+        throw AppError(QStringLiteral("Die gesendete Nachricht ist nicht (mehr) vermerkt."));
+    const int betreuteId = ds->fieldByName(QStringLiteral("BetreuteID"))->asInteger();
+    const QDate gesendet = ds->fieldByName(QStringLiteral("Gesendet"))->asDate();
+    const QString woerter = ds->fieldByName(QStringLiteral("Ordner"))->asString().section(QLatin1Char('/'), -1)
+                            + QLatin1Char('\n') + ds->fieldByName(QStringLiteral("Dokumente"))->asString();
+    try {
+        ds->edit();
+        ds->fieldByName(QStringLiteral("Eingang"))->setValue(eingang);
+        ds->post();
+    } catch (...) {
+        ds->cancel();
+        throw;
+    }
+    GerichtspostEingangFolgen folgen;
+    if (const std::optional<FristDokument> dokument = beantworteteFrist(woerter))
+        if (const std::optional<FristEintrag> frist = FristFuerDokument(betreuteId, *dokument, eingang))
+            if (FristErledigt(*frist, eingang))
+                folgen.frist = FristBezeichnung(*frist);
+    if (woerter.contains(QStringLiteral("Vergütung"), Qt::CaseInsensitive)
+        || woerter.contains(QLatin1String("Verguetung"), Qt::CaseInsensitive)) {
+        std::optional<VerguetungsAngabe> antrag;
+        for (const VerguetungsAngabe &a : VerguetungsAngabenLesen(modul))
+            if (a.art == VerguetungsArt::Antrag && a.betreuteId == betreuteId && a.datum.isValid()
+                && (!gesendet.isValid() || a.datum <= gesendet) && !a.bezahlt.isValid()
+                && (!antrag || a.datum > antrag->datum || (a.datum == antrag->datum && a.id > antrag->id)))
+                antrag = a;
+        if (antrag)
+            folgen.antragGestellt = VerguetungsAntragGestelltAm(modul, antrag->id, eingang);
+    }
+    return folgen;
 }

@@ -12,6 +12,11 @@
 // line), Ordner (relative to the data folder), Gesendet (the day of sending),
 // Eingang (the day of the court's receipt, empty until entered).
 //
+// "cdsGerichtspostEingang" (cdsGerichtspostEingang.xml): every document a court sent,
+// filed with the ward. Rows: EingangID, BetreuteID, Eingang (the day of receipt),
+// Gericht, Aktenzeichen, Dokument (its name in the court's message), Datei (relative to
+// the data folder, "Betreute/<ID>/Gerichtspost/<Jahr>/<Name>").
+//
 // No field is sensitive.
 #include <QDate>
 #include <QString>
@@ -44,5 +49,41 @@ struct GerichtspostEintrag {
 };
 // Records a message sent; returns its key. AppError (German) when it cannot.
 int GerichtspostEintragen(TDataModule3 &modul, const GerichtspostEintrag &eintrag);
+// The court's receipt of message `gerichtspostId` on `eingang` (the day of its automatic
+// confirmation of receipt): recorded with the message, and that day is the filing day.
+// The deadline its documents answer (the report, accounting, asset list or allowance
+// its kind or file names name) is marked done on that day, and a fee claim it carries
+// (the ward's newest claim made by the day of sending, not yet paid) counts as made on
+// it. AppError (German) when the message is not there.
+struct GerichtspostEingangFolgen {
+    QString frist;               // the deadline marked done, as the list names it; empty: none
+    bool antragGestellt = false; // a fee claim's "gestellt am" set
+};
+GerichtspostEingangFolgen GerichtspostEingangEintragen(TDataModule3 &modul, int gerichtspostId, QDate eingang);
+
 // The messages of a ward, in the order they were recorded.
 QVector<GerichtspostEintrag> GerichtspostDesBetreuten(const TDataModule3 &modul, int betreuteId);
+
+// ---- what the courts sent
+struct GerichtspostDatei {
+    QString name; // a plain file name, as the court's message gives it
+    QByteArray inhalt;
+};
+
+struct GerichtspostEmpfang {
+    int id = 0, betreuteId = 0;
+    QDate eingang;
+    QString gericht, aktenzeichen, dokument;
+    QString datei; // relative to the data folder
+};
+
+// Files the documents with the ward, owner-only, below
+// `datenOrdner`/Betreute/<ID>/Gerichtspost/<Jahr of eingang>/ (no link on the way is
+// followed, no existing file replaced: a name taken gets " (2)", …), and records each.
+// All or nothing: on a failure the files written are removed, nothing is recorded, and
+// AppError (German) says why.
+QVector<GerichtspostEmpfang> GerichtspostAblegen(TDataModule3 &modul, const QString &datenOrdner, int betreuteId,
+                                                 QDate eingang, const QString &gericht, const QString &aktenzeichen,
+                                                 const QVector<GerichtspostDatei> &dateien);
+// The documents received for the ward, in the order they were filed.
+QVector<GerichtspostEmpfang> GerichtspostEmpfangDesBetreuten(const TDataModule3 &modul, int betreuteId);

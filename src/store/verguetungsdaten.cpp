@@ -483,9 +483,10 @@ bool aufZeile(TDataModule3 &modul, int id, Passt passt, Aendern aendern) {
 
 } // namespace
 
-bool VerguetungsAntragBezahlt(TDataModule3 &modul, int id, QDate datum, akte::Geld betrag) {
-    if (!datum.isValid())
-        return false;
+namespace {
+// Edits the claim row `id` with `setzen`; false when there is no such claim.
+template <typename F>
+bool aufAntrag(TDataModule3 &modul, int id, F setzen) {
     return aufZeile(
         modul, id,
         [](Dataset *ds) {
@@ -494,14 +495,29 @@ bool VerguetungsAntragBezahlt(TDataModule3 &modul, int id, QDate datum, akte::Ge
         [&](Dataset *ds) {
             ds->edit();
             try {
-                ds->fieldByName(QStringLiteral("Bezahlt"))->setValue(datum);
-                ds->fieldByName(QStringLiteral("BezahltBetrag"))->setValue(betrag.alsFliesskomma());
+                setzen(ds);
                 ds->post();
             } catch (...) {
                 ds->cancel();
                 throw;
             }
         });
+}
+} // namespace
+
+bool VerguetungsAntragBezahlt(TDataModule3 &modul, int id, QDate datum, akte::Geld betrag) {
+    if (!datum.isValid())
+        return false;
+    return aufAntrag(modul, id, [&](Dataset *ds) {
+        ds->fieldByName(QStringLiteral("Bezahlt"))->setValue(datum);
+        ds->fieldByName(QStringLiteral("BezahltBetrag"))->setValue(betrag.alsFliesskomma());
+    });
+}
+
+bool VerguetungsAntragGestelltAm(TDataModule3 &modul, int id, QDate datum) {
+    if (!datum.isValid())
+        return false;
+    return aufAntrag(modul, id, [&](Dataset *ds) { ds->fieldByName(QStringLiteral("Datum"))->setValue(datum); });
 }
 
 void VerguetungsBundeslandSetzen(TDataModule3 &modul, const QString &land) {

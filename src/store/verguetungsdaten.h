@@ -69,6 +69,9 @@ int VerguetungsAngabeEintragen(TDataModule3 &modul, const VerguetungsAngabe &ang
 // Marks the claim row `id` paid on `datum` with `betrag`; false when there is no such
 // claim. The dataset's filter and current row come back afterwards.
 bool VerguetungsAntragBezahlt(TDataModule3 &modul, int id, QDate datum, akte::Geld betrag);
+// Sets the day the claim row `id` counts as made ("gestellt am"): the day the court's
+// system received it. False when there is no such claim or the day is invalid.
+bool VerguetungsAntragGestelltAm(TDataModule3 &modul, int id, QDate datum);
 
 // Removes the fact row `id`; false when there is none or it is a claim (claims made stay).
 bool VerguetungsAngabeEntfernen(TDataModule3 &modul, int id);

@@ -86,7 +86,7 @@ TEST_F(StartTest, FirstStartRepairLoginWorkAndEndWithProtectedFiles) {
             titel << tabs->tabText(i).remove('&');
         EXPECT_EQ(titel, QStringList({"Betreute", "Amtsgericht", "Einrichtung", "Finanzen", "Rechnungslegung",
                                       "Buchungsprotokoll", "Vermögen", "Auf einen Blick!", "Stichtage",
-                                      "Patientenverfügung", "Kontakte", "Leistungen"}));
+                                      "Patientenverfügung", "Kontakte", "Leistungen", "Schriftverkehr"}));
         EXPECT_EQ(tabs->currentIndex(), 0);
         auto *bericht = kind<QMenu>(f.form4, "Bericht1");
         ASSERT_NE(bericht, nullptr);
@@ -97,7 +97,7 @@ TEST_F(StartTest, FirstStartRepairLoginWorkAndEndWithProtectedFiles) {
         EXPECT_EQ(eintraege, QStringList({"AI Prompt erstellen", "AI Verbinden", "e-Porto", "Aufwandspauschale",
                                           "Vergütung", "Konto Selbstverwaltung",
                                           "Anfangsbericht mit Vermögensverzeichnis...", "Jahresbericht...",
-                                          "An das Gericht senden..."}));
+                                          "An das Gericht senden...", "Gerichtspost einlesen..."}));
 
         // Two wards, each with a court record, entered through the window.
         TDataModule3 *m = f.dataModule;

@@ -7,6 +7,7 @@
 #include "documents/office.h"
 #include "platform/clock.h"
 #include "store/datafiles.h"
+#include "store/fristenliste.h"
 #include "store/gerichtspost.h"
 #include "store/store.h"
 #include "testsupport.h"
@@ -17,7 +18,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QDateTimeEdit>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QDialog>
+#include <QTableWidget>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
@@ -47,7 +54,7 @@ protected:
         form->show();
         neuerSatz(form, 0, "DBNavigator1", modul->dsBetreute,
                   {{"Vorname", "Erika"}, {"Nachname", "Mustermann"}});
-        neuerSatz(form, 1, "DBNavigator2", modul->dsAmtsgericht, {{"Name", "Amtsgericht Köln"}, {"NZS", "XVII 123/26"}});
+        neuerSatz(form, 1, "DBNavigator2", modul->dsAmtsgericht, {{"Name", "Amtsgericht Köln"}, {"NZS", "XVII 123/26"}, {"BetreuungSEIT", "04.05.2025"}});
         ordner = BetreutenAblage();
         for (const char *name : {"Jahresbericht 2026.pdf", "Anlage.pdf"})
             QFile::copy(testsupport::testDataDir() + "/xjustiz/pdfa_mit_schrift.pdf", ordner + "/" + name);
@@ -159,6 +166,116 @@ TEST_F(GerichtspostFenster, WritesRecordsAndOpensTheMessage) {
     EXPECT_EQ(post[0].dokumente, (QStringList{"01_Jahresbericht_2026.pdf", "02_Anlage.pdf"}));
     EXPECT_EQ(post[0].gesendet, QDate(2026, 5, 4));
     EXPECT_EQ(post[0].ordner, "Gerichtspost/2026-05-04_XVII_123-26_Jahresbericht");
+}
+
+// The court's confirmation of receipt, entered on the tab "Schriftverkehr": its day is the
+// filing day, the yearly report the message carried is done on it.
+TEST_F(GerichtspostFenster, TheCourtsReceiptMarksTheReportDone) {
+    sende([](QDialog *d) {
+        d->findChild<QLineEdit *>("EditGerichtsKennung")->setText("R3306");
+        d->findChild<QLineEdit *>("EditArt")->setText("Jahresbericht");
+        waehle(d, {"Jahresbericht 2026.pdf"});
+    });
+    msgs.log.clear();
+    form->findChild<QTabWidget *>("PageControl1")->setCurrentIndex(11);
+    auto *tabelle = form->findChild<QTableWidget *>("TabelleSchriftverkehr");
+    ASSERT_EQ(tabelle->rowCount(), 1);
+    tabelle->setCurrentCell(0, 0);
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        d->findChild<QDateTimeEdit *>("EditEingangsbestaetigung")->setDateTime(QDateTime(QDate(2026, 5, 5), QTime(9, 12)));
+        d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    form->findChild<QPushButton *>("ButtonEingangsbestaetigung")->click();
+    ASSERT_EQ(msgs.texts().size(), 1);
+    EXPECT_EQ(msgs.texts()[0], "Eingang beim Gericht am 05.05.2026 vermerkt.\nDie Frist „Jahresbericht“ ist damit erledigt.");
+    EXPECT_EQ(tabelle->item(0, 1)->text(), "Gesendet, Eingang 05.05.2026");
+    QStringList berichte;
+    for (const FristEintrag &f : AlleFristen(QDate(2026, 5, 5)))
+        if (f.art == FristArt::Jahresbericht)
+            berichte << f.faellig.toString("dd.MM.yyyy") + " " + f.erledigt.toString("dd.MM.yyyy");
+    EXPECT_TRUE(berichte.contains("04.05.2026 05.05.2026")) << berichte.join(" | ").toStdString();
+}
+
+// "Gerichtspost einlesen...": a message of the court the ward's record names, exported
+// as a folder, is proposed for her, filed with her and listed in "Schriftverkehr"; the
+// acknowledgement and the appeal deadline the guardian confirms go into the deadline list.
+TEST_F(GerichtspostFenster, ReadsTheCourtsMessageFilesItAndListsTheDeadlines) {
+    auto *kennung = form->findChild<QLineEdit *>("EditGerichtKennung");
+    form->findChild<QTabWidget *>("PageControl1")->setCurrentIndex(1);
+    tippe(kennung, "R3306");
+    kennung->clearFocus();
+    const QString export_ = testsupport::freshDir("gerichtspost_export");
+    QFile::copy(testsupport::testDataDir() + "/xjustiz/nachricht_vom_gericht.xml", export_ + "/xjustiz_nachricht.xml");
+    QFile::copy(testsupport::testDataDir() + "/xjustiz/pdfa_mit_schrift.pdf", export_ + "/Beschluss_XVII_123-26.pdf");
+    testsupport::writeAll(export_ + "/Anschreiben.pdf", "%PDF-1.7 Anschreiben");
+    dialoge.answers.enqueue(export_ + "/xjustiz_nachricht.xml");
+
+    QString vorgeschlagen, fristende;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        vorgeschlagen = d->findChild<QComboBox *>("ComboBetreute")->currentText();
+        d->findChild<QDateEdit *>("EditEingang")->setDate(QDate(2026, 4, 2));
+        auto *land = d->findChild<QComboBox *>("ComboLand");
+        land->setCurrentIndex(land->findData("NW"));
+        fristende = d->findChild<QLabel *>("LabelFristende")->text();
+        d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    form->findChild<QAction *>("GerichtspostEinlesen1")->trigger();
+    EXPECT_EQ(vorgeschlagen, "Erika Mustermann");
+    // Made known on 02.04.2026: one month, 02.05.2026 is a Saturday, so Monday.
+    EXPECT_EQ(fristende.left(10), "04.05.2026") << fristende.toStdString();
+    ASSERT_EQ(msgs.texts().size(), 1);
+    EXPECT_TRUE(msgs.texts()[0].startsWith("2 Dokument(e) von Amtsgericht Köln, XVII 123/26 abgelegt (Eingang 02.04.2026)."))
+        << msgs.texts()[0].toStdString();
+
+    const int id = modul->cdsBetreute->fieldByName("BetreuteID")->asInteger();
+    const QString ablage = DataDir() + "Betreute/" + QString::number(id) + "/Gerichtspost/2026/";
+    EXPECT_EQ(testsupport::readAll(ablage + "Anschreiben.pdf"), "%PDF-1.7 Anschreiben");
+    EXPECT_EQ(QFile::permissions(ablage + "Beschluss_XVII_123-26.pdf") & (QFile::ReadGroup | QFile::ReadOther), 0);
+    auto *tabelle = form->findChild<QTableWidget *>("TabelleSchriftverkehr");
+    ASSERT_NE(tabelle, nullptr);
+    ASSERT_EQ(tabelle->rowCount(), 2);
+    EXPECT_EQ(tabelle->item(0, 0)->text(), "02.04.2026");
+    EXPECT_EQ(tabelle->item(0, 4)->text(), "Beschluss_XVII_123-26.pdf");
+
+    const QList<FristEintrag> fristen = AlleFristen(QDate(2026, 4, 2));
+    QStringList zeilen;
+    for (const FristEintrag &f : fristen)
+        if (f.art == FristArt::Empfangsbekenntnis || f.art == FristArt::Beschwerdefrist)
+            zeilen << f.faellig.toString("dd.MM.yyyy") + " " + f.artText + " " + f.notiz;
+    EXPECT_EQ(zeilen, (QStringList{"02.04.2026 Empfangsbekenntnis abgeben Amtsgericht Köln, XVII 123/26: "
+                                   "Beschluss_XVII_123-26.pdf",
+                                   "04.05.2026 Beschwerdefrist Amtsgericht Köln, XVII 123/26: Beschluss vom "
+                                   "31.03.2026, bekannt gegeben am 02.04.2026"}));
+}
+
+// A file number no ward has: nothing is proposed, and the guardian's choice counts.
+TEST_F(GerichtspostFenster, UnknownFileNumberTheGuardianChoosesTheWard) {
+    const QString export_ = testsupport::freshDir("gerichtspost_unbekannt_export");
+    QByteArray xml = testsupport::readAll(testsupport::testDataDir() + "/xjustiz/nachricht_vom_gericht.xml");
+    testsupport::writeAll(export_ + "/xjustiz_nachricht.xml", xml.replace("XVII 123/26", "XVII 777/26"));
+    QFile::copy(testsupport::testDataDir() + "/xjustiz/pdfa_mit_schrift.pdf", export_ + "/Beschluss_XVII_123-26.pdf");
+    testsupport::writeAll(export_ + "/Anschreiben.pdf", "%PDF-1.7 Anschreiben");
+    dialoge.answers.enqueue(export_ + "/xjustiz_nachricht.xml");
+    QString vorher;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        auto *wahl = d->findChild<QComboBox *>("ComboBetreute");
+        vorher = wahl->currentText();
+        wahl->setCurrentIndex(wahl->findText("Erika Mustermann", Qt::MatchStartsWith));
+        d->findChild<QCheckBox *>("CheckBeschwerdefrist")->setChecked(false);
+        d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    form->findChild<QAction *>("GerichtspostEinlesen1")->trigger();
+    EXPECT_EQ(vorher, "– bitte wählen –");
+    const int id = modul->cdsBetreute->fieldByName("BetreuteID")->asInteger();
+    const QVector<GerichtspostEmpfang> empfang = GerichtspostEmpfangDesBetreuten(*modul, id);
+    ASSERT_EQ(empfang.size(), 2);
+    EXPECT_EQ(empfang[0].aktenzeichen, "XVII 777/26");
 }
 
 } // namespace

@@ -135,7 +135,8 @@ TEST_F(MainWindowTest, WindowAndMenusCarryTheirNamesCaptionsAndOrder) {
           {"KontoSelbstverwaltung1", "Konto Selbstverwaltung"},
           {"Anfangsbericht1", "Anfangsbericht mit Vermögensverzeichnis..."},
           {"Jahresbericht1", "Jahresbericht..."},
-          {"AnDasGerichtSenden1", "An das Gericht senden..."}}},
+          {"AnDasGerichtSenden1", "An das Gericht senden..."},
+          {"GerichtspostEinlesen1", "Gerichtspost einlesen..."}}},
         {"Backup1",
          "Backup",
          {{"XMLBackup1", "XML-Backup erstellen"},
@@ -201,7 +202,7 @@ TEST_F(MainWindowTest, ShowingAgainAddsNoMenuEntry) {
     form->hide();
     form->show();
     // One entry for the prompt, also after the setup sequence has run twice.
-    ASSERT_EQ(form->Bericht1->actions().size(), 9); // with "Vergütung", the two reports and the court post
+    ASSERT_EQ(form->Bericht1->actions().size(), 10); // with "Vergütung", the two reports and the court post both ways
     EXPECT_EQ(form->Bericht1->actions().first()->text(), "AI Prompt erstellen");
     EXPECT_EQ(form->ChatGPTPrompt1, form->AIPromterstellen1);
     EXPECT_EQ(form->Program1->actions().size(), 4);
@@ -271,7 +272,7 @@ TEST_F(MainWindowTest, TabsInOrderWithTheirCaptions) {
     fenster();
     const QStringList erwartet{"Betreute",  "Amtsgericht",       "Einrichtung",      "Finanzen",
                                "Rechnungslegung", "Buchungsprotokoll", "Vermögen", "Auf einen Blick!",
-                               "Stichtage", "Patientenverfügung", "Kontakte", "Leistungen"};
+                               "Stichtage", "Patientenverfügung", "Kontakte", "Leistungen", "Schriftverkehr"};
     auto *tabs = control<QTabWidget>("PageControl1");
     ASSERT_EQ(tabs->count(), erwartet.size());
     for (int i = 0; i < tabs->count(); ++i)

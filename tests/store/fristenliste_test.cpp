@@ -7,6 +7,8 @@
 #include "protect/protect.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"
+#include "store/gerichtspost.h"
+#include "basis/apperror.h"
 #include "store/verguetungsdaten.h"
 #include "testsupport.h"
 #include "fakeservices.h"
@@ -447,4 +449,76 @@ TEST_F(FristenBetraege, AWrittenDocumentAnswersTheOpenDeadlineOfItsKind) {
     const std::optional<FristEintrag> naechster = FristFuerDokument(5, FristDokument::Jahresbericht, heute);
     ASSERT_TRUE(naechster);
     EXPECT_EQ(naechster->faellig, d("14.12.2027"));
+}
+
+TEST_F(FristenListe, TasksFromACourtsMessageAreListedAndSurviveARestart) {
+    dreiBetreute();
+    ASSERT_TRUE(FristEintragen(1, FristArt::Empfangsbekenntnis, d("10.03.2026"),
+                               "Amtsgericht Köln, XVII 123/26: Beschluss.pdf"));
+    ASSERT_TRUE(FristEintragen(1, FristArt::Beschwerdefrist, d("14.04.2026"), "Amtsgericht Köln, XVII 123/26"));
+    ASSERT_TRUE(SaveAllData());
+    neuStarten();
+    const QList<FristEintrag> liste = FristenImZeitraum(kHeute);
+    const FristEintrag *eeb = finde(liste, "Anna Albers", FristArt::Empfangsbekenntnis);
+    ASSERT_NE(eeb, nullptr);
+    EXPECT_EQ(zeile(*eeb), "10.03.2026 | Anna Albers | Empfangsbekenntnis abgeben | heute fällig");
+    EXPECT_EQ(eeb->notiz, "Amtsgericht Köln, XVII 123/26: Beschluss.pdf");
+    // Beyond the list's 30 days ahead, but in the whole list.
+    const QList<FristEintrag> alle = AlleFristen(kHeute);
+    const FristEintrag *beschwerde = finde(alle, "Anna Albers", FristArt::Beschwerdefrist);
+    ASSERT_NE(beschwerde, nullptr);
+    EXPECT_EQ(beschwerde->faellig, d("14.04.2026"));
+    EXPECT_EQ(beschwerde->rechtsgrundlage, "FamFG §§ 63, 16 Abs. 2");
+
+    ASSERT_TRUE(FristErledigt(*eeb, kHeute));
+    ASSERT_TRUE(SaveAllData());
+    neuStarten();
+    const FristEintrag *erledigt = finde(AlleFristen(kHeute), "Anna Albers", FristArt::Empfangsbekenntnis);
+    ASSERT_NE(erledigt, nullptr);
+    EXPECT_EQ(erledigt->erledigt, kHeute);
+}
+
+// The court's receipt of a message sent: the filing day marks the deadline its documents
+// answer done, and a fee claim sent counts as made on it.
+TEST_F(FristenListe, TheCourtsReceiptIsTheFilingDay) {
+    dreiBetreute();
+    GerichtspostEintrag bericht;
+    bericht.betreuteId = 2;
+    bericht.gericht = "AG Nord";
+    bericht.aktenzeichen = "XVII 1/26";
+    bericht.dokumente = {"01_Bericht_Berger.pdf"};
+    bericht.ordner = "Gerichtspost/2026-03-05_XVII_1-26_Jahresbericht";
+    bericht.gesendet = d("05.03.2026");
+    const int berichtId = GerichtspostEintragen(*modul, bericht);
+    VerguetungsAngabe antrag;
+    antrag.betreuteId = 2;
+    antrag.art = VerguetungsArt::Antrag;
+    antrag.ab = d("01.12.2025");
+    antrag.bis = d("28.02.2026");
+    antrag.datum = d("04.03.2026");
+    const int antragId = VerguetungsAngabeEintragen(*modul, antrag);
+    GerichtspostEintrag verguetung = bericht;
+    verguetung.dokumente = {"01_Verguetungsantrag_Berger.pdf"};
+    verguetung.ordner = "Gerichtspost/2026-03-05_XVII_1-26_Schreiben";
+    const int verguetungId = GerichtspostEintragen(*modul, verguetung);
+
+    const GerichtspostEingangFolgen folgen = GerichtspostEingangEintragen(*modul, berichtId, d("06.03.2026"));
+    EXPECT_EQ(folgen.frist, "Jahresbericht");
+    EXPECT_FALSE(folgen.antragGestellt);
+    // Done on the filing day; the next year's report counts from it.
+    QStringList berichte;
+    for (const FristEintrag &e : AlleFristen(kHeute))
+        if (e.name == "Bernd Berger" && e.art == FristArt::Jahresbericht)
+            berichte << zeile(e);
+    EXPECT_EQ(berichte, (QStringList{"06.03.2027 | Bernd Berger | Jahresbericht | fällig in 361 Tag(en)",
+                                     "01.12.2025 | Bernd Berger | Jahresbericht | erledigt am 06.03.2026"}));
+    EXPECT_EQ(GerichtspostDesBetreuten(*modul, 2)[0].eingang, d("06.03.2026"));
+
+    EXPECT_TRUE(GerichtspostEingangEintragen(*modul, verguetungId, d("07.03.2026")).antragGestellt);
+    for (const VerguetungsAngabe &a : VerguetungsAngabenLesen(*modul)) {
+        if (a.id == antragId) {
+            EXPECT_EQ(a.datum, d("07.03.2026"));
+        }
+    }
+    EXPECT_THROW(GerichtspostEingangEintragen(*modul, 999, d("07.03.2026")), AppError);
 }

@@ -1,9 +1,13 @@
 // The courts' codes and the messages sent: entered once per court, found by the
-// court's name, kept in files of their own that survive saving and loading.
+// court's name, kept in files of their own that survive saving and loading; and the
+// courts' documents filed with the ward, owner-only, never through a link.
 #include "storetest.h"
 
 #include "basis/apperror.h"
 #include "store/gerichtspost.h"
+
+#include <QDir>
+#include <QFile>
 
 namespace {
 
@@ -48,6 +52,48 @@ TEST_F(Gerichtspost, CodeOncePerCourtInItsOwnFile) {
     EXPECT_EQ(post[0].gesendet, QDate(2026, 5, 4));
     EXPECT_FALSE(post[0].eingang.isValid());
     EXPECT_TRUE(GerichtspostDesBetreuten(m(), 17).isEmpty());
+}
+
+TEST_F(Gerichtspost, CourtsDocumentsFiledOwnerOnlyWithTheWard) {
+    const QString ordner = daten + "Betreute/4/Gerichtspost/2026";
+    ASSERT_TRUE(QDir().mkpath(ordner));
+    {
+        QFile schon(ordner + "/Beschluss.pdf"); // an earlier message's file keeps its place
+        ASSERT_TRUE(schon.open(QIODevice::WriteOnly) && schon.write("alt") == 3);
+    }
+    const QVector<GerichtspostEmpfang> abgelegt =
+        GerichtspostAblegen(m(), daten, 4, QDate(2026, 4, 2), "Amtsgericht Köln", "XVII 123/26",
+                            {{"Beschluss.pdf", "%PDF neu"}, {"Anschreiben.pdf", "%PDF brief"}});
+    ASSERT_EQ(abgelegt.size(), 2);
+    EXPECT_EQ(abgelegt[0].datei, "Betreute/4/Gerichtspost/2026/Beschluss (2).pdf");
+    EXPECT_EQ(testsupport::readAll(daten + abgelegt[0].datei), "%PDF neu");
+    EXPECT_EQ(testsupport::readAll(ordner + "/Beschluss.pdf"), "alt");
+    EXPECT_EQ(QFile::permissions(daten + abgelegt[1].datei) & (QFile::ReadGroup | QFile::ReadOther), 0);
+
+    // A link on the way out of the data folder: nothing written there, nothing recorded.
+    const QString fremd = testsupport::freshDir("gerichtspost_fremd");
+    ASSERT_TRUE(QDir().mkpath(daten + "Betreute/5"));
+    ASSERT_TRUE(QFile::link(fremd, daten + "Betreute/5/Gerichtspost"));
+    EXPECT_THROW(GerichtspostAblegen(m(), daten, 5, QDate(2026, 4, 2), "Amtsgericht Köln", "XVII 9/26",
+                                     {{"Beschluss.pdf", "%PDF"}}),
+                 AppError);
+    EXPECT_TRUE(QDir(fremd).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    EXPECT_THROW(GerichtspostAblegen(m(), daten, 4, QDate(2026, 4, 2), "Amtsgericht Köln", "XVII 123/26",
+                                     {{"../x.pdf", "%PDF"}}),
+                 AppError);
+    EXPECT_TRUE(GerichtspostEmpfangDesBetreuten(m(), 5).isEmpty());
+
+    ASSERT_TRUE(SaveAllData());
+    EXPECT_TRUE(QFileInfo::exists(daten + "cdsGerichtspostEingang.xml"));
+    modul.reset();
+    modul = std::make_unique<TDataModule3>();
+    LoadAllData();
+    const QVector<GerichtspostEmpfang> liste = GerichtspostEmpfangDesBetreuten(m(), 4);
+    ASSERT_EQ(liste.size(), 2);
+    EXPECT_EQ(liste[1].dokument, "Anschreiben.pdf");
+    EXPECT_EQ(liste[1].eingang, QDate(2026, 4, 2));
+    EXPECT_EQ(liste[1].aktenzeichen, "XVII 123/26");
+    EXPECT_EQ(liste[1].gericht, "Amtsgericht Köln");
 }
 
 } // namespace

@@ -1,0 +1,18 @@
+#pragma once
+// "Gerichtspost einlesen...": a court's message exported from the mailbox (a folder
+// with "xjustiz_nachricht.xml" or a ZIP archive) is read, the ward is proposed by court
+// and file number (or chosen by the guardian), the documents are filed with the ward,
+// an acknowledgement the court asks for becomes a task, and for a decision the appeal
+// deadline the guardian confirms goes into the deadline list. The tab "Schriftverkehr"
+// lists what was received and sent for the current ward.
+class DataSource;
+class QMenu;
+class QWidget;
+
+// Appends "Gerichtspost einlesen..." to `bericht`.
+void GerichtspostEinlesenMenueEinrichten(QMenu *bericht);
+// The command itself.
+void GerichtspostEinlesen(QWidget *eltern);
+
+// The tab "Schriftverkehr" for the ward of `betreute`.
+QWidget *SchriftverkehrTab(DataSource *betreute);
