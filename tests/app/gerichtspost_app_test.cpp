@@ -177,7 +177,10 @@ TEST_F(GerichtspostFenster, TheCourtsReceiptMarksTheReportDone) {
         waehle(d, {"Jahresbericht 2026.pdf"});
     });
     msgs.log.clear();
-    form->findChild<QTabWidget *>("PageControl1")->setCurrentIndex(11);
+    auto *reiter = form->findChild<QTabWidget *>("PageControl1");
+    for (int i = 0; i < reiter->count(); ++i)
+        if (reiter->tabText(i).remove('&') == "Schriftverkehr")
+            reiter->setCurrentIndex(i);
     auto *tabelle = form->findChild<QTableWidget *>("TabelleSchriftverkehr");
     ASSERT_EQ(tabelle->rowCount(), 1);
     tabelle->setCurrentCell(0, 0);
