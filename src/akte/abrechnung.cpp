@@ -17,7 +17,12 @@ QString tag(const QDate &d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
 QString einzeilig(const QString &s) { return s.simplified(); }
 
 // A moment of a day: its beginning (before the day's bookings) or its end.
-qint64 zeitpunkt(const QDate &d, bool beginn) { return d.toJulianDay() * 2 + (beginn ? 0 : 1); }
+// A day not given lies before every day (its Julian day would overflow when doubled).
+qint64 zeitpunkt(const QDate &d, bool beginn) {
+    if (!d.isValid())
+        return std::numeric_limits<qint64>::min() / 4;
+    return d.toJulianDay() * 2 + (beginn ? 0 : 1);
+}
 // A booking of day d lies after the moment `m` when it is not already in it.
 bool nach(qint64 buchungstag, qint64 m) { return buchungstag * 2 >= m; }
 

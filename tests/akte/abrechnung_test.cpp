@@ -189,6 +189,16 @@ TEST(Abrechnung, BookingWithoutAccount) {
     EXPECT_FALSE(akte::abrechnungBerechnen(b, 7, kVon, kBis).vollstaendig());
 }
 
+// A period without its first day (a court record not filled in) counts from before every
+// booking; its moment must not overflow (the sanitizer run saw it when an office ended).
+TEST(Abrechnung, PeriodWithoutFirstDayCountsFromTheStart) {
+    const akte::Abrechnung ohne = akte::abrechnungBerechnen(jahr(), 7, QDate(), kBis);
+    const akte::Abrechnung frueh = akte::abrechnungBerechnen(jahr(), 7, QDate(1900, 1, 1), kBis);
+    ASSERT_EQ(ohne.konten.size(), frueh.konten.size());
+    for (qsizetype i = 0; i < ohne.konten.size(); ++i)
+        EXPECT_EQ(ohne.konten[i].endbestand, frueh.konten[i].endbestand);
+}
+
 TEST(Abrechnung, UnknownCategoryKeepsIncomeAndExpenseApart) {
     akte::Bestand b;
     b.konten = {konto(1, 7, "Girokonto", "Rentenkonto")};
