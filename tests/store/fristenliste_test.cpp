@@ -473,7 +473,8 @@ TEST_F(FristenListe, TasksFromACourtsMessageAreListedAndSurviveARestart) {
     ASSERT_TRUE(FristErledigt(*eeb, kHeute));
     ASSERT_TRUE(SaveAllData());
     neuStarten();
-    const FristEintrag *erledigt = finde(AlleFristen(kHeute), "Anna Albers", FristArt::Empfangsbekenntnis);
+    const QList<FristEintrag> danach = AlleFristen(kHeute);
+    const FristEintrag *erledigt = finde(danach, "Anna Albers", FristArt::Empfangsbekenntnis);
     ASSERT_NE(erledigt, nullptr);
     EXPECT_EQ(erledigt->erledigt, kHeute);
 }
