@@ -76,7 +76,7 @@ QString berichtAbsatzStile() {
     return s;
 }
 
-QString arialStile(bool mitSeite) {
+QString arialStile() {
     QString s = kXmlDecl + QLatin1Char('\n');
     s += QStringLiteral("<office:document-styles%1 office:version=\"1.2\">\n")
              .arg(OdtNamespaces({QStringLiteral("office"), QStringLiteral("style"), QStringLiteral("text"),
@@ -89,8 +89,7 @@ QString arialStile(bool mitSeite) {
                         "    <style:text-properties style:font-name=\"Arial\" fo:font-size=\"10pt\"/>\n"
                         "  </style:default-style>\n"
                         "</office:styles>\n");
-    if (mitSeite)
-        s += QStringLiteral("<office:automatic-styles>\n"
+    s += QStringLiteral("<office:automatic-styles>\n"
                             "  <style:page-layout style:name=\"pmA4\">\n"
                             "    <style:page-layout-properties fo:page-width=\"21cm\" fo:page-height=\"29.7cm\""
                             " style:print-orientation=\"portrait\" fo:margin-top=\"2.0cm\" fo:margin-bottom=\"2.0cm\""
@@ -132,7 +131,6 @@ QString OdtZeilenendenCrLf(const QString &text) {
 }
 
 void BA_SaveUtf8(const QString &path, const QString &text) { schreibeBytes(path, utf8MitBom(OdtZeilenendenCrLf(text))); }
-void AP_SaveUtf8(const QString &path, const QString &text) { BA_SaveUtf8(path, text); }
 void OdtSaveUtf8MitBom(const QString &path, const QString &text) { schreibeBytes(path, utf8MitBom(text)); }
 void ODT_SaveUtf8OhneBOM(const QString &path, const QString &text) { schreibeBytes(path, text.toUtf8()); }
 
@@ -140,10 +138,6 @@ void ODT_SaveUtf8OhneBOM(const QString &path, const QString &text) { schreibeByt
 
 void BA_ZipAdd(ZipWriter &archive, const QString &folder, const QString &relativePath, const QString &entryName) {
     archive.addFile(entryName, QDir(folder).filePath(relativePath), ZipMethod::Deflated);
-}
-
-void AP_ZipAdd(ZipWriter &archive, const QString &folder, const QString &relativePath, const QString &entryName) {
-    BA_ZipAdd(archive, folder, relativePath, entryName);
 }
 
 QString ODT_MakeSafeTempName(const QString &name) {
@@ -255,8 +249,7 @@ QString OdtManifestXml(ManifestForm form, bool mitMeta) {
     return zeilen.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
-QString BA_StylesXml() { return arialStile(true); }
-QString AP_StylesXml() { return arialStile(false); }
+QString BA_StylesXml() { return arialStile(); }
 
 QString BA_ContentXml(const QString &body) {
     QString s = kXmlDecl + QLatin1Char('\n');

@@ -47,7 +47,6 @@ QString OdtXmlZeichenBereinigt(const QString &text);
 QString OdtZeilenendenCrLf(const QString &text);
 // UTF-8 with byte-order mark and CR LF line ends; an existing file is replaced.
 void BA_SaveUtf8(const QString &path, const QString &text);
-void AP_SaveUtf8(const QString &path, const QString &text);
 // UTF-8 with byte-order mark, the text unchanged.
 void OdtSaveUtf8MitBom(const QString &path, const QString &text);
 // The UTF-8 bytes of the text, nothing else.
@@ -57,7 +56,6 @@ void ODT_SaveUtf8OhneBOM(const QString &path, const QString &text);
 
 // Adds the file at folder + "/" + relativePath under `entryName`, deflated.
 void BA_ZipAdd(ZipWriter &archive, const QString &folder, const QString &relativePath, const QString &entryName);
-void AP_ZipAdd(ZipWriter &archive, const QString &folder, const QString &relativePath, const QString &entryName);
 // The grid export's way: the text goes to a file named after the safe entry name in
 // a private working folder "DBGrid5_ODT_" + stamp + "_XXXXXX", which is added and
 // removed again (also when adding fails).
@@ -78,10 +76,8 @@ enum class ManifestForm {
 };
 QString OdtManifestXml(ManifestForm form, bool mitMeta);
 
-// styles.xml of the report builder (Arial 10 pt, A4 portrait page "pmA4") and of the
-// expense-allowance writer (the same fonts and default style, no page).
+// styles.xml of the report builder and the letters (Arial 10 pt, A4 portrait page "pmA4").
 QString BA_StylesXml();
-QString AP_StylesXml();
 // content.xml of the report builder: head with the ten paragraph styles, the body,
 // the fixed tail.
 QString BA_ContentXml(const QString &body);

@@ -342,7 +342,7 @@ TEST(OdtPaket, SaveFunctionsWriteTheirEncodings) {
     const QString dir = freshDir("odt");
     BA_SaveUtf8(dir + "/a.txt", "Größe\nx");
     EXPECT_EQ(readAll(dir + "/a.txt"), kBom + QString("Größe\r\nx\r\n").toUtf8());
-    AP_SaveUtf8(dir + "/a.txt", "neu");
+    BA_SaveUtf8(dir + "/a.txt", "neu");
     EXPECT_EQ(readAll(dir + "/a.txt"), kBom + "neu\r\n") << "replaces the existing file";
     ODT_SaveUtf8OhneBOM(dir + "/b.txt", "ä\n");
     EXPECT_EQ(readAll(dir + "/b.txt"), QString("ä\n").toUtf8());
@@ -358,19 +358,11 @@ TEST(OdtPaket, ZipAddUsesFolderAndRelativePath) {
     const QString path = dir + "/a.zip";
     ZipWriter w(path);
     BA_ZipAdd(w, dir + "/w", "META-INF/manifest.xml", "META-INF/manifest.xml");
-    AP_ZipAdd(w, dir + "/w", "META-INF/manifest.xml", "kopie.xml");
+    BA_ZipAdd(w, dir + "/w", "META-INF/manifest.xml", "kopie.xml");
     w.close();
     ZipReader r(path);
     EXPECT_EQ(r.read("kopie.xml"), QByteArray("m"));
     EXPECT_EQ(r.entries().value(0).rawMethod, 8);
-}
-
-TEST(OdtPaket, ExpenseAllowanceStylesHaveNoPage) {
-    const QString s = AP_StylesXml();
-    EXPECT_TRUE(s.contains("fo:font-size=\"10pt\""));
-    EXPECT_FALSE(s.contains("page-layout"));
-    EXPECT_FALSE(s.contains("master-styles"));
-    expectWellFormed(s.toUtf8(), "AP styles");
 }
 
 // A part that another program would refuse (a prefix without its declaration, a tag
