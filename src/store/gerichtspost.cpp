@@ -8,6 +8,7 @@
 #include "dataset/rowtable.h"
 #include "fristendaten.h"
 #include "fristenliste.h"
+#include "spalten.h"
 #include "verguetungsdaten.h"
 
 #include <QDir>
@@ -37,8 +38,8 @@ Dataset *offen(TDataModule3 &modul, const QString &name) {
 
 QString schluessel(const QString &gericht) { return gericht.simplified().toCaseFolded(); }
 
-QString text(const RowTable &t, size_t r, int c) { return c < 0 ? QString() : t.value(r, c).toString(); }
-QDate datum(const RowTable &t, size_t r, int c) { return c < 0 ? QDate() : t.value(r, c).toDate(); }
+constexpr auto text = &Spalten::text;
+constexpr auto datum = &Spalten::datum;
 
 // Calls `zeile(spalte, t, r, schluessel)` for every stored row of list `name` that
 // belongs to the ward; `spalte` gives a field's column, `schluessel` is the row's key.

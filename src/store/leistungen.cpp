@@ -3,6 +3,7 @@
 #include "datamodule.h"
 #include "einstellungen.h"
 #include "fristendaten.h"
+#include "spalten.h"
 #include "akte/fall.h"
 #include "akte/leistungsrecht.h"
 #include "dataset/dataset.h"
@@ -24,21 +25,7 @@ void folgtDemBetreuten(TDataModule3 &modul, Dataset *ds) {
     }
 }
 
-// Column numbers by name, -1 where the file holds no such column.
-struct Spalten {
-    const Dataset *ds;
-    int operator()(const char *name) const { return ds->findFieldDef(QString::fromLatin1(name)); }
-};
-
-int zahl(const RowTable &t, size_t r, int c) {
-    qint64 v = 0;
-    return c >= 0 && t.readInt(r, c, v) ? int(v) : 0;
-}
-QDate datum(const RowTable &t, size_t r, int c) {
-    qint64 v = 0;
-    return c >= 0 && t.readJulianDay(r, c, v) ? QDate::fromJulianDay(v) : QDate();
-}
-QString text(const RowTable &t, size_t r, int c) { return c >= 0 ? t.value(r, c).toString().trimmed() : QString(); }
+QString text(const RowTable &t, size_t r, int c) { return Spalten::text(t, r, c).trimmed(); }
 } // namespace
 
 void ErzeugeLeistungenDatasets(TDataModule3 &modul) {
@@ -82,15 +69,15 @@ QVector<akte::Leistungstraeger> LeistungstraegerLesen(const TDataModule3 &modul,
     const Dataset *ds = LeistungstraegerDataset(modul);
     if (!ds || !ds->isActive())
         return liste;
-    const Spalten s{ds};
+    const Spalten s(ds);
     const int id = s("TraegerID"), bid = s("BetreuteID"), art = s("Art"), name = s("Name"), ans = s("Anschrift"),
               az = s("Aktenzeichen"), kon = s("Kontakt");
     ds->forEachStored([&](const RowTable &t, size_t r) {
         akte::Leistungstraeger l;
-        l.betreuteId = zahl(t, r, bid);
+        l.betreuteId = Spalten::zahl(t, r, bid);
         if (!akte::gehoertZu(l.betreuteId, betreuteId))
             return;
-        l.id = zahl(t, r, id);
+        l.id = Spalten::zahl(t, r, id);
         const qsizetype a = akte::traegerArten().indexOf(text(t, r, art));
         l.art = a >= 0 ? akte::TraegerArt(a) : akte::TraegerArt::Sonstige;
         l.name = text(t, r, name);
@@ -107,26 +94,26 @@ QVector<akte::Bescheid> BescheideLesen(const TDataModule3 &modul, int betreuteId
     const Dataset *ds = BescheideDataset(modul);
     if (!ds || !ds->isActive())
         return liste;
-    const Spalten s{ds};
+    const Spalten s(ds);
     const int id = s("BescheidID"), bid = s("BetreuteID"), tid = s("TraegerID"), dat = s("Datum"),
               auf = s("AufgabeZurPost"), zug = s("Zugang"), geg = s("Gegenstand"), bet = s("BetragMonat"),
               von = s("ZeitraumVon"), bis = s("ZeitraumBis"), rbb = s("OhneRechtsbehelfsbelehrung"), sta = s("Status");
     ds->forEachStored([&](const RowTable &t, size_t r) {
         akte::Bescheid b;
-        b.betreuteId = zahl(t, r, bid);
+        b.betreuteId = Spalten::zahl(t, r, bid);
         if (!akte::gehoertZu(b.betreuteId, betreuteId))
             return;
-        b.id = zahl(t, r, id);
-        b.traegerId = zahl(t, r, tid);
-        b.datum = datum(t, r, dat);
-        b.aufgabeZurPost = datum(t, r, auf);
-        b.zugang = datum(t, r, zug);
+        b.id = Spalten::zahl(t, r, id);
+        b.traegerId = Spalten::zahl(t, r, tid);
+        b.datum = Spalten::datum(t, r, dat);
+        b.aufgabeZurPost = Spalten::datum(t, r, auf);
+        b.zugang = Spalten::datum(t, r, zug);
         b.gegenstand = text(t, r, geg);
         double betrag = 0;
         if (bet >= 0 && t.readDouble(r, bet, betrag))
             b.betragJeMonat = akte::Geld::ausFliesskomma(betrag).value_or(akte::Geld());
-        b.zeitraumVon = datum(t, r, von);
-        b.zeitraumBis = datum(t, r, bis);
+        b.zeitraumVon = Spalten::datum(t, r, von);
+        b.zeitraumBis = Spalten::datum(t, r, bis);
         // An empty field counts as with instructions: the shorter period, never too late.
         bool ohne = false;
         b.mitRechtsbehelfsbelehrung = !(rbb >= 0 && t.readBool(r, rbb, ohne) && ohne);
