@@ -35,6 +35,17 @@ std::optional<XJustizVersion> XJustizTabelle::am(QDate tag) const {
     return beste;
 }
 
+const XJustizVersion &XJustizTabelle::version(const QString &version) const {
+    const XJustizVersion *neueste = &versionen.front();
+    for (const XJustizVersion &v : versionen) {
+        if (v.version == version)
+            return v;
+        if (neueste->gueltigAb < v.gueltigAb)
+            neueste = &v;
+    }
+    return *neueste;
+}
+
 XJustizTabelle XJustizTabelle::lesen(const QByteArray &json) {
     const QString tabelle = QStringLiteral("XJustiz-Versionen");
     const QJsonObject w = dl::wurzel(json, tabelle);
@@ -52,6 +63,14 @@ XJustizTabelle XJustizTabelle::lesen(const QByteArray &json) {
         v.codelisteGerichte = dl::pflichtText(o, "codelisteGerichte", tabelle, wo);
         v.codelisteRollenbezeichnung = dl::pflichtText(o, "codelisteRollenbezeichnung", tabelle, wo);
         v.codelisteDokumentklasse = dl::pflichtText(o, "codelisteDokumentklasse", tabelle, wo);
+        for (const QJsonValue &k : o.value(QStringLiteral("dokumentklassenEntscheidung")).toArray())
+            if (!k.toString().trimmed().isEmpty())
+                v.dokumentklassenEntscheidung << k.toString().trimmed();
+        if (v.dokumentklassenEntscheidung.isEmpty())
+            throw AppError(QStringLiteral("%1: %2 nennt keine Dokumentklasse einer Entscheidung "
+                                          "(„dokumentklassenEntscheidung“).")
+                               .arg(tabelle, wo));
+        v.quelleDokumentklassen = dl::pflichtText(o, "quelleDokumentklassen", tabelle, wo);
         v.maxDateien = int(dl::ganzzahl(o, "maxDateien", 1, 100000, tabelle, wo));
         v.maxBytes = dl::ganzzahl(o, "maxBytes", 1, qint64(1) << 40, tabelle, wo);
         v.quelle = dl::pflichtText(o, "quelle", tabelle, wo);

@@ -21,6 +21,10 @@ struct XJustizVersion {
     QDate gueltigAb;   // courts accept it from this day on
     QString nachricht; // root element
     QString codelisteGerichte, codelisteRollenbezeichnung, codelisteDokumentklasse;
+    // The codes of GDS.Dokumentklasse that mark a court's decision open to appeal
+    // ("007" Beschluss), with where they were read.
+    QStringList dokumentklassenEntscheidung;
+    QString quelleDokumentklassen;
     int maxDateien = 0;
     qint64 maxBytes = 0;
     QString quelle;
@@ -30,6 +34,8 @@ struct XJustizTabelle {
     std::vector<XJustizVersion> versionen;
     // The newest version valid on `tag`; none before the first.
     std::optional<XJustizVersion> am(QDate tag) const;
+    // The entry of version `version` ("3.6.2"); the newest when the table has none.
+    const XJustizVersion &version(const QString &version) const;
     // Reads the JSON form; faults throw AppError with a German text naming the place.
     static XJustizTabelle lesen(const QByteArray &json);
     static const XJustizTabelle &mitgeliefert();

@@ -4,6 +4,7 @@
 #include "basis/dateilesen.h"
 #include "basis/xmlprolog.h"
 #include "basis/zipfile.h"
+#include "documents/gerichtsnachricht.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -119,6 +120,8 @@ public:
                 if (m_pfad.isEmpty())
                     pruefeWurzel();
                 m_pfad.append(m_r.name().toString());
+                if (m_pfad.size() == 2 && m_pfad.last() == QLatin1String("nachrichtenkopf"))
+                    m_n.xjustizVersion = m_r.attributes().value(QLatin1String("xjustizVersion")).toString().trimmed();
                 m_text.clear();
                 if (m_pfad.last() == QLatin1String("dokument") && m_pfad.contains(QLatin1String("schriftgutobjekte")))
                     m_n.dokumente.append(GerichtspostDokument{});
@@ -240,10 +243,9 @@ bool GerichtspostNachricht::eebErforderlich() const {
 }
 
 QDate GerichtspostNachricht::entscheidungsDatum() const {
+    const QStringList klassen = XJustizTabelle::mitgeliefert().version(xjustizVersion).dokumentklassenEntscheidung;
     for (const GerichtspostDokument &d : dokumente)
-        if ((d.anzeigename.contains(QLatin1String("Beschluss"), Qt::CaseInsensitive)
-             || d.dateiname.contains(QLatin1String("Beschluss"), Qt::CaseInsensitive))
-            && d.datumDesSchreibens.isValid())
+        if (klassen.contains(d.dokumentklasse.trimmed()) && d.datumDesSchreibens.isValid())
             return d.datumDesSchreibens;
     return {};
 }

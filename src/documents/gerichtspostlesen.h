@@ -34,11 +34,14 @@ struct GerichtspostNachricht {
     QString gerichtName;  // as the message shows the sender, may be empty
     QString aktenzeichen; // the court's file number
     QString nachrichtenId;
+    QString xjustizVersion; // as its head names it, "3.6.2"
     QDateTime erstellt;
     QList<GerichtspostDokument> dokumente; // in the message's order
     bool eebErforderlich() const;
-    // The date of the first document the court calls a decision ("Beschluss" in its
-    // name); invalid when there is none.
+    // The date of the first document whose class (GDS.Dokumentklasse) marks a decision,
+    // by the codes the XJustiz table gives for the message's version (the newest for a
+    // version it does not know); invalid when there is none. The documents' names do
+    // not count: a cover letter may well speak of a decision.
     QDate entscheidungsDatum() const;
 };
 

@@ -76,7 +76,8 @@ TEST(GerichtspostLesen, ReadsTheCourtsMessageFromAFolderAndAZip) {
         EXPECT_EQ(n.aktenzeichen, "XVII 123/26");
         ASSERT_EQ(n.dokumente.size(), 2);
         EXPECT_EQ(n.dokumente[0].dateiname, "Beschluss_XVII_123-26.pdf");
-        EXPECT_EQ(n.dokumente[0].dokumentklasse, "001");
+        EXPECT_EQ(n.dokumente[0].dokumentklasse, "007");
+        EXPECT_EQ(n.xjustizVersion, "3.6.2");
         EXPECT_TRUE(n.dokumente[0].eebErforderlich);
         EXPECT_EQ(n.dokumente[0].inhalt, testsupport::readAll(daten("pdfa_mit_schrift.pdf")));
         EXPECT_EQ(n.dokumente[1].dateiname, "Anschreiben.pdf");
@@ -85,6 +86,26 @@ TEST(GerichtspostLesen, ReadsTheCourtsMessageFromAFolderAndAZip) {
         EXPECT_EQ(n.dokumente[1].inhalt, "%PDF-1.7 Anschreiben");
         EXPECT_TRUE(n.eebErforderlich());
         EXPECT_EQ(n.entscheidungsDatum(), QDate(2026, 3, 31));
+    }
+}
+
+// A decision is known by its class in the court's message (GDS.Dokumentklasse "007"
+// Beschluss), never by the word in its name.
+TEST(GerichtspostLesen, ADecisionIsKnownByItsDocumentClass) {
+    for (const auto &[klasse, name, version, entscheidung] :
+         {std::tuple{"007", "Anlage", "3.6.2", true}, std::tuple{"001", "Beschluss", "3.6.2", false},
+          std::tuple{"015", "Beschluss vom 31.03.2026", "3.6.2", false},
+          std::tuple{"007", "", "9.9.9", true}}) { // a version the table does not know: its newest codes
+        SCOPED_TRACE(std::string(klasse) + " " + name + " " + version);
+        GerichtspostNachricht n;
+        n.xjustizVersion = version;
+        GerichtspostDokument d;
+        d.dokumentklasse = klasse;
+        d.anzeigename = name;
+        d.dateiname = QString(name) + ".pdf";
+        d.datumDesSchreibens = QDate(2026, 3, 31);
+        n.dokumente = {d};
+        EXPECT_EQ(n.entscheidungsDatum().isValid(), entscheidung);
     }
 }
 
