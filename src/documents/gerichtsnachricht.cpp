@@ -73,6 +73,7 @@ XJustizTabelle XJustizTabelle::lesen(const QByteArray &json) {
         v.quelleDokumentklassen = dl::pflichtText(o, "quelleDokumentklassen", tabelle, wo);
         v.maxDateien = int(dl::ganzzahl(o, "maxDateien", 1, 100000, tabelle, wo));
         v.maxBytes = dl::ganzzahl(o, "maxBytes", 1, qint64(1) << 40, tabelle, wo);
+        v.quelleGrenzen = dl::pflichtText(o, "quelleGrenzen", tabelle, wo);
         v.quelle = dl::pflichtText(o, "quelle", tabelle, wo);
         t.versionen.push_back(v);
     }

@@ -25,8 +25,9 @@ struct XJustizVersion {
     // ("007" Beschluss), with where they were read.
     QStringList dokumentklassenEntscheidung;
     QString quelleDokumentklassen;
-    int maxDateien = 0;
-    qint64 maxBytes = 0;
+    int maxDateien = 0;   // files in one message, either way
+    qint64 maxBytes = 0;  // their bytes together
+    QString quelleGrenzen; // where those two limits are announced
     QString quelle;
 };
 

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSet>
 #include <QXmlStreamReader>
 
@@ -21,6 +22,9 @@ const QString kNs = QStringLiteral("http://www.xjustiz.de");
 QString anzeige(const QString &pfad) { return QDir::toNativeSeparators(pfad); }
 
 QString megabyte(qint64 bytes) { return QString::number(bytes / 1'000'000); }
+
+// The limits of a message, as announced for those to the courts.
+const XJustizVersion &grenzen() { return XJustizTabelle::mitgeliefert().version(QString()); }
 
 // The message's files one by one, from a folder or an archive.
 class Quelle {
@@ -56,7 +60,7 @@ public:
     explicit ZipQuelle(const QString &archiv) : m_archiv(archiv), m_zip(archiv) {
         // Checked whole before anything in it is read: the declared sizes bound what
         // is unpacked, read() refuses an entry longer than declared.
-        m_zip.checkUntrusted(kGerichtspostMaxDateien + 16, kGerichtspostMaxBytes + kGerichtspostMaxXmlBytes);
+        m_zip.checkUntrusted(grenzen().maxDateien + 16, grenzen().maxBytes + kGerichtspostMaxXmlBytes);
         const QList<ZipEntryInfo> eintraege = m_zip.entries();
         // The message may lie in one folder of the archive.
         for (const ZipEntryInfo &e : eintraege)
@@ -266,9 +270,9 @@ GerichtspostNachricht GerichtspostLesen(const QString &pfad) {
     GerichtspostNachricht n = leser.lesen();
     if (n.gerichtCode.isEmpty())
         throw AppError(QStringLiteral("Die Nachricht nennt kein absendendes Gericht."));
-    if (n.dokumente.size() > kGerichtspostMaxDateien)
+    if (n.dokumente.size() > grenzen().maxDateien)
         throw AppError(QStringLiteral("Die Nachricht nennt mehr als %1 Dateien und wird nicht gelesen.")
-                           .arg(kGerichtspostMaxDateien));
+                           .arg(QLocale(QLocale::German).toString(grenzen().maxDateien)));
     QSet<QString> namen;
     for (const GerichtspostDokument &d : std::as_const(n.dokumente)) {
         if (const QString f = unsichererName(d.dateiname); !f.isEmpty())
@@ -278,7 +282,7 @@ GerichtspostNachricht GerichtspostLesen(const QString &pfad) {
         namen.insert(d.dateiname);
     }
     // Every name is checked before the first file is read.
-    qint64 rest = kGerichtspostMaxBytes;
+    qint64 rest = grenzen().maxBytes;
     for (GerichtspostDokument &d : n.dokumente) {
         d.inhalt = quelle->lesen(d.dateiname, rest);
         rest -= d.inhalt.size();

@@ -45,11 +45,11 @@ struct GerichtspostNachricht {
     QDate entscheidungsDatum() const;
 };
 
-// The limits of a message read back: the XML itself, the number of files and their
-// bytes together (those of a message to the courts, which the courts keep as well).
+// The limit of the XML of a message read back. Its number of files and their bytes
+// together are bounded as a message to the courts is, by the newest version of the
+// XJustiz table (the announced limits of electronic legal communication, with their
+// source there).
 constexpr qint64 kGerichtspostMaxXmlBytes = 16 * 1000 * 1000;
-constexpr int kGerichtspostMaxDateien = 1000;
-constexpr qint64 kGerichtspostMaxBytes = 200 * 1000 * 1000;
 
 // Reads the message at `pfad` (a folder or a ZIP archive). AppError with a German text
 // naming what is refused.

@@ -197,6 +197,12 @@ TEST_F(GerichtsNachricht, RefusesAndWritesNothing) {
     // The version of the day: 3.6.2 from 30.04.2026 on.
     EXPECT_FALSE(XJustizTabelle::mitgeliefert().am(QDate(2026, 4, 29)));
     EXPECT_EQ(XJustizTabelle::mitgeliefert().am(QDate(2026, 4, 30))->version, "3.6.2");
+    // The limits as announced (ERVB 2025, Nr. 3), with their source.
+    const XJustizVersion v = *XJustizTabelle::mitgeliefert().am(QDate(2026, 4, 30));
+    EXPECT_EQ(v.maxDateien, 1000);
+    EXPECT_EQ(v.maxBytes, 200'000'000);
+    EXPECT_TRUE(v.quelleGrenzen.startsWith("Nr. 3 der Elektronischer-Rechtsverkehr-Bekanntmachung 2025"))
+        << v.quelleGrenzen.toStdString();
 }
 
 TEST_F(GerichtsNachricht, DispatchListWithoutOfficeProgramStaysOdt) {

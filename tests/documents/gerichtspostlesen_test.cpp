@@ -161,6 +161,24 @@ TEST(GerichtspostLesen, RefusesA2GbClaimBeforeReadingIt) {
     EXPECT_TRUE(fehlerText(zip).contains("größer als erlaubt")) << fehlerText(zip).toStdString();
 }
 
+// More files than a message may carry (1,000 by the announced limits): refused before
+// any is read.
+TEST(GerichtspostLesen, RefusesMoreFilesThanAMessageMayCarry) {
+    const QString ordner = nachrichtOrdner("gerichtspost_viele", {});
+    QByteArray xml = nachrichtXml({});
+    const qsizetype anfang = xml.lastIndexOf("<xjustiz:dokument>");
+    const QByteArray ende = "</xjustiz:dokument>";
+    const qsizetype schluss = xml.indexOf(ende, anfang) + ende.size();
+    const QByteArray dokument = xml.mid(anfang, schluss - anfang);
+    // 999 more: 1,001 in all.
+    xml.insert(schluss, dokument.repeated(999));
+    testsupport::writeAll(ordner + "/xjustiz_nachricht.xml", xml);
+    EXPECT_EQ(fehlerText(ordner), "Die Nachricht nennt mehr als 1.000 Dateien und wird nicht gelesen.");
+    xml.remove(schluss, dokument.size()); // 1,000 in all: the limit itself passes the count
+    testsupport::writeAll(ordner + "/xjustiz_nachricht.xml", xml);
+    EXPECT_TRUE(fehlerText(ordner).contains("zweimal")) << fehlerText(ordner).toStdString();
+}
+
 TEST(GerichtspostLesen, ProposesTheWardByCourtAndFileNumber) {
     for (const auto &[a, b, gleich] : {std::tuple{"XVII 123/26", "XVII_123-26", true},
                                        std::tuple{"xvii 123/26", "XVII  123 / 26", true},
