@@ -37,6 +37,7 @@ namespace {
 
 struct Auswahl {
     QString gericht, code, aktenzeichen, art;
+    GerichtspostBezug bezug = GerichtspostBezug::Keiner;
     QStringList dateien;
     bool verfasser = true;
 };
@@ -70,10 +71,23 @@ bool auswaehlen(QWidget *eltern, const QVector<akte::Gerichtsakte> &gerichte, co
     QObject::connect(gericht, &QComboBox::currentIndexChanged, &d, gerichtZeigen);
     auto *art = new QLineEdit(QStringLiteral("Schreiben"), &d);
     art->setObjectName(QStringLiteral("EditArt"));
+    // What the message answers is recorded with it: the court's receipt meets that deadline.
+    auto *bezug = new QComboBox(&d);
+    bezug->setObjectName(QStringLiteral("ComboBeantwortet"));
+    for (const GerichtspostBezug b : GerichtspostBezuege())
+        bezug->addItem(GerichtspostBezugText(b), int(b));
+    // The kind follows the choice until the guardian writes one of her own.
+    QObject::connect(bezug, &QComboBox::currentIndexChanged, art, [art, bezug, vorher = QString()]() mutable {
+        const auto b = GerichtspostBezug(bezug->currentData().toInt());
+        if (art->text() == QLatin1String("Schreiben") || art->text() == vorher)
+            art->setText(b == GerichtspostBezug::Keiner ? QStringLiteral("Schreiben") : GerichtspostBezugText(b));
+        vorher = art->text();
+    });
     form->addRow(QStringLiteral("Gericht:"), gericht);
     form->addRow(QStringLiteral("Gerichtskennung:"), code);
     form->addRow(QString(), hilfe);
     form->addRow(QStringLiteral("Aktenzeichen:"), az);
+    form->addRow(QStringLiteral("Beantwortet:"), bezug);
     form->addRow(QStringLiteral("Art der Nachricht:"), art);
 
     auto *liste = new QListWidget(&d);
@@ -110,6 +124,7 @@ bool auswaehlen(QWidget *eltern, const QVector<akte::Gerichtsakte> &gerichte, co
     a.code = code->text().trimmed();
     a.aktenzeichen = az->text().trimmed();
     a.art = art->text().trimmed();
+    a.bezug = GerichtspostBezug(bezug->currentData().toInt());
     a.verfasser = verfasser->isChecked();
     for (int i = 0; i < liste->count(); ++i)
         if (liste->item(i)->checkState() == Qt::Checked)
@@ -118,7 +133,8 @@ bool auswaehlen(QWidget *eltern, const QVector<akte::Gerichtsakte> &gerichte, co
 }
 
 // After the message is written: record it, make the dispatch list's PDF, open the folder.
-void fertigstellen(const GerichtsNachrichtEingabe &e, const GerichtsNachrichtErgebnis &r, int betreuteId) {
+void fertigstellen(const GerichtsNachrichtEingabe &e, const GerichtsNachrichtErgebnis &r, int betreuteId,
+                   GerichtspostBezug bezug) {
     if (!r.geschrieben) {
         messages().showError(r.fehler);
         return;
@@ -132,6 +148,7 @@ void fertigstellen(const GerichtsNachrichtEingabe &e, const GerichtsNachrichtErg
             eintrag.dokumente = r.dateien;
             eintrag.ordner = QDir(e.datenOrdner).relativeFilePath(r.ordner);
             eintrag.gesendet = e.versandZeit.date();
+            eintrag.bezug = bezug;
             GerichtspostEintragen(*DataModule3, eintrag);
         }
     } catch (const std::exception &x) {
@@ -232,10 +249,10 @@ void AnDasGerichtSenden(QWidget *eltern) {
     auto ergebnis = std::make_shared<GerichtsNachrichtErgebnis>();
     QThread *arbeit = QThread::create([e, ergebnis] { *ergebnis = GerichtsNachrichtSchreiben(e); });
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    QObject::connect(arbeit, &QThread::finished, qApp, [arbeit, e, ergebnis, id] {
+    QObject::connect(arbeit, &QThread::finished, qApp, [arbeit, e, ergebnis, id, bezug = a.bezug] {
         QApplication::restoreOverrideCursor();
         arbeit->deleteLater();
-        fertigstellen(e, *ergebnis, id);
+        fertigstellen(e, *ergebnis, id, bezug);
     });
     arbeit->start();
 }

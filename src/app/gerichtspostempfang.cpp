@@ -379,7 +379,7 @@ QWidget *SchriftverkehrTab(DataSource *betreute) {
             return;
         GerichtspostEingangFolgen folgen;
         try {
-            folgen = GerichtspostEingangEintragen(*DataModule3, id, zeit->date());
+            folgen = GerichtspostEingangEintragen(*DataModule3, id, zeit->dateTime());
         } catch (const std::exception &x) {
             messages().showError(failureText(x));
             return;

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <unistd.h>
@@ -22,6 +23,39 @@ namespace {
 const QString kKennung = QStringLiteral("cdsGerichtKennung");
 const QString kPost = QStringLiteral("cdsGerichtspost");
 const QString kEingang = QStringLiteral("cdsGerichtspostEingang");
+const QString kZusatz = QStringLiteral("cdsGerichtspostZusatz");
+
+// What a message answers: its key in the file, its name, and the deadline it meets
+// (none for a fee claim: that is met through the claim's day).
+struct BezugsArt {
+    GerichtspostBezug bezug;
+    const char *schluessel, *text;
+    std::optional<FristDokument> frist;
+};
+const BezugsArt kBezuege[] = {
+    {GerichtspostBezug::Keiner, "", "Keine Frist", std::nullopt},
+    {GerichtspostBezug::Anfangsbericht, "Anfangsbericht", "Anfangsbericht", FristDokument::Anfangsbericht},
+    {GerichtspostBezug::Jahresbericht, "Jahresbericht", "Jahresbericht", FristDokument::Jahresbericht},
+    {GerichtspostBezug::Rechnungslegung, "Rechnungslegung", "Rechnungslegung", FristDokument::Rechnungslegung},
+    {GerichtspostBezug::Vermoegensaufstellung, "Vermoegensaufstellung", "Vermögensverzeichnis",
+     FristDokument::Vermoegensaufstellung},
+    {GerichtspostBezug::Aufwandspauschale, "Aufwandspauschale", "Aufwandspauschale", FristDokument::Aufwandspauschale},
+    {GerichtspostBezug::Verguetungsantrag, "Verguetungsantrag", "Vergütungsantrag", std::nullopt},
+};
+
+const BezugsArt &bezugsArt(GerichtspostBezug b) {
+    for (const BezugsArt &a : kBezuege)
+        if (a.bezug == b)
+            return a;
+    return kBezuege[0];
+}
+
+GerichtspostBezug bezugAusSchluessel(const QString &schluessel) {
+    for (const BezugsArt &a : kBezuege)
+        if (schluessel.trimmed() == QLatin1String(a.schluessel))
+            return a.bezug;
+    return GerichtspostBezug::Keiner;
+}
 
 Dataset *finde(const TDataModule3 &modul, const QString &name) {
     return modul.findChild<Dataset *>(name, Qt::FindDirectChildrenOnly);
@@ -40,6 +74,7 @@ QString schluessel(const QString &gericht) { return gericht.simplified().toCaseF
 
 constexpr auto text = &Spalten::text;
 constexpr auto datum = &Spalten::datum;
+constexpr auto zeitpunkt = &Spalten::zeitpunkt;
 
 // Calls `zeile(spalte, t, r, schluessel)` for every stored row of list `name` that
 // belongs to the ward; `spalte` gives a field's column, `schluessel` is the row's key.
@@ -59,7 +94,59 @@ void zeilenDesBetreuten(const TDataModule3 &modul, const QString &name, const ch
         zeile(spalte, t, r, int(schluessel));
     });
 }
+// Records what message `id` answers (when `bezug` is given) and the moment of its
+// receipt (when valid) in its row of the additions, made when missing.
+void zusatzSetzen(TDataModule3 &modul, int id, const GerichtspostBezug *bezug, const QDateTime &eingangZeit) {
+    Dataset *ds = offen(modul, kZusatz);
+    CheckBrowseModeWennAktiv(ds);
+    try {
+        if (ds->locate(QStringLiteral("GerichtspostID"), id)) {
+            ds->edit();
+        } else {
+            ds->append();
+            ds->fieldByName(QStringLiteral("GerichtspostID"))->setValue(id);
+        }
+        if (bezug)
+            ds->fieldByName(QStringLiteral("Beantwortet"))->setValue(QString::fromLatin1(bezugsArt(*bezug).schluessel));
+        if (eingangZeit.isValid())
+            ds->fieldByName(QStringLiteral("EingangZeit"))->setValue(eingangZeit);
+        ds->post();
+    } catch (...) {
+        if (ds->state() != DatasetState::Browse)
+            ds->cancel();
+        throw;
+    }
+}
+
+struct Zusatz {
+    GerichtspostBezug bezug = GerichtspostBezug::Keiner;
+    QDateTime eingangZeit;
+};
+
+// The additions of every message, by its key.
+QHash<int, Zusatz> zusaetze(const TDataModule3 &modul) {
+    QHash<int, Zusatz> liste;
+    const Dataset *ds = finde(modul, kZusatz);
+    if (!ds || !ds->isActive())
+        return liste;
+    const int id = ds->findFieldDef(QStringLiteral("GerichtspostID")),
+              bezug = ds->findFieldDef(QStringLiteral("Beantwortet")),
+              zeit = ds->findFieldDef(QStringLiteral("EingangZeit"));
+    ds->forEachStored([&](const RowTable &t, size_t r) {
+        liste.insert(Spalten::zahl(t, r, id), {bezugAusSchluessel(text(t, r, bezug)), zeitpunkt(t, r, zeit)});
+    });
+    return liste;
+}
 } // namespace
+
+QList<GerichtspostBezug> GerichtspostBezuege() {
+    QList<GerichtspostBezug> liste;
+    for (const BezugsArt &a : kBezuege)
+        liste.append(a.bezug);
+    return liste;
+}
+
+QString GerichtspostBezugText(GerichtspostBezug bezug) { return QString::fromUtf8(bezugsArt(bezug).text); }
 
 void ErzeugeGerichtspostDatasets(TDataModule3 &modul) {
     Dataset *k = EigenesDataset(modul, kKennung);
@@ -78,6 +165,13 @@ void ErzeugeGerichtspostDatasets(TDataModule3 &modul) {
     FeldMitDefinition(p, QStringLiteral("Gesendet"), FieldType::Date);
     FeldMitDefinition(p, QStringLiteral("Eingang"), FieldType::Date);
     EigeneDateiImDatenordner(p);
+
+    Dataset *z = EigenesDataset(modul, kZusatz);
+    FeldMitDefinition(z, QStringLiteral("ZusatzID"), FieldType::AutoInc, 0, true);
+    FeldMitDefinition(z, QStringLiteral("GerichtspostID"), FieldType::Integer);
+    FeldMitDefinition(z, QStringLiteral("Beantwortet"), FieldType::String, 30);
+    FeldMitDefinition(z, QStringLiteral("EingangZeit"), FieldType::DateTime);
+    EigeneDateiImDatenordner(z);
 
     Dataset *e = EigenesDataset(modul, kEingang);
     FeldMitDefinition(e, QStringLiteral("EingangID"), FieldType::AutoInc, 0, true);
@@ -169,11 +263,21 @@ int GerichtspostEintragen(TDataModule3 &modul, const GerichtspostEintrag &e) {
             ds->cancel();
         throw;
     }
-    return ds->fieldByName(QStringLiteral("GerichtspostID"))->asInteger();
+    const int id = ds->fieldByName(QStringLiteral("GerichtspostID"))->asInteger();
+    try {
+        zusatzSetzen(modul, id, &e.bezug, e.eingangZeit);
+    } catch (...) {
+        // The message is recorded whole or not at all.
+        if (ds->locate(QStringLiteral("GerichtspostID"), id))
+            ds->remove();
+        throw;
+    }
+    return id;
 }
 
 QVector<GerichtspostEintrag> GerichtspostDesBetreuten(const TDataModule3 &modul, int betreuteId) {
     QVector<GerichtspostEintrag> liste;
+    const QHash<int, Zusatz> mehr = zusaetze(modul);
     zeilenDesBetreuten(modul, kPost, "GerichtspostID", betreuteId, [&](const auto &c, const RowTable &t, size_t r, int id) {
         GerichtspostEintrag e;
         e.id = id;
@@ -184,6 +288,8 @@ QVector<GerichtspostEintrag> GerichtspostDesBetreuten(const TDataModule3 &modul,
         e.ordner = text(t, r, c("Ordner"));
         e.gesendet = datum(t, r, c("Gesendet"));
         e.eingang = datum(t, r, c("Eingang"));
+        e.bezug = mehr.value(id).bezug;
+        e.eingangZeit = mehr.value(id).eingangZeit;
         liste.append(e);
     });
     return liste;
@@ -275,37 +381,18 @@ QVector<GerichtspostEmpfang> GerichtspostEmpfangDesBetreuten(const TDataModule3 
     return liste;
 }
 
-namespace {
-// What a message answers, by the words of its kind (the folder's last part) and its
-// files' names: the first that names one.
-std::optional<FristDokument> beantworteteFrist(const QString &woerter) {
-    const struct {
-        const char *wort;
-        FristDokument dokument;
-    } liste[] = {{"Anfangsbericht", FristDokument::Anfangsbericht},
-                 {"Jahresbericht", FristDokument::Jahresbericht},
-                 {"Rechnungslegung", FristDokument::Rechnungslegung},
-                 {"Vermögen", FristDokument::Vermoegensaufstellung},
-                 {"Vermoegen", FristDokument::Vermoegensaufstellung},
-                 {"Aufwandspauschale", FristDokument::Aufwandspauschale}};
-    for (const auto &e : liste)
-        if (woerter.contains(QString::fromUtf8(e.wort), Qt::CaseInsensitive))
-            return e.dokument;
-    return std::nullopt;
-}
-} // namespace
-
-GerichtspostEingangFolgen GerichtspostEingangEintragen(TDataModule3 &modul, int gerichtspostId, QDate eingang) {
-    if (!eingang.isValid())
-        throw AppError(QStringLiteral("Bitte den Tag der Eingangsbestätigung eingeben."));
+GerichtspostEingangFolgen GerichtspostEingangEintragen(TDataModule3 &modul, int gerichtspostId,
+                                                      const QDateTime &zeit) {
+    if (!zeit.isValid())
+        throw AppError(QStringLiteral("Bitte Datum und Uhrzeit der Eingangsbestätigung eingeben."));
+    const QDate eingang = zeit.date();
     Dataset *ds = offen(modul, kPost);
     CheckBrowseModeWennAktiv(ds);
     if (!ds->locate(QStringLiteral("GerichtspostID"), gerichtspostId))
         throw AppError(QStringLiteral("Die gesendete Nachricht ist nicht (mehr) vermerkt."));
     const int betreuteId = ds->fieldByName(QStringLiteral("BetreuteID"))->asInteger();
     const QDate gesendet = ds->fieldByName(QStringLiteral("Gesendet"))->asDate();
-    const QString woerter = ds->fieldByName(QStringLiteral("Ordner"))->asString().section(QLatin1Char('/'), -1)
-                            + QLatin1Char('\n') + ds->fieldByName(QStringLiteral("Dokumente"))->asString();
+    const QDate vorher = ds->fieldByName(QStringLiteral("Eingang"))->asDate();
     try {
         ds->edit();
         ds->fieldByName(QStringLiteral("Eingang"))->setValue(eingang);
@@ -314,13 +401,27 @@ GerichtspostEingangFolgen GerichtspostEingangEintragen(TDataModule3 &modul, int 
         ds->cancel();
         throw;
     }
+    try {
+        zusatzSetzen(modul, gerichtspostId, nullptr, zeit);
+    } catch (...) {
+        // Nothing half: the day goes back as it was.
+        if (ds->locate(QStringLiteral("GerichtspostID"), gerichtspostId)) {
+            ds->edit();
+            if (vorher.isValid())
+                ds->fieldByName(QStringLiteral("Eingang"))->setValue(vorher);
+            else
+                ds->fieldByName(QStringLiteral("Eingang"))->clear();
+            ds->post();
+        }
+        throw;
+    }
+    const GerichtspostBezug bezug = zusaetze(modul).value(gerichtspostId).bezug;
     GerichtspostEingangFolgen folgen;
-    if (const std::optional<FristDokument> dokument = beantworteteFrist(woerter))
+    if (const std::optional<FristDokument> dokument = bezugsArt(bezug).frist)
         if (const std::optional<FristEintrag> frist = FristFuerDokument(betreuteId, *dokument, eingang))
             if (FristErledigt(*frist, eingang))
                 folgen.frist = FristBezeichnung(*frist);
-    if (woerter.contains(QStringLiteral("Vergütung"), Qt::CaseInsensitive)
-        || woerter.contains(QLatin1String("Verguetung"), Qt::CaseInsensitive)) {
+    if (bezug == GerichtspostBezug::Verguetungsantrag) {
         std::optional<VerguetungsAngabe> antrag;
         for (const VerguetungsAngabe &a : VerguetungsAngabenLesen(modul))
             if (a.art == VerguetungsArt::Antrag && a.betreuteId == betreuteId && a.datum.isValid()

@@ -12,6 +12,12 @@
 // line), Ordner (relative to the data folder), Gesendet (the day of sending),
 // Eingang (the day of the court's receipt, empty until entered).
 //
+// "cdsGerichtspostZusatz" (cdsGerichtspostZusatz.xml): more of each message sent, in a
+// file of its own so that the files above stay as older versions read them. Rows:
+// ZusatzID, GerichtspostID, Beantwortet (what the message answers: "Anfangsbericht",
+// "Jahresbericht", "Rechnungslegung", "Vermoegensaufstellung", "Aufwandspauschale",
+// "Verguetungsantrag" or empty), EingangZeit (the moment of the court's receipt).
+//
 // "cdsGerichtspostEingang" (cdsGerichtspostEingang.xml): every document a court sent,
 // filed with the ward. Rows: EingangID, BetreuteID, Eingang (the day of receipt),
 // Gericht, Aktenzeichen, Dokument (its name in the court's message), Datei (relative to
@@ -19,6 +25,8 @@
 //
 // No field is sensitive.
 #include <QDate>
+#include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -40,26 +48,43 @@ QString GerichtsKennung(const TDataModule3 &modul, const QString &gericht);
 // for a code of the wrong form or a list that cannot take it.
 void GerichtsKennungSetzen(TDataModule3 &modul, const QString &gericht, const QString &code);
 
+// What a message sent answers, as the guardian chose it when it was made.
+enum class GerichtspostBezug {
+    Keiner,
+    Anfangsbericht,
+    Jahresbericht,
+    Rechnungslegung,
+    Vermoegensaufstellung,
+    Aufwandspauschale,
+    Verguetungsantrag,
+};
+// All of them, in the order a choice shows them, and each one's German name.
+QList<GerichtspostBezug> GerichtspostBezuege();
+QString GerichtspostBezugText(GerichtspostBezug bezug);
+
 struct GerichtspostEintrag {
     int id = 0, betreuteId = 0;
     QString gericht, aktenzeichen;
     QStringList dokumente;
     QString ordner; // relative to the data folder
     QDate gesendet, eingang;
+    GerichtspostBezug bezug = GerichtspostBezug::Keiner;
+    QDateTime eingangZeit; // the court's receipt to the minute; invalid before it is entered
 };
 // Records a message sent; returns its key. AppError (German) when it cannot.
 int GerichtspostEintragen(TDataModule3 &modul, const GerichtspostEintrag &eintrag);
-// The court's receipt of message `gerichtspostId` on `eingang` (the day of its automatic
-// confirmation of receipt): recorded with the message, and that day is the filing day.
-// The deadline its documents answer (the report, accounting, asset list or allowance
-// its kind or file names name) is marked done on that day, and a fee claim it carries
-// (the ward's newest claim made by the day of sending, not yet paid) counts as made on
-// it. AppError (German) when the message is not there.
+// The court's receipt of message `gerichtspostId` at `eingang` (date and time of its
+// automatic confirmation of receipt): recorded with the message, and its day is the
+// filing day. The deadline the message answers (as recorded when it was made) is
+// marked done on that day, and for a fee claim the ward's newest claim made by the day
+// of sending, not yet paid, counts as made on it. AppError (German) when the message
+// is not there.
 struct GerichtspostEingangFolgen {
     QString frist;               // the deadline marked done, as the list names it; empty: none
     bool antragGestellt = false; // a fee claim's "gestellt am" set
 };
-GerichtspostEingangFolgen GerichtspostEingangEintragen(TDataModule3 &modul, int gerichtspostId, QDate eingang);
+GerichtspostEingangFolgen GerichtspostEingangEintragen(TDataModule3 &modul, int gerichtspostId,
+                                                      const QDateTime &eingang);
 
 // The messages of a ward, in the order they were recorded.
 QVector<GerichtspostEintrag> GerichtspostDesBetreuten(const TDataModule3 &modul, int betreuteId);

@@ -171,11 +171,15 @@ TEST_F(GerichtspostFenster, WritesRecordsAndOpensTheMessage) {
 // The court's confirmation of receipt, entered on the tab "Schriftverkehr": its day is the
 // filing day, the yearly report the message carried is done on it.
 TEST_F(GerichtspostFenster, TheCourtsReceiptMarksTheReportDone) {
-    sende([](QDialog *d) {
+    QString art;
+    sende([&](QDialog *d) {
         d->findChild<QLineEdit *>("EditGerichtsKennung")->setText("R3306");
-        d->findChild<QLineEdit *>("EditArt")->setText("Jahresbericht");
+        auto *bezug = d->findChild<QComboBox *>("ComboBeantwortet");
+        bezug->setCurrentIndex(bezug->findText("Jahresbericht"));
+        art = d->findChild<QLineEdit *>("EditArt")->text();
         waehle(d, {"Jahresbericht 2026.pdf"});
     });
+    EXPECT_EQ(art, "Jahresbericht");
     msgs.log.clear();
     auto *reiter = form->findChild<QTabWidget *>("PageControl1");
     for (int i = 0; i < reiter->count(); ++i)

@@ -488,8 +488,12 @@ TEST_F(FristenListe, TheCourtsReceiptIsTheFilingDay) {
     bericht.gericht = "AG Nord";
     bericht.aktenzeichen = "XVII 1/26";
     bericht.dokumente = {"01_Bericht_Berger.pdf"};
+    // Named after what it holds, but recorded as answering nothing: no deadline is met.
     bericht.ordner = "Gerichtspost/2026-03-05_XVII_1-26_Jahresbericht";
     bericht.gesendet = d("05.03.2026");
+    const int ohneBezug = GerichtspostEintragen(*modul, bericht);
+    EXPECT_EQ(GerichtspostEingangEintragen(*modul, ohneBezug, QDateTime(d("06.03.2026"), QTime(8, 0))).frist, "");
+    bericht.bezug = GerichtspostBezug::Jahresbericht;
     const int berichtId = GerichtspostEintragen(*modul, bericht);
     VerguetungsAngabe antrag;
     antrag.betreuteId = 2;
@@ -501,9 +505,11 @@ TEST_F(FristenListe, TheCourtsReceiptIsTheFilingDay) {
     GerichtspostEintrag verguetung = bericht;
     verguetung.dokumente = {"01_Verguetungsantrag_Berger.pdf"};
     verguetung.ordner = "Gerichtspost/2026-03-05_XVII_1-26_Schreiben";
+    verguetung.bezug = GerichtspostBezug::Verguetungsantrag;
     const int verguetungId = GerichtspostEintragen(*modul, verguetung);
 
-    const GerichtspostEingangFolgen folgen = GerichtspostEingangEintragen(*modul, berichtId, d("06.03.2026"));
+    const GerichtspostEingangFolgen folgen =
+        GerichtspostEingangEintragen(*modul, berichtId, QDateTime(d("06.03.2026"), QTime(9, 12)));
     EXPECT_EQ(folgen.frist, "Jahresbericht");
     EXPECT_FALSE(folgen.antragGestellt);
     // Done on the filing day; the next year's report counts from it.
@@ -513,13 +519,13 @@ TEST_F(FristenListe, TheCourtsReceiptIsTheFilingDay) {
             berichte << zeile(e);
     EXPECT_EQ(berichte, (QStringList{"06.03.2027 | Bernd Berger | Jahresbericht | fällig in 361 Tag(en)",
                                      "01.12.2025 | Bernd Berger | Jahresbericht | erledigt am 06.03.2026"}));
-    EXPECT_EQ(GerichtspostDesBetreuten(*modul, 2)[0].eingang, d("06.03.2026"));
+    EXPECT_EQ(GerichtspostDesBetreuten(*modul, 2)[1].eingang, d("06.03.2026"));
 
-    EXPECT_TRUE(GerichtspostEingangEintragen(*modul, verguetungId, d("07.03.2026")).antragGestellt);
+    EXPECT_TRUE(GerichtspostEingangEintragen(*modul, verguetungId, QDateTime(d("07.03.2026"), QTime(17, 5))).antragGestellt);
     for (const VerguetungsAngabe &a : VerguetungsAngabenLesen(*modul)) {
         if (a.id == antragId) {
             EXPECT_EQ(a.datum, d("07.03.2026"));
         }
     }
-    EXPECT_THROW(GerichtspostEingangEintragen(*modul, 999, d("07.03.2026")), AppError);
+    EXPECT_THROW(GerichtspostEingangEintragen(*modul, 999, QDateTime(d("07.03.2026"), QTime(9, 0))), AppError);
 }

@@ -36,11 +36,18 @@ TEST_F(Gerichtspost, CodeOncePerCourtInItsOwnFile) {
     e.dokumente = {"01_Jahresbericht_2026.pdf", "02_Anlage.pdf"};
     e.ordner = "Gerichtspost/2026-05-04_XVII_123-26_Jahresbericht";
     e.gesendet = QDate(2026, 5, 4);
-    EXPECT_GT(GerichtspostEintragen(m(), e), 0);
+    e.bezug = GerichtspostBezug::Jahresbericht;
+    const int id = GerichtspostEintragen(m(), e);
+    EXPECT_GT(id, 0);
+    GerichtspostEingangEintragen(m(), id, QDateTime(QDate(2026, 5, 5), QTime(9, 12)));
 
     ASSERT_TRUE(SaveAllData());
     EXPECT_TRUE(QFileInfo::exists(daten + "cdsGerichtKennung.xml"));
     EXPECT_TRUE(QFileInfo::exists(daten + "cdsGerichtspost.xml"));
+    // What it answers and the time of the receipt in a file of their own: the message's
+    // file keeps the fields older versions know.
+    EXPECT_TRUE(QFileInfo::exists(daten + "cdsGerichtspostZusatz.xml"));
+    EXPECT_FALSE(testsupport::readAll(daten + "cdsGerichtspost.xml").contains("EingangZeit"));
     modul.reset();
     modul = std::make_unique<TDataModule3>();
     LoadAllData();
@@ -50,7 +57,9 @@ TEST_F(Gerichtspost, CodeOncePerCourtInItsOwnFile) {
     EXPECT_EQ(post[0].dokumente, e.dokumente);
     EXPECT_EQ(post[0].aktenzeichen, "XVII 123/26");
     EXPECT_EQ(post[0].gesendet, QDate(2026, 5, 4));
-    EXPECT_FALSE(post[0].eingang.isValid());
+    EXPECT_EQ(post[0].eingang, QDate(2026, 5, 5));
+    EXPECT_EQ(post[0].eingangZeit, QDateTime(QDate(2026, 5, 5), QTime(9, 12)));
+    EXPECT_EQ(post[0].bezug, GerichtspostBezug::Jahresbericht);
     EXPECT_TRUE(GerichtspostDesBetreuten(m(), 17).isEmpty());
 }
 
