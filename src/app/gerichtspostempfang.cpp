@@ -6,6 +6,7 @@
 #include "dienste/filedialogs.h"
 #include "dienste/services.h"
 #include "documents/aufwandspauschale.h"
+#include "documents/eingangsbestaetigung.h"
 #include "documents/gerichtspostlesen.h"
 #include "platform/clock.h"
 #include "store/aktenlesen.h"
@@ -208,8 +209,11 @@ void schriftverkehrZeigen(QTableWidget *t) {
         zeilen.append({e.eingang, QStringLiteral("Eingang"), e.gericht, e.aktenzeichen, e.dokument, e.datei});
     for (const GerichtspostEintrag &e : GerichtspostDesBetreuten(*DataModule3, id))
         zeilen.append({e.gesendet,
-                       e.eingang.isValid() ? QStringLiteral("Gesendet, Eingang %1").arg(tag(e.eingang))
-                                           : QStringLiteral("Gesendet"),
+                       e.eingang.isValid()
+                           ? QStringLiteral("Gesendet, Eingang %1").arg(e.eingangZeit.isValid()
+                                                                            ? e.eingangZeit.toString("dd.MM.yyyy HH:mm")
+                                                                            : tag(e.eingang))
+                           : QStringLiteral("Gesendet"),
                        e.gericht, e.aktenzeichen, e.dokumente.join(QStringLiteral(", ")), e.ordner, e.id});
     std::stable_sort(zeilen.begin(), zeilen.end(), [](const Zeile &a, const Zeile &b) { return a.tag > b.tag; });
     t->setRowCount(int(zeilen.size()));
@@ -368,9 +372,26 @@ QWidget *SchriftverkehrTab(DataSource *betreute) {
         auto *zeit = new QDateTimeEdit(clockNow(), &d);
         zeit->setObjectName(QStringLiteral("EditEingangsbestaetigung"));
         zeit->setCalendarPopup(true);
-        zeit->setDisplayFormat(QStringLiteral("dd.MM.yyyy HH:mm"));
+        zeit->setDisplayFormat(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
         form->addRow(new QLabel(QStringLiteral("Datum und Uhrzeit aus der Eingangsbestätigung des Gerichts:"), &d));
         form->addRow(QStringLiteral("Eingegangen am:"), zeit);
+        // Or read from the confirmation exported from the mailbox.
+        auto *datei = new QPushButton(QStringLiteral("Aus Datei lesen..."), &d);
+        datei->setObjectName(QStringLiteral("ButtonEingangsbestaetigungDatei"));
+        form->addRow(QString(), datei);
+        QObject::connect(datei, &QPushButton::clicked, zeit, [zeit] {
+            FileDialogRequest anfrage;
+            anfrage.title = QStringLiteral("Eingangsbestätigung des Gerichts wählen");
+            anfrage.filter = QStringLiteral("Eingangsbestätigung (*.xml);;Alle Dateien (*)");
+            const QString pfad = fileDialogs().openFileName(anfrage);
+            if (pfad.isEmpty())
+                return;
+            try {
+                zeit->setDateTime(EingangsbestaetigungLesen(pfad));
+            } catch (const std::exception &x) {
+                messages().showError(failureText(x));
+            }
+        });
         auto *knoepfe = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
         QObject::connect(knoepfe, &QDialogButtonBox::accepted, &d, &QDialog::accept);
         QObject::connect(knoepfe, &QDialogButtonBox::rejected, &d, &QDialog::reject);
@@ -384,7 +405,8 @@ QWidget *SchriftverkehrTab(DataSource *betreute) {
             messages().showError(failureText(x));
             return;
         }
-        QStringList text{QStringLiteral("Eingang beim Gericht am %1 vermerkt.").arg(tag(zeit->date()))};
+        QStringList text{QStringLiteral("Eingang beim Gericht am %1 um %2 Uhr vermerkt.")
+                             .arg(tag(zeit->date()), zeit->time().toString(QStringLiteral("HH:mm")))};
         if (!folgen.frist.isEmpty())
             text << QStringLiteral("Die Frist „%1“ ist damit erledigt.").arg(folgen.frist);
         if (folgen.antragGestellt)

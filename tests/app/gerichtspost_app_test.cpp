@@ -188,16 +188,27 @@ TEST_F(GerichtspostFenster, TheCourtsReceiptMarksTheReportDone) {
     auto *tabelle = form->findChild<QTableWidget *>("TabelleSchriftverkehr");
     ASSERT_EQ(tabelle->rowCount(), 1);
     tabelle->setCurrentCell(0, 0);
+    // The confirmation exported from the mailbox gives date and time.
+    const QString bestaetigung = testsupport::freshDir("eingangsbestaetigung") + "/Eingangsbestaetigung.xml";
+    testsupport::writeAll(bestaetigung, "<?xml version=\"1.0\"?><protokoll><zeile>Eingang auf dem Server: 05.05.2026 "
+                                        "09:12:34</zeile></protokoll>");
+    dialoge.answers.enqueue(bestaetigung);
+    QDateTime gelesen;
     QTimer::singleShot(0, [&] {
         auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         ASSERT_NE(d, nullptr);
-        d->findChild<QDateTimeEdit *>("EditEingangsbestaetigung")->setDateTime(QDateTime(QDate(2026, 5, 5), QTime(9, 12)));
+        d->findChild<QPushButton *>("ButtonEingangsbestaetigungDatei")->click();
+        gelesen = d->findChild<QDateTimeEdit *>("EditEingangsbestaetigung")->dateTime();
         d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
     });
     form->findChild<QPushButton *>("ButtonEingangsbestaetigung")->click();
+    EXPECT_EQ(gelesen, QDateTime(QDate(2026, 5, 5), QTime(9, 12, 34)));
     ASSERT_EQ(msgs.texts().size(), 1);
-    EXPECT_EQ(msgs.texts()[0], "Eingang beim Gericht am 05.05.2026 vermerkt.\nDie Frist „Jahresbericht“ ist damit erledigt.");
-    EXPECT_EQ(tabelle->item(0, 1)->text(), "Gesendet, Eingang 05.05.2026");
+    EXPECT_EQ(msgs.texts()[0],
+              "Eingang beim Gericht am 05.05.2026 um 09:12 Uhr vermerkt.\nDie Frist „Jahresbericht“ ist damit erledigt.");
+    EXPECT_EQ(tabelle->item(0, 1)->text(), "Gesendet, Eingang 05.05.2026 09:12");
+    const int id = modul->cdsBetreute->fieldByName("BetreuteID")->asInteger();
+    EXPECT_EQ(GerichtspostDesBetreuten(*modul, id)[0].eingangZeit, QDateTime(QDate(2026, 5, 5), QTime(9, 12, 34)));
     QStringList berichte;
     for (const FristEintrag &f : AlleFristen(QDate(2026, 5, 5)))
         if (f.art == FristArt::Jahresbericht)
