@@ -108,12 +108,18 @@ bool bestaetigen(QWidget *eltern, const GerichtspostNachricht &n, const akte::Be
 
     // A decision: the appeal deadline from the day it was made known, to confirm.
     QCheckBox *frist = nullptr;
-    QComboBox *art = nullptr, *land = nullptr;
+    QComboBox *art = nullptr;
     QDateEdit *bekanntgabe = nullptr;
     QLabel *ende = nullptr;
+    // The holidays are those of the court's state: the court record names none, so the
+    // profile's "Bundesland der Gerichte" says which.
+    const QString land = DataModule3 ? VerguetungsBundesland(*DataModule3) : QString();
     const auto rechnen = [&]() -> akte::Fristende {
-        return akte::Beschwerdefrist(bekanntgabe->date(), akte::Entscheidungsart(art->currentData().toInt()),
-                                     land->currentData().toString());
+        akte::Fristende f = akte::Beschwerdefrist(bekanntgabe->date(), akte::Entscheidungsart(art->currentData().toInt()),
+                                                  land);
+        if (!f.ok() && akte::landKuerzel(land).isEmpty())
+            f.fehler += QStringLiteral(" Bitte im Profil das „Bundesland der Gerichte“ eintragen.");
+        return f;
     };
     if (n.entscheidungsDatum().isValid()) {
         frist = new QCheckBox(QStringLiteral("Beschwerdefrist in die Fristenliste eintragen"), &d);
@@ -127,12 +133,10 @@ bool bestaetigen(QWidget *eltern, const GerichtspostNachricht &n, const akte::Be
                      int(akte::Entscheidungsart::EinstweiligeAnordnung));
         art->addItem(QStringLiteral("Genehmigung eines Rechtsgeschäfts (zwei Wochen, § 63 Abs. 2 Nr. 2 FamFG)"),
                      int(akte::Entscheidungsart::GenehmigungRechtsgeschaeft));
-        land = new QComboBox(&d);
-        land->setObjectName(QStringLiteral("ComboLand"));
-        for (const QString &k : akte::laenderKuerzel())
-            land->addItem(k, k);
-        const QString profil = DataModule3 ? akte::landKuerzel(VerguetungsBundesland(*DataModule3)) : QString();
-        land->setCurrentIndex(std::max(0, land->findData(profil.isEmpty() ? QStringLiteral("NW") : profil)));
+        auto *landText = new QLabel(land.isEmpty() ? QStringLiteral("nicht angegeben (Profil: „Bundesland der Gerichte“)")
+                                                    : land + QStringLiteral(" (Profil: „Bundesland der Gerichte“)"),
+                                    &d);
+        landText->setObjectName(QStringLiteral("LabelLand"));
         bekanntgabe = new QDateEdit(eingang->date(), &d);
         bekanntgabe->setObjectName(QStringLiteral("EditBekanntgabe"));
         bekanntgabe->setCalendarPopup(true);
@@ -145,7 +149,7 @@ bool bestaetigen(QWidget *eltern, const GerichtspostNachricht &n, const akte::Be
         f2->addRow(QStringLiteral("Beschluss vom:"), new QLabel(tag(n.entscheidungsDatum()), &d));
         f2->addRow(QStringLiteral("Art der Entscheidung:"), art);
         f2->addRow(QStringLiteral("Bekannt gegeben am:"), bekanntgabe);
-        f2->addRow(QStringLiteral("Land des Gerichts (Feiertage):"), land);
+        f2->addRow(QStringLiteral("Land des Gerichts (Feiertage):"), landText);
         f2->addRow(QStringLiteral("Fristende:"), ende);
         layout->addLayout(f2);
         const auto zeigen = [&, ende] {
@@ -156,7 +160,6 @@ bool bestaetigen(QWidget *eltern, const GerichtspostNachricht &n, const akte::Be
                                  : f.fehler);
         };
         QObject::connect(art, &QComboBox::currentIndexChanged, &d, zeigen);
-        QObject::connect(land, &QComboBox::currentIndexChanged, &d, zeigen);
         QObject::connect(bekanntgabe, &QDateEdit::dateChanged, &d, zeigen);
         // Made known electronically on the day it arrived, unless the guardian says otherwise.
         QObject::connect(eingang, &QDateEdit::dateChanged, bekanntgabe, &QDateEdit::setDate);
@@ -186,7 +189,7 @@ bool bestaetigen(QWidget *eltern, const GerichtspostNachricht &n, const akte::Be
         w.entscheidung.eintragen = true;
         w.entscheidung.art = akte::Entscheidungsart(art->currentData().toInt());
         w.entscheidung.bekanntgabe = bekanntgabe->date();
-        w.entscheidung.land = land->currentData().toString();
+        w.entscheidung.land = land;
         w.entscheidung.ende = rechnen().ende;
     }
     return true;

@@ -3,6 +3,7 @@
 // recorded with the ward and opened; without a code the command names the court.
 #include "appwintest.h"
 
+#include "app/form2.h"
 #include "documents/dokumentablage.h"
 #include "documents/office.h"
 #include "platform/clock.h"
@@ -230,18 +231,35 @@ TEST_F(GerichtspostFenster, ReadsTheCourtsMessageFilesItAndListsTheDeadlines) {
     testsupport::writeAll(export_ + "/Anschreiben.pdf", "%PDF-1.7 Anschreiben");
     dialoge.answers.enqueue(export_ + "/xjustiz_nachricht.xml");
 
+    // The holidays are the court's state's, as the profile names it; without it no end is
+    // proposed.
     QString vorgeschlagen, fristende;
-    QTimer::singleShot(0, [&] {
-        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr);
-        vorgeschlagen = d->findChild<QComboBox *>("ComboBetreute")->currentText();
-        d->findChild<QDateEdit *>("EditEingang")->setDate(QDate(2026, 4, 2));
-        auto *land = d->findChild<QComboBox *>("ComboLand");
-        land->setCurrentIndex(land->findData("NW"));
-        fristende = d->findChild<QLabel *>("LabelFristende")->text();
-        d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
-    });
-    form->findChild<QAction *>("GerichtspostEinlesen1")->trigger();
+    const auto einlesen = [&](bool annehmen) {
+        dialoge.answers.enqueue(export_ + "/xjustiz_nachricht.xml");
+        QTimer::singleShot(0, [&, annehmen] {
+            auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->findChild<QComboBox *>("ComboLand"), nullptr); // not chosen here
+            vorgeschlagen = d->findChild<QComboBox *>("ComboBetreute")->currentText();
+            d->findChild<QDateEdit *>("EditEingang")->setDate(QDate(2026, 4, 2));
+            fristende = d->findChild<QLabel *>("LabelFristende")->text();
+            if (annehmen)
+                d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+            else
+                d->reject();
+        });
+        form->findChild<QAction *>("GerichtspostEinlesen1")->trigger();
+    };
+    dialoge.answers.clear();
+    einlesen(false);
+    EXPECT_TRUE(fristende.endsWith("Bitte im Profil das „Bundesland der Gerichte“ eintragen.")) << fristende.toStdString();
+    {
+        TForm2 profil;
+        profil.show();
+        profil.ComboBundesland->setCurrentIndex(profil.ComboBundesland->findText("Nordrhein-Westfalen"));
+        profil.close();
+    }
+    einlesen(true);
     EXPECT_EQ(vorgeschlagen, "Erika Mustermann");
     // Made known on 02.04.2026: one month, 02.05.2026 is a Saturday, so Monday.
     EXPECT_EQ(fristende.left(10), "04.05.2026") << fristende.toStdString();
