@@ -35,6 +35,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QThread>
 #include <QVBoxLayout>
 
 namespace {
@@ -261,9 +262,31 @@ void GerichtspostEinlesenMenueEinrichten(QMenu *bericht) {
     QObject::connect(a, &QAction::triggered, bericht, [bericht] { GerichtspostEinlesen(bericht->window()); });
 }
 
+namespace {
+
+std::function<GerichtspostNachricht(const QString &)> &leserFuerTests() {
+    static std::function<GerichtspostNachricht(const QString &)> leser;
+    return leser;
+}
+bool liestGerade = false;
+
+// The message read: the ward, the filing and the deadlines, on the window's thread.
+void gelesenAblegen(QWidget *eltern, const GerichtspostNachricht &n);
+
+} // namespace
+
+void setGerichtspostLeserForTesting(std::function<GerichtspostNachricht(const QString &)> leser) {
+    leserFuerTests() = std::move(leser);
+}
+
 void GerichtspostEinlesen(QWidget *eltern) {
     if (!DataModule3)
         return;
+    if (liestGerade) {
+        messages().showMessage(QStringLiteral("Es wird gerade eine Nachricht des Gerichts eingelesen; bitte warten Sie, "
+                                              "bis sie gelesen ist."));
+        return;
+    }
     FileDialogRequest anfrage;
     anfrage.title = QStringLiteral("Gerichtspost einlesen: ZIP-Archiv oder „xjustiz_nachricht.xml“ wählen");
     anfrage.filter = QStringLiteral("Nachricht des Gerichts (*.zip xjustiz_nachricht.xml);;Alle Dateien (*)");
@@ -275,16 +298,39 @@ void GerichtspostEinlesen(QWidget *eltern) {
                                                                  Qt::CaseInsensitive) == 0
                              ? QFileInfo(gewaehlt).absolutePath()
                              : gewaehlt;
-    GerichtspostNachricht n;
-    try {
-        QApplication::setOverrideCursor(Qt::BusyCursor);
-        n = GerichtspostLesen(pfad);
+    // Up to 200 MB are checked and read: not on the window's thread, which stays free.
+    struct Ergebnis {
+        GerichtspostNachricht nachricht;
+        QString fehler;
+    };
+    auto ergebnis = std::make_shared<Ergebnis>();
+    const auto lesen = leserFuerTests() ? leserFuerTests() : std::function(GerichtspostLesen);
+    QThread *arbeit = QThread::create([pfad, ergebnis, lesen] {
+        try {
+            ergebnis->nachricht = lesen(pfad);
+        } catch (const std::exception &x) {
+            ergebnis->fehler = failureText(x);
+        }
+    });
+    liestGerade = true;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    QObject::connect(arbeit, &QThread::finished, qApp, [arbeit, ergebnis, fenster = QPointer<QWidget>(eltern)] {
         QApplication::restoreOverrideCursor();
-    } catch (const std::exception &x) {
-        QApplication::restoreOverrideCursor();
-        messages().showError(QStringLiteral("Die Gerichtspost wurde nicht eingelesen: ") + failureText(x));
-        return;
-    }
+        arbeit->deleteLater();
+        liestGerade = false;
+        if (!ergebnis->fehler.isEmpty()) {
+            messages().showError(QStringLiteral("Die Gerichtspost wurde nicht eingelesen: ") + ergebnis->fehler);
+            return;
+        }
+        if (DataModule3)
+            gelesenAblegen(fenster, ergebnis->nachricht);
+    });
+    arbeit->start();
+}
+
+namespace {
+
+void gelesenAblegen(QWidget *eltern, const GerichtspostNachricht &n) {
     const akte::Bestand bestand = AkteLesen(*DataModule3, 0);
     QHash<QString, QString> kennungen;
     for (const akte::Gerichtsakte &g : bestand.gerichtsakten)
@@ -334,6 +380,8 @@ void GerichtspostEinlesen(QWidget *eltern) {
     alleSchriftverkehrTabellenZeigen();
     messages().showMessage(getan.join(QLatin1Char('\n')));
 }
+
+} // namespace
 
 QWidget *SchriftverkehrTab(DataSource *betreute) {
     auto *seite = new SchriftverkehrSeite;

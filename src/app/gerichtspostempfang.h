@@ -5,14 +5,22 @@
 // an acknowledgement the court asks for becomes a task, and for a decision the appeal
 // deadline the guardian confirms goes into the deadline list. The tab "Schriftverkehr"
 // lists what was received and sent for the current ward.
+#include "documents/gerichtspostlesen.h"
+
+#include <functional>
+
 class DataSource;
 class QMenu;
 class QWidget;
 
 // Appends "Gerichtspost einlesen..." to `bericht`.
 void GerichtspostEinlesenMenueEinrichten(QMenu *bericht);
-// The command itself.
+// The command itself. The message is read on a thread of its own; what follows (the
+// dialog, the filing) comes on the window's thread once it is read.
 void GerichtspostEinlesen(QWidget *eltern);
+// Tests: reads the message instead of GerichtspostLesen (on the reading thread); empty:
+// GerichtspostLesen again.
+void setGerichtspostLeserForTesting(std::function<GerichtspostNachricht(const QString &)> leser);
 
 // The tab "Schriftverkehr" for the ward of `betreute`.
 QWidget *SchriftverkehrTab(DataSource *betreute);

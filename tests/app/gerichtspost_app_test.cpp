@@ -4,6 +4,7 @@
 #include "appwintest.h"
 
 #include "app/form2.h"
+#include "app/gerichtspostempfang.h"
 #include "documents/dokumentablage.h"
 #include "documents/office.h"
 #include "platform/clock.h"
@@ -31,8 +32,11 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QTest>
+#include <QSemaphore>
+#include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 
 namespace {
@@ -64,6 +68,7 @@ protected:
         delete form;
         delete modul;
         setAnwendungBeendenForTesting({});
+        setGerichtspostLeserForTesting({});
         setOfficeSuchorteForTesting(std::nullopt);
         setClockForTesting({});
         setProgrammOrdnerForTesting({});
@@ -87,6 +92,35 @@ protected:
         form->findChild<QAction *>("AnDasGerichtSenden1")->trigger();
         for (int i = 0; i < 600 && msgs.log.isEmpty(); ++i)
             QTest::qWait(50);
+    }
+    // "Gerichtspost einlesen..." with `datei`: the message is read on a thread of its own,
+    // the dialog comes once it is read and is filled by `ausfuellen` (which closes it).
+    // Returns when the command is through.
+    void einlesen(const QString &datei, const std::function<void(QDialog *)> &ausfuellen) {
+        dialoge.answers.enqueue(datei);
+        QTimer warten;
+        bool gezeigt = false;
+        imDialog(warten, gezeigt, ausfuellen);
+        const qsizetype vorher = msgs.log.size();
+        form->findChild<QAction *>("GerichtspostEinlesen1")->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (gezeigt && !QApplication::activeModalWidget()) || msgs.log.size() > vorher; },
+                        60000));
+    }
+    // The dialog runs its own loop: `warten` looks for it and hands it once to
+    // `ausfuellen`, then closes it if still open; `gezeigt` tells that it came.
+    static void imDialog(QTimer &warten, bool &gezeigt, const std::function<void(QDialog *)> &ausfuellen) {
+        warten.setInterval(10);
+        QObject::connect(&warten, &QTimer::timeout, [&warten, &gezeigt, ausfuellen] {
+            auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!d || gezeigt)
+                return;
+            gezeigt = true;
+            warten.stop();
+            ausfuellen(d);
+            if (d->isVisible())
+                d->reject();
+        });
+        warten.start();
     }
     static void waehle(QDialog *d, const QStringList &namen) {
         auto *liste = d->findChild<QListWidget *>("ListeDokumente");
@@ -229,29 +263,21 @@ TEST_F(GerichtspostFenster, ReadsTheCourtsMessageFilesItAndListsTheDeadlines) {
     QFile::copy(testsupport::testDataDir() + "/xjustiz/nachricht_vom_gericht.xml", export_ + "/xjustiz_nachricht.xml");
     QFile::copy(testsupport::testDataDir() + "/xjustiz/pdfa_mit_schrift.pdf", export_ + "/Beschluss_XVII_123-26.pdf");
     testsupport::writeAll(export_ + "/Anschreiben.pdf", "%PDF-1.7 Anschreiben");
-    dialoge.answers.enqueue(export_ + "/xjustiz_nachricht.xml");
 
     // The holidays are the court's state's, as the profile names it; without it no end is
     // proposed.
     QString vorgeschlagen, fristende;
-    const auto einlesen = [&](bool annehmen) {
-        dialoge.answers.enqueue(export_ + "/xjustiz_nachricht.xml");
-        QTimer::singleShot(0, [&, annehmen] {
-            auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            ASSERT_NE(d, nullptr);
+    const auto lesen = [&](bool annehmen) {
+        einlesen(export_ + "/xjustiz_nachricht.xml", [&, annehmen](QDialog *d) {
             EXPECT_EQ(d->findChild<QComboBox *>("ComboLand"), nullptr); // not chosen here
             vorgeschlagen = d->findChild<QComboBox *>("ComboBetreute")->currentText();
             d->findChild<QDateEdit *>("EditEingang")->setDate(QDate(2026, 4, 2));
             fristende = d->findChild<QLabel *>("LabelFristende")->text();
             if (annehmen)
                 d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
-            else
-                d->reject();
         });
-        form->findChild<QAction *>("GerichtspostEinlesen1")->trigger();
     };
-    dialoge.answers.clear();
-    einlesen(false);
+    lesen(false);
     EXPECT_TRUE(fristende.endsWith("Bitte im Profil das „Bundesland der Gerichte“ eintragen.")) << fristende.toStdString();
     {
         TForm2 profil;
@@ -259,7 +285,7 @@ TEST_F(GerichtspostFenster, ReadsTheCourtsMessageFilesItAndListsTheDeadlines) {
         profil.ComboBundesland->setCurrentIndex(profil.ComboBundesland->findText("Nordrhein-Westfalen"));
         profil.close();
     }
-    einlesen(true);
+    lesen(true);
     EXPECT_EQ(vorgeschlagen, "Erika Mustermann");
     // Made known on 02.04.2026: one month, 02.05.2026 is a Saturday, so Monday.
     EXPECT_EQ(fristende.left(10), "04.05.2026") << fristende.toStdString();
@@ -295,23 +321,68 @@ TEST_F(GerichtspostFenster, UnknownFileNumberTheGuardianChoosesTheWard) {
     testsupport::writeAll(export_ + "/xjustiz_nachricht.xml", xml.replace("XVII 123/26", "XVII 777/26"));
     QFile::copy(testsupport::testDataDir() + "/xjustiz/pdfa_mit_schrift.pdf", export_ + "/Beschluss_XVII_123-26.pdf");
     testsupport::writeAll(export_ + "/Anschreiben.pdf", "%PDF-1.7 Anschreiben");
-    dialoge.answers.enqueue(export_ + "/xjustiz_nachricht.xml");
     QString vorher;
-    QTimer::singleShot(0, [&] {
-        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr);
+    einlesen(export_ + "/xjustiz_nachricht.xml", [&](QDialog *d) {
         auto *wahl = d->findChild<QComboBox *>("ComboBetreute");
         vorher = wahl->currentText();
         wahl->setCurrentIndex(wahl->findText("Erika Mustermann", Qt::MatchStartsWith));
         d->findChild<QCheckBox *>("CheckBeschwerdefrist")->setChecked(false);
         d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
     });
-    form->findChild<QAction *>("GerichtspostEinlesen1")->trigger();
     EXPECT_EQ(vorher, "– bitte wählen –");
     const int id = modul->cdsBetreute->fieldByName("BetreuteID")->asInteger();
     const QVector<GerichtspostEmpfang> empfang = GerichtspostEmpfangDesBetreuten(*modul, id);
     ASSERT_EQ(empfang.size(), 2);
     EXPECT_EQ(empfang[0].aktenzeichen, "XVII 777/26");
+}
+
+// The message is read on a thread of its own: the command returns at once, the window's
+// events go on while it is read, a second start meanwhile is turned away, and the dialog
+// comes once it is read.
+TEST_F(GerichtspostFenster, ReadsTheMessageOffTheWindowsThread) {
+    const QString export_ = testsupport::freshDir("gerichtspost_faden_export");
+    QFile::copy(testsupport::testDataDir() + "/xjustiz/nachricht_vom_gericht.xml", export_ + "/xjustiz_nachricht.xml");
+    QFile::copy(testsupport::testDataDir() + "/xjustiz/pdfa_mit_schrift.pdf", export_ + "/Beschluss_XVII_123-26.pdf");
+    testsupport::writeAll(export_ + "/Anschreiben.pdf", "%PDF-1.7 Anschreiben");
+    QSemaphore weiter;
+    std::atomic<QThread *> leser{nullptr};
+    setGerichtspostLeserForTesting([&](const QString &pfad) {
+        leser = QThread::currentThread();
+        weiter.tryAcquire(1, 60000); // held until the test has looked at the window
+        return GerichtspostLesen(pfad);
+    });
+    dialoge.answers.enqueue(export_ + "/xjustiz_nachricht.xml");
+    form->findChild<QAction *>("GerichtspostEinlesen1")->trigger();
+    bool ereignis = false;
+    QTimer::singleShot(0, [&] { ereignis = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ereignis && leser.load(); }, 60000));
+    EXPECT_TRUE(ereignis);
+    ASSERT_NE(leser.load(), nullptr);
+    EXPECT_NE(leser.load(), QThread::currentThread());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(msgs.log.isEmpty());
+
+    dialoge.answers.enqueue(export_ + "/xjustiz_nachricht.xml");
+    form->findChild<QAction *>("GerichtspostEinlesen1")->trigger();
+    ASSERT_EQ(msgs.texts().size(), 1);
+    EXPECT_TRUE(msgs.texts()[0].startsWith("Es wird gerade eine Nachricht des Gerichts eingelesen"));
+    EXPECT_EQ(dialoge.answers.size(), 1); // not even asked for a file
+    dialoge.answers.clear();
+
+    QString aktenzeichen;
+    bool gezeigt = false;
+    QTimer warten;
+    imDialog(warten, gezeigt, [&](QDialog *d) {
+        for (QLabel *l : d->findChildren<QLabel *>())
+            if (l->text() == "XVII 123/26")
+                aktenzeichen = l->text();
+    });
+    weiter.release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return gezeigt && !QApplication::activeModalWidget(); }, 60000));
+    EXPECT_TRUE(gezeigt);
+    EXPECT_EQ(aktenzeichen, "XVII 123/26");
+    const int id = modul->cdsBetreute->fieldByName("BetreuteID")->asInteger();
+    EXPECT_TRUE(GerichtspostEmpfangDesBetreuten(*modul, id).isEmpty()); // cancelled: nothing filed
 }
 
 } // namespace
