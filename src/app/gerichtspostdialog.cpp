@@ -1,4 +1,5 @@
 #include "gerichtspostdialog.h"
+#include "gerichtspostempfang.h"
 
 #include "basis/apperror.h"
 #include "dienste/services.h"
@@ -44,7 +45,7 @@ struct Auswahl {
 
 // The dialog; false when the guardian cancels.
 bool auswaehlen(QWidget *eltern, const QVector<akte::Gerichtsakte> &gerichte, const QString &aktenzeichen,
-                const QStringList &pdfs, const QString &ordner, Auswahl &a) {
+                const QStringList &pdfs, const QStringList &vorauswahl, const QString &ordner, Auswahl &a) {
     QDialog d(eltern);
     d.setObjectName(QStringLiteral("GerichtspostDialog"));
     d.setWindowTitle(QStringLiteral("An das Gericht senden"));
@@ -93,10 +94,18 @@ bool auswaehlen(QWidget *eltern, const QVector<akte::Gerichtsakte> &gerichte, co
     auto *liste = new QListWidget(&d);
     liste->setObjectName(QStringLiteral("ListeDokumente"));
     liste->setDragDropMode(QAbstractItemView::InternalMove);
-    for (const QString &p : pdfs) {
+    // The documents sent from their list come first, ticked.
+    QStringList reihe;
+    for (const QString &p : vorauswahl)
+        if (pdfs.contains(p) && !reihe.contains(p))
+            reihe << p;
+    for (const QString &p : pdfs)
+        if (!reihe.contains(p))
+            reihe << p;
+    for (const QString &p : std::as_const(reihe)) {
         auto *item = new QListWidgetItem(p, liste);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
+        item->setCheckState(vorauswahl.contains(p) ? Qt::Checked : Qt::Unchecked);
     }
     auto *verfasser = new QCheckBox(
         QStringLiteral("Ich habe die Dokumente selbst verfasst und verantworte sie (sonst ist eine qualifizierte "
@@ -166,6 +175,7 @@ void fertigstellen(const GerichtsNachrichtEingabe &e, const GerichtsNachrichtErg
                                    "im Ordner.")
                         .arg(grund);
         shell().openFile(r.ordner);
+        SchriftverkehrAktualisieren();
         messages().showMessage(text);
     });
 }
@@ -180,7 +190,7 @@ void GerichtspostMenueEinrichten(QMenu *bericht) {
     QObject::connect(a, &QAction::triggered, bericht, [bericht] { AnDasGerichtSenden(bericht->window()); });
 }
 
-void AnDasGerichtSenden(QWidget *eltern) {
+void AnDasGerichtSenden(QWidget *eltern, const QStringList &vorauswahl) {
     if (!DataModule3)
         return;
     const int id = AP_FeldCDS(QStringLiteral("cdsBetreute"), QStringLiteral("BetreuteID")).toInt();
@@ -217,7 +227,7 @@ void AnDasGerichtSenden(QWidget *eltern) {
         return;
     }
     Auswahl a;
-    if (!auswaehlen(eltern, gerichte, betreuter.aktenzeichen, pdfs, ordner, a))
+    if (!auswaehlen(eltern, gerichte, betreuter.aktenzeichen, pdfs, vorauswahl, ordner, a))
         return;
     // The code entered here is the court's, for every ward before this court.
     if (!a.code.isEmpty() && a.code != GerichtsKennung(*DataModule3, a.gericht)) {

@@ -1,4 +1,5 @@
 #include "gerichtspostempfang.h"
+#include "gerichtspostdialog.h"
 
 #include "akte/feiertage.h"
 #include "akte/fristberechnung.h"
@@ -6,6 +7,7 @@
 #include "dienste/filedialogs.h"
 #include "dienste/services.h"
 #include "documents/aufwandspauschale.h"
+#include "documents/dokumentablage.h"
 #include "documents/eingangsbestaetigung.h"
 #include "documents/gerichtspostlesen.h"
 #include "platform/clock.h"
@@ -36,6 +38,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -233,26 +236,59 @@ void schriftverkehrZeigen(QTableWidget *t) {
     }
 }
 
+// The PDF documents written for the current ward, newest first, each with the command
+// to send it to the court right away.
+void dokumenteZeigen(QTableWidget *t) {
+    t->setRowCount(0);
+    if (!DataModule3 || AP_FeldCDS(QStringLiteral("cdsBetreute"), QStringLiteral("BetreuteID")).toInt() <= 0)
+        return;
+    // Only looked at: the command checks the folder when a document is sent.
+    const QString ordner = BetreutenAblageOhneAnlegen();
+    if (ordner.isEmpty())
+        return;
+    const QFileInfoList pdfs =
+        QDir(ordner).entryInfoList({QStringLiteral("*.pdf"), QStringLiteral("*.PDF")}, QDir::Files, QDir::Time);
+    t->setRowCount(int(pdfs.size()));
+    for (int r = 0; r < pdfs.size(); ++r) {
+        const QString name = pdfs.at(r).fileName();
+        t->setItem(r, 0, new QTableWidgetItem(name));
+        t->setItem(r, 1, new QTableWidgetItem(pdfs.at(r).lastModified().toString(QStringLiteral("dd.MM.yyyy HH:mm"))));
+        auto *senden = new QPushButton(QStringLiteral("An das Gericht senden..."));
+        senden->setObjectName(QStringLiteral("ButtonDokumentSenden"));
+        // After the click: the list may be shown anew meanwhile, and with it this button.
+        QObject::connect(senden, &QPushButton::clicked, t, [t, name] {
+            QTimer::singleShot(0, t, [t, name] { AnDasGerichtSenden(t->window(), {name}); });
+        });
+        t->setCellWidget(r, 2, senden);
+    }
+}
+
 void alleSchriftverkehrTabellenZeigen() {
     for (QWidget *w : QApplication::allWidgets())
         if (auto *t = qobject_cast<QTableWidget *>(w); t && t->objectName() == QLatin1String("TabelleSchriftverkehr"))
             schriftverkehrZeigen(t);
+        else if (t && t->objectName() == QLatin1String("TabelleDokumente"))
+            dokumenteZeigen(t);
 }
 
 // The tab's page: shown, it lists what is recorded now (a message sent since, say).
 class SchriftverkehrSeite : public QWidget {
 public:
-    QTableWidget *tabelle = nullptr;
+    QTableWidget *tabelle = nullptr, *dokumente = nullptr;
 
 protected:
     void showEvent(QShowEvent *e) override {
         QWidget::showEvent(e);
         if (tabelle)
             schriftverkehrZeigen(tabelle);
+        if (dokumente)
+            dokumenteZeigen(dokumente);
     }
 };
 
 } // namespace
+
+void SchriftverkehrAktualisieren() { alleSchriftverkehrTabellenZeigen(); }
 
 void GerichtspostEinlesenMenueEinrichten(QMenu *bericht) {
     if (!bericht)
@@ -465,10 +501,24 @@ QWidget *SchriftverkehrTab(DataSource *betreute) {
         alleSchriftverkehrTabellenZeigen();
         messages().showMessage(text.join(QLatin1Char('\n')));
     });
+
+    auto *dokumente = new QTableWidget(0, 3, seite);
+    dokumente->setObjectName(QStringLiteral("TabelleDokumente"));
+    seite->dokumente = dokumente;
+    dokumente->setHorizontalHeaderLabels({QStringLiteral("Dokument"), QStringLiteral("Geschrieben"), QString()});
+    dokumente->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dokumente->setSelectionBehavior(QAbstractItemView::SelectRows);
+    dokumente->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    v->addWidget(new QLabel(QStringLiteral("Geschriebene Dokumente (PDF) der betreuten Person:"), seite));
+    v->addWidget(dokumente, 1);
+    const auto zeigen = [t, dokumente] {
+        schriftverkehrZeigen(t);
+        dokumenteZeigen(dokumente);
+    };
     if (betreute) {
-        QObject::connect(betreute, &DataSource::recordChanged, t, [t] { schriftverkehrZeigen(t); });
-        QObject::connect(betreute, &DataSource::dataChanged, t, [t] { schriftverkehrZeigen(t); });
+        QObject::connect(betreute, &DataSource::recordChanged, t, zeigen);
+        QObject::connect(betreute, &DataSource::dataChanged, t, zeigen);
     }
-    schriftverkehrZeigen(t);
+    zeigen();
     return seite;
 }

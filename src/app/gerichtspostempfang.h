@@ -22,5 +22,8 @@ void GerichtspostEinlesen(QWidget *eltern);
 // GerichtspostLesen again.
 void setGerichtspostLeserForTesting(std::function<GerichtspostNachricht(const QString &)> leser);
 
-// The tab "Schriftverkehr" for the ward of `betreute`.
+// The tab "Schriftverkehr" for the ward of `betreute`: the court post received and
+// sent, and the documents written for the ward, each with "An das Gericht senden...".
 QWidget *SchriftverkehrTab(DataSource *betreute);
+// Shows every such tab anew (a message sent or received since).
+void SchriftverkehrAktualisieren();

@@ -114,14 +114,19 @@ QString BetreutenOrdnerName(const QString &nachname, const QString &vorname, int
 
 QString DokumentAblageAngelegt() { return angelegt(DokumentAblage()); }
 
-QString BetreutenAblage() {
+QString BetreutenAblageOhneAnlegen() {
     const QString b = QStringLiteral("cdsBetreute");
     const QString nachname = AP_FeldCDS(b, QStringLiteral("Nachname"));
     const QString vorname = AP_FeldCDS(b, QStringLiteral("Vorname"));
     const int nummer = AP_FeldCDS(b, QStringLiteral("BetreuteID")).toInt();
     if (nachname.isEmpty() && vorname.isEmpty() && nummer <= 0)
-        return DokumentAblageAngelegt();
-    return angelegt(QDir(DokumentAblage()).filePath(BetreutenOrdnerName(nachname, vorname, nummer)));
+        return {};
+    return QDir(DokumentAblage()).filePath(BetreutenOrdnerName(nachname, vorname, nummer));
+}
+
+QString BetreutenAblage() {
+    const QString ordner = BetreutenAblageOhneAnlegen();
+    return ordner.isEmpty() ? DokumentAblageAngelegt() : angelegt(ordner);
 }
 
 QString FreierDokumentPfad(const QString &ordner, const QString &basis) {

@@ -39,6 +39,9 @@ QString BetreutenOrdnerName(const QString &nachname, const QString &vorname, int
 // The folder for the current ward's documents (the documents folder itself without a
 // current ward), checked and created owner-only. AppError (German) when refused.
 QString BetreutenAblage();
+// Where that folder is for the current ward, neither checked nor created; "" without a
+// current ward. For looking what is there, never for writing.
+QString BetreutenAblageOhneAnlegen();
 // The documents folder itself, checked and created (for documents of all wards).
 QString DokumentAblageAngelegt();
 // "<basis>.odt" in the folder, or "<basis>_2.odt", … when that name is taken, each

@@ -203,6 +203,52 @@ TEST_F(GerichtspostFenster, WritesRecordsAndOpensTheMessage) {
     EXPECT_EQ(post[0].ordner, "Gerichtspost/2026-05-04_XVII_123-26_Jahresbericht");
 }
 
+// A document written for the ward is sent right from its list on the tab "Schriftverkehr":
+// the dialog comes with it ticked and first, and the message sent shows in the list above.
+TEST_F(GerichtspostFenster, SendsAWrittenDocumentFromItsList) {
+    auto *reiter = form->findChild<QTabWidget *>("PageControl1");
+    for (int i = 0; i < reiter->count(); ++i)
+        if (reiter->tabText(i).remove('&') == "Schriftverkehr")
+            reiter->setCurrentIndex(i);
+    auto *dokumente = form->findChild<QTableWidget *>("TabelleDokumente");
+    ASSERT_NE(dokumente, nullptr);
+    QStringList namen;
+    int anlage = -1;
+    for (int r = 0; r < dokumente->rowCount(); ++r) {
+        namen << dokumente->item(r, 0)->text();
+        if (namen.last() == "Anlage.pdf")
+            anlage = r;
+    }
+    EXPECT_EQ(namen.size(), 2) << namen.join(", ").toStdString();
+    ASSERT_GE(anlage, 0);
+    auto *senden = qobject_cast<QPushButton *>(dokumente->cellWidget(anlage, 2));
+    ASSERT_NE(senden, nullptr);
+    EXPECT_EQ(senden->text(), "An das Gericht senden...");
+
+    QStringList liste;
+    QTimer warten;
+    bool gezeigt = false;
+    imDialog(warten, gezeigt, [&](QDialog *d) {
+        auto *l = d->findChild<QListWidget *>("ListeDokumente");
+        for (int i = 0; i < l->count(); ++i)
+            liste << l->item(i)->text() + (l->item(i)->checkState() == Qt::Checked ? " [x]" : " [ ]");
+        d->findChild<QLineEdit *>("EditGerichtsKennung")->setText("R3306");
+        d->accept();
+    });
+    senden->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !msgs.log.isEmpty(); }, 60000));
+    EXPECT_EQ(liste, (QStringList{"Anlage.pdf [x]", "Jahresbericht 2026.pdf [ ]"}));
+    ASSERT_EQ(msgs.texts().size(), 1);
+    EXPECT_TRUE(msgs.texts()[0].startsWith("Die Nachricht an das Amtsgericht Köln")) << msgs.texts()[0].toStdString();
+    const int id = modul->cdsBetreute->fieldByName("BetreuteID")->asInteger();
+    const QVector<GerichtspostEintrag> post = GerichtspostDesBetreuten(*modul, id);
+    ASSERT_EQ(post.size(), 1);
+    EXPECT_EQ(post[0].dokumente, QStringList{"01_Anlage.pdf"});
+    auto *tabelle = form->findChild<QTableWidget *>("TabelleSchriftverkehr");
+    ASSERT_EQ(tabelle->rowCount(), 1);
+    EXPECT_EQ(tabelle->item(0, 1)->text(), "Gesendet");
+}
+
 // The court's confirmation of receipt, entered on the tab "Schriftverkehr": its day is the
 // filing day, the yearly report the message carried is done on it.
 TEST_F(GerichtspostFenster, TheCourtsReceiptMarksTheReportDone) {
