@@ -2,6 +2,10 @@
 #include "leistungentab.h"
 
 #include "beschriftungen.h"
+#include "leistungsbriefe.h"
+#include "basis/apperror.h"
+#include "dienste/filedialogs.h"
+#include "dienste/services.h"
 #include "store/datamodule.h"
 #include "store/leistungen.h"
 #include "store/verguetungsdaten.h"
@@ -15,6 +19,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -82,6 +87,90 @@ void fristenZeigen(QLabel *label) {
                       .arg(FristArtText(t.art), t.faellig.toString(QStringLiteral("dd.MM.yyyy")), t.zeitraum,
                            t.rechtsgrundlage);
     label->setText(zeilen.isEmpty() ? QStringLiteral("Keine offene Frist aus Bescheiden.") : zeilen.join('\n'));
+}
+
+void vorlagenFuellen(QComboBox *wahl) {
+    const QString vorher = wahl->currentData().toString();
+    wahl->clear();
+    for (const auto &[titel, schluessel] : BriefvorlagenZurWahl())
+        wahl->addItem(titel, schluessel);
+    wahl->setCurrentIndex(std::max(0, wahl->findData(vorher)));
+}
+
+QPushButton *knopf(QHBoxLayout *zeile, const char *name, const QString &text) {
+    auto *k = new QPushButton(text);
+    k->setObjectName(QLatin1String(name));
+    zeile->addWidget(k);
+    return k;
+}
+
+// Letters from the case file: a template to the current payer, the notice of
+// appointment to everybody, the guardian's template folder and certificate.
+QGroupBox *briefGruppe(DataSource *angaben) {
+    auto *gruppe = new QGroupBox(QStringLiteral("Briefe"));
+    gruppe->setObjectName(QStringLiteral("GroupBoxLeistungsbriefe"));
+    auto *v = new QVBoxLayout(gruppe);
+    auto *zeile = new QHBoxLayout;
+    zeile->addWidget(new QLabel(QStringLiteral("Vorlage:")));
+    auto *wahl = new QComboBox;
+    wahl->setObjectName(QStringLiteral("ComboBoxBriefvorlage"));
+    vorlagenFuellen(wahl);
+    zeile->addWidget(wahl, 1);
+    QPushButton *schreiben = knopf(zeile, "ButtonBriefSchreiben", QStringLiteral("Brief an den gewählten Leistungsträger"));
+    QPushButton *ordner = knopf(zeile, "ButtonBriefvorlagenOrdner", QStringLiteral("Ordner eigener Vorlagen …"));
+    v->addLayout(zeile);
+
+    auto *zeile2 = new QHBoxLayout;
+    QPushButton *alle = knopf(zeile2, "ButtonBestellungsanzeigeAnAlle",
+                              QStringLiteral("Bestellungsanzeige an alle Leistungsträger, Banken und die Einrichtung"));
+    zeile2->addStretch(1);
+    v->addLayout(zeile2);
+
+    auto *felder = new QWidget;
+    QGridLayout *g = felderRaster(felder);
+    auto *urkunde = FeldInRaster(g, 0, 0, new DBEdit(angaben, QStringLiteral("Bestellungsurkunde")),
+                                 QStringLiteral("DBEditBestellungsurkunde"), QStringLiteral("Bestellungsurkunde (Datei)"));
+    auto *urkundeWaehlen = new QPushButton(QStringLiteral("Datei wählen …"));
+    urkundeWaehlen->setObjectName(QStringLiteral("ButtonBestellungsurkundeWaehlen"));
+    g->addWidget(urkundeWaehlen, 0, 2);
+    v->addWidget(felder);
+
+    QObject::connect(schreiben, &QPushButton::clicked, wahl,
+                     [wahl] { LeistungsbriefSchreiben(wahl->currentData().toString()); });
+    QObject::connect(alle, &QPushButton::clicked, alle, [] { BestellungsanzeigeAnAlle(); });
+    QObject::connect(ordner, &QPushButton::clicked, wahl, [wahl] {
+        const QString gewaehlt = fileDialogs().folderName(
+            {QStringLiteral("Ordner der eigenen Briefvorlagen wählen"), {}, {}, {}, BriefvorlagenOrdner()});
+        if (gewaehlt.isEmpty())
+            return;
+        try {
+            BriefvorlagenOrdnerSetzen(gewaehlt);
+        } catch (const std::exception &e) {
+            messages().showMessage(failureText(e));
+        }
+        vorlagenFuellen(wahl);
+    });
+    QObject::connect(urkundeWaehlen, &QPushButton::clicked, urkunde, [urkunde, angaben] {
+        Dataset *ds = angaben ? angaben->dataSet() : nullptr;
+        if (!ds || !ds->isActive() || AktuelleBetreuteIdImFenster() <= 0)
+            return;
+        const QString datei = fileDialogs().openFileName(
+            {QStringLiteral("Bestellungsurkunde wählen"),
+             QStringLiteral("PDF oder Bild (*.pdf *.PDF *.jpg *.jpeg *.png *.tif *.tiff);;Alle Dateien (*)"), {}, {}, {}});
+        if (datei.isEmpty())
+            return;
+        try {
+            if (ds->isEmpty())
+                ds->insert();
+            else if (ds->state() == DatasetState::Browse)
+                ds->edit();
+            ds->fieldByName(QStringLiteral("Bestellungsurkunde"))->setValue(datei);
+            ds->post();
+        } catch (const std::exception &e) {
+            messages().showMessage(failureText(e));
+        }
+    });
+    return gruppe;
 }
 
 } // namespace
@@ -158,6 +247,7 @@ void LeistungenTabAnhaengen(QTabWidget *tabs) {
     fristen->setTextInteractionFlags(Qt::TextSelectableByMouse);
     bv->addWidget(fristen);
     v->addWidget(bg, 1);
+    v->addWidget(briefGruppe(quelle("dsLeistungsangaben")));
 
     // The choice writes the payer's key into the current decision, as typing would.
     QObject::connect(wahl, &QComboBox::activated, wahl, [wahl, bescheide](int i) {

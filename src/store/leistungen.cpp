@@ -3,6 +3,7 @@
 #include "datamodule.h"
 #include "einstellungen.h"
 #include "fristendaten.h"
+#include "aktenlesen.h"
 #include "spalten.h"
 #include "akte/fall.h"
 #include "akte/leistungsrecht.h"
@@ -14,6 +15,8 @@
 namespace {
 const QString kTraeger = QStringLiteral("cdsLeistungstraeger");
 const QString kBescheide = QStringLiteral("cdsBescheide");
+const QString kAngaben = QStringLiteral("cdsLeistungsangaben");
+const QString kVorlagenSchluessel = QStringLiteral("Briefvorlagen");
 const QString kWochenSchluessel = QStringLiteral("FolgeantragWochen");
 constexpr int kWochenStandard = 8;
 
@@ -55,6 +58,15 @@ void ErzeugeLeistungenDatasets(TDataModule3 &modul) {
     FeldMitDefinition(be, QStringLiteral("Status"), FieldType::String, 30);
     folgtDemBetreuten(modul, be);
     EigeneDateiImDatenordner(be);
+
+    Dataset *an = EigenesDataset(modul, kAngaben);
+    FeldMitDefinition(an, QStringLiteral("AngabeID"), FieldType::AutoInc, 0, true);
+    FeldMitDefinition(an, QStringLiteral("BetreuteID"), FieldType::Integer);
+    FeldMitDefinition(an, QStringLiteral("Bestellungsurkunde"), FieldType::String, 260);
+    FeldMitDefinition(an, QStringLiteral("ChronischKrank"), FieldType::Boolean);
+    FeldMitDefinition(an, QStringLiteral("Bruttoeinnahmen"), FieldType::Currency);
+    folgtDemBetreuten(modul, an);
+    EigeneDateiImDatenordner(an);
 }
 
 Dataset *LeistungstraegerDataset(const TDataModule3 &modul) {
@@ -62,6 +74,10 @@ Dataset *LeistungstraegerDataset(const TDataModule3 &modul) {
 }
 Dataset *BescheideDataset(const TDataModule3 &modul) {
     return modul.findChild<Dataset *>(kBescheide, Qt::FindDirectChildrenOnly);
+}
+
+Dataset *LeistungsangabenDataset(const TDataModule3 &modul) {
+    return modul.findChild<Dataset *>(kAngaben, Qt::FindDirectChildrenOnly);
 }
 
 QVector<akte::Leistungstraeger> LeistungstraegerLesen(const TDataModule3 &modul, int betreuteId) {
@@ -196,4 +212,53 @@ QList<FristTermin> LeistungsFristen(const TDataModule3 &modul, int betreuteId, c
 QHash<int, QList<FristTermin>> LeistungsFristenAllerBetreuten(const TDataModule3 &modul, const QString &land,
                                                               int wochenVorher) {
     return fristenJeBetreuten(modul, 0, land, wochenVorher);
+}
+
+QString BestellungsurkundeLesen(const TDataModule3 &modul, int betreuteId) {
+    QString datei;
+    const Dataset *ds = LeistungsangabenDataset(modul);
+    if (!ds || !ds->isActive() || betreuteId <= 0)
+        return datei;
+    const Spalten s(ds);
+    const int bid = s("BetreuteID"), urk = s("Bestellungsurkunde");
+    ds->forEachStored([&](const RowTable &t, size_t r) {
+        if (Spalten::zahl(t, r, bid) == betreuteId && datei.isEmpty())
+            datei = text(t, r, urk);
+    });
+    return datei;
+}
+
+QString BriefvorlagenOrdner() { return EinstellungLesen(kVorlagenSchluessel).value_or(QString()).trimmed(); }
+
+void BriefvorlagenOrdnerSetzen(const QString &ordner) { EinstellungSetzen(kVorlagenSchluessel, ordner.trimmed()); }
+
+akte::Briefempfaenger AlsEmpfaenger(const akte::Leistungstraeger &t) {
+    return {t.name.isEmpty() ? akte::traegerArten().at(int(t.art)) : t.name, t.anschrift, t.aktenzeichen};
+}
+
+QVector<akte::Briefempfaenger> BestellungsanzeigeEmpfaenger(const TDataModule3 &modul, int betreuteId) {
+    QVector<akte::Briefempfaenger> liste;
+    if (betreuteId <= 0)
+        return liste;
+    for (const akte::Leistungstraeger &t : LeistungstraegerLesen(modul, betreuteId))
+        liste << AlsEmpfaenger(t);
+    const akte::Bestand akte = AkteLesen(modul, betreuteId);
+    QStringList banken;
+    for (const akte::Konto &k : akte.konten) {
+        if (k.istHandkasse())
+            continue;
+        const QString bank = (k.bank.trimmed().isEmpty() ? k.kreditinstitut : k.bank).trimmed();
+        if (bank.isEmpty() || banken.contains(bank, Qt::CaseInsensitive))
+            continue;
+        banken << bank;
+        liste << akte::Briefempfaenger{bank, QString(), k.iban.trimmed()};
+    }
+    for (const akte::Wohnort &w : akte.wohnorte)
+        // A flat of the ward's own has no one to notify.
+        if (!w.name.trimmed().isEmpty() && w.typ.trimmed() != QLatin1String("Eigene Wohnung"))
+            liste << akte::Briefempfaenger{w.name.trimmed(),
+                                           (w.strasse.trimmed() + QLatin1Char('\n') + w.plz.trimmed() +
+                                            QLatin1Char(' ') + w.ort.trimmed()).trimmed(),
+                                           QString()};
+    return liste;
 }

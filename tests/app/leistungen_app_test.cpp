@@ -5,12 +5,20 @@
 
 #include "app/fristentabelle.h"
 #include "app/uebersicht_gitter.h"
+#include "basis/zipfile.h"
+#include "documents/briefsatz.h"
+#include "documents/dokumentablage.h"
+#include "documents/office.h"
+#include "fakefiledialogs.h"
 #include "platform/clock.h"
+#include "store/kontaktdaten.h"
 #include "store/leistungen.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbnavigator.h"
 
 #include <QComboBox>
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -102,4 +110,124 @@ TEST_F(LeistungenFenster, PayerAndDecisionEnteredGiveTheObjectionDeadline) {
     // 4 weeks before 30.04.2026 is Thu 02.04.2026.
     EXPECT_TRUE(gefunden.contains("02.04.2026 Erika Mustermann Folgeantrag für den nächsten Bewilligungszeitraum"))
         << qPrintable(gefunden.join('|'));
+}
+
+namespace {
+
+// The letters below the documents folder whose name starts with `anfang`.
+QStringList briefe(const QString &anfang) {
+    QStringList liste;
+    QDirIterator it(DokumentAblage(), {anfang + "*.odt"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        liste << it.next();
+    liste.sort();
+    return liste;
+}
+
+// A letter's text as the content part holds it, markup left out.
+QString brieftext(const QString &pfad) {
+    QString t = QString::fromUtf8(ZipReader(pfad).read("content.xml"));
+    t.replace("<text:line-break/>", "\n");
+    t.remove(QRegularExpression("<[^>]*>"));
+    return t;
+}
+
+class LeistungsbriefeFenster : public LeistungenFenster {
+protected:
+    void SetUp() override {
+        LeistungenFenster::SetUp();
+        // No office program: the letters stand without a PDF and the test never waits.
+        setOfficeSuchorteForTesting(OfficeSuchorte{{}, testsupport::freshDir("keinOffice")});
+    }
+    void TearDown() override {
+        setOfficeSuchorteForTesting(std::nullopt);
+        LeistungenFenster::TearDown();
+    }
+    void traeger(QWidget *seite, int art, const QString &name, const QString &az, const QString &anschrift) {
+        kind<DBNavigator>(seite, "DBNavigatorLeistungstraeger")->trigger(DBNavigator::Insert);
+        waehle(kind<QComboBox>(seite, "DBComboBoxLeistungstraegerArt"), art);
+        tippe(kind<DBEdit>(seite, "DBEditLeistungstraegerName"), name);
+        tippe(kind<DBEdit>(seite, "DBEditLeistungstraegerAktenzeichen"), az);
+        tippe(kind<DBEdit>(seite, "DBEditLeistungstraegerAnschrift"), anschrift);
+        kind<DBNavigator>(seite, "DBNavigatorLeistungstraeger")->trigger(DBNavigator::Post);
+    }
+    RecordingFileDialogs dialoge;
+};
+
+} // namespace
+
+TEST_F(LeistungsbriefeFenster, NoticeOfAppointmentToThreePayersLoggedAndUnknownPlaceholderNamed) {
+    const KuravioFenster f = ErzeugeFenster();
+    ersterStartMitBetreuter(f, "Erika", "Mustermann");
+    if (HasFatalFailure())
+        return;
+    TDataModule3 *m = f.dataModule;
+    auto *tabs = kind<QTabWidget>(f.form4, "PageControl1");
+    QWidget *seite = kind<QWidget>(f.form4, "TabSheetLeistungen");
+    tabs->setCurrentWidget(seite);
+    traeger(seite, 0, "Stadt Köln – Sozialamt", "50-111/26", "Willy-Brandt-Platz 2, 50679 Köln");
+    traeger(seite, 2, "Deutsche Rentenversicherung Rheinland", "12 150450 M 003", "Königsallee 71, 40215 Düsseldorf");
+    traeger(seite, 3, "AOK Rheinland/Hamburg", "A123456789", "Kasernenstraße 61, 40213 Düsseldorf");
+    meldungen.log.clear();
+
+    kind<QPushButton>(seite, "ButtonBestellungsanzeigeAnAlle")->click();
+    ASSERT_EQ(meldungen.log.size(), 1);
+    EXPECT_TRUE(meldungen.texts()[0].startsWith("Bestellungsanzeige: 3 von 3 Briefen erstellt")) << qPrintable(meldungen.texts()[0]);
+    const QStringList liste = briefe("Bestellungsanzeige");
+    ASSERT_EQ(liste.size(), 3) << qPrintable(liste.join('|'));
+    const QStringList az{"50-111/26", "12 150450 M 003", "A123456789"};
+    const QStringList ort{"50679 Köln", "Königsallee 71", "Kasernenstraße 61"};
+    for (const QString &pfad : liste) {
+        const QString text = brieftext(pfad);
+        EXPECT_TRUE(text.contains("Erika Mustermann")) << qPrintable(text);
+        int eigene = 0;
+        for (int i = 0; i < 3; ++i)
+            if (text.contains("Ihr Zeichen: " + az[i])) {
+                ++eigene;
+                EXPECT_TRUE(text.contains(ort[i])) << qPrintable(text);
+                for (int j = 0; j < 3; ++j) {
+                    if (j != i) {
+                        EXPECT_FALSE(text.contains(az[j]) || text.contains(ort[j])) << qPrintable(text);
+                    }
+                }
+            }
+        EXPECT_EQ(eigene, 1) << qPrintable(text);
+    }
+    const QVector<akte::Kontakt> kontakte = KontakteLesen(*m, 0);
+    ASSERT_EQ(kontakte.size(), 3);
+    QStringList mit;
+    for (const akte::Kontakt &k : kontakte) {
+        mit << k.mit;
+        EXPECT_EQ(k.art, "Brief/E-Mail");
+        EXPECT_GT(k.betreuteId, 0);
+        EXPECT_TRUE(k.notiz.startsWith("Bestellungsanzeige (Serienbrief): ")) << qPrintable(k.notiz);
+    }
+    EXPECT_EQ(mit, QStringList({"Stadt Köln – Sozialamt", "Deutsche Rentenversicherung Rheinland", "AOK Rheinland/Hamburg"}));
+
+    // A template of the guardian's own with a placeholder the program does not know.
+    const QString ordner = programm + "/Vorlagen";
+    QDir().mkpath(ordner);
+    brief::schreiben(brief::Form::Brief, ordner + "/Anfrage.odt",
+                     brief::inhalt(brief::Form::Brief, {"office", "text"}, "",
+                                   "<text:p>{{Betreuter}}, Kundennummer {{Kundennummer}}</text:p>"));
+    dialoge.answers.enqueue(ordner);
+    kind<QPushButton>(seite, "ButtonBriefvorlagenOrdner")->click();
+    auto *wahl = kind<QComboBox>(seite, "ComboBoxBriefvorlage");
+    const int eigene = wahl->findText("Eigene Vorlage: Anfrage");
+    ASSERT_GE(eigene, 0);
+    wahl->setCurrentIndex(eigene);
+    meldungen.log.clear();
+    kind<QPushButton>(seite, "ButtonBriefSchreiben")->click();
+    ASSERT_EQ(meldungen.log.size(), 1);
+    EXPECT_TRUE(meldungen.texts()[0].contains("Die Vorlage „Anfrage“ enthält den unbekannten Platzhalter {{Kundennummer}}"))
+        << qPrintable(meldungen.texts()[0]);
+    EXPECT_TRUE(briefe("Anfrage").isEmpty());
+
+    // The program's own objection template goes to the payer the tab shows.
+    wahl->setCurrentIndex(wahl->findText("Widerspruch"));
+    meldungen.log.clear();
+    kind<QPushButton>(seite, "ButtonBriefSchreiben")->click();
+    const QStringList widerspruch = briefe("Widerspruch");
+    ASSERT_EQ(widerspruch.size(), 1) << qPrintable(meldungen.texts().join('|'));
+    EXPECT_TRUE(brieftext(widerspruch[0]).contains("Ihr Zeichen: A123456789")) << qPrintable(brieftext(widerspruch[0]));
 }

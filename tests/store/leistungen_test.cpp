@@ -190,3 +190,24 @@ TEST_F(Leistungen, TheObjectionInTheStartReminderAndTheCalendarFile) {
     bescheid("Sozialamt", "16.01.2026", nullptr, true, "Widerspruch eingelegt");
     EXPECT_TRUE(FristHinweisZeilen(heute).filter("Widerspruchsfrist").isEmpty());
 }
+
+TEST_F(Leistungen, NoticeGoesToPayersEachBankOnceAndTheHomeNotTheOwnFlat) {
+    bescheid("Sozialamt", "16.01.2026", nullptr, true);
+    setzeSaetze(modul->cdsKonten, {{{"KontoID", 1}, {"BetreuteID", 1}, {"KontoArt", "Girokonto"},
+                                    {"Kreditinstitut", "Sparkasse KölnBonn"}, {"IBAN", "DE02370501980001802057"}},
+                                   {{"KontoID", 2}, {"BetreuteID", 1}, {"KontoArt", "Sparkonto"},
+                                    {"Kreditinstitut", "Sparkasse KölnBonn"}, {"IBAN", "DE02370501980001802058"}},
+                                   {{"KontoID", 3}, {"BetreuteID", 1}, {"KontoArt", "Handkasse"}, {"Kreditinstitut", "Bargeld"}},
+                                   {{"KontoID", 4}, {"BetreuteID", 2}, {"KontoArt", "Girokonto"}, {"Kreditinstitut", "Fremde Bank"}}});
+    setzeSaetze(modul->cdsEinrichtung, {{{"EinrichtungsID", 1}, {"BetreuteID", 1}, {"Name", "Haus Rheinblick"},
+                                         {"Typ", "Alten- und Pflegeheim"}, {"Strasse", "Uferweg 3"}, {"PLZ", "50667"},
+                                         {"Ort", "Köln"}},
+                                        {{"EinrichtungsID", 2}, {"BetreuteID", 1}, {"Name", "Wohnung Albers"},
+                                         {"Typ", "Eigene Wohnung"}}});
+    QStringList an;
+    for (const akte::Briefempfaenger &e : BestellungsanzeigeEmpfaenger(*modul, 1))
+        an << e.name + "|" + e.anschrift + "|" + e.aktenzeichen;
+    EXPECT_EQ(an, QStringList({"Stadt Köln||50-123", "Sparkasse KölnBonn||DE02370501980001802057",
+                               "Haus Rheinblick|Uferweg 3\n50667 Köln|"}));
+    EXPECT_TRUE(BestellungsanzeigeEmpfaenger(*modul, 0).isEmpty());
+}
