@@ -3,6 +3,8 @@
 
 #include "beschriftungen.h"
 #include "leistungsbriefe.h"
+#include "akte/kategorien.h"
+#include "platform/clock.h"
 #include "basis/apperror.h"
 #include "dienste/filedialogs.h"
 #include "dienste/services.h"
@@ -87,6 +89,61 @@ void fristenZeigen(QLabel *label) {
                       .arg(FristArtText(t.art), t.faellig.toString(QStringLiteral("dd.MM.yyyy")), t.zeitraum,
                            t.rechtsgrundlage);
     label->setText(zeilen.isEmpty() ? QStringLiteral("Keine offene Frist aus Bescheiden.") : zeilen.join('\n'));
+}
+
+// The co-payments of the current year against the limit, and what to do when it is reached.
+void zuzahlungenZeigen(QLabel *label) {
+    const int id = AktuelleBetreuteIdImFenster();
+    if (!DataModule3 || id <= 0) {
+        label->clear();
+        return;
+    }
+    const int jahr = clockNow().date().year();
+    const akte::Zuzahlungsstand z = ZuzahlungsstandLesen(*DataModule3, id, jahr);
+    const QString bisher = QStringLiteral("Zuzahlungen %1 laut Kassenbuch (Kategorie „%2“): %3.")
+                               .arg(jahr)
+                               .arg(akte::kKategorieZuzahlungen, z.zuzahlungen.textMitEuro());
+    if (!z.grenze.ok()) {
+        label->setText(bisher + QLatin1Char(' ') + z.grenze.fehler);
+        return;
+    }
+    const QString grenze = QStringLiteral("Belastungsgrenze %1 (%2 % von %3; %4).")
+                               .arg(z.grenze.grenze.textMitEuro())
+                               .arg(z.grenze.prozent)
+                               .arg(z.grenze.einkommen.textMitEuro(), z.grenze.rechtsgrundlage);
+    if (z.erreicht()) {
+        label->setText(bisher + QLatin1Char(' ') + grenze +
+                       QStringLiteral("\nDie Belastungsgrenze ist erreicht: Bitte bei der Krankenkasse die Befreiung von "
+                                      "den Zuzahlungen für den Rest des Jahres beantragen (Vorlage „Antrag auf "
+                                      "Zuzahlungsbefreiung“)."));
+        return;
+    }
+    akte::Geld rest = z.grenze.grenze;
+    rest -= z.zuzahlungen;
+    label->setText(bisher + QLatin1Char(' ') + grenze +
+                   QStringLiteral(" Bis zur Befreiung fehlen noch %1.").arg(rest.textMitEuro()));
+}
+
+// Chronically ill and the gross income for the limit, and where the co-payments stand.
+QGroupBox *zuzahlungsGruppe(DataSource *angaben, QLabel *&stand) {
+    auto *gruppe = new QGroupBox(QStringLiteral("Zuzahlungen zur Krankenversicherung"));
+    gruppe->setObjectName(QStringLiteral("GroupBoxZuzahlungen"));
+    auto *v = new QVBoxLayout(gruppe);
+    auto *felder = new QWidget;
+    QGridLayout *g = felderRaster(felder);
+    FeldInRaster(g, 0, 0, new DBEdit(angaben, QStringLiteral("Bruttoeinnahmen")), QStringLiteral("DBEditBruttoeinnahmen"),
+                 QStringLiteral("Bruttoeinnahmen im Jahr (ohne Sozialhilfe/Bürgergeld)"));
+    auto *chronisch = new DBCheckBox(QStringLiteral("chronisch krank (Belastungsgrenze 1 %)"), angaben,
+                                     QStringLiteral("ChronischKrank"));
+    chronisch->setObjectName(QStringLiteral("DBCheckBoxChronischKrank"));
+    g->addWidget(chronisch, 0, 2, 1, 2);
+    v->addWidget(felder);
+    stand = new QLabel;
+    stand->setObjectName(QStringLiteral("LabelZuzahlungen"));
+    stand->setWordWrap(true);
+    stand->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    v->addWidget(stand);
+    return gruppe;
 }
 
 void vorlagenFuellen(QComboBox *wahl) {
@@ -247,7 +304,10 @@ void LeistungenTabAnhaengen(QTabWidget *tabs) {
     fristen->setTextInteractionFlags(Qt::TextSelectableByMouse);
     bv->addWidget(fristen);
     v->addWidget(bg, 1);
-    v->addWidget(briefGruppe(quelle("dsLeistungsangaben")));
+    DataSource *angaben = quelle("dsLeistungsangaben");
+    QLabel *zuzahlungen = nullptr;
+    v->addWidget(zuzahlungsGruppe(angaben, zuzahlungen));
+    v->addWidget(briefGruppe(angaben));
 
     // The choice writes the payer's key into the current decision, as typing would.
     QObject::connect(wahl, &QComboBox::activated, wahl, [wahl, bescheide](int i) {
@@ -261,12 +321,14 @@ void LeistungenTabAnhaengen(QTabWidget *tabs) {
         }
         ds->fieldByName(QStringLiteral("TraegerID"))->setValue(wahl->itemData(i).toInt());
     });
-    const auto aktualisieren = [wahl, bescheide, fristen] {
+    const auto aktualisieren = [wahl, bescheide, fristen, angaben, zuzahlungen] {
         traegerWahlFuellen(wahl, bescheide);
         if (bescheide && bescheide->dataSet() && bescheide->dataSet()->state() == DatasetState::Browse)
             fristenZeigen(fristen);
+        if (!angaben || !angaben->dataSet() || angaben->dataSet()->state() == DatasetState::Browse)
+            zuzahlungenZeigen(zuzahlungen);
     };
-    for (DataSource *q : {traeger, bescheide})
+    for (DataSource *q : {traeger, bescheide, angaben, DataModule3 ? DataModule3->dsBuchgProtok : nullptr})
         if (q)
             QObject::connect(q, &DataSource::dataChanged, wahl, aktualisieren);
     if (DataModule3 && DataModule3->dsBetreute)
@@ -275,4 +337,9 @@ void LeistungenTabAnhaengen(QTabWidget *tabs) {
 
     QScrollArea *scroll = RollbareSeite(QStringLiteral("TabSheetLeistungen"), inhalt);
     tabs->addTab(scroll, QStringLiteral("Leistungen"));
+    // Categories are assigned in the ledger's own file: the page reads the sums when shown.
+    QObject::connect(tabs, &QTabWidget::currentChanged, scroll, [tabs, scroll, aktualisieren](int i) {
+        if (tabs->widget(i) == scroll)
+            aktualisieren();
+    });
 }

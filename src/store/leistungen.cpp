@@ -262,3 +262,27 @@ QVector<akte::Briefempfaenger> BestellungsanzeigeEmpfaenger(const TDataModule3 &
                                            QString()};
     return liste;
 }
+
+akte::Zuzahlungsstand ZuzahlungsstandLesen(const TDataModule3 &modul, int betreuteId, int jahr) {
+    bool chronisch = false;
+    std::optional<akte::Geld> brutto;
+    if (const Dataset *ds = LeistungsangabenDataset(modul); ds && ds->isActive() && betreuteId > 0) {
+        const Spalten s(ds);
+        const int bid = s("BetreuteID"), chr = s("ChronischKrank"), bru = s("Bruttoeinnahmen");
+        bool gefunden = false;
+        ds->forEachStored([&](const RowTable &t, size_t r) {
+            if (gefunden || Spalten::zahl(t, r, bid) != betreuteId)
+                return;
+            gefunden = true;
+            bool wahr = false;
+            chronisch = chr >= 0 && t.readBool(r, chr, wahr) && wahr;
+            double betrag = 0;
+            if (bru >= 0 && t.readDouble(r, bru, betrag))
+                brutto = akte::Geld::ausFliesskomma(betrag);
+        });
+    }
+    const bool regelbedarf = akte::RegelbedarfMassgeblich(LeistungstraegerLesen(modul, betreuteId),
+                                                          BescheideLesen(modul, betreuteId), jahr);
+    return akte::ZuzahlungenGegenGrenze(BuchungenLesen(modul, betreuteId), betreuteId, jahr, brutto, chronisch,
+                                        regelbedarf);
+}

@@ -13,6 +13,7 @@
 // All follow the current ward: a row typed for it gets the ward's key. No field is
 // sensitive.
 #include "akte/leistungen.h"
+#include "akte/leistungsrecht.h"
 #include "store/fristen.h"
 
 #include <QHash>
@@ -61,3 +62,8 @@ akte::Briefempfaenger AlsEmpfaenger(const akte::Leistungstraeger &traeger);
 // payers, the banks of its accounts (each bank once, the cash book left out) and the
 // homes it lives in, in that order. Cursor and view stay.
 QVector<akte::Briefempfaenger> BestellungsanzeigeEmpfaenger(const TDataModule3 &modul, int betreuteId);
+
+// The ward's co-payments of `jahr` from the ledger against the yearly limit: chronically
+// ill and the gross income as recorded for the ward, the standard rate of level 1 where
+// a decision of the social welfare office or the job centre grants benefits that year.
+akte::Zuzahlungsstand ZuzahlungsstandLesen(const TDataModule3 &modul, int betreuteId, int jahr);

@@ -12,6 +12,10 @@
 #include "fakefiledialogs.h"
 #include "platform/clock.h"
 #include "store/kontaktdaten.h"
+#include "akte/kategorien.h"
+#include "app/buchungszuordnungleiste.h"
+#include "store/datafiles.h"
+#include "store/aktenlesen.h"
 #include "store/leistungen.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbnavigator.h"
@@ -38,6 +42,15 @@ protected:
     static void waehle(QComboBox *c, int i) {
         c->setCurrentIndex(i);
         emit c->activated(i); // as the guardian's choice does
+    }
+    // A payer of the kind at `art` typed in on the tab.
+    void traeger(QWidget *seite, int art, const QString &name, const QString &az, const QString &anschrift) {
+        kind<DBNavigator>(seite, "DBNavigatorLeistungstraeger")->trigger(DBNavigator::Insert);
+        waehle(kind<QComboBox>(seite, "DBComboBoxLeistungstraegerArt"), art);
+        tippe(kind<DBEdit>(seite, "DBEditLeistungstraegerName"), name);
+        tippe(kind<DBEdit>(seite, "DBEditLeistungstraegerAktenzeichen"), az);
+        tippe(kind<DBEdit>(seite, "DBEditLeistungstraegerAnschrift"), anschrift);
+        kind<DBNavigator>(seite, "DBNavigatorLeistungstraeger")->trigger(DBNavigator::Post);
     }
 };
 
@@ -143,14 +156,6 @@ protected:
         setOfficeSuchorteForTesting(std::nullopt);
         LeistungenFenster::TearDown();
     }
-    void traeger(QWidget *seite, int art, const QString &name, const QString &az, const QString &anschrift) {
-        kind<DBNavigator>(seite, "DBNavigatorLeistungstraeger")->trigger(DBNavigator::Insert);
-        waehle(kind<QComboBox>(seite, "DBComboBoxLeistungstraegerArt"), art);
-        tippe(kind<DBEdit>(seite, "DBEditLeistungstraegerName"), name);
-        tippe(kind<DBEdit>(seite, "DBEditLeistungstraegerAktenzeichen"), az);
-        tippe(kind<DBEdit>(seite, "DBEditLeistungstraegerAnschrift"), anschrift);
-        kind<DBNavigator>(seite, "DBNavigatorLeistungstraeger")->trigger(DBNavigator::Post);
-    }
     RecordingFileDialogs dialoge;
 };
 
@@ -230,4 +235,55 @@ TEST_F(LeistungsbriefeFenster, NoticeOfAppointmentToThreePayersLoggedAndUnknownP
     const QStringList widerspruch = briefe("Widerspruch");
     ASSERT_EQ(widerspruch.size(), 1) << qPrintable(meldungen.texts().join('|'));
     EXPECT_TRUE(brieftext(widerspruch[0]).contains("Ihr Zeichen: A123456789")) << qPrintable(brieftext(widerspruch[0]));
+}
+
+TEST_F(LeistungenFenster, CoPaymentsFromTheLedgerReachTheLimitOfAWardOnSocialAssistance) {
+    const KuravioFenster f = ErzeugeFenster();
+    ersterStartMitBetreuter(f, "Erika", "Mustermann");
+    if (HasFatalFailure())
+        return;
+    TDataModule3 *m = f.dataModule;
+    auto *tabs = kind<QTabWidget>(f.form4, "PageControl1");
+    QWidget *seite = kind<QWidget>(f.form4, "TabSheetLeistungen");
+    neuerSatz(f.form4, 1, "DBNavigator2", m->dsAmtsgericht,
+              {{"Name", "Amtsgericht Köln"}, {"NZS", "52 XVII 7/26"}, {"BetreuungSEIT", "01.01.2026"},
+               {"BerichtVon", "01.01.2026"}, {"BerichtBis", "31.12.2026"}});
+
+    // Social assistance granted for 2026.
+    tabs->setCurrentWidget(seite);
+    traeger(seite, 0, "Stadt Köln", "50-111/26", "Willy-Brandt-Platz 2, 50679 Köln");
+    kind<DBNavigator>(seite, "DBNavigatorBescheide")->trigger(DBNavigator::Insert);
+    waehle(kind<QComboBox>(seite, "ComboBoxBescheidTraeger"), 1);
+    tippe(kind<DBEdit>(seite, "DBEditBescheidGegenstand"), "Grundsicherung");
+    tippe(kind<DBEdit>(seite, "DBEditBescheidZeitraumVon"), "01.01.2026");
+    tippe(kind<DBEdit>(seite, "DBEditBescheidZeitraumBis"), "31.12.2026");
+    waehle(kind<QComboBox>(seite, "DBComboBoxBescheidStatus"), 1);
+    kind<DBNavigator>(seite, "DBNavigatorBescheide")->trigger(DBNavigator::Post);
+    ASSERT_TRUE(meldungen.log.isEmpty()) << qPrintable(meldungen.texts().join('|'));
+
+    // Two co-payments of 50,00 and 40,00 booked in their category.
+    for (const auto &[tag, betrag] : {std::pair{"05.02.2026", "50,00"}, std::pair{"02.03.2026", "40,00"}}) {
+        neuerSatz(f.form4, 5, "DBNavigator7", m->dsBuchgProtok, {{"Datum", tag}, {"Ausgabe", betrag}, {"Text", "Apotheke"}});
+        QCoreApplication::processEvents(); // the bar follows the booking just posted
+        QComboBox *wahl = f.form4->LeisteBuchungZuordnung->ComboBuchungKategorie;
+        wahl->setCurrentIndex(wahl->findData(akte::kKategorieZuzahlungen));
+        ASSERT_GE(wahl->currentIndex(), 0);
+        emit wahl->activated(wahl->currentIndex());
+    }
+    ASSERT_TRUE(meldungen.log.isEmpty()) << qPrintable(meldungen.texts().join('|'));
+
+    // 2 % of 12 × 563,00 = 135,12: 45,12 still to go.
+    tabs->setCurrentWidget(seite);
+    auto *stand = kind<QLabel>(seite, "LabelZuzahlungen");
+    EXPECT_TRUE(stand->text().contains("Zuzahlungen 2026 laut Kassenbuch (Kategorie „Zuzahlungen Krankenversicherung“): 90,00 €"))
+        << qPrintable(stand->text());
+    EXPECT_TRUE(stand->text().contains("Belastungsgrenze 135,12 € (2 % von 6.756,00 €;")) << qPrintable(stand->text());
+    EXPECT_TRUE(stand->text().contains("Bis zur Befreiung fehlen noch 45,12 €.")) << qPrintable(stand->text());
+
+    // Chronically ill: 1 % = 67,56, reached.
+    kind<DBCheckBox>(seite, "DBCheckBoxChronischKrank")->click();
+    PostIfNeeded(LeistungsangabenDataset(*m));
+    EXPECT_TRUE(stand->text().contains("Belastungsgrenze 67,56 € (1 % von 6.756,00 €;")) << qPrintable(stand->text());
+    EXPECT_TRUE(stand->text().contains("Die Belastungsgrenze ist erreicht")) << qPrintable(stand->text());
+    EXPECT_TRUE(ZuzahlungsstandLesen(*m, LeistungstraegerLesen(*m, 0).value(0).betreuteId, 2026).erreicht());
 }

@@ -10,6 +10,8 @@
 #include "store/fristenkalender.h"
 #include "store/fristenliste.h"
 #include "store/verguetungsdaten.h"
+#include "store/buchungszuordnung.h"
+#include "akte/kategorien.h"
 #include "testsupport.h"
 #include "fakeservices.h"
 
@@ -210,4 +212,52 @@ TEST_F(Leistungen, NoticeGoesToPayersEachBankOnceAndTheHomeNotTheOwnFlat) {
     EXPECT_EQ(an, QStringList({"Stadt Köln||50-123", "Sparkasse KölnBonn||DE02370501980001802057",
                                "Haus Rheinblick|Uferweg 3\n50667 Köln|"}));
     EXPECT_TRUE(BestellungsanzeigeEmpfaenger(*modul, 0).isEmpty());
+}
+
+TEST_F(Leistungen, CoPaymentLimitFromTheLedgerOnSocialAssistanceAndWithAPension) {
+    // Ward 1 lives on social assistance (decision for 12/2025–11/2026), ward 2 on a pension
+    // of 15.000,00 gross and chronically ill. Both paid 70,00 + 30,00 in 2026.
+    setzeSaetze(modul->cdsBetreute, {{{"BetreuteID", 1}, {"Vorname", "Anna"}, {"Nachname", "Albers"}},
+                                     {{"BetreuteID", 2}, {"Vorname", "Bernd"}, {"Nachname", "Brandt"}}});
+    setzeSaetze(LeistungstraegerDataset(*modul), {{{"TraegerID", 5}, {"BetreuteID", 1}, {"Art", "Sozialamt"}},
+                                                  {{"TraegerID", 6}, {"BetreuteID", 2}, {"Art", "Rentenversicherung"}}});
+    setzeSaetze(BescheideDataset(*modul),
+                {{{"BescheidID", 1}, {"BetreuteID", 1}, {"TraegerID", 5}, {"ZeitraumVon", d("01.12.2025")},
+                  {"ZeitraumBis", d("30.11.2026")}},
+                 {{"BescheidID", 2}, {"BetreuteID", 2}, {"TraegerID", 6}, {"ZeitraumVon", d("01.01.2026")}}});
+    setzeSaetze(LeistungsangabenDataset(*modul),
+                {{{"AngabeID", 1}, {"BetreuteID", 2}, {"ChronischKrank", true}, {"Bruttoeinnahmen", 15000.0}}});
+    QList<QVariantMap> buchungen, zuordnung;
+    int id = 0;
+    for (int ward : {1, 2})
+        for (double betrag : {70.0, 30.0}) {
+            ++id;
+            buchungen.append({{"ID", id}, {"RechnungID", ward}, {"Datum", QDateTime(QDate(2026, 2, id), {})},
+                              {"Ausgabe", betrag}});
+            zuordnung.append({{"ZuordnungID", id}, {"BuchungID", id}, {"Kategorie", akte::kKategorieZuzahlungen}});
+        }
+    setzeSaetze(modul->cdsBuchgProtok, buchungen);
+    setzeSaetze(BuchungsZuordnungDataset(*modul), zuordnung);
+
+    // 2 % of 12 × 563,00 = 135,12: not reached by 100,00.
+    const akte::Zuzahlungsstand sozial = ZuzahlungsstandLesen(*modul, 1, 2026);
+    EXPECT_EQ(sozial.zuzahlungen, akte::Geld::ausCent(10000));
+    ASSERT_TRUE(sozial.grenze.ok()) << qPrintable(sozial.grenze.fehler);
+    EXPECT_EQ(sozial.grenze.grenze, akte::Geld::ausCent(13512));
+    EXPECT_FALSE(sozial.erreicht());
+    EXPECT_TRUE(sozial.grenze.rechtsgrundlage.contains("§ 62 Abs. 2 SGB V"));
+    // 1 % of 15.000,00 = 150,00: not reached either. In 2024 no decision granted social assistance and no income is recorded.
+    const akte::Zuzahlungsstand rente = ZuzahlungsstandLesen(*modul, 2, 2026);
+    EXPECT_EQ(rente.zuzahlungen, akte::Geld::ausCent(10000));
+    EXPECT_EQ(rente.grenze.grenze, akte::Geld::ausCent(15000));
+    EXPECT_EQ(rente.grenze.prozent, 1);
+    EXPECT_FALSE(rente.erreicht());
+    EXPECT_FALSE(ZuzahlungsstandLesen(*modul, 1, 2024).grenze.ok());
+
+    // A further 50,00 of the pensioner reaches his limit.
+    buchungen.append({{"ID", 9}, {"RechnungID", 2}, {"Datum", QDateTime(QDate(2026, 6, 1), {})}, {"Ausgabe", 50.0}});
+    zuordnung.append({{"ZuordnungID", 9}, {"BuchungID", 9}, {"Kategorie", akte::kKategorieZuzahlungen}});
+    setzeSaetze(modul->cdsBuchgProtok, buchungen);
+    setzeSaetze(BuchungsZuordnungDataset(*modul), zuordnung);
+    EXPECT_TRUE(ZuzahlungsstandLesen(*modul, 2, 2026).erreicht());
 }
