@@ -262,4 +262,43 @@ Zuzahlungsstand ZuzahlungenGegenGrenze(const QVector<Buchung> &buchungen, int be
     return z;
 }
 
+LeistungenImBericht LeistungenImZeitraum(const QVector<Leistungstraeger> &traeger, const QVector<Bescheid> &bescheide,
+                                        int betreuteId, QDate von, QDate bis) {
+    LeistungenImBericht r;
+    const auto imZeitraumTag = [&](QDate tag) { return imZeitraum(tag, von, bis); };
+    for (const Bescheid &b : bescheide) {
+        if (b.betreuteId <= 0 || b.betreuteId != betreuteId)
+            continue;
+        Leistungstraeger t;
+        for (const Leistungstraeger &x : traeger)
+            if (x.id == b.traegerId)
+                t = x;
+        const QString name = t.name.isEmpty() ? traegerArten().at(int(t.art)) : t.name;
+        // The day the decision carries; the posting or receipt where it has none.
+        const QDate datum = b.datum.isValid() ? b.datum : b.aufgabeZurPost.isValid() ? b.aufgabeZurPost : b.zugang;
+        const bool mitZeitraum = b.zeitraumVon.isValid() || b.zeitraumBis.isValid();
+        const bool bezogen = mitZeitraum ? (!b.zeitraumVon.isValid() || !bis.isValid() || b.zeitraumVon <= bis) &&
+                                               (!b.zeitraumBis.isValid() || !von.isValid() || b.zeitraumBis >= von)
+                                         : b.betragJeMonat > Geld() && imZeitraumTag(datum);
+        if (bezogen)
+            r.leistungen.append({name, t.art, t.aktenzeichen, b.gegenstand, b.betragJeMonat, b.zeitraumVon, b.zeitraumBis,
+                                 b.datum});
+        const bool widerspruch = b.status == BescheidStatus::WiderspruchEingelegt ||
+                                 b.status == BescheidStatus::WiderspruchEntschieden;
+        const bool offenAusFrueher = b.status == BescheidStatus::WiderspruchEingelegt &&
+                                     (!datum.isValid() || !bis.isValid() || datum <= bis);
+        if (widerspruch && (imZeitraumTag(datum) || offenAusFrueher))
+            r.widersprueche.append({name, t.aktenzeichen, b.gegenstand, b.datum, b.status});
+    }
+    std::stable_sort(r.leistungen.begin(), r.leistungen.end(), [](const BezogeneLeistung &a, const BezogeneLeistung &b) {
+        return a.traeger != b.traeger ? a.traeger.localeAwareCompare(b.traeger) < 0 : a.von < b.von;
+    });
+    std::stable_sort(r.widersprueche.begin(), r.widersprueche.end(),
+                     [](const WiderspruchImZeitraum &a, const WiderspruchImZeitraum &b) {
+                         return a.traeger != b.traeger ? a.traeger.localeAwareCompare(b.traeger) < 0
+                                                       : a.bescheidVom < b.bescheidVom;
+                     });
+    return r;
+}
+
 } // namespace akte

@@ -140,4 +140,33 @@ Zuzahlungsstand ZuzahlungenGegenGrenze(const QVector<Buchung> &buchungen, int be
                                        bool regelbedarfMassgeblich,
                                        const Leistungsrecht &recht = Leistungsrecht::mitgeliefert());
 
+// What the yearly report says of the ward's benefits: the benefits granted for the
+// period and the objections against decisions.
+struct BezogeneLeistung {
+    QString traeger; // the payer's name (its kind when it has none)
+    TraegerArt art = TraegerArt::Sonstige;
+    QString aktenzeichen, gegenstand;
+    Geld jeMonat;
+    QDate von, bis;  // the benefit period; invalid: open on that side
+    QDate bescheidVom;
+};
+
+struct WiderspruchImZeitraum {
+    QString traeger, aktenzeichen, gegenstand;
+    QDate bescheidVom;
+    BescheidStatus status = BescheidStatus::WiderspruchEingelegt; // sent or decided
+};
+
+struct LeistungenImBericht {
+    QVector<BezogeneLeistung> leistungen;
+    QVector<WiderspruchImZeitraum> widersprueche;
+};
+
+// The decisions of ward `betreuteId` for the report period `von`–`bis`: as benefits those
+// whose benefit period touches it (without a period: a monthly amount and the decision
+// dated in it); as objections those sent or decided against a decision dated in the
+// period, and those still pending against an earlier one. Ordered by payer and date.
+LeistungenImBericht LeistungenImZeitraum(const QVector<Leistungstraeger> &traeger, const QVector<Bescheid> &bescheide,
+                                        int betreuteId, QDate von, QDate bis);
+
 } // namespace akte

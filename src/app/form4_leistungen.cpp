@@ -10,6 +10,7 @@
 #include "dienste/services.h"
 #include "store/datamodule.h"
 #include "store/leistungen.h"
+#include "store/spalten.h"
 #include "store/verguetungsdaten.h"
 #include "tabseite.h"
 #include "ui/dbcontrols.h"
@@ -232,6 +233,31 @@ QGroupBox *briefGruppe(DataSource *angaben) {
 
 } // namespace
 
+void LeistungsfristenImUeberblickZeigen(QLabel *label) {
+    if (!label)
+        return;
+    const TDataModule3 *m = DataModule3;
+    if (!m || !m->cdsBetreute || !m->cdsBetreute->isActive()) {
+        label->clear();
+        return;
+    }
+    const QHash<int, FristTermin> naechste =
+        NaechsteLeistungsfristen(*m, VerguetungsBundesland(*m), FolgeantragWochen(), clockNow().date());
+    QStringList zeilen;
+    const Spalten s(m->cdsBetreute);
+    const int id = s.spalte({"BetreuteID"}), vn = s.spalte({"Vorname"}), nn = s.spalte({"Nachname"});
+    m->cdsBetreute->forEachStored([&](const RowTable &t, size_t r) {
+        const auto it = naechste.constFind(Spalten::zahl(t, r, id));
+        if (it == naechste.cend())
+            return;
+        const QString name = (Spalten::text(t, r, vn).trimmed() + QLatin1Char(' ') + Spalten::text(t, r, nn).trimmed()).trimmed();
+        zeilen << QStringLiteral("%1: %2 bis %3 – %4")
+                      .arg(name, FristArtText(it->art), it->faellig.toString(QStringLiteral("dd.MM.yyyy")), it->zeitraum);
+    });
+    label->setText(zeilen.isEmpty() ? QString()
+                                    : QStringLiteral("Nächste Fristen aus Bescheiden:\n") + zeilen.join(QLatin1Char('\n')));
+}
+
 void LeistungenTabAnhaengen(QTabWidget *tabs) {
     DataSource *traeger = quelle("dsLeistungstraeger");
     DataSource *bescheide = quelle("dsBescheide");
@@ -321,10 +347,13 @@ void LeistungenTabAnhaengen(QTabWidget *tabs) {
         }
         ds->fieldByName(QStringLiteral("TraegerID"))->setValue(wahl->itemData(i).toInt());
     });
-    const auto aktualisieren = [wahl, bescheide, fristen, angaben, zuzahlungen] {
+    const auto aktualisieren = [tabs, wahl, bescheide, fristen, angaben, zuzahlungen] {
         traegerWahlFuellen(wahl, bescheide);
-        if (bescheide && bescheide->dataSet() && bescheide->dataSet()->state() == DatasetState::Browse)
+        if (bescheide && bescheide->dataSet() && bescheide->dataSet()->state() == DatasetState::Browse) {
             fristenZeigen(fristen);
+            LeistungsfristenImUeberblickZeigen(
+                tabs->window()->findChild<QLabel *>(QStringLiteral("LabelUebersichtLeistungsfristen")));
+        }
         if (!angaben || !angaben->dataSet() || angaben->dataSet()->state() == DatasetState::Browse)
             zuzahlungenZeigen(zuzahlungen);
     };

@@ -149,15 +149,22 @@ int FolgeantragWochen() {
 void FolgeantragWochenSetzen(int wochen) { EinstellungSetzen(kWochenSchluessel, QString::number(wochen)); }
 
 namespace {
+// A deadline of a decision and the last day it matters: the objection's end, or the
+// end of the benefit period the next application is for.
+struct LeistungsTermin {
+    FristTermin termin;
+    QDate bis;
+};
+
 // Per ward key the deadlines of its decisions, from the payers and decisions read once.
-QHash<int, QList<FristTermin>> fristenJeBetreuten(const TDataModule3 &modul, int betreuteId, const QString &land,
+QHash<int, QList<LeistungsTermin>> fristenJeBetreuten(const TDataModule3 &modul, int betreuteId, const QString &land,
                                                   int wochenVorher) {
-    QHash<int, QList<FristTermin>> jeBetreuten;
+    QHash<int, QList<LeistungsTermin>> jeBetreuten;
     QHash<int, akte::Leistungstraeger> traeger;
     for (const akte::Leistungstraeger &t : LeistungstraegerLesen(modul, betreuteId))
         traeger.insert(t.id, t);
     for (const akte::Bescheid &b : BescheideLesen(modul, betreuteId)) {
-        QList<FristTermin> &termine = jeBetreuten[b.betreuteId];
+        QList<LeistungsTermin> &termine = jeBetreuten[b.betreuteId];
         const akte::Leistungstraeger tr = traeger.value(b.traegerId);
         const QString wer = tr.name.isEmpty() ? akte::traegerArten().at(int(tr.art)) : tr.name;
         const QString worum = b.gegenstand.isEmpty() ? wer : wer + QStringLiteral(": ") + b.gegenstand;
@@ -183,7 +190,7 @@ QHash<int, QList<FristTermin>> fristenJeBetreuten(const TDataModule3 &modul, int
                 t.rechtsgrundlage = QStringLiteral("Bekanntgabe am %1 (%2); %3")
                                         .arg(f.bekanntgabe.toString(QStringLiteral("dd.MM.yyyy")),
                                              f.bekanntgabeGrundlage, grundlage);
-                termine << t;
+                termine << LeistungsTermin{t, t.faellig};
             }
         }
         if (b.zeitraumBis.isValid()) {
@@ -195,23 +202,51 @@ QHash<int, QList<FristTermin>> fristenJeBetreuten(const TDataModule3 &modul, int
                 t.zeitraum = worum + QStringLiteral(", Bewilligungszeitraum bis ") +
                              b.zeitraumBis.toString(QStringLiteral("dd.MM.yyyy"));
                 t.rechtsgrundlage = e.rechtsgrundlage;
-                termine << t;
+                termine << LeistungsTermin{t, b.zeitraumBis};
             }
         }
     }
     return jeBetreuten;
 }
+QList<FristTermin> nurTermine(const QList<LeistungsTermin> &liste) {
+    QList<FristTermin> termine;
+    for (const LeistungsTermin &t : liste)
+        termine << t.termin;
+    return termine;
+}
 } // namespace
 
 QList<FristTermin> LeistungsFristen(const TDataModule3 &modul, int betreuteId, const QString &land,
                                     int wochenVorher) {
-    return betreuteId > 0 ? fristenJeBetreuten(modul, betreuteId, land, wochenVorher).value(betreuteId)
+    return betreuteId > 0 ? nurTermine(fristenJeBetreuten(modul, betreuteId, land, wochenVorher).value(betreuteId))
                           : QList<FristTermin>();
 }
 
 QHash<int, QList<FristTermin>> LeistungsFristenAllerBetreuten(const TDataModule3 &modul, const QString &land,
                                                               int wochenVorher) {
-    return fristenJeBetreuten(modul, 0, land, wochenVorher);
+    QHash<int, QList<FristTermin>> alle;
+    const QHash<int, QList<LeistungsTermin>> je = fristenJeBetreuten(modul, 0, land, wochenVorher);
+    for (auto it = je.cbegin(); it != je.cend(); ++it)
+        alle.insert(it.key(), nurTermine(it.value()));
+    return alle;
+}
+
+QHash<int, FristTermin> NaechsteLeistungsfristen(const TDataModule3 &modul, const QString &land, int wochenVorher,
+                                                 QDate heute) {
+    QHash<int, FristTermin> naechste;
+    const QHash<int, QList<LeistungsTermin>> je = fristenJeBetreuten(modul, 0, land, wochenVorher);
+    for (auto it = je.cbegin(); it != je.cend(); ++it) {
+        if (it.key() <= 0)
+            continue;
+        for (const LeistungsTermin &t : it.value()) {
+            if (t.bis < heute)
+                continue;
+            const auto vorher = naechste.constFind(it.key());
+            if (vorher == naechste.cend() || t.termin.faellig < vorher->faellig)
+                naechste.insert(it.key(), t.termin);
+        }
+    }
+    return naechste;
 }
 
 QString BestellungsurkundeLesen(const TDataModule3 &modul, int betreuteId) {
@@ -285,4 +320,11 @@ akte::Zuzahlungsstand ZuzahlungsstandLesen(const TDataModule3 &modul, int betreu
                                                           BescheideLesen(modul, betreuteId), jahr);
     return akte::ZuzahlungenGegenGrenze(BuchungenLesen(modul, betreuteId), betreuteId, jahr, brutto, chronisch,
                                         regelbedarf);
+}
+
+akte::LeistungenImBericht LeistungenFuerBerichtLesen(const TDataModule3 &modul, int betreuteId, QDate von, QDate bis) {
+    if (betreuteId <= 0)
+        return {};
+    return akte::LeistungenImZeitraum(LeistungstraegerLesen(modul, betreuteId), BescheideLesen(modul, betreuteId),
+                                      betreuteId, von, bis);
 }

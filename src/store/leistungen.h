@@ -47,6 +47,11 @@ QList<FristTermin> LeistungsFristen(const TDataModule3 &modul, int betreuteId, c
 // The same for every ward at once, by ward key: the files are read once.
 QHash<int, QList<FristTermin>> LeistungsFristenAllerBetreuten(const TDataModule3 &modul, const QString &land,
                                                               int wochenVorher);
+// For the overview: per ward key the deadline of its decisions due first among those
+// that still matter on `heute` (an objection not yet past, a next application whose
+// benefit period has not ended). Wards without one are left out.
+QHash<int, FristTermin> NaechsteLeistungsfristen(const TDataModule3 &modul, const QString &land, int wochenVorher,
+                                                 QDate heute);
 
 // The file of the ward's certificate of appointment as recorded; empty: none.
 QString BestellungsurkundeLesen(const TDataModule3 &modul, int betreuteId);
@@ -67,3 +72,8 @@ QVector<akte::Briefempfaenger> BestellungsanzeigeEmpfaenger(const TDataModule3 &
 // ill and the gross income as recorded for the ward, the standard rate of level 1 where
 // a decision of the social welfare office or the job centre grants benefits that year.
 akte::Zuzahlungsstand ZuzahlungsstandLesen(const TDataModule3 &modul, int betreuteId, int jahr);
+
+// For the yearly report: the benefits ward `betreuteId` received and the objections of
+// the report period `von`–`bis` (see akte::LeistungenImZeitraum), read from the stored
+// payers and decisions.
+akte::LeistungenImBericht LeistungenFuerBerichtLesen(const TDataModule3 &modul, int betreuteId, QDate von, QDate bis);

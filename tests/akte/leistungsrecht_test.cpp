@@ -318,3 +318,44 @@ TEST(Zuzahlungen, RegelbedarfNurBeiSozialhilfeOderBuergergeldImJahr) {
     EXPECT_FALSE(RegelbedarfMassgeblich(traeger, {bescheid(2, "05.02.2026", "01.01.2026", nullptr)}, 2026));
     EXPECT_FALSE(RegelbedarfMassgeblich(traeger, {bescheid(9, "05.02.2026", nullptr, nullptr)}, 2026));
 }
+
+TEST(LeistungenImBericht, BezogeneLeistungenUndWidersprucheDesZeitraums) {
+    const QVector<Leistungstraeger> traeger{{1, 1, TraegerArt::Sozialamt, "Stadt Köln", {}, "50-1", {}},
+                                            {2, 1, TraegerArt::Rentenversicherung, "", {}, "12 345", {}}};
+    const auto bescheid = [](int id, int ward, int traegerId, const char *datum, const char *von, const char *bis,
+                             qint64 cent, BescheidStatus status) {
+        Bescheid b;
+        b.id = id;
+        b.betreuteId = ward;
+        b.traegerId = traegerId;
+        b.datum = d(datum);
+        b.zeitraumVon = d(von);
+        b.zeitraumBis = d(bis);
+        b.gegenstand = QString("Bescheid %1").arg(id);
+        b.betragJeMonat = Geld::ausCent(cent);
+        b.status = status;
+        return b;
+    };
+    using S = BescheidStatus;
+    const QVector<Bescheid> alle{
+        bescheid(1, 1, 1, "10.11.2025", "01.12.2025", "30.11.2026", 56300, S::Angenommen),  // touches 2026
+        bescheid(2, 1, 1, "10.11.2024", "01.12.2024", "30.11.2025", 56300, S::Angenommen),  // ended before
+        bescheid(3, 1, 2, "01.03.2026", "01.03.2026", nullptr, 120000, S::WiderspruchEingelegt), // open-ended, objected
+        bescheid(4, 1, 2, "15.05.2026", nullptr, nullptr, 0, S::WiderspruchEntschieden),    // a refusal, objected
+        bescheid(5, 1, 1, "20.08.2025", nullptr, nullptr, 0, S::WiderspruchEingelegt),      // still pending from 2025
+        bescheid(6, 1, 1, "20.08.2025", nullptr, nullptr, 0, S::WiderspruchEntschieden),    // decided in 2025
+        bescheid(7, 1, 1, "02.02.2027", "01.02.2027", "31.01.2028", 56300, S::WiderspruchEingelegt), // after
+        bescheid(8, 2, 1, "10.11.2025", "01.01.2026", "31.12.2026", 56300, S::WiderspruchEingelegt), // other ward
+    };
+    const LeistungenImBericht r = LeistungenImZeitraum(traeger, alle, 1, d("01.01.2026"), d("31.12.2026"));
+    QStringList leistungen, widersprueche;
+    for (const BezogeneLeistung &l : r.leistungen)
+        leistungen << l.traeger + "|" + l.aktenzeichen + "|" + l.gegenstand + "|" + l.jeMonat.text() + "|" +
+                          l.von.toString("dd.MM.yyyy") + "–" + l.bis.toString("dd.MM.yyyy");
+    for (const WiderspruchImZeitraum &w : r.widersprueche)
+        widersprueche << w.gegenstand + "|" + bescheidStatusTexte().at(int(w.status));
+    EXPECT_EQ(leistungen, QStringList({"Rentenversicherung|12 345|Bescheid 3|1.200,00|01.03.2026–",
+                                       "Stadt Köln|50-1|Bescheid 1|563,00|01.12.2025–30.11.2026"}));
+    EXPECT_EQ(widersprueche, QStringList({"Bescheid 3|Widerspruch eingelegt", "Bescheid 4|Widerspruch entschieden",
+                                          "Bescheid 5|Widerspruch eingelegt"}));
+}

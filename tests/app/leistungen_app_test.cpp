@@ -113,6 +113,11 @@ TEST_F(LeistungenFenster, PayerAndDecisionEnteredGiveTheObjectionDeadline) {
     EXPECT_TRUE(kind<QLabel>(seite, "LabelBescheidFristen")->text().contains("Widerspruchsfrist bis 24.03.2026"))
         << qPrintable(kind<QLabel>(seite, "LabelBescheidFristen")->text());
 
+    // The overview names the ward's next deadline from its decisions.
+    EXPECT_EQ(kind<QLabel>(f.form4, "LabelUebersichtLeistungsfristen")->text(),
+              "Nächste Fristen aus Bescheiden:\nErika Mustermann: Widerspruchsfrist bis 24.03.2026 – Jobcenter Köln: "
+              "Bürgergeld");
+
     StichtagListeAktualisierenSicher(f.form4);
     const FristenTabelle *liste = f.form4->TableFristen;
     ASSERT_NE(liste, nullptr);

@@ -261,3 +261,42 @@ TEST_F(Leistungen, CoPaymentLimitFromTheLedgerOnSocialAssistanceAndWithAPension)
     setzeSaetze(BuchungsZuordnungDataset(*modul), zuordnung);
     EXPECT_TRUE(ZuzahlungsstandLesen(*modul, 2, 2026).erreicht());
 }
+
+TEST_F(Leistungen, NextDeadlineForTheOverviewAndTheBenefitsForTheReport) {
+    VerguetungsBundeslandSetzen(*modul, "NW");
+    // Objection until Fri 20.02.2026; the period ends Thu 31.12.2026, reminder Thu 05.11.2026.
+    bescheid("Sozialamt", "16.01.2026", nullptr, true, "offen", "31.12.2026");
+    const struct {
+        const char *heute, *faellig;
+        FristArt art;
+    } faelle[] = {{"10.02.2026", "20.02.2026", FristArt::Widerspruch},
+                  {"20.02.2026", "20.02.2026", FristArt::Widerspruch},
+                  {"21.02.2026", "05.11.2026", FristArt::Folgeantrag},
+                  {"31.12.2026", "05.11.2026", FristArt::Folgeantrag},
+                  {"01.01.2027", nullptr, FristArt::Folgeantrag}};
+    for (const auto &f : faelle) {
+        SCOPED_TRACE(f.heute);
+        const QHash<int, FristTermin> n = NaechsteLeistungsfristen(*modul, "NW", FolgeantragWochen(), d(f.heute));
+        if (!f.faellig) {
+            EXPECT_TRUE(n.isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(n.contains(1));
+        EXPECT_EQ(n[1].faellig, d(f.faellig));
+        EXPECT_EQ(n[1].art, f.art);
+    }
+
+    // The report of 2026 lists the benefit; once objected to, the objection too.
+    akte::LeistungenImBericht r = LeistungenFuerBerichtLesen(*modul, 1, d("01.01.2026"), d("31.12.2026"));
+    ASSERT_EQ(r.leistungen.size(), 1);
+    EXPECT_EQ(r.leistungen[0].traeger, "Stadt Köln");
+    EXPECT_EQ(r.leistungen[0].aktenzeichen, "50-123");
+    EXPECT_EQ(r.leistungen[0].jeMonat, akte::Geld::ausCent(56300));
+    EXPECT_TRUE(r.widersprueche.isEmpty());
+    bescheid("Sozialamt", "16.01.2026", nullptr, true, "Widerspruch eingelegt", "31.12.2026");
+    r = LeistungenFuerBerichtLesen(*modul, 1, d("01.01.2026"), d("31.12.2026"));
+    ASSERT_EQ(r.widersprueche.size(), 1);
+    EXPECT_EQ(r.widersprueche[0].gegenstand, "Grundsicherung");
+    EXPECT_TRUE(LeistungenFuerBerichtLesen(*modul, 1, d("01.01.2027"), d("31.12.2027")).leistungen.isEmpty());
+    EXPECT_TRUE(LeistungenFuerBerichtLesen(*modul, 0, d("01.01.2026"), d("31.12.2026")).leistungen.isEmpty());
+}
