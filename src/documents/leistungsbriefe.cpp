@@ -54,8 +54,8 @@ QString leer() { return brief::leererAbsatz(QStringLiteral("P")); }
 QStringList kern(Vorlage v, bool mitAnlage) {
     switch (v) {
     case Vorlage::Bestellungsanzeige:
-        return {QStringLiteral("hiermit zeige ich an, dass ich mit Beschluss des {{Gericht}} vom {{BestelltAm}} "
-                               "(Aktenzeichen {{AktenzeichenGericht}}) zur rechtlichen Betreuerin/zum rechtlichen Betreuer "
+        return {QStringLiteral("hiermit zeige ich an, dass ich mit Beschluss vom {{BestelltAm}} ({{Gericht}}, Aktenzeichen "
+                               "{{AktenzeichenGericht}}) zur rechtlichen Betreuerin/zum rechtlichen Betreuer "
                                "von {{Betreuter}}, geboren am {{BetreuterGeburtstag}}, bestellt worden bin."),
                 QStringLiteral("Die Betreuung umfasst die Aufgabenkreise:"), QStringLiteral("{{Aufgabenkreise}}"),
                 QStringLiteral("Ich bitte Sie, den Schriftverkehr in allen Angelegenheiten dieser Aufgabenkreise künftig "

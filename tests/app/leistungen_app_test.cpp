@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QDirIterator>
 #include <QRegularExpression>
+#include <QTest>
 #include <QLabel>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -172,9 +173,37 @@ TEST_F(LeistungsbriefeFenster, NoticeOfAppointmentToThreePayersLoggedAndUnknownP
     if (HasFatalFailure())
         return;
     TDataModule3 *m = f.dataModule;
+    // The letters go to a documents folder of the test's own, chosen in the profile.
+    f.form4->Profil1Click();
+    dialoge.answers.enqueue(testsupport::freshDir("leistungsbriefe_akten"));
+    kind<QPushButton>(f.form2, "ButtonDokumentOrdner")->click();
+    kind<QPushButton>(f.form2, "Button1")->click();
+    // The court's file number, the day of appointment and the tasks.
+    neuerSatz(f.form4, 1, "DBNavigator2", m->dsAmtsgericht,
+              {{"Name", "Amtsgericht Köln"}, {"NZS", "52 XVII 7/26"}, {"BetreuungSEIT", "02.02.2026"}});
+    DBMemo *kreise = nullptr;
+    for (DBMemo *w : f.form4->findChildren<DBMemo *>())
+        if (w->dataSource() == m->findChild<DataSource *>("dsAufgabenkreise") && w->isVisible())
+            kreise = w;
+    ASSERT_NE(kreise, nullptr);
+    kreise->setFocus();
+    tippeZeichen(kreise, "Vermögenssorge");
+    QTest::keyClick(kreise, Qt::Key_Return);
+    tippeZeichen(kreise, "Behördenangelegenheiten");
+
     auto *tabs = kind<QTabWidget>(f.form4, "PageControl1");
     QWidget *seite = kind<QWidget>(f.form4, "TabSheetLeistungen");
     tabs->setCurrentWidget(seite);
+    // The certificate as the guardian scanned it.
+    const QString urkunde = programm + "/Urkunde.pdf";
+    {
+        QFile u(urkunde);
+        ASSERT_TRUE(u.open(QIODevice::WriteOnly));
+        u.write("%PDF-1.4 Bestellungsurkunde");
+    }
+    dialoge.answers.enqueue(urkunde);
+    kind<QPushButton>(seite, "ButtonBestellungsurkundeWaehlen")->click();
+    EXPECT_EQ(kind<DBEdit>(seite, "DBEditBestellungsurkunde")->text(), urkunde);
     traeger(seite, 0, "Stadt Köln – Sozialamt", "50-111/26", "Willy-Brandt-Platz 2, 50679 Köln");
     traeger(seite, 2, "Deutsche Rentenversicherung Rheinland", "12 150450 M 003", "Königsallee 71, 40215 Düsseldorf");
     traeger(seite, 3, "AOK Rheinland/Hamburg", "A123456789", "Kasernenstraße 61, 40213 Düsseldorf");
@@ -190,6 +219,13 @@ TEST_F(LeistungsbriefeFenster, NoticeOfAppointmentToThreePayersLoggedAndUnknownP
     for (const QString &pfad : liste) {
         const QString text = brieftext(pfad);
         EXPECT_TRUE(text.contains("Erika Mustermann")) << qPrintable(text);
+        EXPECT_TRUE(text.contains("mit Beschluss vom 02.02.2026 (Amtsgericht Köln, Aktenzeichen 52 XVII 7/26)"))
+            << qPrintable(text);
+        EXPECT_TRUE(text.contains("Vermögenssorge\nBehördenangelegenheiten")) << qPrintable(text);
+        EXPECT_TRUE(text.contains("– Kopie der Bestellungsurkunde")) << qPrintable(text);
+        QFile anlage(QFileInfo(pfad).path() + "/" + QFileInfo(pfad).completeBaseName() + "_Anlage_Bestellungsurkunde.pdf");
+        ASSERT_TRUE(anlage.open(QIODevice::ReadOnly)) << qPrintable(anlage.fileName());
+        EXPECT_EQ(anlage.readAll(), "%PDF-1.4 Bestellungsurkunde");
         int eigene = 0;
         for (int i = 0; i < 3; ++i)
             if (text.contains("Ihr Zeichen: " + az[i])) {

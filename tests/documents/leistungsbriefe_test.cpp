@@ -63,7 +63,7 @@ TEST(Leistungsbriefe, BuiltInTemplatesFilledWithEscapedValues) {
     }
     const QString anzeige = text(leistungsbrief::ausfuellen(
         leistungsbrief::eigeneVorlage(leistungsbrief::Vorlage::Bestellungsanzeige, {"Bestellungsurkunde"}), daten()).inhalt);
-    EXPECT_TRUE(anzeige.contains("Amtsgericht Köln vom 02.02.2026 (Aktenzeichen 51 XVII 12/26)")) << qPrintable(anzeige);
+    EXPECT_TRUE(anzeige.contains("mit Beschluss vom 02.02.2026 (Amtsgericht Köln, Aktenzeichen 51 XVII 12/26)")) << qPrintable(anzeige);
     EXPECT_TRUE(anzeige.contains("Vermögenssorge\nBehördenangelegenheiten")) << qPrintable(anzeige);
     EXPECT_TRUE(anzeige.contains("– Bestellungsurkunde")) << qPrintable(anzeige);
 }
