@@ -155,10 +155,15 @@ TEST_F(Leistungen, NextPeriodReminderWeeksBeforeTheEndAndNothingAfterTheOfficeEn
 
 TEST_F(Leistungen, PayersAndDecisionsSurviveARestartInFilesOfTheirOwn) {
     bescheid("Jobcenter", "16.01.2026", "23.01.2026", false, "Widerspruch eingelegt", "31.12.2026");
+    setzeSaetze(LeistungsangabenDataset(*modul),
+                {{{"AngabeID", 1}, {"BetreuteID", 1}, {"Bestellungsurkunde", "/akten/urkunde.pdf"},
+                  {"ChronischKrank", true}}});
     SaveAllData();
-    EXPECT_TRUE(QFileInfo::exists(programm + "/DATA/cdsLeistungstraeger.xml"));
-    EXPECT_TRUE(QFileInfo::exists(programm + "/DATA/cdsBescheide.xml"));
+    for (const char *datei : {"cdsLeistungstraeger.xml", "cdsBescheide.xml", "cdsLeistungsangaben.xml"})
+        EXPECT_TRUE(QFileInfo::exists(programm + "/DATA/" + datei)) << datei;
     neuStarten();
+    EXPECT_EQ(BestellungsurkundeLesen(*modul, 1), "/akten/urkunde.pdf");
+    EXPECT_TRUE(BestellungsurkundeLesen(*modul, 2).isEmpty());
     const QVector<akte::Leistungstraeger> t = LeistungstraegerLesen(*modul, 1);
     ASSERT_EQ(t.size(), 1);
     EXPECT_EQ(t[0].art, akte::TraegerArt::Jobcenter);
