@@ -238,10 +238,15 @@ Ausgefuellt ausfuellen(const Vorlagentext &vorlage, const Briefdaten &daten) {
     Ausgefuellt a;
     QStringList unbekannt;
     QString ergebnis;
+    // The template's own text between the placeholders: a "{{" left there is a broken
+    // placeholder, one in a value is the value's.
+    QString zwischen;
     qsizetype bis = 0;
     for (auto it = muster.globalMatch(vorlage.inhalt); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         ergebnis += QStringView(vorlage.inhalt).mid(bis, m.capturedStart() - bis);
+        zwischen += QStringView(vorlage.inhalt).mid(bis, m.capturedStart() - bis);
+        zwischen += QLatin1Char(' ');
         bis = m.capturedEnd();
         const QString name = m.captured(1);
         if (!werte.contains(name)) {
@@ -254,6 +259,7 @@ Ausgefuellt ausfuellen(const Vorlagentext &vorlage, const Briefdaten &daten) {
         ergebnis += brief::xmlText(werte.value(name)).replace(QLatin1Char('\n'), QLatin1String("<text:line-break/>"));
     }
     ergebnis += QStringView(vorlage.inhalt).mid(bis);
+    zwischen += QStringView(vorlage.inhalt).mid(bis);
     QStringList bekannt;
     for (const QString &n : platzhalterNamen())
         bekannt << QStringLiteral("{{") + n + QStringLiteral("}}");
@@ -265,7 +271,7 @@ Ausgefuellt ausfuellen(const Vorlagentext &vorlage, const Briefdaten &daten) {
                             unbekannt.join(QStringLiteral(", ")), bekannt.join(QStringLiteral(", ")));
         return a;
     }
-    if (const QString stelle = ersterUnvollstaendiger(ergebnis); !stelle.isEmpty()) {
+    if (const QString stelle = ersterUnvollstaendiger(zwischen); !stelle.isEmpty()) {
         a.fehler = QStringLiteral("Die Vorlage „%1“ enthält einen unvollständigen Platzhalter bei „%2“. Bitte den "
                                   "Platzhalter in der Vorlage in einem Zug und ohne Formatwechsel neu schreiben.")
                        .arg(vorlage.name, stelle);

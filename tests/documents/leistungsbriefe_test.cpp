@@ -86,6 +86,17 @@ TEST(Leistungsbriefe, UnknownOrSplitPlaceholderNamedNeverPrinted) {
         EXPECT_TRUE(b.pfad.isEmpty());
     }
     EXPECT_TRUE(QDir(tmp.path()).entryList(QDir::Files).isEmpty());
+
+    // Braces in a value are the value's, not a broken placeholder of the template.
+    leistungsbrief::Briefdaten d = daten();
+    d.empfaenger.aktenzeichen = "AZ {{17}}";
+    const leistungsbrief::Vorlagentext v{"Meine Vorlage",
+                                         brief::inhalt(brief::Form::Brief, {"office", "text"}, "",
+                                                       "<text:p>Ihr Zeichen {{AktenzeichenEmpfaenger}}</text:p>"),
+                                         {}};
+    const leistungsbrief::Ausgefuellt a = leistungsbrief::ausfuellen(v, d);
+    ASSERT_TRUE(a.ok()) << qPrintable(a.fehler);
+    EXPECT_TRUE(a.inhalt.contains("Ihr Zeichen AZ {{17}}"));
 }
 
 TEST(Leistungsbriefe, OwnTemplateReadAndWrittenWithItsStylesAndCertificate) {
