@@ -232,20 +232,19 @@ QStringList vorlagenImOrdner(const QString &ordner) {
     return liste;
 }
 
-Ausgefuellt ausfuellen(const Vorlagentext &vorlage, const Briefdaten &daten) {
+namespace {
+
+// One part of the template with its placeholders replaced; unknown names are collected,
+// the template's own text between the placeholders is added to `zwischen`.
+QString teilFuellen(const QString &xml, const QHash<QString, QString> &werte, QStringList &unbekannt,
+                    QString &zwischen) {
     static const QRegularExpression muster(QStringLiteral("\\{\\{\\s*([^{}<>]*?)\\s*\\}\\}"));
-    const QHash<QString, QString> werte = platzhalterWerte(daten);
-    Ausgefuellt a;
-    QStringList unbekannt;
     QString ergebnis;
-    // The template's own text between the placeholders: a "{{" left there is a broken
-    // placeholder, one in a value is the value's.
-    QString zwischen;
     qsizetype bis = 0;
-    for (auto it = muster.globalMatch(vorlage.inhalt); it.hasNext();) {
+    for (auto it = muster.globalMatch(xml); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        ergebnis += QStringView(vorlage.inhalt).mid(bis, m.capturedStart() - bis);
-        zwischen += QStringView(vorlage.inhalt).mid(bis, m.capturedStart() - bis);
+        ergebnis += QStringView(xml).mid(bis, m.capturedStart() - bis);
+        zwischen += QStringView(xml).mid(bis, m.capturedStart() - bis);
         zwischen += QLatin1Char(' ');
         bis = m.capturedEnd();
         const QString name = m.captured(1);
@@ -258,8 +257,24 @@ Ausgefuellt ausfuellen(const Vorlagentext &vorlage, const Briefdaten &daten) {
         // The one escape; a line break of the value stays a line break on paper.
         ergebnis += brief::xmlText(werte.value(name)).replace(QLatin1Char('\n'), QLatin1String("<text:line-break/>"));
     }
-    ergebnis += QStringView(vorlage.inhalt).mid(bis);
-    zwischen += QStringView(vorlage.inhalt).mid(bis);
+    ergebnis += QStringView(xml).mid(bis);
+    zwischen += QStringView(xml).mid(bis);
+    return ergebnis;
+}
+
+} // namespace
+
+Ausgefuellt ausfuellen(const Vorlagentext &vorlage, const Briefdaten &daten) {
+    const QHash<QString, QString> werte = platzhalterWerte(daten);
+    Ausgefuellt a;
+    QStringList unbekannt;
+    // The template's own text between the placeholders: a "{{" left there is a broken
+    // placeholder, one in a value is the value's. The styles hold the letterhead and
+    // footer of a template: their placeholders are filled as well.
+    QString zwischen;
+    const QString inhalt = teilFuellen(vorlage.inhalt, werte, unbekannt, zwischen);
+    zwischen += QLatin1Char(' ');
+    const QString stile = teilFuellen(vorlage.stile, werte, unbekannt, zwischen);
     QStringList bekannt;
     for (const QString &n : platzhalterNamen())
         bekannt << QStringLiteral("{{") + n + QStringLiteral("}}");
@@ -277,7 +292,8 @@ Ausgefuellt ausfuellen(const Vorlagentext &vorlage, const Briefdaten &daten) {
                        .arg(vorlage.name, stelle);
         return a;
     }
-    a.inhalt = ergebnis;
+    a.inhalt = inhalt;
+    a.stile = stile;
     return a;
 }
 
@@ -303,7 +319,7 @@ Brief schreiben(const Vorlagentext &vorlage, const Briefdaten &daten, const QStr
             anlage = LeseGewoehnlicheDatei(urkunde, kUrkundeMaxBytes);
         DokumentOrdnerAnlegen(ordner);
         b.pfad = FreierDokumentPfad(ordner, basis);
-        brief::schreiben(brief::Form::Brief, b.pfad, a.inhalt, vorlage.stile);
+        brief::schreiben(brief::Form::Brief, b.pfad, a.inhalt, a.stile);
         if (!urkunde.isEmpty()) {
             const QFileInfo brief(b.pfad), quelle(urkunde);
             const QString endung = quelle.suffix().isEmpty() ? QString() : QLatin1Char('.') + quelle.suffix().toLower();

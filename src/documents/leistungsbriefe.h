@@ -48,11 +48,13 @@ QStringList vorlagenImOrdner(const QString &ordner);
 
 struct Ausgefuellt {
     QString inhalt; // content.xml with every placeholder replaced
+    QString stile;  // styles.xml (letterhead, footer) likewise; empty when the template has none
     QString fehler; // German, names the template and the placeholder; empty: filled
     bool ok() const { return fehler.isEmpty(); }
 };
 
-// Replaces every placeholder by its escaped value (line breaks as line breaks). An
+// Replaces every placeholder of text and styles by its escaped value (line breaks as
+// line breaks). An
 // unknown name, or a "{{" or "}}" left over (a placeholder the office program split by
 // formatting), gives the error instead: no letter shows a placeholder raw.
 Ausgefuellt ausfuellen(const Vorlagentext &vorlage, const Briefdaten &daten);

@@ -97,6 +97,15 @@ TEST(Leistungsbriefe, UnknownOrSplitPlaceholderNamedNeverPrinted) {
     const leistungsbrief::Ausgefuellt a = leistungsbrief::ausfuellen(v, d);
     ASSERT_TRUE(a.ok()) << qPrintable(a.fehler);
     EXPECT_TRUE(a.inhalt.contains("Ihr Zeichen AZ {{17}}"));
+
+    // The letterhead and footer of a template live in its styles: filled and checked alike.
+    leistungsbrief::Vorlagentext kopf = v;
+    kopf.stile = "<style:footer><text:p>{{Betreuer}}, {{BetreuerAnschrift}}</text:p></style:footer>";
+    const leistungsbrief::Ausgefuellt k = leistungsbrief::ausfuellen(kopf, d);
+    ASSERT_TRUE(k.ok()) << qPrintable(k.fehler);
+    EXPECT_EQ(k.stile, "<style:footer><text:p>Petra Pohl, </text:p></style:footer>");
+    kopf.stile = "<style:header><text:p>{{Briefkopf}}</text:p></style:header>";
+    EXPECT_TRUE(leistungsbrief::ausfuellen(kopf, d).fehler.contains("den unbekannten Platzhalter {{Briefkopf}}"));
 }
 
 TEST(Leistungsbriefe, OwnTemplateReadAndWrittenWithItsStylesAndCertificate) {
