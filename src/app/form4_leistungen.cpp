@@ -148,6 +148,8 @@ QGroupBox *zuzahlungsGruppe(DataSource *angaben, QLabel *&stand) {
 }
 
 void vorlagenFuellen(QComboBox *wahl) {
+    if (!wahl)
+        return;
     const QString vorher = wahl->currentData().toString();
     wahl->clear();
     for (const auto &[titel, schluessel] : BriefvorlagenZurWahl())
@@ -367,8 +369,11 @@ void LeistungenTabAnhaengen(QTabWidget *tabs) {
     QScrollArea *scroll = RollbareSeite(QStringLiteral("TabSheetLeistungen"), inhalt);
     tabs->addTab(scroll, QStringLiteral("Leistungen"));
     // Categories are assigned in the ledger's own file: the page reads the sums when shown.
+    // The guardian may have put new templates into his folder meanwhile.
     QObject::connect(tabs, &QTabWidget::currentChanged, scroll, [tabs, scroll, aktualisieren](int i) {
-        if (tabs->widget(i) == scroll)
-            aktualisieren();
+        if (tabs->widget(i) != scroll)
+            return;
+        aktualisieren();
+        vorlagenFuellen(scroll->findChild<QComboBox *>(QStringLiteral("ComboBoxBriefvorlage")));
     });
 }

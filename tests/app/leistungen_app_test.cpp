@@ -268,6 +268,11 @@ TEST_F(LeistungsbriefeFenster, NoticeOfAppointmentToThreePayersLoggedAndUnknownP
     EXPECT_TRUE(meldungen.texts()[0].contains("Die Vorlage „Anfrage“ enthält den unbekannten Platzhalter {{Kundennummer}}"))
         << qPrintable(meldungen.texts()[0]);
     EXPECT_TRUE(briefe("Anfrage").isEmpty());
+    // A template put into the folder meanwhile is offered when the tab is shown again.
+    QFile::copy(ordner + "/Anfrage.odt", ordner + "/Zweite.odt");
+    tabs->setCurrentIndex(0);
+    tabs->setCurrentWidget(seite);
+    EXPECT_GE(wahl->findText("Eigene Vorlage: Zweite"), 0);
 
     // The program's own objection template goes to the payer the tab shows.
     wahl->setCurrentIndex(wahl->findText("Widerspruch"));
