@@ -11,6 +11,7 @@ const QVector<Kategorie> &standardKategorien() {
             k.append({QString::fromUtf8(n), Richtung::Einnahme});
         for (const char *n : {"Heim- und Unterkunftskosten", "Miete und Nebenkosten",
                               "Barbetrag/Taschengeld an den Betreuten", "Versicherungen", "Krankheit und Pflege",
+                              "Zuzahlungen Krankenversicherung",
                               "Betreuervergütung", "Bank- und Kontoführungsgebühren", "Steuern", "Schuldentilgung",
                               "Sonstige Ausgaben"})
             k.append({QString::fromUtf8(n), Richtung::Ausgabe});

@@ -22,6 +22,9 @@ const QVector<Kategorie> &standardKategorien();
 inline const QString kOhneKategorie = QStringLiteral("ohne Kategorie");
 // The expense of money the ward manages himself, listed apart (§ 1865 Abs. 3 BGB).
 inline const QString kKategorieBarbetrag = QStringLiteral("Barbetrag/Taschengeld an den Betreuten");
+// The statutory co-payments (medicines, hospital, therapies) summed against the
+// yearly limit of the health insurance.
+inline const QString kKategorieZuzahlungen = QStringLiteral("Zuzahlungen Krankenversicherung");
 // The expense of the guardian's fees.
 inline const QString kKategorieVerguetung = QStringLiteral("Betreuervergütung");
 

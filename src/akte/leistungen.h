@@ -55,4 +55,11 @@ struct Bescheid {
     BescheidStatus status = BescheidStatus::Offen;
 };
 
+// Who a letter from the case file goes to: a payer, the ward's bank or home.
+struct Briefempfaenger {
+    QString name;
+    QString anschrift;    // lines separated by "\n"
+    QString aktenzeichen; // their file number (a bank: the account's IBAN)
+};
+
 } // namespace akte

@@ -1,6 +1,7 @@
 #include "akte/leistungsrecht.h"
 
 #include "akte/datenlesen.h"
+#include "akte/kategorien.h"
 #include "akte/verguetung.h"
 #include "basis/apperror.h"
 
@@ -217,6 +218,87 @@ Belastungsgrenze BelastungsgrenzeBerechnen(const BelastungsgrenzeEingabe &eingab
     b.grenze = *grenze;
     b.rechtsgrundlage = grundlage.join(QStringLiteral("; "));
     return b;
+}
+
+bool RegelbedarfMassgeblich(const QVector<Leistungstraeger> &traeger, const QVector<Bescheid> &bescheide, int jahr) {
+    const QDate anfang(jahr, 1, 1), ende(jahr, 12, 31);
+    for (const Bescheid &b : bescheide) {
+        const auto t = std::find_if(traeger.begin(), traeger.end(), [&](const Leistungstraeger &x) { return x.id == b.traegerId; });
+        if (t == traeger.end() || (t->art != TraegerArt::Sozialamt && t->art != TraegerArt::Jobcenter))
+            continue;
+        const bool zeitraum = b.zeitraumVon.isValid() || b.zeitraumBis.isValid();
+        const bool imJahr = zeitraum ? (!b.zeitraumVon.isValid() || b.zeitraumVon <= ende) &&
+                                           (!b.zeitraumBis.isValid() || b.zeitraumBis >= anfang)
+                                     : b.datum.isValid() && b.datum.year() == jahr;
+        if (imJahr)
+            return true;
+    }
+    return false;
+}
+
+Zuzahlungsstand ZuzahlungenGegenGrenze(const QVector<Buchung> &buchungen, int betreuteId, int jahr,
+                                       std::optional<Geld> bruttoeinnahmen, bool chronischKrank,
+                                       bool regelbedarfMassgeblich, const Leistungsrecht &recht) {
+    Zuzahlungsstand z;
+    z.jahr = jahr;
+    for (const Buchung &b : buchungen) {
+        if (b.umbuchung || !b.datum.isValid() || b.datum.date().year() != jahr || b.betreuteId <= 0 ||
+            b.betreuteId != betreuteId || b.kategorie.compare(kKategorieZuzahlungen, Qt::CaseInsensitive) != 0)
+            continue;
+        z.zuzahlungen += b.ausgabe;
+        z.zuzahlungen -= b.einnahme;
+        ++z.buchungen;
+    }
+    if (!regelbedarfMassgeblich && !bruttoeinnahmen) {
+        z.grenze.fehler = QStringLiteral("Für die Belastungsgrenze fehlen die Bruttoeinnahmen des Jahres %1.").arg(jahr);
+        return z;
+    }
+    BelastungsgrenzeEingabe e;
+    e.jahr = jahr;
+    e.bruttoeinnahmen = bruttoeinnahmen.value_or(Geld());
+    e.chronischKrank = chronischKrank;
+    e.regelbedarfMassgeblich = regelbedarfMassgeblich;
+    z.grenze = BelastungsgrenzeBerechnen(e, recht);
+    return z;
+}
+
+LeistungenImBericht LeistungenImZeitraum(const QVector<Leistungstraeger> &traeger, const QVector<Bescheid> &bescheide,
+                                        int betreuteId, QDate von, QDate bis) {
+    LeistungenImBericht r;
+    const auto imZeitraumTag = [&](QDate tag) { return imZeitraum(tag, von, bis); };
+    for (const Bescheid &b : bescheide) {
+        if (b.betreuteId <= 0 || b.betreuteId != betreuteId)
+            continue;
+        Leistungstraeger t;
+        for (const Leistungstraeger &x : traeger)
+            if (x.id == b.traegerId)
+                t = x;
+        const QString name = t.name.isEmpty() ? traegerArten().at(int(t.art)) : t.name;
+        // The day the decision carries; the posting or receipt where it has none.
+        const QDate datum = b.datum.isValid() ? b.datum : b.aufgabeZurPost.isValid() ? b.aufgabeZurPost : b.zugang;
+        const bool mitZeitraum = b.zeitraumVon.isValid() || b.zeitraumBis.isValid();
+        const bool bezogen = mitZeitraum ? (!b.zeitraumVon.isValid() || !bis.isValid() || b.zeitraumVon <= bis) &&
+                                               (!b.zeitraumBis.isValid() || !von.isValid() || b.zeitraumBis >= von)
+                                         : b.betragJeMonat > Geld() && imZeitraumTag(datum);
+        if (bezogen)
+            r.leistungen.append({name, t.art, t.aktenzeichen, b.gegenstand, b.betragJeMonat, b.zeitraumVon, b.zeitraumBis,
+                                 b.datum});
+        const bool widerspruch = b.status == BescheidStatus::WiderspruchEingelegt ||
+                                 b.status == BescheidStatus::WiderspruchEntschieden;
+        const bool offenAusFrueher = b.status == BescheidStatus::WiderspruchEingelegt &&
+                                     (!datum.isValid() || !bis.isValid() || datum <= bis);
+        if (widerspruch && (imZeitraumTag(datum) || offenAusFrueher))
+            r.widersprueche.append({name, t.aktenzeichen, b.gegenstand, b.datum, b.status});
+    }
+    std::stable_sort(r.leistungen.begin(), r.leistungen.end(), [](const BezogeneLeistung &a, const BezogeneLeistung &b) {
+        return a.traeger != b.traeger ? a.traeger.localeAwareCompare(b.traeger) < 0 : a.von < b.von;
+    });
+    std::stable_sort(r.widersprueche.begin(), r.widersprueche.end(),
+                     [](const WiderspruchImZeitraum &a, const WiderspruchImZeitraum &b) {
+                         return a.traeger != b.traeger ? a.traeger.localeAwareCompare(b.traeger) < 0
+                                                       : a.bescheidVom < b.bescheidVom;
+                     });
+    return r;
 }
 
 } // namespace akte

@@ -5,7 +5,9 @@
 // source; the program ships one set (a resource).
 #include "akte/feiertage.h"
 #include "akte/fristberechnung.h"
+#include "akte/fall.h"
 #include "akte/geld.h"
+#include "akte/leistungen.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -115,5 +117,56 @@ struct Belastungsgrenze {
 
 Belastungsgrenze BelastungsgrenzeBerechnen(const BelastungsgrenzeEingabe &eingabe,
                                            const Leistungsrecht &recht = Leistungsrecht::mitgeliefert());
+
+// Whether the standard rate of level 1 counts as the ward's income in `jahr`: a decision
+// of the social welfare office or the job centre grants benefits in that year (its
+// benefit period touches the year; without a period, its date lies in it).
+bool RegelbedarfMassgeblich(const QVector<Leistungstraeger> &traeger, const QVector<Bescheid> &bescheide, int jahr);
+
+struct Zuzahlungsstand {
+    int jahr = 0;
+    Geld zuzahlungen;        // of the year in the ledger's category, refunds deducted
+    int buchungen = 0;       // how many bookings count
+    Belastungsgrenze grenze; // its `fehler` says why no limit is known
+    bool erreicht() const { return grenze.erreicht(zuzahlungen); }
+};
+
+// The co-payments ward `betreuteId` made in `jahr` (bookings of the category
+// kKategorieZuzahlungen, transfers left out, income in it as a refund) against the
+// limit. `bruttoeinnahmen` is the recorded gross income of the year; none and no
+// standard rate: no limit, and `grenze.fehler` asks for it.
+Zuzahlungsstand ZuzahlungenGegenGrenze(const QVector<Buchung> &buchungen, int betreuteId, int jahr,
+                                       std::optional<Geld> bruttoeinnahmen, bool chronischKrank,
+                                       bool regelbedarfMassgeblich,
+                                       const Leistungsrecht &recht = Leistungsrecht::mitgeliefert());
+
+// What the yearly report says of the ward's benefits: the benefits granted for the
+// period and the objections against decisions.
+struct BezogeneLeistung {
+    QString traeger; // the payer's name (its kind when it has none)
+    TraegerArt art = TraegerArt::Sonstige;
+    QString aktenzeichen, gegenstand;
+    Geld jeMonat;
+    QDate von, bis;  // the benefit period; invalid: open on that side
+    QDate bescheidVom;
+};
+
+struct WiderspruchImZeitraum {
+    QString traeger, aktenzeichen, gegenstand;
+    QDate bescheidVom;
+    BescheidStatus status = BescheidStatus::WiderspruchEingelegt; // sent or decided
+};
+
+struct LeistungenImBericht {
+    QVector<BezogeneLeistung> leistungen;
+    QVector<WiderspruchImZeitraum> widersprueche;
+};
+
+// The decisions of ward `betreuteId` for the report period `von`–`bis`: as benefits those
+// whose benefit period touches it (without a period: a monthly amount and the decision
+// dated in it); as objections those sent or decided against a decision dated in the
+// period, and those still pending against an earlier one. Ordered by payer and date.
+LeistungenImBericht LeistungenImZeitraum(const QVector<Leistungstraeger> &traeger, const QVector<Bescheid> &bescheide,
+                                        int betreuteId, QDate von, QDate bis);
 
 } // namespace akte

@@ -5,6 +5,7 @@
 #include "app/kuravioapp.h"
 #include "app/form4_schluessel.h"
 #include "app/jetztverschluesseln.h"
+#include "app/leistungentab.h"
 #include "app/uebersicht_gitter.h"
 #include "store/kontenschluessel.h"
 #include "store/buchungsbuch.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
+#include <QLabel>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -97,6 +99,12 @@ void TForm4::FormCreate() { setupSequenz(true); }
 
 void TForm4::FormShow() { setupSequenz(!gLoadAllDataAttempted); }
 
+namespace {
+void leistungsfristenImUeberblick(TForm4 *form) {
+    LeistungsfristenImUeberblickZeigen(form->findChild<QLabel *>(QStringLiteral("LabelUebersichtLeistungsfristen")));
+}
+} // namespace
+
 void TForm4::setupSequenz(bool laden) {
     if (laden)
         LoadAllData();
@@ -118,6 +126,7 @@ void TForm4::setupSequenz(bool laden) {
     BaueCdsUebersichtAusDaten();
     UebersichtGridEinrichten(DBGrid5);
     StichtagListeAktualisierenSicher(this);
+    leistungsfristenImUeberblick(this);
     stammdatenBeobachten();
 
     BuchgProtokAggregateUndFilterEinschalten();
@@ -137,6 +146,7 @@ void TForm4::UebersichtNeuAufbauen() {
         BaueCdsUebersichtAusDaten();
         UebersichtGridEinrichten(DBGrid5);
         StichtagListeAktualisierenSicher(this);
+        leistungsfristenImUeberblick(this);
     } catch (const std::exception &e) {
         messages().showError(failureText(e));
     }

@@ -2,8 +2,15 @@
 #include "leistungentab.h"
 
 #include "beschriftungen.h"
+#include "leistungsbriefe.h"
+#include "akte/kategorien.h"
+#include "platform/clock.h"
+#include "basis/apperror.h"
+#include "dienste/filedialogs.h"
+#include "dienste/services.h"
 #include "store/datamodule.h"
 #include "store/leistungen.h"
+#include "store/spalten.h"
 #include "store/verguetungsdaten.h"
 #include "tabseite.h"
 #include "ui/dbcontrols.h"
@@ -15,6 +22,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -84,7 +92,173 @@ void fristenZeigen(QLabel *label) {
     label->setText(zeilen.isEmpty() ? QStringLiteral("Keine offene Frist aus Bescheiden.") : zeilen.join('\n'));
 }
 
+// The co-payments of the current year against the limit, and what to do when it is reached.
+void zuzahlungenZeigen(QLabel *label) {
+    const int id = AktuelleBetreuteIdImFenster();
+    if (!DataModule3 || id <= 0) {
+        label->clear();
+        return;
+    }
+    const int jahr = clockNow().date().year();
+    const akte::Zuzahlungsstand z = ZuzahlungsstandLesen(*DataModule3, id, jahr);
+    const QString bisher = QStringLiteral("Zuzahlungen %1 laut Kassenbuch (Kategorie „%2“): %3.")
+                               .arg(jahr)
+                               .arg(akte::kKategorieZuzahlungen, z.zuzahlungen.textMitEuro());
+    if (!z.grenze.ok()) {
+        label->setText(bisher + QLatin1Char(' ') + z.grenze.fehler);
+        return;
+    }
+    const QString grenze = QStringLiteral("Belastungsgrenze %1 (%2 % von %3; %4).")
+                               .arg(z.grenze.grenze.textMitEuro())
+                               .arg(z.grenze.prozent)
+                               .arg(z.grenze.einkommen.textMitEuro(), z.grenze.rechtsgrundlage);
+    if (z.erreicht()) {
+        label->setText(bisher + QLatin1Char(' ') + grenze +
+                       QStringLiteral("\nDie Belastungsgrenze ist erreicht: Bitte bei der Krankenkasse die Befreiung von "
+                                      "den Zuzahlungen für den Rest des Jahres beantragen (Vorlage „Antrag auf "
+                                      "Zuzahlungsbefreiung“)."));
+        return;
+    }
+    akte::Geld rest = z.grenze.grenze;
+    rest -= z.zuzahlungen;
+    label->setText(bisher + QLatin1Char(' ') + grenze +
+                   QStringLiteral(" Bis zur Befreiung fehlen noch %1.").arg(rest.textMitEuro()));
+}
+
+// Chronically ill and the gross income for the limit, and where the co-payments stand.
+QGroupBox *zuzahlungsGruppe(DataSource *angaben, QLabel *&stand) {
+    auto *gruppe = new QGroupBox(QStringLiteral("Zuzahlungen zur Krankenversicherung"));
+    gruppe->setObjectName(QStringLiteral("GroupBoxZuzahlungen"));
+    auto *v = new QVBoxLayout(gruppe);
+    auto *felder = new QWidget;
+    QGridLayout *g = felderRaster(felder);
+    FeldInRaster(g, 0, 0, new DBEdit(angaben, QStringLiteral("Bruttoeinnahmen")), QStringLiteral("DBEditBruttoeinnahmen"),
+                 QStringLiteral("Bruttoeinnahmen im Jahr (ohne Sozialhilfe/Bürgergeld)"));
+    auto *chronisch = new DBCheckBox(QStringLiteral("chronisch krank (Belastungsgrenze 1 %)"), angaben,
+                                     QStringLiteral("ChronischKrank"));
+    chronisch->setObjectName(QStringLiteral("DBCheckBoxChronischKrank"));
+    g->addWidget(chronisch, 0, 2, 1, 2);
+    v->addWidget(felder);
+    stand = new QLabel;
+    stand->setObjectName(QStringLiteral("LabelZuzahlungen"));
+    stand->setWordWrap(true);
+    stand->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    v->addWidget(stand);
+    return gruppe;
+}
+
+void vorlagenFuellen(QComboBox *wahl) {
+    if (!wahl)
+        return;
+    const QString vorher = wahl->currentData().toString();
+    wahl->clear();
+    for (const auto &[titel, schluessel] : BriefvorlagenZurWahl())
+        wahl->addItem(titel, schluessel);
+    wahl->setCurrentIndex(std::max(0, wahl->findData(vorher)));
+}
+
+QPushButton *knopf(QHBoxLayout *zeile, const char *name, const QString &text) {
+    auto *k = new QPushButton(text);
+    k->setObjectName(QLatin1String(name));
+    zeile->addWidget(k);
+    return k;
+}
+
+// Letters from the case file: a template to the current payer, the notice of
+// appointment to everybody, the guardian's template folder and certificate.
+QGroupBox *briefGruppe(DataSource *angaben) {
+    auto *gruppe = new QGroupBox(QStringLiteral("Briefe"));
+    gruppe->setObjectName(QStringLiteral("GroupBoxLeistungsbriefe"));
+    auto *v = new QVBoxLayout(gruppe);
+    auto *zeile = new QHBoxLayout;
+    zeile->addWidget(new QLabel(QStringLiteral("Vorlage:")));
+    auto *wahl = new QComboBox;
+    wahl->setObjectName(QStringLiteral("ComboBoxBriefvorlage"));
+    vorlagenFuellen(wahl);
+    zeile->addWidget(wahl, 1);
+    QPushButton *schreiben = knopf(zeile, "ButtonBriefSchreiben", QStringLiteral("Brief an den gewählten Leistungsträger"));
+    QPushButton *ordner = knopf(zeile, "ButtonBriefvorlagenOrdner", QStringLiteral("Ordner eigener Vorlagen …"));
+    v->addLayout(zeile);
+
+    auto *zeile2 = new QHBoxLayout;
+    QPushButton *alle = knopf(zeile2, "ButtonBestellungsanzeigeAnAlle",
+                              QStringLiteral("Bestellungsanzeige an alle Leistungsträger, Banken und die Einrichtung"));
+    zeile2->addStretch(1);
+    v->addLayout(zeile2);
+
+    auto *felder = new QWidget;
+    QGridLayout *g = felderRaster(felder);
+    auto *urkunde = FeldInRaster(g, 0, 0, new DBEdit(angaben, QStringLiteral("Bestellungsurkunde")),
+                                 QStringLiteral("DBEditBestellungsurkunde"), QStringLiteral("Bestellungsurkunde (Datei)"));
+    auto *urkundeWaehlen = new QPushButton(QStringLiteral("Datei wählen …"));
+    urkundeWaehlen->setObjectName(QStringLiteral("ButtonBestellungsurkundeWaehlen"));
+    g->addWidget(urkundeWaehlen, 0, 2);
+    v->addWidget(felder);
+
+    QObject::connect(schreiben, &QPushButton::clicked, wahl,
+                     [wahl] { LeistungsbriefSchreiben(wahl->currentData().toString()); });
+    QObject::connect(alle, &QPushButton::clicked, alle, [] { BestellungsanzeigeAnAlle(); });
+    QObject::connect(ordner, &QPushButton::clicked, wahl, [wahl] {
+        const QString gewaehlt = fileDialogs().folderName(
+            {QStringLiteral("Ordner der eigenen Briefvorlagen wählen"), {}, {}, {}, BriefvorlagenOrdner()});
+        if (gewaehlt.isEmpty())
+            return;
+        try {
+            BriefvorlagenOrdnerSetzen(gewaehlt);
+        } catch (const std::exception &e) {
+            messages().showMessage(failureText(e));
+        }
+        vorlagenFuellen(wahl);
+    });
+    QObject::connect(urkundeWaehlen, &QPushButton::clicked, urkunde, [urkunde, angaben] {
+        Dataset *ds = angaben ? angaben->dataSet() : nullptr;
+        if (!ds || !ds->isActive() || AktuelleBetreuteIdImFenster() <= 0)
+            return;
+        const QString datei = fileDialogs().openFileName(
+            {QStringLiteral("Bestellungsurkunde wählen"),
+             QStringLiteral("PDF oder Bild (*.pdf *.PDF *.jpg *.jpeg *.png *.tif *.tiff);;Alle Dateien (*)"), {}, {}, {}});
+        if (datei.isEmpty())
+            return;
+        try {
+            if (ds->isEmpty())
+                ds->insert();
+            else if (ds->state() == DatasetState::Browse)
+                ds->edit();
+            ds->fieldByName(QStringLiteral("Bestellungsurkunde"))->setValue(datei);
+            ds->post();
+        } catch (const std::exception &e) {
+            messages().showMessage(failureText(e));
+        }
+    });
+    return gruppe;
+}
+
 } // namespace
+
+void LeistungsfristenImUeberblickZeigen(QLabel *label) {
+    if (!label)
+        return;
+    const TDataModule3 *m = DataModule3;
+    if (!m || !m->cdsBetreute || !m->cdsBetreute->isActive()) {
+        label->clear();
+        return;
+    }
+    const QHash<int, FristTermin> naechste =
+        NaechsteLeistungsfristen(*m, VerguetungsBundesland(*m), FolgeantragWochen(), clockNow().date());
+    QStringList zeilen;
+    const Spalten s(m->cdsBetreute);
+    const int id = s.spalte({"BetreuteID"}), vn = s.spalte({"Vorname"}), nn = s.spalte({"Nachname"});
+    m->cdsBetreute->forEachStored([&](const RowTable &t, size_t r) {
+        const auto it = naechste.constFind(Spalten::zahl(t, r, id));
+        if (it == naechste.cend())
+            return;
+        const QString name = (Spalten::text(t, r, vn).trimmed() + QLatin1Char(' ') + Spalten::text(t, r, nn).trimmed()).trimmed();
+        zeilen << QStringLiteral("%1: %2 bis %3 – %4")
+                      .arg(name, FristArtText(it->art), it->faellig.toString(QStringLiteral("dd.MM.yyyy")), it->zeitraum);
+    });
+    label->setText(zeilen.isEmpty() ? QString()
+                                    : QStringLiteral("Nächste Fristen aus Bescheiden:\n") + zeilen.join(QLatin1Char('\n')));
+}
 
 void LeistungenTabAnhaengen(QTabWidget *tabs) {
     DataSource *traeger = quelle("dsLeistungstraeger");
@@ -158,6 +332,10 @@ void LeistungenTabAnhaengen(QTabWidget *tabs) {
     fristen->setTextInteractionFlags(Qt::TextSelectableByMouse);
     bv->addWidget(fristen);
     v->addWidget(bg, 1);
+    DataSource *angaben = quelle("dsLeistungsangaben");
+    QLabel *zuzahlungen = nullptr;
+    v->addWidget(zuzahlungsGruppe(angaben, zuzahlungen));
+    v->addWidget(briefGruppe(angaben));
 
     // The choice writes the payer's key into the current decision, as typing would.
     QObject::connect(wahl, &QComboBox::activated, wahl, [wahl, bescheide](int i) {
@@ -171,12 +349,17 @@ void LeistungenTabAnhaengen(QTabWidget *tabs) {
         }
         ds->fieldByName(QStringLiteral("TraegerID"))->setValue(wahl->itemData(i).toInt());
     });
-    const auto aktualisieren = [wahl, bescheide, fristen] {
+    const auto aktualisieren = [tabs, wahl, bescheide, fristen, angaben, zuzahlungen] {
         traegerWahlFuellen(wahl, bescheide);
-        if (bescheide && bescheide->dataSet() && bescheide->dataSet()->state() == DatasetState::Browse)
+        if (bescheide && bescheide->dataSet() && bescheide->dataSet()->state() == DatasetState::Browse) {
             fristenZeigen(fristen);
+            LeistungsfristenImUeberblickZeigen(
+                tabs->window()->findChild<QLabel *>(QStringLiteral("LabelUebersichtLeistungsfristen")));
+        }
+        if (!angaben || !angaben->dataSet() || angaben->dataSet()->state() == DatasetState::Browse)
+            zuzahlungenZeigen(zuzahlungen);
     };
-    for (DataSource *q : {traeger, bescheide})
+    for (DataSource *q : {traeger, bescheide, angaben, DataModule3 ? DataModule3->dsBuchgProtok : nullptr})
         if (q)
             QObject::connect(q, &DataSource::dataChanged, wahl, aktualisieren);
     if (DataModule3 && DataModule3->dsBetreute)
@@ -185,4 +368,12 @@ void LeistungenTabAnhaengen(QTabWidget *tabs) {
 
     QScrollArea *scroll = RollbareSeite(QStringLiteral("TabSheetLeistungen"), inhalt);
     tabs->addTab(scroll, QStringLiteral("Leistungen"));
+    // Categories are assigned in the ledger's own file: the page reads the sums when shown.
+    // The guardian may have put new templates into his folder meanwhile.
+    QObject::connect(tabs, &QTabWidget::currentChanged, scroll, [tabs, scroll, aktualisieren](int i) {
+        if (tabs->widget(i) != scroll)
+            return;
+        aktualisieren();
+        vorlagenFuellen(scroll->findChild<QComboBox *>(QStringLiteral("ComboBoxBriefvorlage")));
+    });
 }

@@ -870,6 +870,12 @@ QWidget *TForm4::bauTabAufEinenBlick() {
     v->addLayout(linksZeile({nav, Button2}));
     DBGrid5 = gitter("DBGrid5", ueb, {});
     v->addWidget(DBGrid5, 1);
+    // What the decisions ask next of each ward: an objection, the next application.
+    auto *leistungsfristen = new QLabel;
+    leistungsfristen->setObjectName(QStringLiteral("LabelUebersichtLeistungsfristen"));
+    leistungsfristen->setWordWrap(true);
+    leistungsfristen->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    v->addWidget(leistungsfristen);
     return seitenRahmen("TabSheetAufEinenBlick", inhalt);
 }
 

@@ -61,14 +61,14 @@ QString inhalt(Form form, const QStringList &praefixe, const QString &stile, con
            + QStringLiteral("</office:document-content>\n");
 }
 
-void schreiben(Form form, const QString &ziel, const QString &inhaltXml) {
+void schreiben(Form form, const QString &ziel, const QString &inhaltXml, const QString &stileXml) {
     const QDateTime jetzt = clockNow();
     if (form == Form::Brief)
         OdtPaketSchreiben(ziel, QStringLiteral("Brief_ODT_") + OdtStempel17(jetzt),
                           {{QStringLiteral("META-INF/manifest.xml"), OdtManifestXml(ManifestForm::Eingerueckt, false)},
                            // An explicit A4 page: left to the office program, a desktop
                            // with an English locale would print the letter on Letter paper.
-                           {QStringLiteral("styles.xml"), BA_StylesXml()},
+                           {QStringLiteral("styles.xml"), stileXml.isEmpty() ? BA_StylesXml() : stileXml},
                            {QStringLiteral("content.xml"), inhaltXml}},
                           OdtTextForm::Utf8MitBomCrLf);
     else

@@ -32,7 +32,9 @@ enum class Form {
 // content.xml: declaration, the namespaces of `praefixe`, the automatic styles and the body.
 QString inhalt(Form form, const QStringList &praefixe, const QString &stile, const QString &koerper);
 // Writes the package with this content to `ziel` in one step, readable by the owner
-// only (the letters carry personal, bank and tax data). AppError on failure.
-void schreiben(Form form, const QString &ziel, const QString &inhaltXml);
+// only (the letters carry personal, bank and tax data). AppError on failure. A letter
+// filled from the guardian's own template keeps that template's `stileXml` (styles.xml;
+// empty: the A4 styles of the kit).
+void schreiben(Form form, const QString &ziel, const QString &inhaltXml, const QString &stileXml = {});
 
 } // namespace brief

@@ -67,6 +67,26 @@ Dataset *KontakteDataset(const TDataModule3 &modul) {
     return modul.findChild<Dataset *>(kName, Qt::FindDirectChildrenOnly);
 }
 
+void KontaktEintragen(TDataModule3 &modul, const akte::Kontakt &k) {
+    Dataset *ds = KontakteDataset(modul);
+    if (!ds || !ds->isActive())
+        throw AppError(QStringLiteral("Das Kontaktprotokoll ist nicht geöffnet."));
+    PostIfNeeded(ds);
+    ds->append();
+    try {
+        ds->fieldByName(QStringLiteral("BetreuteID"))->setValue(k.betreuteId);
+        ds->fieldByName(QStringLiteral("Zeitpunkt"))->setValue(k.zeitpunkt);
+        ds->fieldByName(QStringLiteral("Art"))->setValue(k.art);
+        ds->fieldByName(QStringLiteral("MitWem"))->setValue(k.mit);
+        ds->fieldByName(QStringLiteral("Ort"))->setValue(k.ort);
+        ds->fieldByName(QStringLiteral("Notiz"))->setValue(k.notiz);
+        ds->post();
+    } catch (...) {
+        ds->cancel();
+        throw;
+    }
+}
+
 akte::Kontakt KontaktAusSatz(const Dataset &ds) {
     akte::Kontakt k;
     if (!ds.isActive())

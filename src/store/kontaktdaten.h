@@ -17,6 +17,10 @@ void ErzeugeKontakteDataset(TDataModule3 &modul);
 // The module's contact log; null before it is created.
 Dataset *KontakteDataset(const TDataModule3 &modul);
 
+// Appends `kontakt` to the log and posts it (a record being edited is posted first).
+// AppError with the German reason when it is refused; then nothing is added.
+void KontaktEintragen(TDataModule3 &modul, const akte::Kontakt &kontakt);
+
 // The record being edited (or the current one) as a contact.
 akte::Kontakt KontaktAusSatz(const Dataset &ds);
 

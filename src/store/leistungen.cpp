@@ -3,6 +3,7 @@
 #include "datamodule.h"
 #include "einstellungen.h"
 #include "fristendaten.h"
+#include "aktenlesen.h"
 #include "spalten.h"
 #include "akte/fall.h"
 #include "akte/leistungsrecht.h"
@@ -14,6 +15,8 @@
 namespace {
 const QString kTraeger = QStringLiteral("cdsLeistungstraeger");
 const QString kBescheide = QStringLiteral("cdsBescheide");
+const QString kAngaben = QStringLiteral("cdsLeistungsangaben");
+const QString kVorlagenSchluessel = QStringLiteral("Briefvorlagen");
 const QString kWochenSchluessel = QStringLiteral("FolgeantragWochen");
 constexpr int kWochenStandard = 8;
 
@@ -55,6 +58,15 @@ void ErzeugeLeistungenDatasets(TDataModule3 &modul) {
     FeldMitDefinition(be, QStringLiteral("Status"), FieldType::String, 30);
     folgtDemBetreuten(modul, be);
     EigeneDateiImDatenordner(be);
+
+    Dataset *an = EigenesDataset(modul, kAngaben);
+    FeldMitDefinition(an, QStringLiteral("AngabeID"), FieldType::AutoInc, 0, true);
+    FeldMitDefinition(an, QStringLiteral("BetreuteID"), FieldType::Integer);
+    FeldMitDefinition(an, QStringLiteral("Bestellungsurkunde"), FieldType::String, 260);
+    FeldMitDefinition(an, QStringLiteral("ChronischKrank"), FieldType::Boolean);
+    FeldMitDefinition(an, QStringLiteral("Bruttoeinnahmen"), FieldType::Currency);
+    folgtDemBetreuten(modul, an);
+    EigeneDateiImDatenordner(an);
 }
 
 Dataset *LeistungstraegerDataset(const TDataModule3 &modul) {
@@ -62,6 +74,10 @@ Dataset *LeistungstraegerDataset(const TDataModule3 &modul) {
 }
 Dataset *BescheideDataset(const TDataModule3 &modul) {
     return modul.findChild<Dataset *>(kBescheide, Qt::FindDirectChildrenOnly);
+}
+
+Dataset *LeistungsangabenDataset(const TDataModule3 &modul) {
+    return modul.findChild<Dataset *>(kAngaben, Qt::FindDirectChildrenOnly);
 }
 
 QVector<akte::Leistungstraeger> LeistungstraegerLesen(const TDataModule3 &modul, int betreuteId) {
@@ -133,15 +149,22 @@ int FolgeantragWochen() {
 void FolgeantragWochenSetzen(int wochen) { EinstellungSetzen(kWochenSchluessel, QString::number(wochen)); }
 
 namespace {
+// A deadline of a decision and the last day it matters: the objection's end, or the
+// end of the benefit period the next application is for.
+struct LeistungsTermin {
+    FristTermin termin;
+    QDate bis;
+};
+
 // Per ward key the deadlines of its decisions, from the payers and decisions read once.
-QHash<int, QList<FristTermin>> fristenJeBetreuten(const TDataModule3 &modul, int betreuteId, const QString &land,
+QHash<int, QList<LeistungsTermin>> fristenJeBetreuten(const TDataModule3 &modul, int betreuteId, const QString &land,
                                                   int wochenVorher) {
-    QHash<int, QList<FristTermin>> jeBetreuten;
+    QHash<int, QList<LeistungsTermin>> jeBetreuten;
     QHash<int, akte::Leistungstraeger> traeger;
     for (const akte::Leistungstraeger &t : LeistungstraegerLesen(modul, betreuteId))
         traeger.insert(t.id, t);
     for (const akte::Bescheid &b : BescheideLesen(modul, betreuteId)) {
-        QList<FristTermin> &termine = jeBetreuten[b.betreuteId];
+        QList<LeistungsTermin> &termine = jeBetreuten[b.betreuteId];
         const akte::Leistungstraeger tr = traeger.value(b.traegerId);
         const QString wer = tr.name.isEmpty() ? akte::traegerArten().at(int(tr.art)) : tr.name;
         const QString worum = b.gegenstand.isEmpty() ? wer : wer + QStringLiteral(": ") + b.gegenstand;
@@ -167,7 +190,7 @@ QHash<int, QList<FristTermin>> fristenJeBetreuten(const TDataModule3 &modul, int
                 t.rechtsgrundlage = QStringLiteral("Bekanntgabe am %1 (%2); %3")
                                         .arg(f.bekanntgabe.toString(QStringLiteral("dd.MM.yyyy")),
                                              f.bekanntgabeGrundlage, grundlage);
-                termine << t;
+                termine << LeistungsTermin{t, t.faellig};
             }
         }
         if (b.zeitraumBis.isValid()) {
@@ -179,21 +202,129 @@ QHash<int, QList<FristTermin>> fristenJeBetreuten(const TDataModule3 &modul, int
                 t.zeitraum = worum + QStringLiteral(", Bewilligungszeitraum bis ") +
                              b.zeitraumBis.toString(QStringLiteral("dd.MM.yyyy"));
                 t.rechtsgrundlage = e.rechtsgrundlage;
-                termine << t;
+                termine << LeistungsTermin{t, b.zeitraumBis};
             }
         }
     }
     return jeBetreuten;
 }
+QList<FristTermin> nurTermine(const QList<LeistungsTermin> &liste) {
+    QList<FristTermin> termine;
+    for (const LeistungsTermin &t : liste)
+        termine << t.termin;
+    return termine;
+}
 } // namespace
 
 QList<FristTermin> LeistungsFristen(const TDataModule3 &modul, int betreuteId, const QString &land,
                                     int wochenVorher) {
-    return betreuteId > 0 ? fristenJeBetreuten(modul, betreuteId, land, wochenVorher).value(betreuteId)
+    return betreuteId > 0 ? nurTermine(fristenJeBetreuten(modul, betreuteId, land, wochenVorher).value(betreuteId))
                           : QList<FristTermin>();
 }
 
 QHash<int, QList<FristTermin>> LeistungsFristenAllerBetreuten(const TDataModule3 &modul, const QString &land,
                                                               int wochenVorher) {
-    return fristenJeBetreuten(modul, 0, land, wochenVorher);
+    QHash<int, QList<FristTermin>> alle;
+    const QHash<int, QList<LeistungsTermin>> je = fristenJeBetreuten(modul, 0, land, wochenVorher);
+    for (auto it = je.cbegin(); it != je.cend(); ++it)
+        alle.insert(it.key(), nurTermine(it.value()));
+    return alle;
+}
+
+QHash<int, FristTermin> NaechsteLeistungsfristen(const TDataModule3 &modul, const QString &land, int wochenVorher,
+                                                 QDate heute) {
+    QHash<int, FristTermin> naechste;
+    const QHash<int, QList<LeistungsTermin>> je = fristenJeBetreuten(modul, 0, land, wochenVorher);
+    for (auto it = je.cbegin(); it != je.cend(); ++it) {
+        if (it.key() <= 0)
+            continue;
+        for (const LeistungsTermin &t : it.value()) {
+            if (t.bis < heute)
+                continue;
+            const auto vorher = naechste.constFind(it.key());
+            if (vorher == naechste.cend() || t.termin.faellig < vorher->faellig)
+                naechste.insert(it.key(), t.termin);
+        }
+    }
+    return naechste;
+}
+
+QString BestellungsurkundeLesen(const TDataModule3 &modul, int betreuteId) {
+    QString datei;
+    const Dataset *ds = LeistungsangabenDataset(modul);
+    if (!ds || !ds->isActive() || betreuteId <= 0)
+        return datei;
+    const Spalten s(ds);
+    const int bid = s("BetreuteID"), urk = s("Bestellungsurkunde");
+    ds->forEachStored([&](const RowTable &t, size_t r) {
+        if (Spalten::zahl(t, r, bid) == betreuteId && datei.isEmpty())
+            datei = text(t, r, urk);
+    });
+    return datei;
+}
+
+QString BriefvorlagenOrdner() { return EinstellungLesen(kVorlagenSchluessel).value_or(QString()).trimmed(); }
+
+void BriefvorlagenOrdnerSetzen(const QString &ordner) { EinstellungSetzen(kVorlagenSchluessel, ordner.trimmed()); }
+
+akte::Briefempfaenger AlsEmpfaenger(const akte::Leistungstraeger &t) {
+    return {t.name.isEmpty() ? akte::traegerArten().at(int(t.art)) : t.name, t.anschrift, t.aktenzeichen};
+}
+
+QVector<akte::Briefempfaenger> BestellungsanzeigeEmpfaenger(const TDataModule3 &modul, int betreuteId) {
+    QVector<akte::Briefempfaenger> liste;
+    if (betreuteId <= 0)
+        return liste;
+    for (const akte::Leistungstraeger &t : LeistungstraegerLesen(modul, betreuteId))
+        liste << AlsEmpfaenger(t);
+    const akte::Bestand akte = AkteLesen(modul, betreuteId);
+    QStringList banken;
+    for (const akte::Konto &k : akte.konten) {
+        if (k.istHandkasse())
+            continue;
+        const QString bank = (k.bank.trimmed().isEmpty() ? k.kreditinstitut : k.bank).trimmed();
+        if (bank.isEmpty() || banken.contains(bank, Qt::CaseInsensitive))
+            continue;
+        banken << bank;
+        liste << akte::Briefempfaenger{bank, QString(), k.iban.trimmed()};
+    }
+    for (const akte::Wohnort &w : akte.wohnorte)
+        // A flat of the ward's own has no one to notify.
+        if (!w.name.trimmed().isEmpty() && w.typ.trimmed() != QLatin1String("Eigene Wohnung"))
+            liste << akte::Briefempfaenger{w.name.trimmed(),
+                                           (w.strasse.trimmed() + QLatin1Char('\n') + w.plz.trimmed() +
+                                            QLatin1Char(' ') + w.ort.trimmed()).trimmed(),
+                                           QString()};
+    return liste;
+}
+
+akte::Zuzahlungsstand ZuzahlungsstandLesen(const TDataModule3 &modul, int betreuteId, int jahr) {
+    bool chronisch = false;
+    std::optional<akte::Geld> brutto;
+    if (const Dataset *ds = LeistungsangabenDataset(modul); ds && ds->isActive() && betreuteId > 0) {
+        const Spalten s(ds);
+        const int bid = s("BetreuteID"), chr = s("ChronischKrank"), bru = s("Bruttoeinnahmen");
+        bool gefunden = false;
+        ds->forEachStored([&](const RowTable &t, size_t r) {
+            if (gefunden || Spalten::zahl(t, r, bid) != betreuteId)
+                return;
+            gefunden = true;
+            bool wahr = false;
+            chronisch = chr >= 0 && t.readBool(r, chr, wahr) && wahr;
+            double betrag = 0;
+            if (bru >= 0 && t.readDouble(r, bru, betrag))
+                brutto = akte::Geld::ausFliesskomma(betrag);
+        });
+    }
+    const bool regelbedarf = akte::RegelbedarfMassgeblich(LeistungstraegerLesen(modul, betreuteId),
+                                                          BescheideLesen(modul, betreuteId), jahr);
+    return akte::ZuzahlungenGegenGrenze(BuchungenLesen(modul, betreuteId), betreuteId, jahr, brutto, chronisch,
+                                        regelbedarf);
+}
+
+akte::LeistungenImBericht LeistungenFuerBerichtLesen(const TDataModule3 &modul, int betreuteId, QDate von, QDate bis) {
+    if (betreuteId <= 0)
+        return {};
+    return akte::LeistungenImZeitraum(LeistungstraegerLesen(modul, betreuteId), BescheideLesen(modul, betreuteId),
+                                      betreuteId, von, bis);
 }

@@ -5,6 +5,8 @@
 // 2 % / 1 % of the yearly income.
 #include "akte/leistungsrecht.h"
 
+#include "akte/kategorien.h"
+
 #include "basis/apperror.h"
 
 #include <gtest/gtest.h>
@@ -237,4 +239,123 @@ TEST(Leistungsrecht, FehlerhafteTabelleWirdAbgelehnt) {
     const Leistungsrecht &r = Leistungsrecht::mitgeliefert();
     EXPECT_EQ(r.bekanntgabeAm(d("31.12.2024"))->tageNachAufgabe, 3);
     EXPECT_EQ(r.bekanntgabeAm(d("01.01.2025"))->tageNachAufgabe, 4);
+}
+
+namespace {
+
+Buchung zuzahlung(int id, int betreute, const char *tag, qint64 ausgabeCent, qint64 einnahmeCent = 0,
+                  const QString &kategorie = kKategorieZuzahlungen, bool umbuchung = false) {
+    Buchung b;
+    b.id = id;
+    b.betreuteId = betreute;
+    b.datum = QDateTime(d(tag), QTime(10, 0));
+    b.ausgabe = Geld::ausCent(ausgabeCent);
+    b.einnahme = Geld::ausCent(einnahmeCent);
+    b.kategorie = kategorie;
+    b.umbuchung = umbuchung;
+    return b;
+}
+
+} // namespace
+
+TEST(Zuzahlungen, AusDemKassenbuchGegenDieGrenze) {
+    // Ward 1 in 2026: 50,00 + 40,00 + 55,00 paid, 10,00 refunded = 135,00. Not counted: the
+    // co-payment of 2025, the other ward's, a booking of another category and a transfer.
+    const QVector<Buchung> buch{zuzahlung(1, 1, "12.01.2026", 5000), zuzahlung(2, 1, "03.03.2026", 4000),
+                                zuzahlung(3, 1, "15.05.2026", 5500), zuzahlung(4, 1, "20.05.2026", 0, 1000),
+                                zuzahlung(5, 1, "30.12.2025", 9900), zuzahlung(6, 2, "12.01.2026", 9900),
+                                zuzahlung(7, 1, "12.01.2026", 9900, 0, "Krankheit und Pflege"),
+                                zuzahlung(8, 1, "12.01.2026", 9900, 0, kKategorieZuzahlungen, true)};
+    const struct {
+        const char *name;
+        std::optional<qint64> bruttoCent;
+        bool chronisch, sozialhilfe;
+        qint64 grenzeCent;
+        bool erreicht;
+    } faelle[] = {
+        // Social assistance: 12 × 563,00 = 6.756,00; 2 % = 135,12 (not reached by 135,00), 1 % = 67,56.
+        {"Sozialhilfe", std::nullopt, false, true, 13512, false},
+        {"Sozialhilfe chronisch krank", std::nullopt, true, true, 6756, true},
+        // The standard rate counts even where an income is recorded.
+        {"Sozialhilfe mit Rente", 2400000, false, true, 13512, false},
+        // Pension of 12.000,00 gross: 2 % = 240,00, 1 % = 120,00; 6.500,00: 1 % = 65,00.
+        {"Rente", 1200000, false, false, 24000, false},
+        {"Rente chronisch krank", 1200000, true, false, 12000, true},
+        {"kleine Rente chronisch krank", 650000, true, false, 6500, true},
+    };
+    for (const auto &f : faelle) {
+        SCOPED_TRACE(f.name);
+        const Zuzahlungsstand z = ZuzahlungenGegenGrenze(
+            buch, 1, 2026, f.bruttoCent ? std::optional<Geld>(Geld::ausCent(*f.bruttoCent)) : std::nullopt, f.chronisch,
+            f.sozialhilfe);
+        EXPECT_EQ(z.zuzahlungen, Geld::ausCent(13500));
+        EXPECT_EQ(z.buchungen, 4);
+        ASSERT_TRUE(z.grenze.ok()) << qPrintable(z.grenze.fehler);
+        EXPECT_EQ(z.grenze.grenze, Geld::ausCent(f.grenzeCent));
+        EXPECT_EQ(z.erreicht(), f.erreicht);
+    }
+    // A pension without recorded income: no limit, and the message asks for it.
+    const Zuzahlungsstand ohne = ZuzahlungenGegenGrenze(buch, 1, 2026, std::nullopt, false, false);
+    EXPECT_FALSE(ohne.erreicht());
+    EXPECT_EQ(ohne.grenze.fehler, "Für die Belastungsgrenze fehlen die Bruttoeinnahmen des Jahres 2026.");
+}
+
+TEST(Zuzahlungen, RegelbedarfNurBeiSozialhilfeOderBuergergeldImJahr) {
+    const QVector<Leistungstraeger> traeger{{1, 1, TraegerArt::Sozialamt, "Stadt", {}, {}, {}},
+                                            {2, 1, TraegerArt::Rentenversicherung, "DRV", {}, {}, {}},
+                                            {3, 1, TraegerArt::Jobcenter, "JC", {}, {}, {}}};
+    const auto bescheid = [](int traegerId, const char *datum, const char *von, const char *bis) {
+        Bescheid b;
+        b.traegerId = traegerId;
+        b.datum = d(datum);
+        b.zeitraumVon = d(von);
+        b.zeitraumBis = d(bis);
+        return b;
+    };
+    EXPECT_TRUE(RegelbedarfMassgeblich(traeger, {bescheid(1, "10.11.2025", "01.12.2025", "30.11.2026")}, 2026));
+    EXPECT_FALSE(RegelbedarfMassgeblich(traeger, {bescheid(1, "10.11.2024", "01.12.2024", "30.11.2025")}, 2026));
+    EXPECT_TRUE(RegelbedarfMassgeblich(traeger, {bescheid(3, "05.02.2026", nullptr, nullptr)}, 2026));
+    EXPECT_FALSE(RegelbedarfMassgeblich(traeger, {bescheid(2, "05.02.2026", "01.01.2026", nullptr)}, 2026));
+    EXPECT_FALSE(RegelbedarfMassgeblich(traeger, {bescheid(9, "05.02.2026", nullptr, nullptr)}, 2026));
+}
+
+TEST(LeistungenImBericht, BezogeneLeistungenUndWidersprucheDesZeitraums) {
+    const QVector<Leistungstraeger> traeger{{1, 1, TraegerArt::Sozialamt, "Stadt Köln", {}, "50-1", {}},
+                                            {2, 1, TraegerArt::Rentenversicherung, "", {}, "12 345", {}}};
+    const auto bescheid = [](int id, int ward, int traegerId, const char *datum, const char *von, const char *bis,
+                             qint64 cent, BescheidStatus status) {
+        Bescheid b;
+        b.id = id;
+        b.betreuteId = ward;
+        b.traegerId = traegerId;
+        b.datum = d(datum);
+        b.zeitraumVon = d(von);
+        b.zeitraumBis = d(bis);
+        b.gegenstand = QString("Bescheid %1").arg(id);
+        b.betragJeMonat = Geld::ausCent(cent);
+        b.status = status;
+        return b;
+    };
+    using S = BescheidStatus;
+    const QVector<Bescheid> alle{
+        bescheid(1, 1, 1, "10.11.2025", "01.12.2025", "30.11.2026", 56300, S::Angenommen),  // touches 2026
+        bescheid(2, 1, 1, "10.11.2024", "01.12.2024", "30.11.2025", 56300, S::Angenommen),  // ended before
+        bescheid(3, 1, 2, "01.03.2026", "01.03.2026", nullptr, 120000, S::WiderspruchEingelegt), // open-ended, objected
+        bescheid(4, 1, 2, "15.05.2026", nullptr, nullptr, 0, S::WiderspruchEntschieden),    // a refusal, objected
+        bescheid(5, 1, 1, "20.08.2025", nullptr, nullptr, 0, S::WiderspruchEingelegt),      // still pending from 2025
+        bescheid(6, 1, 1, "20.08.2025", nullptr, nullptr, 0, S::WiderspruchEntschieden),    // decided in 2025
+        bescheid(7, 1, 1, "02.02.2027", "01.02.2027", "31.01.2028", 56300, S::WiderspruchEingelegt), // after
+        bescheid(8, 2, 1, "10.11.2025", "01.01.2026", "31.12.2026", 56300, S::WiderspruchEingelegt), // other ward
+    };
+    const LeistungenImBericht r = LeistungenImZeitraum(traeger, alle, 1, d("01.01.2026"), d("31.12.2026"));
+    QStringList leistungen, widersprueche;
+    for (const BezogeneLeistung &l : r.leistungen)
+        leistungen << l.traeger + "|" + l.aktenzeichen + "|" + l.gegenstand + "|" + l.jeMonat.text() + "|" +
+                          l.von.toString("dd.MM.yyyy") + "–" + l.bis.toString("dd.MM.yyyy");
+    for (const WiderspruchImZeitraum &w : r.widersprueche)
+        widersprueche << w.gegenstand + "|" + bescheidStatusTexte().at(int(w.status));
+    EXPECT_EQ(leistungen, QStringList({"Rentenversicherung|12 345|Bescheid 3|1.200,00|01.03.2026–",
+                                       "Stadt Köln|50-1|Bescheid 1|563,00|01.12.2025–30.11.2026"}));
+    EXPECT_EQ(widersprueche, QStringList({"Bescheid 3|Widerspruch eingelegt", "Bescheid 4|Widerspruch entschieden",
+                                          "Bescheid 5|Widerspruch eingelegt"}));
 }

@@ -336,7 +336,7 @@ TEST_F(MainWindowTest, NamedControlsAreBoundAsTheCommandsExpect) {
 TEST_F(MainWindowTest, CheckBoxesGetTheirValuesByFieldType) {
     fenster();
     const QList<DBCheckBox *> boxen = form->findChildren<DBCheckBox *>();
-    EXPECT_EQ(boxen.size(), 3 + 23 + 1); // wards, finance, advance directive, decisions
+    EXPECT_EQ(boxen.size(), 3 + 23 + 1 + 1); // wards, finance, advance directive, decisions, co-payments
     for (DBCheckBox *box : boxen) {
         EXPECT_EQ(box->valueChecked(), "True") << box->objectName().toStdString();
         EXPECT_EQ(box->valueUnchecked(), "False") << box->objectName().toStdString();

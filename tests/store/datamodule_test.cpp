@@ -19,7 +19,8 @@ TEST_F(DataModuleTest, ComponentsInCreationOrderAndGlobalInstance) {
         "dsGerichtKennung", "cdsGerichtKennung", "dsGerichtspost", "cdsGerichtspost",
         "dsGerichtspostZusatz", "cdsGerichtspostZusatz", "dsGerichtspostEingang", "cdsGerichtspostEingang",
         "dsAufgabenkreise", "cdsAufgabenkreise",
-        "dsLeistungstraeger", "cdsLeistungstraeger", "dsBescheide", "cdsBescheide"};
+        "dsLeistungstraeger", "cdsLeistungstraeger", "dsBescheide", "cdsBescheide",
+        "dsLeistungsangaben", "cdsLeistungsangaben"};
     EXPECT_EQ(namen, erwartet);
     EXPECT_EQ(DataModule3, modul.get());
     modul.reset();

@@ -10,6 +10,8 @@
 #include "store/fristenkalender.h"
 #include "store/fristenliste.h"
 #include "store/verguetungsdaten.h"
+#include "store/buchungszuordnung.h"
+#include "akte/kategorien.h"
 #include "testsupport.h"
 #include "fakeservices.h"
 
@@ -153,10 +155,15 @@ TEST_F(Leistungen, NextPeriodReminderWeeksBeforeTheEndAndNothingAfterTheOfficeEn
 
 TEST_F(Leistungen, PayersAndDecisionsSurviveARestartInFilesOfTheirOwn) {
     bescheid("Jobcenter", "16.01.2026", "23.01.2026", false, "Widerspruch eingelegt", "31.12.2026");
+    setzeSaetze(LeistungsangabenDataset(*modul),
+                {{{"AngabeID", 1}, {"BetreuteID", 1}, {"Bestellungsurkunde", "/akten/urkunde.pdf"},
+                  {"ChronischKrank", true}}});
     SaveAllData();
-    EXPECT_TRUE(QFileInfo::exists(programm + "/DATA/cdsLeistungstraeger.xml"));
-    EXPECT_TRUE(QFileInfo::exists(programm + "/DATA/cdsBescheide.xml"));
+    for (const char *datei : {"cdsLeistungstraeger.xml", "cdsBescheide.xml", "cdsLeistungsangaben.xml"})
+        EXPECT_TRUE(QFileInfo::exists(programm + "/DATA/" + datei)) << datei;
     neuStarten();
+    EXPECT_EQ(BestellungsurkundeLesen(*modul, 1), "/akten/urkunde.pdf");
+    EXPECT_TRUE(BestellungsurkundeLesen(*modul, 2).isEmpty());
     const QVector<akte::Leistungstraeger> t = LeistungstraegerLesen(*modul, 1);
     ASSERT_EQ(t.size(), 1);
     EXPECT_EQ(t[0].art, akte::TraegerArt::Jobcenter);
@@ -189,4 +196,112 @@ TEST_F(Leistungen, TheObjectionInTheStartReminderAndTheCalendarFile) {
     // Objected to: gone from both.
     bescheid("Sozialamt", "16.01.2026", nullptr, true, "Widerspruch eingelegt");
     EXPECT_TRUE(FristHinweisZeilen(heute).filter("Widerspruchsfrist").isEmpty());
+}
+
+TEST_F(Leistungen, NoticeGoesToPayersEachBankOnceAndTheHomeNotTheOwnFlat) {
+    bescheid("Sozialamt", "16.01.2026", nullptr, true);
+    setzeSaetze(modul->cdsKonten, {{{"KontoID", 1}, {"BetreuteID", 1}, {"KontoArt", "Girokonto"},
+                                    {"Kreditinstitut", "Sparkasse KölnBonn"}, {"IBAN", "DE02370501980001802057"}},
+                                   {{"KontoID", 2}, {"BetreuteID", 1}, {"KontoArt", "Sparkonto"},
+                                    {"Kreditinstitut", "Sparkasse KölnBonn"}, {"IBAN", "DE02370501980001802058"}},
+                                   {{"KontoID", 3}, {"BetreuteID", 1}, {"KontoArt", "Handkasse"}, {"Kreditinstitut", "Bargeld"}},
+                                   {{"KontoID", 4}, {"BetreuteID", 2}, {"KontoArt", "Girokonto"}, {"Kreditinstitut", "Fremde Bank"}}});
+    setzeSaetze(modul->cdsEinrichtung, {{{"EinrichtungsID", 1}, {"BetreuteID", 1}, {"Name", "Haus Rheinblick"},
+                                         {"Typ", "Alten- und Pflegeheim"}, {"Strasse", "Uferweg 3"}, {"PLZ", "50667"},
+                                         {"Ort", "Köln"}},
+                                        {{"EinrichtungsID", 2}, {"BetreuteID", 1}, {"Name", "Wohnung Albers"},
+                                         {"Typ", "Eigene Wohnung"}}});
+    QStringList an;
+    for (const akte::Briefempfaenger &e : BestellungsanzeigeEmpfaenger(*modul, 1))
+        an << e.name + "|" + e.anschrift + "|" + e.aktenzeichen;
+    EXPECT_EQ(an, QStringList({"Stadt Köln||50-123", "Sparkasse KölnBonn||DE02370501980001802057",
+                               "Haus Rheinblick|Uferweg 3\n50667 Köln|"}));
+    EXPECT_TRUE(BestellungsanzeigeEmpfaenger(*modul, 0).isEmpty());
+}
+
+TEST_F(Leistungen, CoPaymentLimitFromTheLedgerOnSocialAssistanceAndWithAPension) {
+    // Ward 1 lives on social assistance (decision for 12/2025–11/2026), ward 2 on a pension
+    // of 15.000,00 gross and chronically ill. Both paid 70,00 + 30,00 in 2026.
+    setzeSaetze(modul->cdsBetreute, {{{"BetreuteID", 1}, {"Vorname", "Anna"}, {"Nachname", "Albers"}},
+                                     {{"BetreuteID", 2}, {"Vorname", "Bernd"}, {"Nachname", "Brandt"}}});
+    setzeSaetze(LeistungstraegerDataset(*modul), {{{"TraegerID", 5}, {"BetreuteID", 1}, {"Art", "Sozialamt"}},
+                                                  {{"TraegerID", 6}, {"BetreuteID", 2}, {"Art", "Rentenversicherung"}}});
+    setzeSaetze(BescheideDataset(*modul),
+                {{{"BescheidID", 1}, {"BetreuteID", 1}, {"TraegerID", 5}, {"ZeitraumVon", d("01.12.2025")},
+                  {"ZeitraumBis", d("30.11.2026")}},
+                 {{"BescheidID", 2}, {"BetreuteID", 2}, {"TraegerID", 6}, {"ZeitraumVon", d("01.01.2026")}}});
+    setzeSaetze(LeistungsangabenDataset(*modul),
+                {{{"AngabeID", 1}, {"BetreuteID", 2}, {"ChronischKrank", true}, {"Bruttoeinnahmen", 15000.0}}});
+    QList<QVariantMap> buchungen, zuordnung;
+    int id = 0;
+    for (int ward : {1, 2})
+        for (double betrag : {70.0, 30.0}) {
+            ++id;
+            buchungen.append({{"ID", id}, {"RechnungID", ward}, {"Datum", QDateTime(QDate(2026, 2, id), {})},
+                              {"Ausgabe", betrag}});
+            zuordnung.append({{"ZuordnungID", id}, {"BuchungID", id}, {"Kategorie", akte::kKategorieZuzahlungen}});
+        }
+    setzeSaetze(modul->cdsBuchgProtok, buchungen);
+    setzeSaetze(BuchungsZuordnungDataset(*modul), zuordnung);
+
+    // 2 % of 12 × 563,00 = 135,12: not reached by 100,00.
+    const akte::Zuzahlungsstand sozial = ZuzahlungsstandLesen(*modul, 1, 2026);
+    EXPECT_EQ(sozial.zuzahlungen, akte::Geld::ausCent(10000));
+    ASSERT_TRUE(sozial.grenze.ok()) << qPrintable(sozial.grenze.fehler);
+    EXPECT_EQ(sozial.grenze.grenze, akte::Geld::ausCent(13512));
+    EXPECT_FALSE(sozial.erreicht());
+    EXPECT_TRUE(sozial.grenze.rechtsgrundlage.contains("§ 62 Abs. 2 SGB V"));
+    // 1 % of 15.000,00 = 150,00: not reached either. In 2024 no decision granted social assistance and no income is recorded.
+    const akte::Zuzahlungsstand rente = ZuzahlungsstandLesen(*modul, 2, 2026);
+    EXPECT_EQ(rente.zuzahlungen, akte::Geld::ausCent(10000));
+    EXPECT_EQ(rente.grenze.grenze, akte::Geld::ausCent(15000));
+    EXPECT_EQ(rente.grenze.prozent, 1);
+    EXPECT_FALSE(rente.erreicht());
+    EXPECT_FALSE(ZuzahlungsstandLesen(*modul, 1, 2024).grenze.ok());
+
+    // A further 50,00 of the pensioner reaches his limit.
+    buchungen.append({{"ID", 9}, {"RechnungID", 2}, {"Datum", QDateTime(QDate(2026, 6, 1), {})}, {"Ausgabe", 50.0}});
+    zuordnung.append({{"ZuordnungID", 9}, {"BuchungID", 9}, {"Kategorie", akte::kKategorieZuzahlungen}});
+    setzeSaetze(modul->cdsBuchgProtok, buchungen);
+    setzeSaetze(BuchungsZuordnungDataset(*modul), zuordnung);
+    EXPECT_TRUE(ZuzahlungsstandLesen(*modul, 2, 2026).erreicht());
+}
+
+TEST_F(Leistungen, NextDeadlineForTheOverviewAndTheBenefitsForTheReport) {
+    VerguetungsBundeslandSetzen(*modul, "NW");
+    // Objection until Fri 20.02.2026; the period ends Thu 31.12.2026, reminder Thu 05.11.2026.
+    bescheid("Sozialamt", "16.01.2026", nullptr, true, "offen", "31.12.2026");
+    const struct {
+        const char *heute, *faellig;
+        FristArt art;
+    } faelle[] = {{"10.02.2026", "20.02.2026", FristArt::Widerspruch},
+                  {"20.02.2026", "20.02.2026", FristArt::Widerspruch},
+                  {"21.02.2026", "05.11.2026", FristArt::Folgeantrag},
+                  {"31.12.2026", "05.11.2026", FristArt::Folgeantrag},
+                  {"01.01.2027", nullptr, FristArt::Folgeantrag}};
+    for (const auto &f : faelle) {
+        SCOPED_TRACE(f.heute);
+        const QHash<int, FristTermin> n = NaechsteLeistungsfristen(*modul, "NW", FolgeantragWochen(), d(f.heute));
+        if (!f.faellig) {
+            EXPECT_TRUE(n.isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(n.contains(1));
+        EXPECT_EQ(n[1].faellig, d(f.faellig));
+        EXPECT_EQ(n[1].art, f.art);
+    }
+
+    // The report of 2026 lists the benefit; once objected to, the objection too.
+    akte::LeistungenImBericht r = LeistungenFuerBerichtLesen(*modul, 1, d("01.01.2026"), d("31.12.2026"));
+    ASSERT_EQ(r.leistungen.size(), 1);
+    EXPECT_EQ(r.leistungen[0].traeger, "Stadt Köln");
+    EXPECT_EQ(r.leistungen[0].aktenzeichen, "50-123");
+    EXPECT_EQ(r.leistungen[0].jeMonat, akte::Geld::ausCent(56300));
+    EXPECT_TRUE(r.widersprueche.isEmpty());
+    bescheid("Sozialamt", "16.01.2026", nullptr, true, "Widerspruch eingelegt", "31.12.2026");
+    r = LeistungenFuerBerichtLesen(*modul, 1, d("01.01.2026"), d("31.12.2026"));
+    ASSERT_EQ(r.widersprueche.size(), 1);
+    EXPECT_EQ(r.widersprueche[0].gegenstand, "Grundsicherung");
+    EXPECT_TRUE(LeistungenFuerBerichtLesen(*modul, 1, d("01.01.2027"), d("31.12.2027")).leistungen.isEmpty());
+    EXPECT_TRUE(LeistungenFuerBerichtLesen(*modul, 0, d("01.01.2026"), d("31.12.2026")).leistungen.isEmpty());
 }
