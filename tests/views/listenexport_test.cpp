@@ -276,6 +276,12 @@ TEST_F(Listenexport, CommandWritesIntoOdtOpensAndReports) {
 }
 
 TEST_F(Listenexport, CommandFailuresAreShownAndLeaveNothingBehind) {
+    // The command shows nothing itself: the text comes back with no list.
+    const ListenErgebnis ohneGitter = ListeAusdrucken(nullptr);
+    EXPECT_TRUE(ohneGitter.pfad.isEmpty());
+    EXPECT_EQ(ohneGitter.meldung, "Die Übersicht der Betreuten wurde nicht gefunden.");
+    EXPECT_TRUE(meldungen.log.isEmpty());
+
     drucken(nullptr);
     EXPECT_EQ(gemeldet, QStringList{"Die Übersicht der Betreuten wurde nicht gefunden."});
 
