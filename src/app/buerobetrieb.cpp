@@ -88,29 +88,6 @@ QString KonfliktText(const buero::Konflikt &k) {
 
 namespace {
 
-// For its scope, the notices and failures of the loading are kept instead of shown;
-// questions still reach the user.
-class LadeFehlerSammeln final : public MessageService {
-public:
-    explicit LadeFehlerSammeln(QStringList &ziel) : m_ziel(ziel), m_vorher(messages()) { setMessageService(this); }
-    ~LadeFehlerSammeln() override { setMessageService(&m_vorher); }
-    LadeFehlerSammeln(const LadeFehlerSammeln &) = delete;
-    LadeFehlerSammeln &operator=(const LadeFehlerSammeln &) = delete;
-
-    void showMessage(const QString &text) override { m_ziel << text; }
-    void showError(const QString &text) override { m_ziel << text; }
-    void showBox(const QString &caption, const QString &text, MsgIcon icon, bool topMost) override {
-        m_vorher.showBox(caption, text, icon, topMost);
-    }
-    bool askYesNo(const QString &caption, const QString &text, MsgIcon icon) override {
-        return m_vorher.askYesNo(caption, text, icon);
-    }
-
-private:
-    QStringList &m_ziel;
-    MessageService &m_vorher;
-};
-
 // The layout below `wurzel` that holds `w` directly.
 QBoxLayout *layoutMit(QLayout *wurzel, QWidget *w) {
     if (!wurzel)
@@ -192,15 +169,14 @@ bool BuerobetriebStarten(TForm4 *form) {
         b.setzeKonfliktMelder([form = QPointer<TForm4>(form)](const buero::Konflikt &k) {
             QTimer::singleShot(0, form, [text = KonfliktText(k)] { messages().showMessage(text); });
         });
+        b.setzeLesefehlerMelder([form = QPointer<TForm4>(form)](const QString &text) {
+            QTimer::singleShot(0, form, [text] { messages().showMessage(text); });
+        });
         SetzeDatenhaltung(std::move(haltung));
         gewechselt = true;
         // A table that does not load would leave the data folder's rows in its place,
         // never posted: the start counts that as failed.
-        QStringList ladeFehler;
-        {
-            const LadeFehlerSammeln sammeln(ladeFehler);
-            b.ladeAlles();
-        }
+        const QStringList ladeFehler = b.ladeAlles();
         if (!ladeFehler.isEmpty())
             throw AppError(ladeFehler.join(QLatin1Char('\n')));
         gLoadAllDataAttempted = true;
@@ -295,7 +271,7 @@ void InBuerodatenbankUebertragenClick() {
         return;
     // The folder and the office get the same data: what is in memory is stored first.
     QStringList fehler;
-    if (!AktiveDatenhaltung().speichereAlles(&fehler)) {
+    if (!AktiveDatenhaltung().speichereAlles(fehler)) {
         messages().showMessage(QStringLiteral("Es wurde nichts übertragen: Der Datenordner konnte nicht gespeichert werden:\n\n") +
                                fehler.join(QLatin1Char('\n')));
         return;

@@ -206,7 +206,12 @@ void TForm1::Button1Click() {
     }
 
     const bool ersterStart = KeinLoginGespeichert();
-    const LoginErgebnis ergebnis = LoginVersuch(benutzer, passwort);
+    const LoginAntwort antwort = LoginVersuch(benutzer, passwort, [](const QString &frage, MsgIcon icon) {
+        return messages().askYesNo(kAppTitle, frage, icon);
+    });
+    for (const QString &text : antwort.meldungen)
+        messages().showMessage(text);
+    const LoginErgebnis ergebnis = antwort.ergebnis;
     if (ersterStart && !KeinLoginGespeichert()) {
         // The first login was just stored: the password typed once more confirms it.
         ErsterStartHinweisAktualisieren();
@@ -260,6 +265,12 @@ void TForm1::SpeichereText(QStringList *list, const QString &text) { ::Speichere
 
 void TForm1::Button2Click() { AnwendungBeenden(); }
 
-void TForm1::PruefeGeburtstag() { ::PruefeGeburtstag(); }
+void TForm1::PruefeGeburtstag() {
+    if (const QString text = ::PruefeGeburtstag(); !text.isEmpty())
+        messages().showMessage(text);
+}
 
-void TForm1::PruefeStichtag() { ::PruefeStichtag(); }
+void TForm1::PruefeStichtag() {
+    for (const QString &text : ::PruefeStichtag())
+        messages().showMessage(text);
+}

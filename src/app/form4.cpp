@@ -281,7 +281,7 @@ void TForm4::ProgrammBeenden() {
     gProgrammBeendenLaeuft = true;
     m_ruheTimer->stop();
     QStringList fehler;
-    const bool gespeichert = AktiveDatenhaltung().speichereAlles(&fehler);
+    const bool gespeichert = AktiveDatenhaltung().speichereAlles(fehler);
     // In the office mode nothing unposted is given up: it is saved somewhere first.
     if (AktiveBueroDatenhaltung() && !BueroEndeSichern(gespeichert, fehler)) {
         gProgrammBeendenLaeuft = false;
@@ -312,7 +312,7 @@ void TForm4::EndeOhneFrage() {
     if (isVisible()) {
         commitPendingEdits();
         QStringList fehler; // no one is there to answer; the end goes on
-        BueroEndeOhneFrageSichern(AktiveDatenhaltung().speichereAlles(&fehler));
+        BueroEndeOhneFrageSichern(AktiveDatenhaltung().speichereAlles(fehler));
     }
     m_endeFreigegeben = true;
     AnwendungBeenden();
@@ -369,7 +369,7 @@ void TForm4::AutoSpeichern() {
     QStringList fehler;
     // The office's rows never go into the local data folder.
     if (AktiveBueroDatenhaltung())
-        AktiveDatenhaltung().speichereAlles(&fehler);
+        AktiveDatenhaltung().speichereAlles(fehler);
     else
         fehler = SpeichereGeaenderteDaten();
     m_autoSpeichernLaeuft = false;
@@ -394,7 +394,8 @@ QString TForm4::DataDir() { return ::DataDir(); }
 
 void TForm4::LoadAllData() {
     setzeKontenBeimLadenNummeriert(0);
-    AktiveDatenhaltung().ladeAlles();
+    for (const QString &text : AktiveDatenhaltung().ladeAlles())
+        messages().showMessage(text);
     // Accounts of older versions had no key; bookings can be put on them only with one.
     if (const int n = KontenBeimLadenNummeriert(); n > 0)
         messages().showMessage(
@@ -413,7 +414,13 @@ void TForm4::LoadAllData() {
             messages().showMessage(kassen.join(QStringLiteral("\n\n")));
 }
 
-bool TForm4::SaveAllData() { return AktiveDatenhaltung().speichereAlles(); }
+bool TForm4::SaveAllData() {
+    QStringList fehler;
+    const bool gespeichert = AktiveDatenhaltung().speichereAlles(fehler);
+    for (const QString &text : std::as_const(fehler))
+        messages().showMessage(text);
+    return gespeichert;
+}
 
 void TForm4::PostIfNeeded(Dataset *dataset) { ::PostIfNeeded(dataset); }
 

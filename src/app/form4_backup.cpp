@@ -5,6 +5,7 @@
 #include "basis/apperror.h"
 #include "store/datafiles.h"
 #include "ui/dbcontrols.h"
+#include "dienste/filedialogs.h"
 #include "dienste/services.h"
 #include "views/xmlbackup.h"
 
@@ -15,7 +16,8 @@ void TForm4::XMLBackup1Click() {
         return;
     }
     try {
-        XMLBackupErstellen();
+        if (const QString text = XMLBackupErstellen(XmlBackupZielErfragen); !text.isEmpty())
+            messages().showMessage(text);
     } catch (const std::exception &e) {
         messages().showError(failureText(e));
     }
@@ -30,16 +32,25 @@ void TForm4::XMLRestore1Click() {
     // What is typed into a control belongs to the data saved before the swap.
     if (!commitPendingEdits())
         return;
+    const QString archiv = fileDialogs().openFileName(RestoreArchivAnfrage());
+    if (archiv.isEmpty())
+        return;
     RestoreSchritte schritte = StandardRestoreSchritte();
+    // The window's loading tells what it found itself.
     schritte.laden = [this] {
         gLoadAllDataAttempted = false;
         LoadAllData();
+        return QStringList();
     };
     // The same set-up as after loading at start, so that every view follows the
     // restored data (and the rolled-back data after a failure).
     schritte.einrichten = [this] { setupSequenz(false); };
     try {
-        XMLBackupWiederherstellen(schritte);
+        const QStringList meldungen = XMLBackupWiederherstellen(schritte, archiv, [](const QString &frage) {
+            return messages().askYesNo(kRestoreTitel, frage, MsgIcon::Warning);
+        });
+        for (const QString &text : meldungen)
+            messages().showMessage(text);
     } catch (const std::exception &e) {
         messages().showError(failureText(e));
     }

@@ -28,7 +28,17 @@ void TForm4::ButtonRechLegungBerechnenClick() {
     if (!commitPendingEdits())
         return;
     try {
-        if (const std::optional<EndbestandErgebnis> e = EndbestandBerechnenUndSpeichern()) {
+        const std::optional<EndbestandErgebnis> e = BerechneRechLegung();
+        // Every dataset is saved after the computation; each failure is told.
+        QStringList fehler;
+        try {
+            ::SaveAllData(&fehler);
+        } catch (const std::exception &ex) {
+            fehler << failureText(ex);
+        }
+        for (const QString &text : std::as_const(fehler))
+            messages().showMessage(text);
+        if (e) {
             if (EditEndbestand)
                 EditEndbestand->setText(e->Endbestand.textMitEuro());
             messages().showMessage(e->Zusammenfassung);
@@ -111,7 +121,10 @@ void TForm4::ButtonAusBuchungenClick() {
         if (!messages().askYesNo(titel, text))
             return;
         UebernahmeAusfuehren(*DataModule3, betreuteId, u);
-        SaveAllData(); // reports its own failures per dataset
+        QStringList fehler;
+        ::SaveAllData(&fehler);
+        for (const QString &text : std::as_const(fehler))
+            messages().showMessage(text);
     } catch (const std::exception &e) {
         messages().showError(failureText(e));
     }

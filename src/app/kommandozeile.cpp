@@ -46,7 +46,8 @@ int Selbsttest(int argc, char **argv) {
     int datensaetze = 0;
     {
         TDataModule3 modul;
-        LoadAllData();
+        for (const QString &text : LoadAllData())
+            meldungen.showMessage(text);
         for (QObject *kind : modul.children())
             if (auto *dataset = qobject_cast<Dataset *>(kind)) {
                 // A file that did not load is told as a message; it fails the test all the same.

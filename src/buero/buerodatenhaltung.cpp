@@ -3,7 +3,6 @@
 #include "bueroschluessel.h"
 #include "dataset/datapacket.h"
 #include "dataset/dataset.h"
-#include "dienste/services.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"
 #include "store/geschuetztspeichern.h"
@@ -207,7 +206,8 @@ QVector<QVariant> BueroDatenhaltung::geoeffnet(const Tabelle &t, QVector<QVarian
     return werte;
 }
 
-void BueroDatenhaltung::ladeAlles() {
+QStringList BueroDatenhaltung::ladeAlles() {
+    QStringList meldungen;
     m_stand.clear();
     QString jetzt = QStringLiteral("-infinity");
     try {
@@ -256,14 +256,14 @@ void BueroDatenhaltung::ladeAlles() {
             m_stand[ds] = std::move(stand);
             bindeAn(ds);
         } catch (const std::exception &e) {
-            messages().showMessage(QStringLiteral("Fehler beim Laden von ") + ds->name() + QStringLiteral(": ") + failureText(e));
+            meldungen << QStringLiteral("Fehler beim Laden von ") + ds->name() + QStringLiteral(": ") + failureText(e);
         }
     }
     if (!fehlende.isEmpty())
-        messages().showMessage(QStringLiteral("Die Bürodatenbank ist älter als dieses Programm: ihr fehlen die Tabellen für %1. "
-                                              "Bitte lassen Sie die Verwaltung „kuravio-buero einrichten“ als Superuser des Servers "
-                                              "auf dieser Datenbank ausführen; das ergänzt sie, ohne Einträge zu ändern.")
-                                   .arg(fehlende.join(QStringLiteral(", "))));
+        meldungen << QStringLiteral("Die Bürodatenbank ist älter als dieses Programm: ihr fehlen die Tabellen für %1. "
+                                    "Bitte lassen Sie die Verwaltung „kuravio-buero einrichten“ als Superuser des Servers "
+                                    "auf dieser Datenbank ausführen; das ergänzt sie, ohne Einträge zu ändern.")
+                         .arg(fehlende.join(QStringLiteral(", ")));
     if (!m_waechter) {
         m_waechter = std::make_unique<BueroWaechter>(*m_verbindung);
         QObject::connect(m_waechter.get(), &BueroWaechter::geaendert, m_waechter.get(),
@@ -277,6 +277,7 @@ void BueroDatenhaltung::ladeAlles() {
             },
             Qt::QueuedConnection);
     }
+    return meldungen;
 }
 
 void BueroDatenhaltung::bindeAn(Dataset *ds) {
@@ -702,7 +703,9 @@ void BueroDatenhaltung::holeAenderungen(const QStringList &tabellen) {
                 spaeter();
                 return;
             }
-            messages().showMessage(QStringLiteral("Fehler beim Lesen der Änderungen von ") + ds->name() + QStringLiteral(": ") + failureText(e));
+            if (m_lesefehlerMelder)
+                m_lesefehlerMelder(QStringLiteral("Fehler beim Lesen der Änderungen von ") + ds->name() + QStringLiteral(": ") +
+                                   failureText(e));
         }
     }
     welche = offen;
@@ -766,7 +769,7 @@ QString BueroDatenhaltung::speichere(Dataset *ds, Stand &stand) {
     return fehler.join(QLatin1Char('\n'));
 }
 
-bool BueroDatenhaltung::speichereAlles(QStringList *fehler) {
+bool BueroDatenhaltung::speichereAlles(QStringList &fehler) {
     m_konflikte.clear();
     QStringList alle;
     // What is being typed is posted first (and so sent, or held). A posting the server
@@ -803,11 +806,7 @@ bool BueroDatenhaltung::speichereAlles(QStringList *fehler) {
             }
         }
     }
-    if (!fehler)
-        for (const QString &f : alle)
-            messages().showMessage(f);
-    else
-        *fehler += alle;
+    fehler += alle;
     return alle.isEmpty();
 }
 

@@ -43,8 +43,8 @@ public:
     ~BueroDatenhaltung() override;
 
     QString bezeichnung() const override;
-    void ladeAlles() override;
-    bool speichereAlles(QStringList *fehler = nullptr) override;
+    QStringList ladeAlles() override;
+    bool speichereAlles(QStringList &fehler) override;
 
     // Writes every dataset of the module, as it is in memory, into a new folder below
     // the base folder's "Wiederherstellung" (owner-only, sensitive values protected as
@@ -63,6 +63,9 @@ public:
     // deleted the record meanwhile; the dataset already shows the server's values
     // then. The windows show it to the user; nothing below them asks anything.
     void setzeKonfliktMelder(std::function<void(const Konflikt &)> melder) { m_melder = std::move(melder); }
+    // Told of a dataset whose changes could not be read when they were fetched by
+    // themselves (on the watcher's notices); the windows show the text.
+    void setzeLesefehlerMelder(std::function<void(const QString &)> melder) { m_lesefehlerMelder = std::move(melder); }
     // The watcher of this keeping's connection (change notices, loss and return of
     // the server); null before the first load.
     BueroWaechter *waechter() const { return m_waechter.get(); }
@@ -133,6 +136,7 @@ private:
     QList<QPointer<Dataset>> m_gebunden;
     QList<Konflikt> m_konflikte;
     std::function<void(const Konflikt &)> m_melder;
+    std::function<void(const QString &)> m_lesefehlerMelder;
     std::unique_ptr<BueroWaechter> m_waechter;
     QList<Ausstehend> m_ausstehend;
     qint64 m_vorlaeufig = 0; // keys of records made while the server is lost: -1, -2, ...

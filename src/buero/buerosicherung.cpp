@@ -7,7 +7,6 @@
 #include "protect/protect.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"
-#include "views/xmlbackup.h"
 
 #include <QDir>
 #include <QFileInfo>

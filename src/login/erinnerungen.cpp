@@ -4,7 +4,6 @@
 #include "store/datafiles.h"
 #include "store/datamodule.h"
 #include "store/fristenliste.h"
-#include "dienste/services.h"
 
 #include <QFileInfo>
 
@@ -37,16 +36,16 @@ QString meldungsText(const QString &kopf, const QStringList &zeilen) {
 
 // The key-date message; the statutory deadlines of the wards and of the guardian follow
 // the court's key dates in it, under a heading of their own.
-void zeigeStichtagHinweise(QStringList zeilen) {
+QStringList stichtagHinweise(QStringList zeilen) {
     const QStringList fristen = FristHinweisZeilen(clockToday());
     if (!fristen.isEmpty()) {
         if (!zeilen.isEmpty())
             zeilen << QString();
         zeilen << QStringLiteral("Gesetzliche Fristen:") << fristen;
     }
-    if (!zeilen.isEmpty())
-        messages().showMessage(meldungsText(
-            QStringLiteral("Stichtag-Hinweise der nächsten 30 Tage und Überfälliges:\n\n"), zeilen));
+    if (zeilen.isEmpty())
+        return {};
+    return {meldungsText(QStringLiteral("Stichtag-Hinweise der nächsten 30 Tage und Überfälliges:\n\n"), zeilen)};
 }
 
 // The last component of a stored file name, whichever separator it uses.
@@ -158,9 +157,9 @@ QString NameFuerBetreuteID(Dataset *dataset, int betreuteId) {
     return QStringLiteral("BetreuteID ") + QString::number(betreuteId);
 }
 
-void PruefeGeburtstag() {
+QString PruefeGeburtstag() {
     if (!DataModule3 || !DataModule3->cdsBetreute || !DataModule3->cdsBetreute->isActive())
-        return;
+        return {};
     const std::unique_ptr<Dataset> betreute = gespeicherteBetreute(DataModule3->cdsBetreute);
     Dataset *ds = betreute.get();
 
@@ -196,13 +195,14 @@ void PruefeGeburtstag() {
         }
     }
 
-    if (!zeilen.isEmpty())
-        messages().showMessage(meldungsText(QStringLiteral("Geburtstag-Hinweise der nächsten 3 Tage:\n\n"), zeilen));
+    if (zeilen.isEmpty())
+        return {};
+    return meldungsText(QStringLiteral("Geburtstag-Hinweise der nächsten 3 Tage:\n\n"), zeilen);
 }
 
-void PruefeStichtag() {
+QStringList PruefeStichtag() {
     if (!DataModule3)
-        return;
+        return {};
 
     const QString basis = PortableDataDir();
     QStringList kandidaten;
@@ -231,21 +231,17 @@ void PruefeStichtag() {
         // A data folder without saved wards never held court records either (first
         // start): nothing is missing, so nothing is reported.
         if (!GespeicherteBetreuteDa(basis))
-            return;
-        messages().showMessage(
-            QStringLiteral("Stichtag-Pruefung: cdsAmtsgericht.xml wurde im DATA-Ordner nicht gefunden."));
-        zeigeStichtagHinweise({});
-        return;
+            return {};
+        return QStringList{QStringLiteral("Stichtag-Pruefung: cdsAmtsgericht.xml wurde im DATA-Ordner nicht gefunden.")} +
+               stichtagHinweise({});
     }
 
     // A dataset of its own: the reminder sees the court data as last saved, and the
     // court dataset in memory is not moved.
     Dataset gerichte;
     gerichte.loadFromFile(datei);
-    if (gerichte.isEmpty()) {
-        zeigeStichtagHinweise({});
-        return;
-    }
+    if (gerichte.isEmpty())
+        return stichtagHinweise({});
 
     std::unique_ptr<Dataset> kopie;
     if (const Dataset *inMemory = DataModule3->cdsBetreute; inMemory && inMemory->isActive())
@@ -280,5 +276,5 @@ void PruefeStichtag() {
         }
     }
 
-    zeigeStichtagHinweise(zeilen);
+    return stichtagHinweise(zeilen);
 }

@@ -27,7 +27,10 @@ QString NameAusBetreuteDataset(Dataset *dataset);
 // The name of the ward with that key; moves the dataset's cursor (the caller restores it).
 QString NameFuerBetreuteID(Dataset *dataset, int betreuteId);
 
-// The birthday reminder (login window, after the hand-over to the main window).
-void PruefeGeburtstag();
+// The birthday reminder (login window, after the hand-over to the main window): the
+// text the window shows, empty when no birthday is near.
+QString PruefeGeburtstag();
 // The key-date reminder; reads the court data as last saved from the data folder.
-void PruefeStichtag();
+// The texts the window shows in turn (a missing court file, then the key dates and
+// deadlines); none when there is nothing to remind of.
+QStringList PruefeStichtag();

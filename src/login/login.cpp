@@ -298,7 +298,8 @@ bool LoginReparaturMoeglich() {
     return true;
 }
 
-bool FrageLoginReparatur(const QString &user, const QString &password, const QString &reason) {
+bool FrageLoginReparatur(const QString &user, const QString &password, const QString &reason, const JaNeinFrage &fragen,
+                         QStringList &meldungen) {
     // A login that works on this computer is never replaced from the login window:
     // a wrong password is just a wrong password.
     if (!LoginReparaturMoeglich())
@@ -310,15 +311,15 @@ bool FrageLoginReparatur(const QString &user, const QString &password, const QSt
                        "Soll jetzt NUR die lokale DATA\\Login.xml gesichert und mit dem gerade eingegebenen "
                        "Benutzer/Passwort neu angelegt werden?\n\n"
                        "Wichtig: Das repariert nur den Login. Andere verschluesselte Bankdaten bleiben unveraendert.");
-    if (!messages().askYesNo(kAppTitle, frage, MsgIcon::Warning))
+    if (!fragen || !fragen(frage, MsgIcon::Warning))
         return false;
 
     QString info;
     if (LegeLokalenLoginNeuAn(user, password, info)) {
-        messages().showMessage(info + QStringLiteral("\n\nBitte jetzt noch einmal mit denselben Daten anmelden."));
+        meldungen << info + QStringLiteral("\n\nBitte jetzt noch einmal mit denselben Daten anmelden.");
         return true;
     }
-    messages().showMessage(QStringLiteral("Login-Reparatur ist fehlgeschlagen:\n\n") + info);
+    meldungen << QStringLiteral("Login-Reparatur ist fehlgeschlagen:\n\n") + info;
     return false;
 }
 
@@ -408,41 +409,44 @@ bool KeinLoginGespeichert() {
     return datei.isEmpty() || !QFileInfo(datei).isFile();
 }
 
-bool FrageErstenLoginAnlegen(const QString &user, const QString &password) {
+bool FrageErstenLoginAnlegen(const QString &user, const QString &password, const JaNeinFrage &fragen,
+                             QStringList &meldungen) {
     const QString frage =
         QStringLiteral("Willkommen bei Kuravio!\n\nEs ist noch keine Anmeldung gespeichert. Soll „") + user.trimmed() +
         QStringLiteral("“ mit dem eingegebenen Passwort als Ihre Anmeldung angelegt werden?\n\n"
                        "Mit diesem Benutzernamen und Passwort melden Sie sich künftig an.");
-    if (!messages().askYesNo(kAppTitle, frage, MsgIcon::Question))
+    if (!fragen || !fragen(frage, MsgIcon::Question))
         return false;
     QString info;
     if (LegeLokalenLoginNeuAn(user, password, info)) {
-        messages().showMessage(QStringLiteral("Ihre Anmeldung wurde angelegt.\n\n"
-                                              "Bitte geben Sie zur Bestätigung das Passwort noch einmal ein."));
+        meldungen << QStringLiteral("Ihre Anmeldung wurde angelegt.\n\n"
+                                    "Bitte geben Sie zur Bestätigung das Passwort noch einmal ein.");
         return true;
     }
-    messages().showMessage(QStringLiteral("Die Anmeldung konnte nicht angelegt werden:\n\n") + info);
+    meldungen << QStringLiteral("Die Anmeldung konnte nicht angelegt werden:\n\n") + info;
     return false;
 }
 
-LoginErgebnis LoginVersuch(const QString &user, const QString &password) {
+LoginAntwort LoginVersuch(const QString &user, const QString &password, const JaNeinFrage &fragen) {
+    LoginAntwort antwort{LoginErgebnis::Fehlgeschlagen, {}};
     // The first start is a welcome, not a failed login that needs a repair.
     if (KeinLoginGespeichert()) {
-        FrageErstenLoginAnlegen(user, password);
-        return LoginErgebnis::Fehlgeschlagen;
+        FrageErstenLoginAnlegen(user, password, fragen, antwort.meldungen);
+        return antwort;
     }
     bool ok = false;
     try {
         ok = PruefeLoginAusCdsLogin(user, password);
     } catch (const std::exception &e) {
         const QString grund = failureText(e);
-        if (!FrageLoginReparatur(user, password, grund))
-            messages().showMessage(QStringLiteral("Fehler beim Login:\n\n") + grund);
-        return LoginErgebnis::Fehlgeschlagen;
+        if (!FrageLoginReparatur(user, password, grund, fragen, antwort.meldungen))
+            antwort.meldungen << QStringLiteral("Fehler beim Login:\n\n") + grund;
+        return antwort;
     }
     if (ok)
-        return LoginErgebnis::Erfolg;
-    if (FrageLoginReparatur(user, password, QStringLiteral("Benutzername oder Passwort ist falsch.")))
-        return LoginErgebnis::Fehlgeschlagen;
-    return LoginErgebnis::FehlgeschlagenPasswortFalsch;
+        antwort.ergebnis = LoginErgebnis::Erfolg;
+    else if (!FrageLoginReparatur(user, password, QStringLiteral("Benutzername oder Passwort ist falsch."), fragen,
+                                  antwort.meldungen))
+        antwort.ergebnis = LoginErgebnis::FehlgeschlagenPasswortFalsch;
+    return antwort;
 }

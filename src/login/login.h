@@ -9,7 +9,12 @@
 //   "SHA256$" + salt + "$" + 64 upper-case hex digits of SHA-256(UTF-8(salt + "|" + password)):
 //     older data, accepted and upgraded at the next successful login
 //   anything else: the password itself in plain text (older data), upgraded likewise
+#include "dienste/services.h" // MsgIcon
+
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 inline const QString kArgon2idPrefix = QStringLiteral("ARGON2ID$");
 
@@ -60,10 +65,14 @@ PasswortAenderung AenderePasswort(const QString &aktuell, const QString &neu, co
 // record has a user name and a password value that could be unprotected.
 bool LoginReparaturMoeglich();
 
+// A Yes/No question to the user, asked by the window; true for Yes.
+using JaNeinFrage = std::function<bool(const QString &frage, MsgIcon icon)>;
+
 // Only when LoginReparaturMoeglich(): asks whether the local login file shall be
-// recreated with the given credentials; true when it was. Reports the outcome.
-// Otherwise false at once, without a question.
-bool FrageLoginReparatur(const QString &user, const QString &password, const QString &reason);
+// recreated with the given credentials; true when it was. The outcome goes to
+// `meldungen` for the window. Otherwise false at once, without a question.
+bool FrageLoginReparatur(const QString &user, const QString &password, const QString &reason, const JaNeinFrage &fragen,
+                         QStringList &meldungen);
 
 // Recreates the login file with one login (old file kept as ".backup_" + time stamp,
 // its sensitive values protected) and reopens cdsLogin on it. The tax and bank fields
@@ -88,10 +97,15 @@ enum class LoginErgebnis {
 bool KeinLoginGespeichert();
 
 // The welcome question of the first start; Yes stores the typed name and password as
-// the first login. True when it was stored.
-bool FrageErstenLoginAnlegen(const QString &user, const QString &password);
+// the first login. True when it was stored; the outcome goes to `meldungen`.
+bool FrageErstenLoginAnlegen(const QString &user, const QString &password, const JaNeinFrage &fragen,
+                             QStringList &meldungen);
 
+struct LoginAntwort {
+    LoginErgebnis ergebnis;
+    QStringList meldungen; // German: what the window tells afterwards, in order
+};
 // One login attempt with user name and password already trimmed and not empty:
 // check, and on failure offer the repair. Without any stored login the attempt offers
-// to create the first one instead.
-LoginErgebnis LoginVersuch(const QString &user, const QString &password);
+// to create the first one instead. Shows nothing itself.
+LoginAntwort LoginVersuch(const QString &user, const QString &password, const JaNeinFrage &fragen);

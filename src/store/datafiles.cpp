@@ -12,7 +12,6 @@
 #include "basis/dateilesen.h"
 #include "basis/dateischreiben.h"
 #include "protect/protect.h"
-#include "dienste/services.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -320,10 +319,11 @@ int SicherungsResteEntfernen(const QString &dir) {
 
 // ---- load and save
 
-void LoadAllData() {
+QStringList LoadAllData() {
+    QStringList meldungen;
     TDataModule3 *m = DataModule3;
     if (!m)
-        return;
+        return meldungen;
     gLoadAllDataAttempted = true;
     const QString dir = DataDir();
     const QObjectList komponenten = m->children();
@@ -341,9 +341,9 @@ void LoadAllData() {
         const QStringList namen = DateienDesDatasets(ds, dir);
         for (const QString &name : namen)
             if (const QString link = VerknuepfungAbgelehnt(name); !link.isEmpty())
-                messages().showMessage(QStringLiteral("Fehler beim Laden von ") + ds->name() + QStringLiteral(": ") + link);
+                meldungen << QStringLiteral("Fehler beim Laden von ") + ds->name() + QStringLiteral(": ") + link;
             else if (const QString sonder = SonderdateiAbgelehnt(name); !sonder.isEmpty())
-                messages().showMessage(QStringLiteral("Fehler beim Laden von ") + ds->name() + QStringLiteral(": ") + sonder);
+                meldungen << QStringLiteral("Fehler beim Laden von ") + ds->name() + QStringLiteral(": ") + sonder;
         const QString datei = dateien[ds] = NeuesteVorhandeneDatei(namen);
         const QFileInfo info(datei);
         if (CdsHatSensibleFelder(ds) || datei.isEmpty() || !info.isFile() || info.size() < kVorauslesenAb)
@@ -390,8 +390,7 @@ void LoadAllData() {
                     ds->loadFromFile(datei);
                 if (CdsHatSensibleFelder(ds))
                     EntschluessleSensibleFelder(ds); // every record, whatever the filter
-                for (const QString &hinweis : ds->loadWarnings())
-                    messages().showMessage(hinweis);
+                meldungen += ds->loadWarnings();
             } else if (!ds->isActive()) {
                 ErweitereCdsFeldgroessenFuerVerschluesselung(ds);
                 try {
@@ -405,7 +404,7 @@ void LoadAllData() {
             }
         } catch (const std::exception &e) {
             const QString text = QStringLiteral("Fehler beim Laden von ") + ds->name() + QStringLiteral(": ") + failureText(e);
-            messages().showMessage(text);
+            meldungen << text;
             // A file that did not load stays as it lies: the dataset stays closed and
             // refuses every change with this text, so that no save replaces it.
             if (!datei.isEmpty()) {
@@ -420,9 +419,10 @@ void LoadAllData() {
     try {
         nummeriert = KontenOhneSchluesselNummerieren(*m);
     } catch (const std::exception &e) {
-        messages().showMessage(QStringLiteral("Fehler beim Nummerieren der Konten: ") + failureText(e));
+        meldungen << QStringLiteral("Fehler beim Nummerieren der Konten: ") + failureText(e);
     }
     setzeKontenBeimLadenNummeriert(nummeriert);
+    return meldungen;
 }
 
 bool SaveAllData(QStringList *fehler) {
@@ -478,7 +478,7 @@ bool SaveAllData(QStringList *fehler) {
             s->fehler = failureText(e);
         }
     }
-    bool alles = true;
+    QStringList gesammelt;
     for (Schritt &s : schritte) {
         if (s.schreiber.joinable())
             s.schreiber.join();
@@ -488,32 +488,17 @@ bool SaveAllData(QStringList *fehler) {
         } catch (const std::exception &e) {
             s.fehler = failureText(e);
         }
-        if (s.fehler.isEmpty())
-            continue;
-        alles = false;
-        const QString text = QStringLiteral("Fehler beim Speichern von ") + s.ds->name() + QStringLiteral(": ") + s.fehler;
-        if (fehler)
-            fehler->append(text);
-        else
-            messages().showMessage(text);
+        if (!s.fehler.isEmpty())
+            gesammelt << QStringLiteral("Fehler beim Speichern von ") + s.ds->name() + QStringLiteral(": ") + s.fehler;
     }
     // Receipt files of removed records go once their removal is on disk.
-    for (const QString &text : VorgemerkteBelegdateienLoeschen(*m, dir)) {
-        alles = false;
-        if (fehler)
-            fehler->append(text);
-        else
-            messages().showMessage(text);
-    }
+    gesammelt += VorgemerkteBelegdateienLoeschen(*m, dir);
     // The guardian's calendar follows the saved deadlines.
-    if (const QString text = FristenKalenderAktualisieren(); !text.isEmpty()) {
-        alles = false;
-        if (fehler)
-            fehler->append(text);
-        else
-            messages().showMessage(text);
-    }
-    return alles;
+    if (const QString text = FristenKalenderAktualisieren(); !text.isEmpty())
+        gesammelt << text;
+    if (fehler)
+        *fehler += gesammelt;
+    return gesammelt.isEmpty();
 }
 
 QStringList SpeichereGeaenderteDaten() {

@@ -58,6 +58,11 @@ QStringList DateienDesDatasets(const Dataset *dataset, const QString &dir);
 // A symbolic link is never taken.
 QString NeuesteVorhandeneDatei(const QStringList &list);
 
+// ---- backups
+// Limits of an archive a restore accepts (into the data folder or an office).
+inline constexpr qint64 kRestoreMaxGesamtgroesse = qint64(1) << 30; // 1 GiB unpacked
+inline constexpr int kRestoreMaxEintraege = 10000;
+
 // ---- leftovers of killed writes
 // Remembers the folder a backup archive is written into (the last few), so that each
 // start removes the partial archive a killed backup left there ("….zip.XXXXXX").
@@ -71,13 +76,13 @@ int SicherungsResteEntfernen(const QString &dir);
 // True once LoadAllData has started in this run.
 extern bool gLoadAllDataAttempted;
 // Loads every dataset of the data module from its newest candidate file, or opens
-// it empty; a failure is reported per dataset and the others still load. A symbolic
-// link at one of a dataset's names is reported and not read.
-void LoadAllData();
+// it empty; a failure is told per dataset and the others still load. A symbolic
+// link at one of a dataset's names is told and not read. Shows nothing: returns the
+// texts the window shows, in order (failures and the files' load warnings).
+QStringList LoadAllData();
 // Writes every open dataset to all its candidate files, the wards first; a failure
-// of one dataset does not stop the others. Each failure is reported as a message,
-// or, when `fehler` is given, collected there instead. True when every dataset was
-// written.
+// of one dataset does not stop the others. Each failure goes to `fehler` when given;
+// nothing is shown. True when every dataset was written.
 bool SaveAllData(QStringList *fehler = nullptr);
 // Writes the datasets with posted changes not yet in their files (a dataset in edit
 // or insert state waits for its post). Returns one text per dataset that could not

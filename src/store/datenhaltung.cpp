@@ -10,8 +10,8 @@ std::unique_ptr<Datenhaltung> &gesetzt() {
 } // namespace
 
 QString Datenordner::bezeichnung() const { return QStringLiteral("Datenordner"); }
-void Datenordner::ladeAlles() { LoadAllData(); }
-bool Datenordner::speichereAlles(QStringList *fehler) { return SaveAllData(fehler); }
+QStringList Datenordner::ladeAlles() { return LoadAllData(); }
+bool Datenordner::speichereAlles(QStringList &fehler) { return SaveAllData(&fehler); }
 
 Datenhaltung &AktiveDatenhaltung() {
     static Datenordner ordner;

@@ -13,20 +13,20 @@ public:
     virtual ~Datenhaltung() = default;
     // How the profile and the status bar name it.
     virtual QString bezeichnung() const = 0;
-    // Fills every dataset of the data module; a failure is reported per dataset and
-    // the others still load.
-    virtual void ladeAlles() = 0;
-    // Stores what changed. False, with one text per failure in `fehler` (or reported
-    // as messages without it), when something could not be stored.
-    virtual bool speichereAlles(QStringList *fehler = nullptr) = 0;
+    // Fills every dataset of the data module; a failure is told per dataset and the
+    // others still load. Shows nothing: returns the texts the window shows.
+    virtual QStringList ladeAlles() = 0;
+    // Stores what changed. False, with one text per failure in `fehler`, when
+    // something could not be stored. Shows nothing.
+    virtual bool speichereAlles(QStringList &fehler) = 0;
 };
 
 // The data folder: the files of the datasets, loaded and written whole.
 class Datenordner final : public Datenhaltung {
 public:
     QString bezeichnung() const override;
-    void ladeAlles() override;
-    bool speichereAlles(QStringList *fehler = nullptr) override;
+    QStringList ladeAlles() override;
+    bool speichereAlles(QStringList &fehler) override;
 };
 
 // The keeping of this run: the data folder unless another one was set.

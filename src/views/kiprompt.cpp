@@ -191,7 +191,7 @@ QString CGPT_SpeicherePromptAlsTxt(const QString &prompt) {
     return pfad;
 }
 
-void ChatGPTPromptErstellen() {
+KiPromptErgebnis ChatGPTPromptErstellen() {
     try {
         // A failed synchronisation is reported: the prompt would otherwise hold another
         // ward's records.
@@ -202,12 +202,12 @@ void ChatGPTPromptErstellen() {
         const QString pfad = CGPT_SpeicherePromptAlsTxt(prompt);
         shell().setClipboardText(prompt);
         shell().openFile(pfad);
-        messages().showMessage(
+        return {pfad,
             QStringLiteral("Der ChatGPT-Prompt wurde erstellt, als TXT gespeichert und in die Zwischenablage kopiert.\n\n"
                            "Jetzt kannst du ChatGPT oeffnen, den Prompt einfuegen und die PDF-Unterlagen zusaetzlich "
                            "hochladen.\n\n") +
-            pfad);
+                    pfad};
     } catch (const std::exception &e) {
-        messages().showMessage(QStringLiteral("Fehler beim Erstellen des ChatGPT-Prompts:\n\n") + failureText(e));
+        return {{}, QStringLiteral("Fehler beim Erstellen des ChatGPT-Prompts:\n\n") + failureText(e)};
     }
 }

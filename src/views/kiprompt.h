@@ -32,6 +32,10 @@ QString CGPT_PromptOrdner();
 // raises AppError.
 QString CGPT_SpeicherePromptAlsTxt(const QString &prompt);
 
+struct KiPromptErgebnis {
+    QString pfad;    // the prompt file; empty when none was written
+    QString meldung; // German: what the window tells, success or failure
+};
 // The command: details on the current ward, prompt written, clipboard filled, file
-// opened with the desktop's handler for text files, the path reported.
-void ChatGPTPromptErstellen();
+// opened with the desktop's handler for text files. Shows nothing itself.
+KiPromptErgebnis ChatGPTPromptErstellen();

@@ -5,7 +5,6 @@
 #include "basis/dateischreiben.h"
 #include "store/cdshelfer.h"
 #include "store/datafiles.h"
-#include "dienste/filedialogs.h"
 #include "dienste/services.h"
 
 #include <QDir>
@@ -55,7 +54,13 @@ bool istMailAdresse(const QString &adresse) {
     return url.isValid() && url.scheme().toLower() == QLatin1String("mailto") && !url.path().isEmpty();
 }
 
-void ablehnen(const QString &text, const QString &adresse) { messages().showMessage(text + QStringLiteral(":\n\n") + adresse); }
+OeffnenAntwort abgelehnt(const QString &text, const QString &adresse) {
+    return {OeffnenErgebnis::Abgelehnt, text + QStringLiteral(":\n\n") + adresse};
+}
+
+QStringList gemeldet(const OeffnenAntwort &antwort) {
+    return antwort.meldung.isEmpty() ? QStringList() : QStringList{antwort.meldung};
+}
 
 bool istAusfuehrbareDatei(const QString &path) {
     if (path.isEmpty())
@@ -99,55 +104,47 @@ bool IstProgrammDatei(const QString &path) {
     return false;
 }
 
-OeffnenErgebnis OpenUrlOrFile(const QString &target, bool lokalErlaubt) {
+OeffnenAntwort OpenUrlOrFile(const QString &target, bool lokalErlaubt) {
     const QString ziel = target.trimmed();
     if (ziel.isEmpty())
-        return OeffnenErgebnis::Leer;
+        return {OeffnenErgebnis::Leer, {}};
     if (lokalErlaubt && ziel.startsWith(QLatin1Char('/'))) {
         const QFileInfo info(ziel);
         if (!info.exists()) {
-            ablehnen(QStringLiteral("Der Ordner oder die Datei wurde nicht gefunden"), ziel);
-            return OeffnenErgebnis::Abgelehnt;
+            return abgelehnt(QStringLiteral("Der Ordner oder die Datei wurde nicht gefunden"), ziel);
         }
         if (!info.isDir() && IstProgrammDatei(ziel)) {
-            ablehnen(QStringLiteral("Die Datei ist ein Programm und wird aus Sicherheitsgründen nicht geöffnet"), ziel);
-            return OeffnenErgebnis::Abgelehnt;
+            return abgelehnt(QStringLiteral("Die Datei ist ein Programm und wird aus Sicherheitsgründen nicht geöffnet"), ziel);
         }
         shell().openFile(ziel);
-        return OeffnenErgebnis::Uebergeben;
+        return {OeffnenErgebnis::Uebergeben, {}};
     }
     const QString schema = schemaVon(ziel);
     const bool erlaubt = (schema == QLatin1String("mailto")) ? istMailAdresse(ziel) : istWebAdresse(ziel);
-    if (!erlaubt) {
-        ablehnen(QStringLiteral("Diese Adresse wird nicht geöffnet, weil nur Web- und Mailadressen erlaubt sind"),
-                 ziel);
-        return OeffnenErgebnis::Abgelehnt;
-    }
+    if (!erlaubt)
+        return abgelehnt(QStringLiteral("Diese Adresse wird nicht geöffnet, weil nur Web- und Mailadressen erlaubt sind"),
+                         ziel);
     shell().openUrl(ziel);
-    return OeffnenErgebnis::Uebergeben;
+    return {OeffnenErgebnis::Uebergeben, {}};
 }
 
 // ---- the commands
 
-void OeffneEinrichtungsAdresse(const QString &editText) {
+QStringList OeffneEinrichtungsAdresse(const QString &editText) {
     const QString text = editText.trimmed();
-    if (text.isEmpty()) {
-        messages().showMessage(kKeineUrl);
-        return;
-    }
-    OpenUrlOrFile(AdresseMitSchema(text, true), true);
+    if (text.isEmpty())
+        return {kKeineUrl};
+    return gemeldet(OpenUrlOrFile(AdresseMitSchema(text, true), true));
 }
 
-void OeffneOnlineBanking(const QString &editText) {
+QStringList OeffneOnlineBanking(const QString &editText) {
     const QString text = editText.trimmed();
-    if (text.isEmpty()) {
-        messages().showMessage(kKeineUrl);
-        return;
-    }
-    OpenUrlOrFile(AdresseMitSchema(text, false));
+    if (text.isEmpty())
+        return {kKeineUrl};
+    return gemeldet(OpenUrlOrFile(AdresseMitSchema(text, false)));
 }
 
-void OeffnePortoSeite() { OpenUrlOrFile(kPortoUrl); }
+QStringList OeffnePortoSeite() { return gemeldet(OpenUrlOrFile(kPortoUrl)); }
 
 QString KiChatAdresse() {
     Dataset *profil = FindeCDS(QStringLiteral("cdsUserDat"));
@@ -160,44 +157,42 @@ QString KiChatAdresse() {
     return eigene.isEmpty() ? kKiChatUrl : eigene;
 }
 
-void OeffneKiChat() {
+QStringList OeffneKiChat() {
     // An own address typed without scheme ("chat.example.de") is meant as a web address.
-    OpenUrlOrFile(AdresseMitSchema(KiChatAdresse(), false));
+    return gemeldet(OpenUrlOrFile(AdresseMitSchema(KiChatAdresse(), false)));
 }
 
 QString DownloadsOrdner() { return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation); }
 
-void OeffneDownloadsOrdner() {
+QStringList OeffneDownloadsOrdner() {
     const QString ordner = DownloadsOrdner();
     if (ordner.isEmpty() || !QFileInfo(ordner).isDir() || !shell().openFile(ordner))
-        messages().showMessage(QStringLiteral("Der Downloads-Ordner konnte nicht geoeffnet werden."));
+        return {QStringLiteral("Der Downloads-Ordner konnte nicht geoeffnet werden.")};
+    return {};
 }
 
-void SchreibeMailAnEinrichtung(const QString &editText) {
+QStringList SchreibeMailAnEinrichtung(const QString &editText, const std::function<QString()> &thunderbirdErfragen) {
     const QString adresse = editText.trimmed();
-    if (adresse.isEmpty()) {
-        messages().showMessage(QStringLiteral("Keine Mailadresse vorhanden."));
-        return;
-    }
-    if (!adresse.contains(QLatin1Char('@'))) {
-        messages().showMessage(QStringLiteral("Die eingetragene Mailadresse ist ungültig:\n\n") + adresse);
-        return;
-    }
+    if (adresse.isEmpty())
+        return {QStringLiteral("Keine Mailadresse vorhanden.")};
+    if (!adresse.contains(QLatin1Char('@')))
+        return {QStringLiteral("Die eingetragene Mailadresse ist ungültig:\n\n") + adresse};
+    QStringList meldungen;
     QString thunderbird = Mail_FindeThunderbirdAutomatisch();
-    if (thunderbird.isEmpty())
-        thunderbird = Mail_ThunderbirdVomBenutzerWaehlen();
+    if (thunderbird.isEmpty() && thunderbirdErfragen)
+        thunderbird = Mail_ThunderbirdUebernehmen(thunderbirdErfragen(), meldungen);
     if (thunderbird.isEmpty()) {
         shell().setClipboardText(adresse);
-        messages().showMessage(
-            QStringLiteral("Thunderbird wurde nicht ausgewählt.\n\nDie Mailadresse wurde in die Zwischenablage kopiert:\n\n") +
-            adresse);
-        return;
+        return meldungen << QStringLiteral("Thunderbird wurde nicht ausgewählt.\n\nDie Mailadresse wurde in die "
+                                           "Zwischenablage kopiert:\n\n") +
+                                adresse;
     }
     if (!shell().startDetached(thunderbird, Mail_ComposeParameter(adresse))) {
         shell().setClipboardText(adresse);
-        messages().showMessage(QStringLiteral("Thunderbird konnte nicht gestartet werden.\n\nPfad:\n") + thunderbird +
-                               QStringLiteral("\n\nDie Mailadresse wurde in die Zwischenablage kopiert:\n\n") + adresse);
+        meldungen << QStringLiteral("Thunderbird konnte nicht gestartet werden.\n\nPfad:\n") + thunderbird +
+                         QStringLiteral("\n\nDie Mailadresse wurde in die Zwischenablage kopiert:\n\n") + adresse;
     }
+    return meldungen;
 }
 
 // ---- Thunderbird
@@ -274,18 +269,22 @@ QString Mail_FindeThunderbirdAutomatisch() {
     return {};
 }
 
-QString Mail_ThunderbirdVomBenutzerWaehlen() {
+FileDialogRequest Mail_ThunderbirdAnfrage() {
     FileDialogRequest anfrage;
     anfrage.title = QStringLiteral("Bitte thunderbird auswählen");
     anfrage.filter = QStringLiteral("Thunderbird (thunderbird*)|thunderbird*|Alle Dateien (*)|*");
     const QString start = mitSchraegstrich(thunderbirdSuchorte().wurzel) + QStringLiteral("usr/bin");
     if (QFileInfo(start).isDir())
         anfrage.initialFolder = start;
-    const QString gewaehlt = fileDialogs().openFileName(anfrage).trimmed();
+    return anfrage;
+}
+
+QString Mail_ThunderbirdUebernehmen(const QString &antwort, QStringList &meldungen) {
+    const QString gewaehlt = antwort.trimmed();
     if (!Mail_DateiExistiert(gewaehlt))
         return {};
     if (!Mail_IstThunderbirdProgramm(gewaehlt)) {
-        messages().showMessage(QStringLiteral("Bitte wirklich die Datei thunderbird auswählen."));
+        meldungen << QStringLiteral("Bitte wirklich die Datei thunderbird auswählen.");
         return {};
     }
     Mail_SpeichereThunderbirdPfad(gewaehlt);

@@ -2,13 +2,17 @@
 // Contact and web commands of the main window: addresses, the downloads folder and
 // mail addresses from the records are handed to the programs of the desktop. Every
 // start goes through the shell seam (dienste/services.h); nothing is waited for.
+// The commands show nothing themselves: they return what the window tells, in order.
 //
 // Only web addresses (http, https) and mail addresses (mailto) reach the desktop's
 // handler; the residence's address may also name an existing local folder or file,
 // but never a program.
+#include "dienste/filedialogs.h"
+
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // The online postage page of the postal service and the start page of the AI chat.
@@ -23,11 +27,15 @@ enum class OeffnenErgebnis {
     Uebergeben,  // handed to the desktop (whether that worked is not examined)
     Abgelehnt,   // refused, with a message naming the address
 };
+struct OeffnenAntwort {
+    OeffnenErgebnis ergebnis;
+    QString meldung; // German, for Abgelehnt: why, naming the address
+};
 
 // Opens the trimmed target with the desktop's default handler: http, https and mailto
 // addresses; with `lokalErlaubt` also an existing local folder or file given by a path
 // starting with "/". Programs and every other scheme are refused with a message.
-OeffnenErgebnis OpenUrlOrFile(const QString &target, bool lokalErlaubt = false);
+OeffnenAntwort OpenUrlOrFile(const QString &target, bool lokalErlaubt = false);
 
 // "https://" in front of a text without "://"; with `pfadBleibt` a text starting with
 // "/" stays a local path.
@@ -36,24 +44,27 @@ QString AdresseMitSchema(const QString &text, bool pfadBleibt);
 // Whether a local file is a program or launcher that opening would run.
 bool IstProgrammDatei(const QString &path);
 
-// ---- the commands
+// ---- the commands (each returns the texts the window shows, in order; none: silence)
 
 // Button "Verbinden" of the residence: its web address, or a local folder or file.
-void OeffneEinrichtungsAdresse(const QString &editText);
+QStringList OeffneEinrichtungsAdresse(const QString &editText);
 // Button "Verbinden" of the online banking.
-void OeffneOnlineBanking(const QString &editText);
+QStringList OeffneOnlineBanking(const QString &editText);
 // Menu "e-Porto".
-void OeffnePortoSeite();
+QStringList OeffnePortoSeite();
 // The address "AI Verbinden" opens: the profile's KI_Url when set, else kKiChatUrl.
 QString KiChatAdresse();
 // Menu "AI Verbinden".
-void OeffneKiChat();
+QStringList OeffneKiChat();
 // The downloads folder as the desktop reports it.
 QString DownloadsOrdner();
 // Menu "Downloads".
-void OeffneDownloadsOrdner();
-// Button "E-Mail schreiben": a new Thunderbird message to the residence.
-void SchreibeMailAnEinrichtung(const QString &editText);
+QStringList OeffneDownloadsOrdner();
+// Button "E-Mail schreiben": a new Thunderbird message to the residence. When no
+// Thunderbird is found, `thunderbirdErfragen` asks the user for the program (the
+// window shows the open dialog of Mail_ThunderbirdAnfrage) and returns the path
+// picked, empty when cancelled.
+QStringList SchreibeMailAnEinrichtung(const QString &editText, const std::function<QString()> &thunderbirdErfragen);
 
 // ---- Thunderbird
 
@@ -84,8 +95,11 @@ QString Mail_LeseGespeichertenThunderbirdPfad();
 void Mail_SpeichereThunderbirdPfad(const QString &path);
 // The stored path, then thunderbird on the PATH, then the fixed places; "" if none.
 QString Mail_FindeThunderbirdAutomatisch();
-// Lets the user pick the program; "" when cancelled or another file was picked.
-QString Mail_ThunderbirdVomBenutzerWaehlen();
+// The open dialog in which the user picks the program.
+FileDialogRequest Mail_ThunderbirdAnfrage();
+// The program the user picked, stored for next time; "" when cancelled or another
+// file was picked (then `meldungen` gets the refusal).
+QString Mail_ThunderbirdUebernehmen(const QString &antwort, QStringList &meldungen);
 // The arguments for a new message: "-compose" and "to='ADDRESS'", quotes removed
 // from the address so that it cannot leave its quoting.
 QStringList Mail_ComposeParameter(const QString &address);

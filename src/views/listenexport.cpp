@@ -4,7 +4,6 @@
 #include "documents/briefsatz.h"
 #include "documents/odtpaket.h"
 #include "documents/office.h"
-#include "documents/pdfexport.h"
 #include "basis/zipfile.h"
 #include "platform/clock.h"
 #include "store/datafiles.h"
@@ -162,11 +161,9 @@ QString NeuerListenPfad(const QDateTime &zeit) {
                               QStringLiteral("Uebersicht_Betreute_") + zeit.toString(QStringLiteral("yyyyMMdd_HHmmss")));
 }
 
-void ListeAusdrucken(const ListenGrid *grid) {
-    if (!grid) {
-        messages().showMessage(QStringLiteral("Die Übersicht der Betreuten wurde nicht gefunden."));
-        return;
-    }
+ListenErgebnis ListeAusdrucken(const ListenGrid *grid) {
+    if (!grid)
+        return {{}, QStringLiteral("Die Übersicht der Betreuten wurde nicht gefunden.")};
     QString pfad;
     bool geoeffnet = false;
     try {
@@ -174,15 +171,14 @@ void ListeAusdrucken(const ListenGrid *grid) {
         ErstelleDBGridAlsODT(grid, pfad, QStringLiteral("Übersicht der Betreuten"));
         geoeffnet = AP_OpenOdtMitLibreOffice(pfad) || shell().openFile(pfad);
     } catch (const std::exception &e) {
-        messages().showMessage(QStringLiteral("Fehler beim Erstellen der Übersicht der Betreuten:\n\n") + failureText(e));
-        return;
+        return {{}, QStringLiteral("Fehler beim Erstellen der Übersicht der Betreuten:\n\n") + failureText(e)};
     }
     const QString anzeige = QDir::toNativeSeparators(pfad);
-    const QString text =
-        geoeffnet
-            ? QStringLiteral("Die Übersicht der Betreuten wurde als LibreOffice-Dokument im Querformat erstellt und geöffnet:\n\n") + anzeige
-            : QStringLiteral("Die Übersicht der Betreuten wurde im Querformat erstellt, konnte aber nicht automatisch geöffnet werden:\n\n")
-                  + anzeige + QStringLiteral("\n\nBitte prüfen, ob LibreOffice installiert oder mit .odt verknüpft ist.");
-    // The final message waits for the PDF; the window stays usable meanwhile.
-    PdfBeilegen(pfad, [text](const QString &zusatz) { messages().showMessage(text + zusatz); });
+    return {pfad,
+            geoeffnet ? QStringLiteral("Die Übersicht der Betreuten wurde als LibreOffice-Dokument im Querformat erstellt "
+                                       "und geöffnet:\n\n") +
+                            anzeige
+                      : QStringLiteral("Die Übersicht der Betreuten wurde im Querformat erstellt, konnte aber nicht "
+                                       "automatisch geöffnet werden:\n\n") +
+                            anzeige + QStringLiteral("\n\nBitte prüfen, ob LibreOffice installiert oder mit .odt verknüpft ist.")};
 }

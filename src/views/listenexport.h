@@ -54,7 +54,12 @@ void ErstelleDBGridAlsODT(const ListenGrid *grid, const QString &path, const QSt
 // overwritten: a number is added).
 QString NeuerListenPfad(const QDateTime &zeit);
 
-// The command of the button "Liste ausdrucken": writes the list of the grid, opens it
-// (LibreOffice first, then the desktop's default handler) and tells the user where it
-// is. A null grid gives "Die Übersicht der Betreuten wurde nicht gefunden.".
-void ListeAusdrucken(const ListenGrid *grid);
+struct ListenErgebnis {
+    QString pfad;    // the list written; empty when none was
+    QString meldung; // German: where the list is and whether it opened, or why none was written
+};
+// The command of the button "Liste ausdrucken": writes the list of the grid and opens
+// it (LibreOffice first, then the desktop's default handler). Shows nothing itself:
+// the window tells `meldung` (with the PDF's note when the list was written). A null
+// grid gives "Die Übersicht der Betreuten wurde nicht gefunden.".
+ListenErgebnis ListeAusdrucken(const ListenGrid *grid);

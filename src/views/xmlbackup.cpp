@@ -11,8 +11,6 @@
 #include "store/datafiles.h"
 #include "store/nutzerziel.h"
 #include "store/datamodule.h"
-#include "dienste/filedialogs.h"
-#include "dienste/services.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -30,7 +28,6 @@ namespace {
 const QString kZipFilter = QStringLiteral("ZIP-Datei (*.zip)|*.zip");
 const QString kFehlerBackup = QStringLiteral("Fehler beim Erstellen des XML-Backups:\n");
 const QString kFehlerRestore = QStringLiteral("Fehler beim Wiederherstellen des XML-Backups:\n");
-const QString kTitelRestore = QStringLiteral("XML-Backup wiederherstellen");
 
 constexpr QFileDevice::Permissions kNurBesitzerOrdner =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
@@ -243,38 +240,6 @@ void dateiLoeschen(const QString &pfad) {
         throw AppError(QStringLiteral("Die Datei %1 konnte nicht gelöscht werden: %2").arg(nativ(pfad), f.errorString()));
 }
 
-// Counts the notices shown while it is installed and passes them on: the save of all
-// data tells of a dataset it could not write only by a message (and shows nothing
-// when all went well).
-class MeldungsZaehler final : public MessageService {
-public:
-    MeldungsZaehler() : m_vorher(messages()) { setMessageService(this); }
-    ~MeldungsZaehler() override { setMessageService(&m_vorher); }
-    MeldungsZaehler(const MeldungsZaehler &) = delete;
-    MeldungsZaehler &operator=(const MeldungsZaehler &) = delete;
-
-    void showMessage(const QString &text) override {
-        ++anzahl;
-        m_vorher.showMessage(text);
-    }
-    void showError(const QString &text) override {
-        ++anzahl;
-        m_vorher.showError(text);
-    }
-    void showBox(const QString &caption, const QString &text, MsgIcon icon, bool topMost) override {
-        ++anzahl;
-        m_vorher.showBox(caption, text, icon, topMost);
-    }
-    bool askYesNo(const QString &caption, const QString &text, MsgIcon icon) override {
-        return m_vorher.askYesNo(caption, text, icon);
-    }
-
-    int anzahl = 0;
-
-private:
-    MessageService &m_vorher;
-};
-
 // Datasets that have a file in the data folder but are not open after loading: their
 // file could not be read.
 QStringList nichtGeladeneDatasets(const QString &dir) {
@@ -285,8 +250,8 @@ QStringList nichtGeladeneDatasets(const QString &dir) {
     return namen;
 }
 
-void ladenUndEinrichten(const RestoreSchritte &schritte, const QString &dir) {
-    schritte.laden();
+void ladenUndEinrichten(const RestoreSchritte &schritte, const QString &dir, QStringList &meldungen) {
+    meldungen += schritte.laden();
     const QStringList fehlend = nichtGeladeneDatasets(dir);
     if (!fehlend.isEmpty())
         throw AppError(QStringLiteral("Die Daten konnten nicht vollständig geladen werden (%1).").arg(fehlend.join(QStringLiteral(", "))));
@@ -421,14 +386,14 @@ void AlleClientDataSetsSchliessenFuerRestore() {
 RestoreSchritte StandardRestoreSchritte() {
     RestoreSchritte s;
     s.speichern = [] {
-        MeldungsZaehler zaehler;
-        SaveAllData();
-        return zaehler.anzahl == 0;
+        QStringList fehler;
+        SaveAllData(&fehler);
+        return fehler;
     };
     s.schliessen = [] { AlleClientDataSetsSchliessenFuerRestore(); };
     s.laden = [] {
         gLoadAllDataAttempted = false;
-        LoadAllData();
+        return LoadAllData();
     };
     return s;
 }
@@ -449,21 +414,17 @@ QString XmlBackupZielErfragen() {
     return ziel;
 }
 
-void XMLBackupErstellen() {
+QString XMLBackupErstellen(const std::function<QString()> &zielErfragen) {
     const QString dir = DataDir();
-    if (!QFileInfo(dir).isDir()) {
-        messages().showMessage(QStringLiteral("Der DATA-Ordner wurde nicht gefunden:\n") + nativ(dir));
-        return;
-    }
+    if (!QFileInfo(dir).isDir())
+        return QStringLiteral("Der DATA-Ordner wurde nicht gefunden:\n") + nativ(dir);
     const QStringList dateien = xmlDateienIn(dir);
     const QStringList betreutenDateien = betreutenDateienIn(dir);
-    if (dateien.isEmpty()) {
-        messages().showMessage(QStringLiteral("Im DATA-Ordner wurden keine XML-Dateien gefunden."));
-        return;
-    }
-    const QString ziel = XmlBackupZielErfragen();
+    if (dateien.isEmpty())
+        return QStringLiteral("Im DATA-Ordner wurden keine XML-Dateien gefunden.");
+    const QString ziel = zielErfragen ? zielErfragen() : QString();
     if (ziel.isEmpty())
-        return;
+        return {};
     // A backup killed midway leaves its partial archive there; the next start removes it.
     SicherungsOrdnerMerken(QFileInfo(ziel).absolutePath());
     try {
@@ -487,43 +448,43 @@ void XMLBackupErstellen() {
             zip.addBytes(kManifest, manifest, ZipMethod::Deflated, clockNow());
         zip.close();
     } catch (const std::exception &e) {
-        messages().showMessage(kFehlerBackup + failureText(e));
-        return;
+        return kFehlerBackup + failureText(e);
     }
     const QStringList fehlend = fehlendeBelege(dir);
-    messages().showMessage(QStringLiteral("XML-Backup wurde erfolgreich erstellt:\n") + nativ(ziel) +
-                           (fehlend.isEmpty() ? QString()
-                                              : QStringLiteral("\n\nDiese Belegdateien fehlen im DATA-Ordner und sind "
-                                                               "daher nicht im Backup:\n") +
-                                                    fehlend.join(QLatin1Char('\n'))) +
-                           QStringLiteral("\n\n") + SchluesselSicherungHinweis());
+    return QStringLiteral("XML-Backup wurde erfolgreich erstellt:\n") + nativ(ziel) +
+           (fehlend.isEmpty() ? QString()
+                              : QStringLiteral("\n\nDiese Belegdateien fehlen im DATA-Ordner und sind "
+                                               "daher nicht im Backup:\n") +
+                                    fehlend.join(QLatin1Char('\n'))) +
+           QStringLiteral("\n\n") + SchluesselSicherungHinweis();
 }
 
 // ---- restore
 
-void XMLBackupWiederherstellen(const RestoreSchritte &schritte) {
-    const QString dir = DataDir();
+FileDialogRequest RestoreArchivAnfrage() {
     FileDialogRequest frage;
-    frage.title = kTitelRestore;
+    frage.title = kRestoreTitel;
     frage.filter = kZipFilter;
     frage.defaultExtension = QStringLiteral("zip");
-    const QString archiv = fileDialogs().openFileName(frage);
+    return frage;
+}
+
+QStringList XMLBackupWiederherstellen(const RestoreSchritte &schritte, const QString &archiv,
+                                      const std::function<bool(const QString &frage)> &bestaetigen) {
+    const QString dir = DataDir();
     if (archiv.isEmpty())
-        return;
-    if (!QFileInfo(archiv).isFile()) {
-        messages().showMessage(QStringLiteral("Die ausgewählte ZIP-Datei wurde nicht gefunden:\n") + nativ(archiv));
-        return;
-    }
-    if (!messages().askYesNo(
-            kTitelRestore,
+        return {};
+    if (!QFileInfo(archiv).isFile())
+        return {QStringLiteral("Die ausgewählte ZIP-Datei wurde nicht gefunden:\n") + nativ(archiv)};
+    if (!bestaetigen ||
+        !bestaetigen(
             QStringLiteral("Achtung: Die XML-Dateien im DATA-Ordner werden durch die Dateien aus dem Backup ersetzt.\n\n"
                            "Vorher wird automatisch eine Sicherheitskopie der aktuellen PC-Daten angelegt.\n\n"
                            "Nach dem Restore werden die Daten sofort neu geladen, damit nichts beim Beenden "
                            "überschrieben wird.\n\n") +
                 SchluesselSicherungHinweis() +
-                QStringLiteral("\n\nMöchten Sie das Backup jetzt wiederherstellen?"),
-            MsgIcon::Warning))
-        return;
+                QStringLiteral("\n\nMöchten Sie das Backup jetzt wiederherstellen?")))
+        return {};
 
     QString temp;
     const auto tempWeg = qScopeGuard([&] {
@@ -537,16 +498,12 @@ void XMLBackupWiederherstellen(const RestoreSchritte &schritte) {
         // Everything about the archive is checked before anything is written.
         {
             const ZipReader zip(archiv);
-            if (zip.entryCount() == 0) {
-                messages().showMessage(QStringLiteral("Die ZIP-Datei ist leer."));
-                return;
-            }
+            if (zip.entryCount() == 0)
+                return {QStringLiteral("Die ZIP-Datei ist leer.")};
         }
         xmlEintraege = RestoreArchivPruefen(archiv, &betreutenEintraege);
-        if (xmlEintraege.isEmpty()) {
-            messages().showMessage(QStringLiteral("In der ausgewählten ZIP-Datei wurden keine XML-Dateien gefunden."));
-            return;
-        }
+        if (xmlEintraege.isEmpty())
+            return {QStringLiteral("In der ausgewählten ZIP-Datei wurden keine XML-Dateien gefunden.")};
         temp = neuerOrdner(dir, QStringLiteral("_RestoreTemp_"));
         ZipReader(archiv).extractAll(temp);
         for (const QString &eintrag : xmlEintraege) {
@@ -562,25 +519,25 @@ void XMLBackupWiederherstellen(const RestoreSchritte &schritte) {
             kopierQuellen.append(pfad);
         }
     } catch (const std::exception &e) {
-        messages().showMessage(kFehlerRestore + failureText(e));
-        return;
+        return {kFehlerRestore + failureText(e)};
     }
     const QString unveraendert = QStringLiteral("\n\nEs wurde nichts wiederhergestellt; die Dateien im DATA-Ordner "
                                                 "wurden nicht ersetzt.");
 
     // The data in memory go to their files first, so that the safety copy holds them.
     // What cannot be saved would be lost by the swap: then the swap does not start.
+    // Each failure of the save is told on its own first, as any save tells it.
+    QStringList meldungen;
     QString speicherFehler;
     try {
-        if (!schritte.speichern())
+        meldungen = schritte.speichern();
+        if (!meldungen.isEmpty())
             speicherFehler = QStringLiteral("Die aktuellen Daten konnten nicht vollständig gespeichert werden.");
     } catch (const std::exception &e) {
         speicherFehler = failureText(e);
     }
-    if (!speicherFehler.isEmpty()) {
-        messages().showMessage(kFehlerRestore + speicherFehler + unveraendert);
-        return;
-    }
+    if (!speicherFehler.isEmpty())
+        return meldungen << kFehlerRestore + speicherFehler + unveraendert;
 
     Tausch tausch;
     tausch.dir = dir;
@@ -599,8 +556,7 @@ void XMLBackupWiederherstellen(const RestoreSchritte &schritte) {
         // A safety copy that is not whole is no way back.
         if (!tausch.sicherung.isEmpty())
             QDir(tausch.sicherung).removeRecursively();
-        messages().showMessage(kFehlerRestore + failureText(e) + unveraendert);
-        return;
+        return meldungen << kFehlerRestore + failureText(e) + unveraendert;
     }
 
     int kopiert = 0;
@@ -620,7 +576,7 @@ void XMLBackupWiederherstellen(const RestoreSchritte &schritte) {
                 tausch.hineinkopiert.append(relativ);
             betreutenDateiKopieren(QDir(temp).filePath(zipSafeRelativePath(relativ)), dir, relativ);
         }
-        ladenUndEinrichten(schritte, dir);
+        ladenUndEinrichten(schritte, dir, meldungen);
     } catch (const std::exception &e) {
         const QString grund = failureText(e);
         QStringList fehler;
@@ -631,32 +587,28 @@ void XMLBackupWiederherstellen(const RestoreSchritte &schritte) {
         }
         fehler += tausch.zuruecksetzen();
         try {
-            ladenUndEinrichten(schritte, dir);
+            ladenUndEinrichten(schritte, dir, meldungen);
         } catch (const std::exception &e2) {
             fehler.append(failureText(e2));
         }
         if (fehler.isEmpty())
-            messages().showMessage(kFehlerRestore + grund +
-                                   QStringLiteral("\n\nDie vorherigen Daten wurden wiederhergestellt und neu geladen.\n") +
-                                   sicherungsZeile(tausch.sicherung));
-        else
-            messages().showMessage(kFehlerRestore + grund +
-                                   QStringLiteral("\n\nDie vorherigen Daten konnten nicht vollständig zurückgeholt "
-                                                  "werden:\n") +
-                                   fehler.join(QLatin1Char('\n')) + QStringLiteral("\n") +
-                                   sicherungsZeile(tausch.sicherung));
-        return;
+            return meldungen << kFehlerRestore + grund +
+                                    QStringLiteral("\n\nDie vorherigen Daten wurden wiederhergestellt und neu geladen.\n") +
+                                    sicherungsZeile(tausch.sicherung);
+        return meldungen << kFehlerRestore + grund +
+                                QStringLiteral("\n\nDie vorherigen Daten konnten nicht vollständig zurückgeholt "
+                                               "werden:\n") +
+                                fehler.join(QLatin1Char('\n')) + QStringLiteral("\n") + sicherungsZeile(tausch.sicherung);
     }
 
-    messages().showMessage(QStringLiteral("XML-Backup wurde wiederhergestellt und neu geladen.\n\n") +
-                           QStringLiteral("Aus dem Backup kopierte XML-Dateien: ") + QString::number(kopiert) +
-                           QStringLiteral("\n") +
-                           (betreutenEintraege.isEmpty()
-                                ? QString()
-                                : QStringLiteral("Aus dem Backup kopierte Belegdateien: %1\n").arg(betreutenEintraege.size())) +
-                           QStringLiteral("XML-Dateien im DATA-Ordner: ") +
-                           QString::number(xmlDateienIn(dir).size()) + QStringLiteral("\n") +
-                           sicherungsZeile(tausch.sicherung) +
-                           QStringLiteral("\nBitte kurz kontrollieren, ob die Betreuten vom Backup angezeigt werden.") +
-                           QStringLiteral("\n\n") + SchluesselSicherungHinweis());
+    return meldungen << QStringLiteral("XML-Backup wurde wiederhergestellt und neu geladen.\n\n") +
+                            QStringLiteral("Aus dem Backup kopierte XML-Dateien: ") + QString::number(kopiert) +
+                            QStringLiteral("\n") +
+                            (betreutenEintraege.isEmpty()
+                                 ? QString()
+                                 : QStringLiteral("Aus dem Backup kopierte Belegdateien: %1\n").arg(betreutenEintraege.size())) +
+                            QStringLiteral("XML-Dateien im DATA-Ordner: ") + QString::number(xmlDateienIn(dir).size()) +
+                            QStringLiteral("\n") + sicherungsZeile(tausch.sicherung) +
+                            QStringLiteral("\nBitte kurz kontrollieren, ob die Betreuten vom Backup angezeigt werden.") +
+                            QStringLiteral("\n\n") + SchluesselSicherungHinweis();
 }

@@ -7,6 +7,8 @@
 // anything is written; the data in memory are saved and copied into a safety folder
 // before the swap; a failure during the swap or the reload puts the previous files
 // back and loads them again.
+#include "dienste/filedialogs.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,18 +16,14 @@
 
 struct ZipEntryInfo;
 
-// Limits of an archive the restore accepts.
-inline constexpr qint64 kRestoreMaxGesamtgroesse = qint64(1) << 30; // 1 GiB unpacked
-inline constexpr int kRestoreMaxEintraege = 10000;
-
 // The steps of the restore that act on the datasets. The default steps call the
 // store; the main window adds its set-up after loading (ward events, check boxes,
 // detail synchronisation, overview, deadline list, booking filter).
 struct RestoreSchritte {
-    std::function<bool()> speichern;  // every open dataset to its files; false when one failed
-    std::function<void()> schliessen; // every dataset closed, pending edits cancelled
-    std::function<void()> laden;      // every dataset loaded again
-    std::function<void()> einrichten; // set-up after loading; may be empty
+    std::function<QStringList()> speichern; // every open dataset to its files; the failures (none: all saved)
+    std::function<void()> schliessen;       // every dataset closed, pending edits cancelled
+    std::function<QStringList()> laden;     // every dataset loaded again; what the loading tells
+    std::function<void()> einrichten;       // set-up after loading; may be empty
 };
 RestoreSchritte StandardRestoreSchritte();
 
@@ -36,15 +34,22 @@ void AlleClientDataSetsSchliessenFuerRestore();
 // when the user cancelled.
 QString XmlBackupZielErfragen();
 
-// "XML-Backup erstellen": asks for the archive name and writes every "*.xml" of the
-// data folder and every file below its "Betreute/" (the receipts) into it, those with
-// size and SHA-256 in the archive's manifest. Names the receipts whose file is missing.
-// Reports through the message seam.
-void XMLBackupErstellen();
+// "XML-Backup erstellen": asks for the archive name through `zielErfragen` (the
+// window's dialog, e.g. XmlBackupZielErfragen; empty: cancelled) and writes every
+// "*.xml" of the data folder and every file below its "Betreute/" (the receipts) into
+// it, those with size and SHA-256 in the archive's manifest. Names the receipts whose
+// file is missing. Shows nothing: returns what the window tells (empty when cancelled).
+QString XMLBackupErstellen(const std::function<QString()> &zielErfragen);
 
-// "XML-Backup wiederherstellen": asks for the archive, confirms, checks, swaps the
-// files and reloads. Reports through the message seam.
-void XMLBackupWiederherstellen(const RestoreSchritte &schritte);
+// The caption of the restore's question, and the open dialog for its archive.
+inline const QString kRestoreTitel = QStringLiteral("XML-Backup wiederherstellen");
+FileDialogRequest RestoreArchivAnfrage();
+// "XML-Backup wiederherstellen" with the archive the user chose: confirms through
+// `bestaetigen` (the window's Yes/No question with kRestoreTitel; true for Yes),
+// checks, swaps the files and reloads. Shows nothing: returns what the window tells,
+// in order (none when the user said No).
+QStringList XMLBackupWiederherstellen(const RestoreSchritte &schritte, const QString &archiv,
+                                      const std::function<bool(const QString &frage)> &bestaetigen);
 
 // ---- parts, for tests
 

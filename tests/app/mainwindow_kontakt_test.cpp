@@ -97,6 +97,8 @@ TEST_F(MainWindowKontakt, MenuEntriesStartTheirCommands) {
         EXPECT_EQ(shell.starts[i].kind, RecordedStart::File);
         EXPECT_TRUE(shell.starts[i].target.startsWith(programm + "/DATA/ChatGPTPrompt/Bericht_Prompt_Muster_Anna_"));
     }
+    ASSERT_EQ(msgs.log.size(), 2) << "the window tells where each prompt lies";
+    EXPECT_TRUE(msgs.log[1].text.startsWith("Der ChatGPT-Prompt wurde erstellt")) << msgs.log[1].text.toStdString();
     EXPECT_TRUE(shell.clipboard.contains("Vorname: Anna\r\n"));
 }
 

@@ -115,20 +115,19 @@ TEST_F(DatenhaltungTest, EinerAelterenBuerodatenbankFehlendeTabellenWerdenGenann
     buero::uebertrageInBuerodatenbank(*als(QStringLiteral("anna")), buero::tabellenDesModuls(*ordner), schluessel);
     auto modul = std::make_unique<TDataModule3>();
     buero::BueroDatenhaltung haltung(als(QStringLiteral("anna")), *modul, schluessel);
-    haltung.ladeAlles();
-    ASSERT_EQ(meldungen.texts().size(), 1) << meldungen.texts().join('\n').toStdString();
-    EXPECT_TRUE(meldungen.texts()[0].startsWith(QStringLiteral("Die Bürodatenbank ist älter als dieses Programm: ihr fehlen die Tabellen für ")))
-        << meldungen.texts()[0].toStdString();
-    EXPECT_TRUE(meldungen.texts()[0].contains(QStringLiteral("kuravio-buero einrichten")));
+    const QStringList gemeldet = haltung.ladeAlles();
+    EXPECT_TRUE(meldungen.log.isEmpty()) << "the keeping shows nothing itself";
+    ASSERT_EQ(gemeldet.size(), 1) << gemeldet.join('\n').toStdString();
+    EXPECT_TRUE(gemeldet[0].startsWith(QStringLiteral("Die Bürodatenbank ist älter als dieses Programm: ihr fehlen die Tabellen für ")))
+        << gemeldet[0].toStdString();
+    EXPECT_TRUE(gemeldet[0].contains(QStringLiteral("kuravio-buero einrichten")));
     EXPECT_EQ(modul->cdsKonten->recordCount(), 1);
 
     QList<buero::Tabelle> tabellen;
     for (const auto &[ds, t] : buero::tabellenDesModuls(*modul))
         tabellen << t;
     EXPECT_EQ(buero::richteEin(*verwalter, tabellen), buero::Einrichtung::Aktualisiert);
-    meldungen.log.clear();
-    haltung.ladeAlles();
-    EXPECT_TRUE(meldungen.texts().isEmpty()) << meldungen.texts().join('\n').toStdString();
+    EXPECT_EQ(haltung.ladeAlles(), QStringList());
 }
 
 TEST_F(DatenhaltungTest, ZweiDatenmoduleTeilenEineBuerodatenbank) {
@@ -144,9 +143,7 @@ TEST_F(DatenhaltungTest, ZweiDatenmoduleTeilenEineBuerodatenbank) {
     EXPECT_EQ(AktiveDatenhaltung().bezeichnung(), QStringLiteral("Bürodatenbank"));
     auto modulClara = std::make_unique<TDataModule3>();
     buero::BueroDatenhaltung claras(als(QStringLiteral("clara")), *modulClara, schluessel);
-    annas->ladeAlles();
-    claras.ladeAlles();
-    EXPECT_TRUE(meldungen.texts().isEmpty()) << meldungen.texts().join('\n').toStdString();
+    EXPECT_EQ(annas->ladeAlles() + claras.ladeAlles(), QStringList());
     for (TDataModule3 *m : {modulAnna.get(), modulClara.get()}) {
         EXPECT_EQ(m->cdsBetreute->recordCount(), 2);
         EXPECT_EQ(wert(m->cdsKonten, "KontoID", 5, "IBAN").toString(), QStringLiteral("DE02120300000000202051"));
@@ -156,7 +153,7 @@ TEST_F(DatenhaltungTest, ZweiDatenmoduleTeilenEineBuerodatenbank) {
     aendere(modulAnna->cdsKonten, "KontoID", 5, "KontoStand", 99.0);
     aendere(modulClara->cdsKonten, "KontoID", 5, "Kreditinstitut", QStringLiteral("Volksbank"));
     QStringList fehler;
-    EXPECT_TRUE(AktiveDatenhaltung().speichereAlles(&fehler)) << fehler.join('\n').toStdString();
+    EXPECT_TRUE(AktiveDatenhaltung().speichereAlles(fehler)) << fehler.join('\n').toStdString();
     ASSERT_EQ(claras.konflikte().size(), 1);
     EXPECT_EQ(claras.konflikte()[0].buchung.meldung, QStringLiteral("Dieser Eintrag wurde inzwischen von Anna Albers geändert."));
     const int stand = buero::tabelleFuer(QStringLiteral("cdsKonten"), std::as_const(*modulClara->cdsKonten).fieldDefs()).feldIndex("KontoStand");
@@ -171,13 +168,13 @@ TEST_F(DatenhaltungTest, ZweiDatenmoduleTeilenEineBuerodatenbank) {
     ASSERT_TRUE(modulAnna->cdsKonten->locate("KontoID", 5));
     modulAnna->cdsKonten->remove();
     fehler.clear();
-    EXPECT_TRUE(claras.speichereAlles(&fehler)) << fehler.join('\n').toStdString(); // posted already
-    EXPECT_TRUE(annas->speichereAlles(&fehler)) << fehler.join('\n').toStdString();
+    EXPECT_TRUE(claras.speichereAlles(fehler)) << fehler.join('\n').toStdString(); // posted already
+    EXPECT_TRUE(annas->speichereAlles(fehler)) << fehler.join('\n').toStdString();
     annas->ladeAlles();
     EXPECT_EQ(wert(modulAnna->cdsBetreute, "BetreuteID", neu, "Nachname").toString(), QStringLiteral("Neumann"));
     claras.ladeAlles();
     EXPECT_FALSE(modulClara->cdsKonten->locate("KontoID", 5));
-    EXPECT_TRUE(claras.speichereAlles(&fehler));
+    EXPECT_TRUE(claras.speichereAlles(fehler));
 }
 
 namespace {

@@ -72,7 +72,7 @@ TEST_F(BueroTest, OhneServerBleibtDieEingabeErhaltenUndGehtInDenWiederherstellun
     modul->cdsKonten->fieldByName("Kreditinstitut")->setValue(QStringLiteral("Offline-Bank"));
     modul->cdsKonten->post();
     QStringList fehler;
-    EXPECT_FALSE(haltung.speichereAlles(&fehler));
+    EXPECT_FALSE(haltung.speichereAlles(fehler));
     EXPECT_EQ(fehler, QStringList{QStringLiteral("Die Bürodatenbank ist nicht erreichbar. Die Änderungen sind noch nicht gebucht.")});
 
     // The recovery folder: owner-only, the bank data protected, the typed value there.
@@ -89,7 +89,7 @@ TEST_F(BueroTest, OhneServerBleibtDieEingabeErhaltenUndGehtInDenWiederherstellun
     // Back online, the kept change is posted.
     ASSERT_TRUE(cluster()->startenErneut());
     fehler.clear();
-    EXPECT_TRUE(haltung.speichereAlles(&fehler)) << fehler.join('\n').toStdString();
+    EXPECT_TRUE(haltung.speichereAlles(fehler)) << fehler.join('\n').toStdString();
     EXPECT_EQ(cluster()->psql(QStringLiteral("anna"), db, QStringLiteral("SELECT \"Kreditinstitut\" FROM cdskonten")), QStringLiteral("Offline-Bank"));
     modul.reset();
     setProgrammOrdnerForTesting({});

@@ -46,6 +46,15 @@ protected:
             r["NZS"] = nzs;
         return r;
     }
+    // The reminders as the login window runs them: it shows what they return.
+    void PruefeGeburtstag() {
+        if (const QString text = ::PruefeGeburtstag(); !text.isEmpty())
+            meldungen.showMessage(text);
+    }
+    void PruefeStichtag() {
+        for (const QString &text : ::PruefeStichtag())
+            meldungen.showMessage(text);
+    }
     std::optional<QString> einzigeMeldung() const {
         if (meldungen.log.isEmpty())
             return std::nullopt;
@@ -182,6 +191,9 @@ TEST_F(Erinnerungen, MissingCourtFileIsReportedOnlyOnceWardsWereSaved) {
 
     betreute({ward(3, "Anton", "Albers", {1950, 6, 1})});
     m().cdsBetreute->saveToFile(daten + "cdsBetreute.xml");
+    // The reminder shows nothing itself: it returns the text.
+    EXPECT_EQ(::PruefeStichtag(), QStringList{"Stichtag-Pruefung: cdsAmtsgericht.xml wurde im DATA-Ordner nicht gefunden."});
+    EXPECT_TRUE(meldungen.log.isEmpty());
     PruefeStichtag();
     EXPECT_EQ(einzigeMeldung(), "Stichtag-Pruefung: cdsAmtsgericht.xml wurde im DATA-Ordner nicht gefunden.");
 }

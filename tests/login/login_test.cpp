@@ -129,6 +129,17 @@ protected:
         setzeSaetze(m().cdsLogin, rows);
     }
     QString loginDatei() const { return daten + "Login.xml"; }
+
+    // The window's part: it asks the questions and then tells what the attempt returned.
+    JaNeinFrage fragen() {
+        return [this](const QString &frage, MsgIcon icon) { return meldungen.askYesNo(kAppTitle, frage, icon); };
+    }
+    LoginErgebnis versuch(const QString &user, const QString &password) {
+        const LoginAntwort antwort = LoginVersuch(user, password, fragen());
+        for (const QString &text : antwort.meldungen)
+            meldungen.showMessage(text);
+        return antwort.ergebnis;
+    }
 };
 
 TEST_F(LoginPruefung, PlainPasswordMatchesExactlyAndIsUpgradedToAProtectedHashInTheFile) {
@@ -262,7 +273,7 @@ TEST_F(LoginPruefung, EmptyLoginDatasetWelcomesAndStoresTheFirstLoginThenTheSame
     EXPECT_TRUE(KeinLoginGespeichert());
     meldungen.answers.enqueue(true);
 
-    EXPECT_EQ(LoginVersuch("Anna", " Geheim 1 "), LoginErgebnis::Fehlgeschlagen);
+    EXPECT_EQ(versuch("Anna", " Geheim 1 "), LoginErgebnis::Fehlgeschlagen);
     ASSERT_EQ(meldungen.log.size(), 2);
     EXPECT_EQ(meldungen.log[0].kind, RecordedMessage::Question);
     EXPECT_EQ(meldungen.log[0].icon, MsgIcon::Question);
@@ -278,7 +289,7 @@ TEST_F(LoginPruefung, EmptyLoginDatasetWelcomesAndStoresTheFirstLoginThenTheSame
     EXPECT_FALSE(KeinLoginGespeichert());
 
     // The same data (the password trimmed either way) log in now.
-    EXPECT_EQ(LoginVersuch("anna", "Geheim 1"), LoginErgebnis::Erfolg);
+    EXPECT_EQ(versuch("anna", "Geheim 1"), LoginErgebnis::Erfolg);
     EXPECT_EQ(meldungen.log.size(), 2);
 
     const QByteArray bytes = testsupport::readAll(loginDatei());
@@ -287,20 +298,37 @@ TEST_F(LoginPruefung, EmptyLoginDatasetWelcomesAndStoresTheFirstLoginThenTheSame
     EXPECT_EQ(dateienIn(daten), QStringList{"Login.xml"}); // nothing to back up, no leftovers
 }
 
+// The attempt shows nothing itself: the question goes to the window's function and
+// the outcome comes back as text.
+TEST_F(LoginPruefung, AttemptAsksThroughTheWindowAndReturnsWhatItTells) {
+    m().cdsLogin->createDataSet();
+    QStringList gefragt;
+    const LoginAntwort antwort = LoginVersuch("Anna", "pw", [&](const QString &frage, MsgIcon) {
+        gefragt << frage;
+        return true;
+    });
+    EXPECT_EQ(antwort.ergebnis, LoginErgebnis::Fehlgeschlagen);
+    ASSERT_EQ(gefragt.size(), 1);
+    EXPECT_TRUE(gefragt[0].startsWith("Willkommen bei Kuravio!"));
+    EXPECT_EQ(antwort.meldungen,
+              QStringList{"Ihre Anmeldung wurde angelegt.\n\nBitte geben Sie zur Bestätigung das Passwort noch einmal ein."});
+    EXPECT_TRUE(meldungen.log.isEmpty());
+}
+
 TEST_F(LoginPruefung, DeclinedWelcomeStoresNothingAndAsksAgainNextTime) {
     m().cdsLogin->createDataSet();
-    EXPECT_EQ(LoginVersuch("Anna", "pw"), LoginErgebnis::Fehlgeschlagen);
+    EXPECT_EQ(versuch("Anna", "pw"), LoginErgebnis::Fehlgeschlagen);
     ASSERT_EQ(meldungen.log.size(), 1); // the guardian said no: no error on top
     EXPECT_FALSE(QFile::exists(loginDatei()));
     EXPECT_TRUE(KeinLoginGespeichert());
-    EXPECT_EQ(LoginVersuch("Anna", "pw"), LoginErgebnis::Fehlgeschlagen);
+    EXPECT_EQ(versuch("Anna", "pw"), LoginErgebnis::Fehlgeschlagen);
     EXPECT_EQ(meldungen.log.size(), 2);
     EXPECT_TRUE(meldungen.log[1].text.startsWith("Willkommen bei Kuravio!"));
 }
 
 TEST_F(LoginPruefung, DeclinedRepairAfterAnErrorShowsTheError) {
     logins({{"Anna", "ENC:v1:" + QString(114, 'A')}}); // unreadable: copied from another computer
-    EXPECT_EQ(LoginVersuch("Anna", "pw"), LoginErgebnis::Fehlgeschlagen);
+    EXPECT_EQ(versuch("Anna", "pw"), LoginErgebnis::Fehlgeschlagen);
     ASSERT_EQ(meldungen.log.size(), 2);
     EXPECT_EQ(meldungen.log[0].text, reparaturFrage(kZuLangFehler));
     EXPECT_EQ(meldungen.log[1].kind, RecordedMessage::Message);
@@ -320,19 +348,21 @@ TEST_F(LoginPruefung, WrongUserOrMistypedNameWithEveryAnswerYesLeavesTheLoginFil
     for (const auto &[benutzer, passwort] : versuche) {
         for (int i = 0; i < 4; ++i)
             meldungen.answers.enqueue(true);
-        EXPECT_EQ(LoginVersuch(benutzer, passwort), LoginErgebnis::FehlgeschlagenPasswortFalsch)
+        EXPECT_EQ(versuch(benutzer, passwort), LoginErgebnis::FehlgeschlagenPasswortFalsch)
             << benutzer.toStdString();
         meldungen.answers.clear();
     }
     EXPECT_TRUE(meldungen.log.isEmpty()) << meldungen.texts().join("\n").toStdString();
     EXPECT_FALSE(LoginReparaturMoeglich());
     meldungen.answers.enqueue(true);
-    EXPECT_FALSE(FrageLoginReparatur("Mallory", "boese", "Benutzername oder Passwort ist falsch."));
+    QStringList gemeldet;
+    EXPECT_FALSE(FrageLoginReparatur("Mallory", "boese", "Benutzername oder Passwort ist falsch.", fragen(), gemeldet));
     EXPECT_TRUE(meldungen.log.isEmpty());
+    EXPECT_TRUE(gemeldet.isEmpty());
 
     EXPECT_EQ(testsupport::readAll(loginDatei()), vorher);
     EXPECT_EQ(dateienIn(daten), QStringList{"Login.xml"});
-    EXPECT_EQ(LoginVersuch("anna muster", "Geheim1"), LoginErgebnis::Erfolg);
+    EXPECT_EQ(versuch("anna muster", "Geheim1"), LoginErgebnis::Erfolg);
 }
 
 // A login file from another computer cannot be opened here: the repair is offered,
@@ -354,10 +384,10 @@ TEST_F(LoginPruefung, UnreadableLoginIsRepairedAndKeepsTaxAndBankFields) {
     m().cdsLogin->close(); // the start on the other computer reads the file again
 
     meldungen.answers.enqueue(true);
-    EXPECT_EQ(LoginVersuch("Anna", "Geheim1"), LoginErgebnis::Fehlgeschlagen);
+    EXPECT_EQ(versuch("Anna", "Geheim1"), LoginErgebnis::Fehlgeschlagen);
     ASSERT_EQ(meldungen.log.size(), 2);
     EXPECT_EQ(meldungen.log[0].text, reparaturFrage("Benutzername oder Passwort ist falsch."));
-    EXPECT_EQ(LoginVersuch("Anna", "Geheim1"), LoginErgebnis::Erfolg);
+    EXPECT_EQ(versuch("Anna", "Geheim1"), LoginErgebnis::Erfolg);
 
     Dataset *login = m().cdsLogin;
     ASSERT_EQ(login->recordCount(), 1);

@@ -209,10 +209,8 @@ TEST_F(FristenKalender, SonderdateienAnStelleDerEinstellungenUndDerDaten) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(PortableDataDir() + "cdsBetreute.xml").constData(), 0600), 0);
     const auto laden = testsupport::imKindprozess(
         [&]() -> QByteArray {
-            RecordingMessages meldungen;
             TDataModule3 neu;
-            LoadAllData();
-            return meldungen.texts().join("\n").toUtf8();
+            return ::LoadAllData().join("\n").toUtf8();
         },
         20);
     ASSERT_TRUE(laden) << "hängt oder abgestürzt";

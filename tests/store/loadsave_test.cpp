@@ -197,6 +197,10 @@ TEST_F(LoadSaveTest, SaveFailureOfOneDatasetIsReportedAndTheOthersAreSaved) {
     m().cdsBerichtSonstiges->setValue("Notiz");
     m().cdsBericht->post();
 
+    QStringList fehler;
+    EXPECT_FALSE(::SaveAllData(&fehler));
+    EXPECT_TRUE(meldungen.log.isEmpty()) << "the store shows nothing itself";
+    EXPECT_EQ(fehler.size(), 1);
     SaveAllData();
     ASSERT_EQ(meldungen.log.size(), 1) << meldungen.texts().join("\n").toStdString();
     EXPECT_EQ(meldungen.log.first().kind, RecordedMessage::Message);
@@ -219,9 +223,11 @@ TEST_F(LoadSaveTest, SaveFailureOfOneDatasetIsReportedAndTheOthersAreSaved) {
 
 TEST_F(LoadSaveTest, UnreadableFileIsReportedAndTheOthersLoad) {
     testsupport::writeAll(daten + "cdsBericht.xml", "kein Datenpaket");
-    LoadAllData();
-    ASSERT_EQ(meldungen.log.size(), 1) << meldungen.texts().join("\n").toStdString();
-    EXPECT_TRUE(meldungen.log.first().text.startsWith("Fehler beim Laden von cdsBericht: "));
+    // The store shows nothing itself: the text comes back for the window.
+    const QStringList gemeldet = ::LoadAllData();
+    ASSERT_EQ(gemeldet.size(), 1) << gemeldet.join("\n").toStdString();
+    EXPECT_TRUE(gemeldet.first().startsWith("Fehler beim Laden von cdsBericht: "));
+    EXPECT_TRUE(meldungen.log.isEmpty());
     EXPECT_FALSE(m().cdsBericht->isActive());
     EXPECT_TRUE(m().cdsRechLegung->isActive());
     EXPECT_TRUE(m().cdsPAVerfuegung->isActive());

@@ -44,6 +44,23 @@ protected:
 
     TDataModule3 &m() { return *modul; }
 
+    // Loading and saving as the main window runs them: the store shows nothing, the
+    // window shows what it returns (a save with a list of its own keeps the texts there).
+    void LoadAllData() {
+        for (const QString &text : ::LoadAllData())
+            meldungen.showMessage(text);
+    }
+    bool SaveAllData(QStringList *fehler = nullptr) {
+        QStringList gesammelt;
+        const bool gespeichert = ::SaveAllData(&gesammelt);
+        for (const QString &text : std::as_const(gesammelt))
+            if (fehler)
+                fehler->append(text);
+            else
+                meldungen.showMessage(text);
+        return gespeichert;
+    }
+
     // Wards 3 ("Albers") and 17 ("Zander"); Albers comes first in surname order.
     void zweiBetreute() {
         setzeSaetze(m().cdsBetreute, {{{"BetreuteID", 17}, {"Vorname", "Zora"}, {"Nachname", "Zander"}},

@@ -297,15 +297,17 @@ TEST_F(KiPrompt, LinesAndFieldCandidates) {
 }
 
 TEST_F(KiPrompt, CommandWritesPrivateFileFillsClipboardAndOpensIt) {
-    ChatGPTPromptErstellen();
+    const KiPromptErgebnis e = ChatGPTPromptErstellen();
     const QString ordner = DataDir() + "ChatGPTPrompt";
     const QString pfad = ordner + "/Bericht_Prompt_Mü_ller_Anna_20260315_143005.txt";
     ASSERT_EQ(shell.starts.size(), 1);
     EXPECT_EQ(shell.starts[0].kind, RecordedStart::File);
     EXPECT_EQ(shell.starts[0].target, pfad);
-    EXPECT_EQ(msgs.texts(), QStringList{"Der ChatGPT-Prompt wurde erstellt, als TXT gespeichert und in die "
-                                        "Zwischenablage kopiert.\n\nJetzt kannst du ChatGPT oeffnen, den Prompt "
-                                        "einfuegen und die PDF-Unterlagen zusaetzlich hochladen.\n\n" + pfad});
+    EXPECT_EQ(e.pfad, pfad);
+    EXPECT_EQ(e.meldung, "Der ChatGPT-Prompt wurde erstellt, als TXT gespeichert und in die Zwischenablage kopiert.\n\n"
+                         "Jetzt kannst du ChatGPT oeffnen, den Prompt einfuegen und die PDF-Unterlagen zusaetzlich "
+                         "hochladen.\n\n" + pfad);
+    EXPECT_TRUE(msgs.log.isEmpty()) << "the window tells, not the command";
     const QByteArray bytes = testsupport::readAll(pfad);
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
     EXPECT_EQ(QString::fromUtf8(bytes.mid(3)), shell.clipboard);
@@ -336,9 +338,9 @@ TEST_F(KiPrompt, WardWithoutNameGetsUnderscore) {
 
 TEST_F(KiPrompt, WriteFailureIsReportedAndNothingHandedOn) {
     testsupport::writeAll(DataDir() + "ChatGPTPrompt", "ein Datei statt eines Ordners");
-    ChatGPTPromptErstellen();
-    ASSERT_EQ(msgs.log.size(), 1);
-    EXPECT_TRUE(msgs.log[0].text.startsWith("Fehler beim Erstellen des ChatGPT-Prompts:\n\n")) << msgs.log[0].text.toStdString();
+    const KiPromptErgebnis e = ChatGPTPromptErstellen();
+    EXPECT_TRUE(e.pfad.isEmpty());
+    EXPECT_TRUE(e.meldung.startsWith("Fehler beim Erstellen des ChatGPT-Prompts:\n\n")) << e.meldung.toStdString();
     EXPECT_TRUE(shell.starts.isEmpty());
     EXPECT_TRUE(shell.clipboard.isEmpty());
 }
@@ -349,10 +351,9 @@ TEST_F(KiPrompt, FailedSynchronisationIsReported) {
     k->edit();
     k->fieldByName("KontoStand")->setValue(1.0);
     k->beforePost = [](Dataset &) { throw AppError("Der Kontostand ist gesperrt."); };
-    ChatGPTPromptErstellen();
+    const KiPromptErgebnis e = ChatGPTPromptErstellen();
     k->beforePost = nullptr;
-    ASSERT_EQ(msgs.log.size(), 1);
-    EXPECT_EQ(msgs.log[0].text, "Fehler beim Erstellen des ChatGPT-Prompts:\n\nDer Kontostand ist gesperrt.");
+    EXPECT_EQ(e.meldung, "Fehler beim Erstellen des ChatGPT-Prompts:\n\nDer Kontostand ist gesperrt.");
     EXPECT_TRUE(shell.starts.isEmpty());
     EXPECT_TRUE(shell.clipboard.isEmpty());
 }

@@ -57,6 +57,12 @@ protected:
     void TearDown() override {
         setThunderbirdWurzelForTesting(std::nullopt);
         setProgrammOrdnerForTesting({});
+        EXPECT_TRUE(msgs.log.isEmpty()) << "the window tells, not the command";
+    }
+
+    // The mail command as the window runs it: the program asked for through the dialog.
+    QStringList mail(const QString &adresse) {
+        return SchreibeMailAnEinrichtung(adresse, [this] { return dialogs.openFileName(Mail_ThunderbirdAnfrage()); });
     }
 
     QStringList urls() const {
@@ -117,28 +123,26 @@ TEST_F(Kontakt, ResidenceAndBankingAddresses) {
     for (const Fall &f : faelle) {
         SCOPED_TRACE(f.name);
         shell.starts.clear();
-        msgs.log.clear();
-        if (f.knopf == Heim)
-            OeffneEinrichtungsAdresse(f.eingabe);
-        else
-            OeffneOnlineBanking(f.eingabe);
+        const QStringList gemeldet = f.knopf == Heim ? OeffneEinrichtungsAdresse(f.eingabe) : OeffneOnlineBanking(f.eingabe);
         EXPECT_EQ(urls(), f.start.isEmpty() ? QStringList() : QStringList{f.start});
-        EXPECT_EQ(msgs.texts(), f.meldung.isEmpty() ? QStringList() : QStringList{f.meldung});
+        EXPECT_EQ(gemeldet, f.meldung.isEmpty() ? QStringList() : QStringList{f.meldung});
     }
 }
 
 TEST_F(Kontakt, OpenUrlOrFileResults) {
-    EXPECT_EQ(OpenUrlOrFile("  "), OeffnenErgebnis::Leer);
-    EXPECT_EQ(OpenUrlOrFile("https://a.de"), OeffnenErgebnis::Uebergeben);
-    EXPECT_EQ(OpenUrlOrFile("mailto:info@heim.de"), OeffnenErgebnis::Uebergeben);
+    EXPECT_EQ(OpenUrlOrFile("  ").ergebnis, OeffnenErgebnis::Leer);
+    EXPECT_EQ(OpenUrlOrFile("https://a.de").ergebnis, OeffnenErgebnis::Uebergeben);
+    EXPECT_EQ(OpenUrlOrFile("mailto:info@heim.de").meldung, QString());
     // Without permission for local targets a folder is refused like any other scheme.
-    EXPECT_EQ(OpenUrlOrFile(ordner), OeffnenErgebnis::Abgelehnt);
-    EXPECT_EQ(OpenUrlOrFile(ordner, true), OeffnenErgebnis::Uebergeben);
+    const OeffnenAntwort abgelehnt = OpenUrlOrFile(ordner);
+    EXPECT_EQ(abgelehnt.ergebnis, OeffnenErgebnis::Abgelehnt);
+    EXPECT_EQ(abgelehnt.meldung, kNurWebUndMail + ordner);
+    EXPECT_EQ(OpenUrlOrFile(ordner, true).ergebnis, OeffnenErgebnis::Uebergeben);
     EXPECT_EQ(urls(), (QStringList{"url https://a.de", "url mailto:info@heim.de", "file " + ordner}));
 }
 
 TEST_F(Kontakt, PostageAndAiChat) {
-    OeffnePortoSeite();
+    EXPECT_EQ(OeffnePortoSeite(), QStringList());
     EXPECT_EQ(urls(), QStringList{"url " + kPortoUrl});
     EXPECT_TRUE(kPortoUrl.startsWith("https://"));
 
@@ -161,29 +165,24 @@ TEST_F(Kontakt, PostageAndAiChat) {
     profil->edit();
     profil->fieldByName("KI_Url")->setValue(QString("http://intern/ki"));
     profil->post();
-    OeffneKiChat();
+    EXPECT_EQ(OeffneKiChat(), QStringList());
     EXPECT_EQ(urls(), (QStringList{"url " + kKiChatUrl, "url " + kKiChatUrl, "url " + kKiChatUrl, "url " + kKiChatUrl,
                                    "url https://chat.kanzlei-beispiel.de", "url http://intern/ki"}));
-    EXPECT_TRUE(msgs.log.isEmpty());
 }
 
 TEST_F(Kontakt, DownloadsFolder) {
     const QString downloads = DownloadsOrdner();
     ASSERT_FALSE(downloads.isEmpty());
     QDir(downloads).removeRecursively();
-    OeffneDownloadsOrdner();
+    EXPECT_EQ(OeffneDownloadsOrdner(), QStringList{"Der Downloads-Ordner konnte nicht geoeffnet werden."});
     EXPECT_TRUE(shell.starts.isEmpty());
-    EXPECT_EQ(msgs.texts(), QStringList{"Der Downloads-Ordner konnte nicht geoeffnet werden."});
 
-    msgs.log.clear();
     QDir().mkpath(downloads);
-    OeffneDownloadsOrdner();
+    EXPECT_EQ(OeffneDownloadsOrdner(), QStringList());
     EXPECT_EQ(urls(), QStringList{"file " + downloads});
-    EXPECT_TRUE(msgs.log.isEmpty());
 
     shell.succeed = false;
-    OeffneDownloadsOrdner();
-    EXPECT_EQ(msgs.texts(), QStringList{"Der Downloads-Ordner konnte nicht geoeffnet werden."});
+    EXPECT_EQ(OeffneDownloadsOrdner(), QStringList{"Der Downloads-Ordner konnte nicht geoeffnet werden."});
 }
 
 TEST_F(Kontakt, ComposeArgumentsDropQuotes) {
@@ -193,10 +192,8 @@ TEST_F(Kontakt, ComposeArgumentsDropQuotes) {
 }
 
 TEST_F(Kontakt, MailAddressChecks) {
-    SchreibeMailAnEinrichtung("   ");
-    SchreibeMailAnEinrichtung(" heim-sonnenschein.de ");
-    EXPECT_EQ(msgs.texts(), (QStringList{"Keine Mailadresse vorhanden.",
-                                         "Die eingetragene Mailadresse ist ungültig:\n\nheim-sonnenschein.de"}));
+    EXPECT_EQ(mail("   ") + mail(" heim-sonnenschein.de "),
+              (QStringList{"Keine Mailadresse vorhanden.", "Die eingetragene Mailadresse ist ungültig:\n\nheim-sonnenschein.de"}));
     EXPECT_TRUE(dialogs.log.isEmpty());
     EXPECT_TRUE(shell.starts.isEmpty());
 }
@@ -262,15 +259,15 @@ TEST_F(Kontakt, StoredPathFile) {
 
 TEST_F(Kontakt, MailNotFoundAndCancelledGoesToClipboard) {
     PfadSetzen pfad(ordner + "/leer");
-    SchreibeMailAnEinrichtung("  info@heim.de ");
+    const QStringList gemeldet = mail("  info@heim.de ");
     ASSERT_EQ(dialogs.log.size(), 1);
     EXPECT_EQ(dialogs.log[0].kind, RecordedDialog::Open);
     EXPECT_EQ(dialogs.log[0].request.title, "Bitte thunderbird auswählen");
     EXPECT_EQ(dialogs.log[0].request.initialFolder, QString()); // no usr/bin below the test root
     EXPECT_TRUE(shell.starts.isEmpty());
     EXPECT_EQ(shell.clipboard, "info@heim.de");
-    EXPECT_EQ(msgs.texts(), QStringList{"Thunderbird wurde nicht ausgewählt.\n\nDie Mailadresse wurde in die "
-                                        "Zwischenablage kopiert:\n\ninfo@heim.de"});
+    EXPECT_EQ(gemeldet, QStringList{"Thunderbird wurde nicht ausgewählt.\n\nDie Mailadresse wurde in die "
+                                    "Zwischenablage kopiert:\n\ninfo@heim.de"});
 }
 
 TEST_F(Kontakt, PickingTheWrongProgramIsRefused) {
@@ -282,21 +279,18 @@ TEST_F(Kontakt, PickingTheWrongProgramIsRefused) {
     datei(keinProgramm, "Text", false);
     for (const QString &falsch : {evolution, keinProgramm}) {
         SCOPED_TRACE(falsch.toStdString());
-        msgs.log.clear();
         dialogs.answers.enqueue(falsch);
-        SchreibeMailAnEinrichtung("info@heim.de");
+        const QStringList gemeldet = mail("info@heim.de");
         EXPECT_EQ(dialogs.log.last().request.initialFolder, wurzel + "/usr/bin");
-        EXPECT_EQ(msgs.texts(), (QStringList{"Bitte wirklich die Datei thunderbird auswählen.",
+        EXPECT_EQ(gemeldet, (QStringList{"Bitte wirklich die Datei thunderbird auswählen.",
                                              "Thunderbird wurde nicht ausgewählt.\n\nDie Mailadresse wurde in die "
                                              "Zwischenablage kopiert:\n\ninfo@heim.de"}));
         EXPECT_TRUE(shell.starts.isEmpty());
         EXPECT_FALSE(QFile::exists(Mail_ThunderbirdPfadDatei()));
     }
     // A path that does not exist is taken as cancelled, without the refusal.
-    msgs.log.clear();
     dialogs.answers.enqueue(ordner + "/fehlt/thunderbird");
-    SchreibeMailAnEinrichtung("info@heim.de");
-    EXPECT_EQ(msgs.log.size(), 1);
+    EXPECT_EQ(mail("info@heim.de").size(), 1);
 }
 
 TEST_F(Kontakt, PickedThunderbirdIsStoredAndStartedDetached) {
@@ -304,16 +298,15 @@ TEST_F(Kontakt, PickedThunderbirdIsStoredAndStartedDetached) {
     const QString tb = ordner + "/Programme/thunderbird";
     programm(tb);
     dialogs.answers.enqueue(" " + tb + " ");
-    SchreibeMailAnEinrichtung("\"Heim\" info@heim.de");
+    EXPECT_EQ(mail("\"Heim\" info@heim.de"), QStringList());
     ASSERT_EQ(shell.starts.size(), 1);
     EXPECT_EQ(shell.starts[0].kind, RecordedStart::Program);
     EXPECT_EQ(shell.starts[0].target, tb);
     EXPECT_EQ(shell.starts[0].arguments, (QStringList{"-compose", "to='Heim info@heim.de'"}));
-    EXPECT_TRUE(msgs.log.isEmpty());
     EXPECT_EQ(Mail_LeseGespeichertenThunderbirdPfad(), tb);
 
     // Next time it is found without asking; a malformed address with "@" is passed on.
-    SchreibeMailAnEinrichtung("a@@b");
+    mail("a@@b");
     EXPECT_EQ(dialogs.log.size(), 1);
     ASSERT_EQ(shell.starts.size(), 2);
     EXPECT_EQ(shell.starts[1].arguments, (QStringList{"-compose", "to='a@@b'"}));
@@ -324,10 +317,10 @@ TEST_F(Kontakt, StartFailureFallsBackToClipboard) {
     programm(bin + "/thunderbird");
     PfadSetzen pfad(bin);
     shell.succeed = false;
-    SchreibeMailAnEinrichtung("info@heim.de");
+    const QStringList gemeldet = mail("info@heim.de");
     EXPECT_TRUE(dialogs.log.isEmpty());
     EXPECT_EQ(shell.clipboard, "info@heim.de");
-    EXPECT_EQ(msgs.texts(), QStringList{"Thunderbird konnte nicht gestartet werden.\n\nPfad:\n" + bin +
+    EXPECT_EQ(gemeldet, QStringList{"Thunderbird konnte nicht gestartet werden.\n\nPfad:\n" + bin +
                                         "/thunderbird\n\nDie Mailadresse wurde in die Zwischenablage kopiert:\n\n"
                                         "info@heim.de"});
 }

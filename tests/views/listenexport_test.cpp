@@ -58,8 +58,20 @@ protected:
     void TearDown() override {
         WarteAufPdfUmwandlungen(60000);
         setOfficeSuchorteForTesting(std::nullopt);
+        EXPECT_TRUE(meldungen.log.isEmpty()) << "the window tells, not the command";
         UebersichtTestBasis::TearDown();
     }
+
+    // The command as the window runs it: a list written waits for its PDF before the
+    // message is told.
+    void drucken(const ListenGrid *grid) {
+        const ListenErgebnis e = ListeAusdrucken(grid);
+        if (e.pfad.isEmpty())
+            gemeldet << e.meldung;
+        else
+            PdfBeilegen(e.pfad, [this, text = e.meldung](const QString &zusatz) { gemeldet << text + zusatz; });
+    }
+    QStringList gemeldet;
 
     // The overview grid as the main window sets it up: the nine columns.
     ListenGrid uebersichtsGrid() {
@@ -228,7 +240,7 @@ TEST_F(Listenexport, CommandWritesIntoOdtOpensAndReports) {
     const ListenGrid g = uebersichtsGrid();
 
     // Without LibreOffice the desktop's handler opens the list.
-    ListeAusdrucken(&g);
+    drucken(&g);
     const QString ordner = DokumentAblage();
     const QString pfad = ordner + "/Uebersicht_Betreute_20260310_093000.odt";
     ASSERT_TRUE(QFile::exists(pfad));
@@ -236,15 +248,15 @@ TEST_F(Listenexport, CommandWritesIntoOdtOpensAndReports) {
     ASSERT_EQ(shell.starts.size(), 1);
     EXPECT_EQ(shell.starts[0].kind, RecordedStart::File);
     EXPECT_EQ(shell.starts[0].target, pfad);
-    EXPECT_EQ(meldungen.texts(),
+    EXPECT_EQ(gemeldet,
               QStringList{"Die Übersicht der Betreuten wurde als LibreOffice-Dokument im Querformat erstellt und geöffnet:\n\n" + pfad});
 
     // A second list of the same second does not replace the first; nothing could open it.
     shell.succeed = false;
-    ListeAusdrucken(&g);
+    drucken(&g);
     const QString zweiter = ordner + "/Uebersicht_Betreute_20260310_093000_2.odt";
     EXPECT_TRUE(QFile::exists(zweiter));
-    EXPECT_EQ(meldungen.texts().value(1),
+    EXPECT_EQ(gemeldet.value(1),
               "Die Übersicht der Betreuten wurde im Querformat erstellt, konnte aber nicht automatisch geöffnet werden:\n\n" +
                   zweiter + "\n\nBitte prüfen, ob LibreOffice installiert oder mit .odt verknüpft ist.");
 
@@ -255,7 +267,7 @@ TEST_F(Listenexport, CommandWritesIntoOdtOpensAndReports) {
     setOfficeSuchorteForTesting(OfficeSuchorte{{QFileInfo(office).absolutePath()}, programm});
     shell.succeed = true;
     shell.starts.clear();
-    ListeAusdrucken(&g);
+    drucken(&g);
     ASSERT_EQ(shell.starts.size(), 1);
     EXPECT_EQ(shell.starts[0].kind, RecordedStart::Program);
     EXPECT_EQ(shell.starts[0].target, office);
@@ -264,12 +276,18 @@ TEST_F(Listenexport, CommandWritesIntoOdtOpensAndReports) {
 }
 
 TEST_F(Listenexport, CommandFailuresAreShownAndLeaveNothingBehind) {
-    ListeAusdrucken(nullptr);
-    EXPECT_EQ(meldungen.texts(), QStringList{"Die Übersicht der Betreuten wurde nicht gefunden."});
+    // The command shows nothing itself: the text comes back with no list.
+    const ListenErgebnis ohneGitter = ListeAusdrucken(nullptr);
+    EXPECT_TRUE(ohneGitter.pfad.isEmpty());
+    EXPECT_EQ(ohneGitter.meldung, "Die Übersicht der Betreuten wurde nicht gefunden.");
+    EXPECT_TRUE(meldungen.log.isEmpty());
+
+    drucken(nullptr);
+    EXPECT_EQ(gemeldet, QStringList{"Die Übersicht der Betreuten wurde nicht gefunden."});
 
     ListenGrid ohneQuelle;
-    ListeAusdrucken(&ohneQuelle);
-    EXPECT_EQ(meldungen.texts().value(1),
+    drucken(&ohneQuelle);
+    EXPECT_EQ(gemeldet.value(1),
               "Fehler beim Erstellen der Übersicht der Betreuten:\n\nDBGrid hat keine DataSource oder kein DataSet.");
 
     // The folder "ODT" cannot be made: the failure is shown, nothing is opened.
@@ -278,9 +296,9 @@ TEST_F(Listenexport, CommandFailuresAreShownAndLeaveNothingBehind) {
     dreiBetreute();
     BaueCdsUebersichtAusDaten();
     const ListenGrid g = uebersichtsGrid();
-    ListeAusdrucken(&g);
-    ASSERT_EQ(meldungen.texts().size(), 3);
-    EXPECT_TRUE(meldungen.texts()[2].startsWith("Fehler beim Erstellen der Übersicht der Betreuten:\n\n"));
+    drucken(&g);
+    ASSERT_EQ(gemeldet.size(), 3);
+    EXPECT_TRUE(gemeldet[2].startsWith("Fehler beim Erstellen der Übersicht der Betreuten:\n\n"));
     EXPECT_TRUE(shell.starts.isEmpty());
 
     // The archive cannot be written after its entries went through temporary files:
@@ -289,6 +307,8 @@ TEST_F(Listenexport, CommandFailuresAreShownAndLeaveNothingBehind) {
     EXPECT_THROW(ErstelleDBGridAlsODT(&g, ziel, "T"), AppError);
     EXPECT_FALSE(QFileInfo::exists(ziel));
     EXPECT_TRUE(tempReste().isEmpty());
+    // The documents folder lies in the home of the whole test run: the next test gets it back.
+    QFile::remove(DokumentAblage());
 }
 
 // With the PDF switched on, the list's final message names the PDF beside it, or says
@@ -301,9 +321,9 @@ TEST_F(Listenexport, CommandPutsAPdfBesideTheList) {
     const QString ordner = DokumentAblage();
     const QString kopf = "Die Übersicht der Betreuten wurde als LibreOffice-Dokument im Querformat erstellt und geöffnet:\n\n";
 
-    ListeAusdrucken(&g);
+    drucken(&g);
     const QString erster = ordner + "/Uebersicht_Betreute_20260310_093000.odt";
-    EXPECT_EQ(meldungen.texts(), QStringList{kopf + erster +
+    EXPECT_EQ(gemeldet, QStringList{kopf + erster +
                                              "\n\nEs konnte kein PDF für die elektronische Einreichung erstellt werden: "
                                              "LibreOffice wurde nicht gefunden.\nDie ODT-Datei wurde ohne PDF gespeichert."});
 
@@ -312,11 +332,11 @@ TEST_F(Listenexport, CommandPutsAPdfBesideTheList) {
                                   "prev=\"$a\"; done\nprintf '%%PDF-1.7\\n' > \"$out/$(basename \"$prev\" .odt).pdf\"\n");
     QFile::setPermissions(office, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     setOfficeSuchorteForTesting(OfficeSuchorte{{QFileInfo(office).absolutePath()}, programm});
-    ListeAusdrucken(&g);
+    drucken(&g);
     ASSERT_TRUE(WarteAufPdfUmwandlungen(60000));
     const QString zweiter = ordner + "/Uebersicht_Betreute_20260310_093000_2";
-    ASSERT_EQ(meldungen.texts().size(), 2);
-    EXPECT_EQ(meldungen.texts()[1], kopf + zweiter + ".odt\n\nPDF für die elektronische Einreichung (PDF/A-2b) gespeichert:\n" +
+    ASSERT_EQ(gemeldet.size(), 2);
+    EXPECT_EQ(gemeldet[1], kopf + zweiter + ".odt\n\nPDF für die elektronische Einreichung (PDF/A-2b) gespeichert:\n" +
                                         zweiter + ".pdf");
     EXPECT_EQ(QFile::permissions(zweiter + ".pdf"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                         QFileDevice::ReadUser | QFileDevice::WriteUser);

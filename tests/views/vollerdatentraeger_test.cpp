@@ -35,7 +35,7 @@ protected:
         setProgrammOrdnerForTesting(programm);
         gLoadAllDataAttempted = false;
         modul = std::make_unique<TDataModule3>();
-        LoadAllData();
+        ::LoadAllData();
         ablage = programm + "/ablage/";
         QDir().mkpath(ablage);
         // What a child consumed is still queued here.
@@ -73,7 +73,6 @@ struct Fall {
 };
 
 TEST_P(VollerDatentraegerTest, ThePreviousFileStaysAndTheRealReasonIsReported) {
-    const auto berichte = [&] { return meldungen.texts().join('\n'); };
     const QString backupGrund = "Fehler beim Erstellen des XML-Backups:\nDas ZIP-Archiv %2 konnte nicht geschrieben werden: %1";
     const QList<Fall> faelle = {
         {"Datendateien", "DATA/cdsBetreute.xml",
@@ -83,8 +82,9 @@ TEST_P(VollerDatentraegerTest, ThePreviousFileStaysAndTheRealReasonIsReported) {
              betreute({"Albers", "Zander"});
          },
          [&] {
-             const bool gespeichert = SaveAllData();
-             return QString(gespeichert ? "gespeichert|" : "nicht gespeichert|") + berichte();
+             QStringList fehler;
+             const bool gespeichert = SaveAllData(&fehler);
+             return QString(gespeichert ? "gespeichert|" : "nicht gespeichert|") + fehler.join('\n');
          },
          "nicht gespeichert|Fehler beim Speichern von cdsBetreute: Die Datei %2 kann nicht geschrieben werden: %1", {}},
         {"Backup", "ablage/Backup.zip",
@@ -94,10 +94,7 @@ TEST_P(VollerDatentraegerTest, ThePreviousFileStaysAndTheRealReasonIsReported) {
              testsupport::writeAll(ablage + "Backup.zip", "das vorige Archiv");
              dialoge.answers.enqueue(ablage + "Backup.zip");
          },
-         [&] {
-             XMLBackupErstellen();
-             return berichte();
-         },
+         [&] { return XMLBackupErstellen(XmlBackupZielErfragen); },
          backupGrund, "erfolgreich"},
         {"Wiederherstellen", "DATA/cdsBetreute.xml",
          [&] {
@@ -106,12 +103,11 @@ TEST_P(VollerDatentraegerTest, ThePreviousFileStaysAndTheRealReasonIsReported) {
              ZipWriter zip(ablage + "Backup.zip");
              zip.addFile("cdsBetreute.xml", programm + "/DATA/cdsBetreute.xml", ZipMethod::Deflated);
              zip.close();
-             dialoge.answers.enqueue(ablage + "Backup.zip");
-             meldungen.answers.enqueue(true);
          },
          [&] {
-             XMLBackupWiederherstellen(StandardRestoreSchritte());
-             return berichte();
+             return XMLBackupWiederherstellen(StandardRestoreSchritte(), ablage + "Backup.zip",
+                                              [](const QString &) { return true; })
+                 .join('\n');
          },
          "Fehler beim Wiederherstellen des XML-Backups:\nDie Datei ", "keine lesbare Datendatei"},
         {"Dokument", "ablage/Bericht.odt", [&] { testsupport::writeAll(ablage + "Bericht.odt", "das vorige Dokument"); },

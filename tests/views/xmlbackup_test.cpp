@@ -1,6 +1,7 @@
 // Backup of the data folder into a ZIP archive and the restore from it, through the
 // real store, the message and file-dialog fakes, and archives built with libzip.
 #include "views/xmlbackup.h"
+#include "store/datafiles.h" // the restore's limits
 
 #include "basis/apperror.h"
 #include "dataset/datapacket.h"
@@ -119,7 +120,7 @@ protected:
         setClockForTesting(QDateTime(QDate(2026, 3, 14), QTime(9, 26, 53)));
         gLoadAllDataAttempted = false;
         modul = std::make_unique<TDataModule3>();
-        LoadAllData();
+        ::LoadAllData();
         daten = DataDir();
         ablage = testsupport::freshDir(QStringLiteral("ablage_") + QFileInfo(programm).fileName());
     }
@@ -137,9 +138,24 @@ protected:
         setzeSaetze(m().cdsKonten, {{{"KontoID", 1}, {"BetreuteID", 1}, {"IBAN", iban}, {"KontoStand", 250.5}}});
         setzeSaetze(m().cdsFinanzen, {{{"BetreuteID", 1}, {"LoginPasswort", kPasswort}, {"GiroIBAN", iban}}});
         setzeSaetze(m().cdsLogin, {{{"Benutzer", kLoginName}, {"PasswortHash", kLoginHash}}});
-        const qsizetype vorher = meldungen.log.size();
-        SaveAllData();
-        ASSERT_EQ(meldungen.log.size(), vorher) << meldungen.texts().join("\n").toStdString();
+        QStringList fehler;
+        ASSERT_TRUE(SaveAllData(&fehler)) << fehler.join("\n").toStdString();
+    }
+
+    // The commands as the main window runs them: it asks and shows what they return.
+    void XMLBackupErstellen() {
+        if (const QString text = ::XMLBackupErstellen(XmlBackupZielErfragen); !text.isEmpty())
+            meldungen.showMessage(text);
+    }
+    void XMLBackupWiederherstellen(const RestoreSchritte &schritte) {
+        const QString archiv = dialoge.openFileName(RestoreArchivAnfrage());
+        if (archiv.isEmpty())
+            return;
+        const QStringList gemeldet = ::XMLBackupWiederherstellen(schritte, archiv, [this](const QString &frage) {
+            return meldungen.askYesNo(kRestoreTitel, frage, MsgIcon::Warning);
+        });
+        for (const QString &text : gemeldet)
+            meldungen.showMessage(text);
     }
 
     QString backup(const QString &ziel) {
@@ -278,6 +294,8 @@ TEST_F(XmlBackupTest, EmptyDataFolderAndCancelledDialogWriteNothing) {
     backup(ablage + "/leer.zip");
     EXPECT_EQ(letzteMeldung(), "Im DATA-Ordner wurden keine XML-Dateien gefunden.");
     EXPECT_TRUE(dialoge.log.isEmpty());
+    EXPECT_EQ(::XMLBackupErstellen(nullptr), "Im DATA-Ordner wurden keine XML-Dateien gefunden.");
+    EXPECT_EQ(meldungen.log.size(), 1) << "the command shows nothing itself";
 
     datenAnlegen("Albers");
     meldungen.log.clear();
@@ -552,9 +570,10 @@ TEST_F(XmlBackupTest, FailedReloadPutsPreviousFilesBackAndLoadsThem) {
     int einrichtungen = 0;
     const auto laden = schritte.laden;
     schritte.laden = [&] {
-        laden();
+        const QStringList gemeldet = laden();
         if (++ladungen == 1)
             throw AppError("Der Datenträger meldet einen Fehler.");
+        return gemeldet;
     };
     schritte.einrichten = [&] { ++einrichtungen; };
     restore(archiv, schritte);
@@ -615,8 +634,9 @@ TEST_F(XmlBackupTest, FailedSaveStopsBeforeAnythingIsReplaced) {
     const QByteArray bericht = readAll(daten + "cdsBericht.xml");
     ASSERT_TRUE(QFile::remove(daten + "cdsBericht.xml"));
     ASSERT_TRUE(QDir().mkpath(daten + "cdsBericht.xml"));
-    EXPECT_FALSE(StandardRestoreSchritte().speichern());
-    EXPECT_TRUE(letzteMeldung().startsWith("Fehler beim Speichern von cdsBericht")) << letzteMeldung().toStdString();
+    const QStringList speicherFehler = StandardRestoreSchritte().speichern();
+    ASSERT_EQ(speicherFehler.size(), 1);
+    EXPECT_TRUE(speicherFehler[0].startsWith("Fehler beim Speichern von cdsBericht")) << speicherFehler[0].toStdString();
     ASSERT_TRUE(QDir(daten + "cdsBericht.xml").removeRecursively());
     writeAll(daten + "cdsBericht.xml", bericht);
 
@@ -624,7 +644,7 @@ TEST_F(XmlBackupTest, FailedSaveStopsBeforeAnythingIsReplaced) {
     zipBauen(archiv, {{"cdsBetreute.xml", betreutePaket("Aus dem Backup")}});
     const QByteArray vorher = ordnerHash(programm);
     RestoreSchritte schritte = StandardRestoreSchritte();
-    schritte.speichern = [] { return false; };
+    schritte.speichern = [] { return QStringList{"Fehler beim Speichern von cdsBericht: voll"}; };
     restore(archiv, schritte);
     EXPECT_TRUE(letzteMeldung().startsWith("Fehler beim Wiederherstellen des XML-Backups:\nDie aktuellen Daten "
                                            "konnten nicht vollständig gespeichert werden."))
