@@ -1,0 +1,99 @@
+// "Posteingang...": the scanned letter made for the tests is filed with the ward the
+// window shows, with the day of receipt, sender and subject the guardian enters, and
+// its text is recognised in the background; without a day of receipt nothing is filed.
+#include "appwintest.h"
+
+#include "documents/texterkennung.h"
+#include "platform/clock.h"
+#include "store/datafiles.h"
+#include "store/posteingang.h"
+#include "store/store.h"
+#include "testsupport.h"
+#include "fakefiledialogs.h"
+#include "fakeservices.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+class PosteingangFenster : public ::testing::Test {
+protected:
+    void SetUp() override {
+        programm = testsupport::freshDir(
+            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        setProgrammOrdnerForTesting(programm);
+        setClockForTesting(QDateTime(QDate(2026, 5, 4), QTime(10, 15)));
+        gLoadAllDataAttempted = false;
+        setAnwendungBeendenForTesting([] {});
+        modul = new TDataModule3;
+        form = new TForm4;
+        form->show();
+        neuerSatz(form, 0, "DBNavigator1", modul->dsBetreute, {{"Vorname", "Erika"}, {"Nachname", "Mustermann"}});
+    }
+    void TearDown() override {
+        delete form;
+        delete modul;
+        setAnwendungBeendenForTesting({});
+        setClockForTesting({});
+        setProgrammOrdnerForTesting({});
+    }
+    // Chooses the scan, fills the dialog as the guardian does and presses "Ablegen";
+    // returns the dialog's complaint, empty when it closed.
+    QString ablegen(const QString &eingang, const QString &betreff) {
+        dialoge.answers.enqueue(testsupport::testDataDir() + "/post/rentenbescheid_scan.png");
+        QString fehler;
+        QTimer::singleShot(0, [&] {
+            auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            tippe(d->findChild<QLineEdit *>("EditEingang"), eingang);
+            d->findChild<QComboBox *>("ComboAbsender")->setEditText("Deutsche Rentenversicherung");
+            tippe(d->findChild<QLineEdit *>("EditBetreff"), betreff);
+            d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+            if (d->isVisible()) {
+                fehler = d->findChild<QLabel *>("LabelFehler")->text();
+                d->reject();
+            }
+        });
+        form->findChild<QAction *>("Posteingang1")->trigger();
+        return fehler;
+    }
+    RecordingMessages msgs;
+    RecordingFileDialogs dialoge;
+    QString programm;
+    TDataModule3 *modul = nullptr;
+    TForm4 *form = nullptr;
+};
+
+TEST_F(PosteingangFenster, ScanFiledWithTheWardAndItsTextRecognised) {
+    EXPECT_EQ(ablegen("", "Rentenbescheid"),
+              "Bitte den Tag des Eingangs eingeben (TT.MM.JJJJ): von ihm hängen die Fristen ab.");
+    EXPECT_TRUE(PostDesBetreuten(*modul, 0).isEmpty());
+
+    EXPECT_EQ(ablegen("2.5.26", "Rentenbescheid"), "");
+    for (int i = 0; i < 1200 && msgs.texts().isEmpty(); ++i)
+        QTest::qWait(50);
+    const int id = modul->cdsBetreute->fieldByName("BetreuteID")->asInteger();
+    const QVector<PostEintrag> post = PostDesBetreuten(*modul, id);
+    ASSERT_EQ(post.size(), 1);
+    EXPECT_EQ(post[0].eingang, QDate(2026, 5, 2));
+    EXPECT_EQ(post[0].absender, "Deutsche Rentenversicherung");
+    EXPECT_EQ(post[0].betreff, "Rentenbescheid");
+    EXPECT_TRUE(QFileInfo::exists(DataDir() + post[0].original));
+    if (!TexterkennungProgramm().isEmpty()) {
+        ASSERT_EQ(msgs.texts().size(), 1);
+        EXPECT_EQ(msgs.texts()[0], "Der Brief „Rentenbescheid“ ist abgelegt. Sein Text ist erkannt und durchsuchbar.");
+        EXPECT_TRUE(post[0].text.contains("Widerspruch"));
+        EXPECT_TRUE(QFileInfo::exists(DataDir() + post[0].durchsuchbar));
+    }
+}
+
+} // namespace
