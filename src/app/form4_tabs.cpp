@@ -13,6 +13,7 @@
 #include "store/berechnung.h"
 #include "store/buchungsbuch.h"
 #include "store/datamodule.h"
+#include "app/suchleiste.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
 #include "ui/dbnavigator.h"
@@ -382,6 +383,8 @@ void TForm4::bauFenster() {
     zimmer->setObjectName(QStringLiteral("LabelZimmer"));
     zimmer->hide();
 
+    // The search above the ward selector.
+    SuchleisteEinrichten(this, v);
     auto *oben = linksZeile({auswahlLabel, DBLookupComboBox2});
     oben->addWidget(DBLookupComboBox1);
     oben->addWidget(zimmer);

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 namespace {
 
@@ -94,6 +95,36 @@ TEST_F(PosteingangFenster, ScanFiledWithTheWardAndItsTextRecognised) {
         EXPECT_TRUE(post[0].text.contains("Widerspruch"));
         EXPECT_TRUE(QFileInfo::exists(DataDir() + post[0].durchsuchbar));
     }
+}
+
+// The search field finds the ward by a form of a word of her letter and by her name,
+// grouped by ward with the place found; a click shows the ward.
+TEST_F(PosteingangFenster, SearchFieldFindsTheWardByHerLetter) {
+    neuerSatz(form, 0, "DBNavigator1", modul->dsBetreute, {{"Vorname", "Otto"}, {"Nachname", "Quast"}});
+    modul->cdsBetreute->locate("Nachname", "Mustermann");
+    EXPECT_EQ(ablegen("2.5.26", "Rentenbescheid"), "");
+    for (int i = 0; i < 1200 && msgs.texts().isEmpty(); ++i)
+        QTest::qWait(50);
+    modul->cdsBetreute->locate("Nachname", "Quast");
+
+    auto *feld = form->findChild<QLineEdit *>("EditSuche");
+    auto *baum = form->findChild<QTreeWidget *>("TreeSuchergebnisse");
+    ASSERT_NE(feld, nullptr);
+    ASSERT_NE(baum, nullptr);
+    feld->setFocus();
+    tippeZeichen(feld, "Rentenbescheide");
+    ASSERT_EQ(baum->topLevelItemCount(), 1);
+    EXPECT_EQ(baum->topLevelItem(0)->text(0), "Mustermann, Erika");
+    ASSERT_GE(baum->topLevelItem(0)->childCount(), 1);
+    EXPECT_EQ(baum->topLevelItem(0)->child(0)->text(0), "Brief „Rentenbescheid“ vom 02.05.2026");
+    baum->itemClicked(baum->topLevelItem(0)->child(0), 0);
+    EXPECT_EQ(modul->cdsBetreute->fieldByName("Nachname")->asString(), "Mustermann");
+
+    feld->clear();
+    tippeZeichen(feld, "Quas");
+    ASSERT_EQ(baum->topLevelItemCount(), 1);
+    EXPECT_EQ(baum->topLevelItem(0)->text(0), "Quast, Otto");
+    EXPECT_EQ(baum->topLevelItem(0)->child(0)->text(0), "Name");
 }
 
 } // namespace
