@@ -13,6 +13,7 @@
 #include "store/berechnung.h"
 #include "store/buchungsbuch.h"
 #include "store/datamodule.h"
+#include "app/betreutenfilterleiste.h"
 #include "app/suchleiste.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
@@ -872,6 +873,7 @@ QWidget *TForm4::bauTabAufEinenBlick() {
     connect(nav->button(DBNavigator::Refresh), &QToolButton::clicked, this, &TForm4::UebersichtNeuAufbauen);
     v->addLayout(linksZeile({nav, Button2}));
     DBGrid5 = gitter("DBGrid5", ueb, {});
+    BetreutenFilterLeisteEinrichten(inhalt, v, DBGrid5);
     v->addWidget(DBGrid5, 1);
     return seitenRahmen("TabSheetAufEinenBlick", inhalt);
 }

@@ -26,26 +26,11 @@
 
 namespace {
 
-class PosteingangFenster : public ::testing::Test {
+class PosteingangFenster : public HauptfensterTest {
 protected:
     void SetUp() override {
-        programm = testsupport::freshDir(
-            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        setProgrammOrdnerForTesting(programm);
-        setClockForTesting(QDateTime(QDate(2026, 5, 4), QTime(10, 15)));
-        gLoadAllDataAttempted = false;
-        setAnwendungBeendenForTesting([] {});
-        modul = new TDataModule3;
-        form = new TForm4;
-        form->show();
+        HauptfensterTest::SetUp();
         neuerSatz(form, 0, "DBNavigator1", modul->dsBetreute, {{"Vorname", "Erika"}, {"Nachname", "Mustermann"}});
-    }
-    void TearDown() override {
-        delete form;
-        delete modul;
-        setAnwendungBeendenForTesting({});
-        setClockForTesting({});
-        setProgrammOrdnerForTesting({});
     }
     // Chooses the scan, fills the dialog as the guardian does and presses "Ablegen";
     // returns the dialog's complaint, empty when it closed.
@@ -67,11 +52,7 @@ protected:
         form->findChild<QAction *>("Posteingang1")->trigger();
         return fehler;
     }
-    RecordingMessages msgs;
     RecordingFileDialogs dialoge;
-    QString programm;
-    TDataModule3 *modul = nullptr;
-    TForm4 *form = nullptr;
 };
 
 TEST_F(PosteingangFenster, ScanFiledWithTheWardAndItsTextRecognised) {
