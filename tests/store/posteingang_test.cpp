@@ -4,6 +4,7 @@
 #include "storetest.h"
 
 #include "basis/apperror.h"
+#include "store/belege.h"
 #include "store/posteingang.h"
 
 #include <QDir>
@@ -42,6 +43,10 @@ TEST_F(Posteingang, FiledOwnerOnlyWithTheWardAndKeptWithItsText) {
     EXPECT_EQ(mitText.durchsuchbar, "Betreute/4/Post/2026/scan 001 (Text).pdf");
     EXPECT_EQ(testsupport::readAll(daten + mitText.durchsuchbar), "%PDF-1.7 pdfa");
     EXPECT_EQ(QFile::permissions(daten + mitText.durchsuchbar) & (QFile::ReadGroup | QFile::ReadOther), 0);
+    // What a copy killed midway leaves goes at the next start; the letters stay.
+    testsupport::writeAll(daten + "Betreute/4/Post/2026/scan 001.pdf.4xYz9a", "%PDF halb");
+    EXPECT_EQ(BelegZwischendateienEntfernen(daten), 1);
+    EXPECT_EQ(QDir(daten + "Betreute/4/Post/2026").entryList(QDir::Files).size(), 4);
     EXPECT_THROW(PostTextAblegen(m(), daten, 999, "%PDF-1.7", "x"), AppError);
     EXPECT_THROW(PostTextAblegen(m(), daten, brief.id, "kein pdf", "x"), AppError);
 
