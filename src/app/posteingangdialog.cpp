@@ -5,7 +5,9 @@
 #include "basis/dateilesen.h"
 #include "dienste/filedialogs.h"
 #include "dienste/services.h"
+#include "documents/scannen.h"
 #include "documents/texterkennung.h"
+#include "platform/clock.h"
 #include "akte/kontakte.h"
 #include "akte/leistungen.h"
 #include "store/aktenlesen.h"
@@ -19,6 +21,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDragEnterEvent>
@@ -171,15 +174,23 @@ Angaben abfragen(QWidget *eltern, const QString &datei) {
     return a;
 }
 
-// Recognises the letter's text in the background and files the PDF/A with it.
-void texterkennen(QWidget *eltern, const PostEintrag &brief, const QByteArray &inhalt) {
-    auto *fortschritt = new QProgressDialog(QStringLiteral("Der Text von „%1“ wird erkannt …").arg(brief.betreff),
-                                            QStringLiteral("Abbrechen"), 0, 0, eltern);
-    fortschritt->setObjectName(QStringLiteral("PosteingangTexterkennung"));
-    fortschritt->setWindowTitle(QStringLiteral("Texterkennung"));
+// The running bar of a program at work in the background, with "Abbrechen"; it goes
+// when closed.
+QProgressDialog *fortschrittsanzeige(QWidget *eltern, const char *name, const QString &titel, const QString &text) {
+    auto *fortschritt = new QProgressDialog(text, QStringLiteral("Abbrechen"), 0, 0, eltern);
+    fortschritt->setObjectName(QLatin1String(name));
+    fortschritt->setWindowTitle(titel);
     fortschritt->setWindowModality(Qt::WindowModal);
     fortschritt->setMinimumDuration(0);
     fortschritt->setAttribute(Qt::WA_DeleteOnClose);
+    return fortschritt;
+}
+
+// Recognises the letter's text in the background and files the PDF/A with it.
+void texterkennen(QWidget *eltern, const PostEintrag &brief, const QByteArray &inhalt) {
+    QProgressDialog *fortschritt =
+        fortschrittsanzeige(eltern, "PosteingangTexterkennung", QStringLiteral("Texterkennung"),
+                            QStringLiteral("Der Text von „%1“ wird erkannt …").arg(brief.betreff));
     QPointer<QProgressDialog> anzeige(fortschritt);
     const QString datenOrdner = DataDir();
     QPointer<Texterkennung> laeuft = Texterkennung::starte(inhalt, [anzeige, brief, datenOrdner](
@@ -223,6 +234,9 @@ void PosteingangMenueEinrichten(QMenu *menue) {
     QAction *a = menue->addAction(QStringLiteral("Posteingang..."));
     a->setObjectName(QStringLiteral("Posteingang1"));
     QObject::connect(a, &QAction::triggered, menue, [menue] { Posteingang(menue->window()); });
+    QAction *s = menue->addAction(QStringLiteral("Posteingang scannen..."));
+    s->setObjectName(QStringLiteral("PosteingangScannen1"));
+    QObject::connect(s, &QAction::triggered, menue, [menue] { PosteingangScannen(menue->window()); });
 }
 
 void PosteingangAblageEinrichten(QWidget *fenster) {
@@ -231,6 +245,23 @@ void PosteingangAblageEinrichten(QWidget *fenster) {
     fenster->setAcceptDrops(true);
     fenster->installEventFilter(new Ablage(fenster));
 }
+
+namespace {
+// Files a letter's bytes under `name` after the dialog, then recognises its text.
+void ablegen(QWidget *eltern, const QString &name, const QByteArray &inhalt) {
+    const Angaben a = abfragen(eltern, name);
+    if (!a.ok || !DataModule3)
+        return;
+    PostEintrag brief;
+    try {
+        brief = PostAblegen(*DataModule3, DataDir(), a.eintrag, name, inhalt);
+    } catch (const std::exception &x) {
+        messages().showError(QStringLiteral("Der Brief wurde nicht abgelegt: ") + failureText(x));
+        return;
+    }
+    texterkennen(eltern, brief, inhalt);
+}
+} // namespace
 
 void Posteingang(QWidget *eltern, const QString &vorgegeben) {
     if (!DataModule3)
@@ -254,15 +285,39 @@ void Posteingang(QWidget *eltern, const QString &vorgegeben) {
                              + failureText(x));
         return;
     }
-    const Angaben a = abfragen(eltern, datei);
-    if (!a.ok || !DataModule3)
+    ablegen(eltern, QFileInfo(datei).fileName(), inhalt);
+}
+
+void PosteingangScannen(QWidget *eltern) {
+    if (!DataModule3)
         return;
-    PostEintrag brief;
-    try {
-        brief = PostAblegen(*DataModule3, DataDir(), a.eintrag, QFileInfo(datei).fileName(), inhalt);
-    } catch (const std::exception &x) {
-        messages().showError(QStringLiteral("Der Brief wurde nicht abgelegt: ") + failureText(x));
+    QProgressDialog *fortschritt = fortschrittsanzeige(eltern, "PosteingangScan", QStringLiteral("Scannen"),
+                                                       QStringLiteral("Der Scanner wird gesucht und die Seite gescannt …"));
+    QPointer<QProgressDialog> anzeige(fortschritt);
+    QPointer<QWidget> fenster(eltern);
+    QPointer<Scan> laeuft = Scan::starte([anzeige, fenster](const ScanErgebnis &e) {
+        if (anzeige) {
+            anzeige->disconnect();
+            anzeige->close();
+        }
+        if (!e.ok) {
+            messages().showMessage(e.grund);
+            return;
+        }
+        const QString name = QStringLiteral("Scan_%1.png").arg(clockNow().toString(QStringLiteral("yyyyMMdd_HHmmss")));
+        // After the scan has gone: the dialog does not run inside its report.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [fenster, name, png = e.png] { ablegen(fenster, name, png); },
+            Qt::QueuedConnection);
+    });
+    if (!laeuft) {
+        if (anzeige)
+            anzeige->close();
         return;
     }
-    texterkennen(eltern, brief, inhalt);
+    QObject::connect(fortschritt, &QProgressDialog::canceled, laeuft.data(), [laeuft] {
+        if (laeuft)
+            laeuft->abbrechen();
+    });
+    fortschritt->show();
 }

@@ -8,10 +8,13 @@
 class QMenu;
 class QWidget;
 
-// Appends "Posteingang..." to `menue`.
+// Appends "Posteingang..." and "Posteingang scannen..." to `menue`.
 void PosteingangMenueEinrichten(QMenu *menue);
 // Lets `fenster` take PDF, JPEG and PNG files dropped on it as incoming post of the
 // ward it shows.
 void PosteingangAblageEinrichten(QWidget *fenster);
 // The command: with `datei` empty a file is chosen first.
 void Posteingang(QWidget *eltern, const QString &datei = {});
+// "Posteingang scannen...": one page from the attached scanner, then as above; without
+// scanner the message says how a scan gets in otherwise.
+void PosteingangScannen(QWidget *eltern);

@@ -1,6 +1,7 @@
 #include "texterkennung.h"
 
 #include "basis/dateischreiben.h"
+#include "hintergrundprozess.h"
 #include "store/belege.h"
 
 #include <QCoreApplication>
@@ -8,8 +9,6 @@
 #include <QFile>
 #include <QStandardPaths>
 
-#include <csignal>
-#include <unistd.h>
 
 namespace {
 // A page takes a few seconds; a scan of many pages on a busy machine some minutes.
@@ -37,14 +36,8 @@ Texterkennung::Texterkennung(TexterkennungFertig fertig)
     : QObject(QCoreApplication::instance()), m_fertig(std::move(fertig)),
       m_arbeit(QDir::tempPath() + QStringLiteral("/Kuravio_ocr_XXXXXX")) {}
 
-Texterkennung::~Texterkennung() {
-    // Only reached with a running program when the application ends meanwhile.
-    if (m_prozess && m_prozess->state() != QProcess::NotRunning) {
-        m_prozess->disconnect(this);
-        beendeProzess();
-        m_prozess->waitForFinished(5000);
-    }
-}
+// The program goes before the working folder it writes into.
+Texterkennung::~Texterkennung() { delete m_lauf.data(); }
 
 Texterkennung *Texterkennung::starte(const QByteArray &inhalt, TexterkennungFertig fertig) {
     auto *t = new Texterkennung(std::move(fertig));
@@ -79,24 +72,6 @@ bool Texterkennung::los(const QByteArray &inhalt, QString &grund) {
         grund = e.text();
         return false;
     }
-    m_prozess = new QProcess(this);
-    m_prozess->setWorkingDirectory(m_arbeit.path());
-    m_prozess->setStandardOutputFile(QProcess::nullDevice());
-    // Tesseract runs as ocrmypdf's children: the time limit has to end them all.
-    m_prozess->setChildProcessModifier([] { ::setsid(); });
-    connect(m_prozess, &QProcess::readyReadStandardError, this,
-            [this] { m_fehlerausgabe = (m_fehlerausgabe + m_prozess->readAllStandardError()).right(4000); });
-    connect(m_prozess, &QProcess::finished, this, &Texterkennung::beendet);
-    connect(m_prozess, &QProcess::errorOccurred, this, [this](QProcess::ProcessError fehler) {
-        if (fehler == QProcess::FailedToStart)
-            melde({false, {}, {}, QStringLiteral("Die Texterkennung (ocrmypdf) konnte nicht gestartet werden.")});
-    });
-    m_zeitlimit.setSingleShot(true);
-    connect(&m_zeitlimit, &QTimer::timeout, this, [this] {
-        m_zeitUeberschritten = true;
-        beendeProzess();
-    });
-    m_zeitlimit.start(TexterkennungZeitlimitMs());
     QStringList argumente{QStringLiteral("-l"), QStringLiteral("deu"), QStringLiteral("--output-type"),
                           QStringLiteral("pdfa"), QStringLiteral("--sidecar"), m_arbeit.filePath(QStringLiteral("text.txt"))};
     // A photo or scan without a resolution of its own is taken as a scan at 300 dpi.
@@ -105,38 +80,34 @@ bool Texterkennung::los(const QByteArray &inhalt, QString &grund) {
     else
         argumente << QStringLiteral("--skip-text"); // pages with text keep it
     argumente << eingabe << m_arbeit.filePath(QStringLiteral("durchsuchbar.pdf"));
-    m_prozess->start(programm, argumente);
+    m_lauf = HintergrundProzess::starte(this, programm, argumente, m_arbeit.path(), TexterkennungZeitlimitMs(),
+                                        [this](const ProzessAusgang &a) { beendet(a); });
     return true;
 }
 
 void Texterkennung::abbrechen() {
-    if (m_gemeldet)
-        return;
-    m_abgebrochen = true;
-    beendeProzess();
+    if (m_lauf)
+        m_lauf->abbrechen();
 }
 
-void Texterkennung::beendeProzess() {
-    const qint64 pid = m_prozess ? m_prozess->processId() : 0;
-    if (pid > 0)
-        ::kill(-pid_t(pid), SIGKILL);
-    if (m_prozess)
-        m_prozess->kill();
-}
-
-void Texterkennung::beendet(int code, QProcess::ExitStatus status) {
-    if (m_abgebrochen)
+void Texterkennung::beendet(const ProzessAusgang &a) {
+    switch (a.art) {
+    case ProzessAusgang::Art::Abgebrochen:
         return melde({false, {}, {}, QStringLiteral("Die Texterkennung wurde abgebrochen.")});
-    if (m_zeitUeberschritten)
+    case ProzessAusgang::Art::Zeitlimit:
         return melde({false, {}, {},
                       QStringLiteral("Die Texterkennung brauchte länger als %1 Sekunden und wurde beendet.")
                           .arg((TexterkennungZeitlimitMs() + 999) / 1000)});
+    case ProzessAusgang::Art::NichtGestartet:
+        return melde({false, {}, {}, QStringLiteral("Die Texterkennung (ocrmypdf) konnte nicht gestartet werden.")});
+    case ProzessAusgang::Art::Beendet: break;
+    }
     const QByteArray pdf = lies(m_arbeit.filePath(QStringLiteral("durchsuchbar.pdf")));
-    if (status != QProcess::NormalExit || code != 0 || !pdf.startsWith("%PDF")) {
-        const QString letzte = QString::fromUtf8(m_fehlerausgabe).trimmed().section(QLatin1Char('\n'), -1).trimmed();
+    if (a.code != 0 || !pdf.startsWith("%PDF")) {
+        const QString letzte = QString::fromUtf8(a.fehlerausgabe).trimmed().section(QLatin1Char('\n'), -1).trimmed();
         return melde({false, {}, {},
                       QStringLiteral("Die Texterkennung meldete einen Fehler (%1).")
-                          .arg(letzte.isEmpty() ? QStringLiteral("Code %1").arg(code) : letzte)});
+                          .arg(letzte.isEmpty() ? QStringLiteral("Code %1").arg(a.code) : letzte)});
     }
     melde({true, pdf, QString::fromUtf8(lies(m_arbeit.filePath(QStringLiteral("text.txt")))), {}});
 }
@@ -145,7 +116,6 @@ void Texterkennung::melde(TexterkennungErgebnis ergebnis) {
     if (m_gemeldet)
         return;
     m_gemeldet = true;
-    m_zeitlimit.stop();
     try {
         if (m_fertig)
             m_fertig(ergebnis);

@@ -7,10 +7,9 @@
 // may end it sooner.
 #include <QByteArray>
 #include <QObject>
-#include <QProcess>
+#include <QPointer>
 #include <QString>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -33,6 +32,9 @@ int TexterkennungZeitlimitMs();
 void setTexterkennungZeitlimitForTesting(std::optional<int> ms);
 
 // One recognition. Owned by the application object, removed after it reported.
+class HintergrundProzess;
+struct ProzessAusgang;
+
 class Texterkennung : public QObject {
 public:
     // Starts recognising `inhalt` (PDF, JPEG or PNG) and calls `fertig` once: with the
@@ -47,14 +49,11 @@ public:
 private:
     explicit Texterkennung(TexterkennungFertig fertig);
     bool los(const QByteArray &inhalt, QString &grund);
-    void beendet(int code, QProcess::ExitStatus status);
+    void beendet(const ProzessAusgang &ausgang);
     void melde(TexterkennungErgebnis ergebnis);
-    void beendeProzess();
 
     TexterkennungFertig m_fertig;
     QTemporaryDir m_arbeit;
-    QProcess *m_prozess = nullptr;
-    QTimer m_zeitlimit;
-    QByteArray m_fehlerausgabe;
-    bool m_zeitUeberschritten = false, m_abgebrochen = false, m_gemeldet = false;
+    QPointer<HintergrundProzess> m_lauf;
+    bool m_gemeldet = false;
 };

@@ -109,3 +109,16 @@ TEST_F(PosteingangFenster, SearchFieldFindsTheWardByHerLetter) {
 }
 
 } // namespace
+
+namespace {
+// Without a scanner attached the command says how a scan gets in otherwise.
+TEST_F(PosteingangFenster, ScanningWithoutScannerSaysHowElse) {
+    form->findChild<QAction *>("PosteingangScannen1")->trigger();
+    for (int i = 0; i < 1800 && msgs.texts().isEmpty(); ++i)
+        QTest::qWait(50);
+    ASSERT_EQ(msgs.texts().size(), 1);
+    EXPECT_EQ(msgs.texts()[0], "Es wurde kein Scanner gefunden. Scans aus dem Ordner des Scanners legen Sie mit "
+                               "„Posteingang...“ ab, oder Sie ziehen die Datei (PDF, JPEG oder PNG) auf das Fenster.");
+    EXPECT_TRUE(PostDesBetreuten(*modul, 0).isEmpty());
+}
+} // namespace

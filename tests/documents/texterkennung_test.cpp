@@ -1,5 +1,6 @@
 // The scanned letter made for the tests goes through ocrmypdf: a PDF/A whose text
 // holds the letter's words; a recognition ended by the user or the time limit says so.
+#include "documents/scannen.h"
 #include "documents/texterkennung.h"
 
 #include "testsupport.h"
@@ -58,6 +59,13 @@ TEST(Texterkennung, EndedByUserOrTimeLimitOrRefused) {
     e = erkenne("<html>kein Brief</html>");
     EXPECT_FALSE(e.ok);
     EXPECT_FALSE(e.grund.isEmpty());
+}
+
+TEST(Scannen, FirstDeviceOfTheListing) {
+    EXPECT_EQ(ErsterScanner("device `genesys:libusb:001:004' is a Canon LiDE 220 flatbed scanner\n"
+                            "device `v4l:/dev/video0' is a Noname camera virtual device\n"),
+              "genesys:libusb:001:004");
+    EXPECT_EQ(ErsterScanner("No scanners were identified. If you were expecting something different,\n"), "");
 }
 
 } // namespace
