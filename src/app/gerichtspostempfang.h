@@ -14,5 +14,8 @@ void GerichtspostEinlesenMenueEinrichten(QMenu *bericht);
 // The command itself.
 void GerichtspostEinlesen(QWidget *eltern);
 
-// The tab "Schriftverkehr" for the ward of `betreute`.
+// The tab "Schriftverkehr" for the ward of `betreute`: the court post both ways and
+// the incoming post.
 QWidget *SchriftverkehrTab(DataSource *betreute);
+// Lists anew what every such tab shows (after something was filed).
+void alleSchriftverkehrTabellenZeigen();

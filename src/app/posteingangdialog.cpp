@@ -1,5 +1,6 @@
 #include "posteingangdialog.h"
 
+#include "app/gerichtspostempfang.h"
 #include "app/tabseite.h"
 #include "basis/apperror.h"
 #include "basis/dateilesen.h"
@@ -208,6 +209,7 @@ void texterkennen(QWidget *eltern, const PostEintrag &brief, const QByteArray &i
             return;
         try {
             PostTextAblegen(*DataModule3, datenOrdner, brief.id, e.pdfA, e.text);
+            alleSchriftverkehrTabellenZeigen();
             messages().showMessage(abgelegt + QStringLiteral(" Sein Text ist erkannt und durchsuchbar."));
         } catch (const std::exception &x) {
             messages().showError(abgelegt + QStringLiteral(" Die durchsuchbare Fassung wurde nicht abgelegt: ")
@@ -259,6 +261,7 @@ void ablegen(QWidget *eltern, const QString &name, const QByteArray &inhalt) {
         messages().showError(QStringLiteral("Der Brief wurde nicht abgelegt: ") + failureText(x));
         return;
     }
+    alleSchriftverkehrTabellenZeigen();
     texterkennen(eltern, brief, inhalt);
 }
 } // namespace

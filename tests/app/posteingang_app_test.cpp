@@ -17,11 +17,13 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTableWidget>
 #include <QTreeWidget>
 
 namespace {
@@ -53,6 +55,7 @@ protected:
         return fehler;
     }
     RecordingFileDialogs dialoge;
+    RecordingShell shell;
 };
 
 TEST_F(PosteingangFenster, ScanFiledWithTheWardAndItsTextRecognised) {
@@ -76,6 +79,18 @@ TEST_F(PosteingangFenster, ScanFiledWithTheWardAndItsTextRecognised) {
         EXPECT_TRUE(post[0].text.contains("Widerspruch"));
         EXPECT_TRUE(QFileInfo::exists(DataDir() + post[0].durchsuchbar));
     }
+    // The tab "Schriftverkehr" lists the letter; a double click opens it.
+    auto *tabelle = form->findChild<QTableWidget *>("TabelleSchriftverkehr");
+    ASSERT_NE(tabelle, nullptr);
+    ASSERT_EQ(tabelle->rowCount(), 1);
+    EXPECT_EQ(tabelle->item(0, 0)->text(), "02.05.2026");
+    EXPECT_EQ(tabelle->item(0, 1)->text(), "Posteingang");
+    EXPECT_EQ(tabelle->item(0, 2)->text(), "Deutsche Rentenversicherung");
+    EXPECT_EQ(tabelle->item(0, 3)->text(), "Rentenbescheid");
+    tabelle->itemDoubleClicked(tabelle->item(0, 4));
+    ASSERT_EQ(shell.starts.size(), 1);
+    EXPECT_EQ(QDir::cleanPath(shell.starts[0].target),
+              QDir::cleanPath(DataDir() + (post[0].durchsuchbar.isEmpty() ? post[0].original : post[0].durchsuchbar)));
 }
 
 // The search field finds the ward by a form of a word of her letter and by her name,

@@ -17,7 +17,7 @@ TEST_F(DataModuleTest, ComponentsInCreationOrderAndGlobalInstance) {
         "dsBuchgZuordnung", "cdsBuchgZuordnung", "dsBelege", "cdsBelege", "dsKategorien", "cdsKategorien",
         "dsKontakte", "cdsKontakte", "dsKontostaende", "cdsKontostaende", "dsKontoBank", "cdsKontoBank",
         "dsGerichtKennung", "cdsGerichtKennung", "dsGerichtspost", "cdsGerichtspost",
-        "dsGerichtspostEingang", "cdsGerichtspostEingang",
+        "dsGerichtspostEingang", "cdsGerichtspostEingang", "dsPosteingang", "cdsPosteingang",
         "dsAufgabenkreise", "cdsAufgabenkreise",
         "dsLeistungstraeger", "cdsLeistungstraeger", "dsBescheide", "cdsBescheide"};
     EXPECT_EQ(namen, erwartet);
