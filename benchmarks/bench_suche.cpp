@@ -62,7 +62,7 @@ void benchSuche(int laeufe) {
         throw AppError(QStringLiteral("Kein temporärer Ordner: %1").arg(programm.errorString()));
     setProgrammOrdnerForTesting(programm.path());
     const QString daten = programm.path() + QStringLiteral("/DATA/");
-    double aufbau = 0, suche = 0;
+    double aufbau = 0, suche = 0, abgleich = 0;
     int treffer = 0;
     {
         TDataModule3 modul;
@@ -93,6 +93,8 @@ void benchSuche(int laeufe) {
             alle.insert(i);
         Suchindex index(SuchindexPfad(daten));
         aufbau = bench::timeMs([&] { index.abgleichen(SuchbareStellen(modul)); });
+        // Entering the search field compares the index with the data held.
+        abgleich = bench::timeMs([&] { index.abgleichen(SuchbareStellen(modul)); });
         std::vector<double> s;
         const QStringList anfragen{"Rentenbescheide", "Nachname517", "widerspruch frist", "DE89370400440532013000"};
         for (int l = 0; l < laeufe; ++l)
@@ -105,6 +107,7 @@ void benchSuche(int laeufe) {
     std::printf("\nSuche im großen Büro: 1.000 Betreute, 100.000 Buchungen, 20.000 einseitige Briefe\n");
     bench::row("Messung", "Wert", "Ziel");
     bench::row("Suchindex neu aufbauen", bench::fmtMs(aufbau), "< 60 s", bench::verdict(aufbau < 60000));
+    bench::row("Suchindex abgleichen, unverändert (beim Betreten des Suchfelds)", bench::fmtMs(abgleich));
     bench::row(QStringLiteral("Suche (Median, %1 Anfragen je Lauf)").arg(4), bench::fmtMs(suche), "< 50 ms",
                bench::verdict(suche < 50));
     if (ocr < 0)
