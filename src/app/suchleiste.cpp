@@ -68,8 +68,13 @@ private:
             if (!m_index || m_pfad != pfad) {
                 m_index = std::make_unique<Suchindex>(pfad);
                 m_pfad = pfad;
+                m_stand.clear();
             }
-            m_index->abgleichen(SuchbareStellen(*DataModule3));
+            // Unchanged records since the last comparison: the index is theirs.
+            const QByteArray stand = SuchDatenStand(*DataModule3);
+            if (stand != m_stand)
+                m_index->abgleichen(SuchbareStellen(*DataModule3));
+            m_stand = stand;
             m_abgeglichen = true;
         } catch (const std::exception &x) {
             m_abgeglichen = true; // said once, not at every letter typed
@@ -119,6 +124,7 @@ private:
     QTreeWidget *m_liste = nullptr;
     std::unique_ptr<Suchindex> m_index;
     QString m_pfad;
+    QByteArray m_stand;
     bool m_abgeglichen = false;
 };
 

@@ -154,6 +154,16 @@ QVector<SuchStelle> SuchbareStellen(const TDataModule3 &m) {
     return s;
 }
 
+QByteArray SuchDatenStand(const TDataModule3 &m) {
+    QByteArray stand;
+    const Dataset *post = m.findChild<Dataset *>(QStringLiteral("cdsPosteingang"), Qt::FindDirectChildrenOnly);
+    for (const Dataset *ds : std::initializer_list<const Dataset *>{m.cdsBetreute, m.cdsAmtsgericht, m.cdsEinrichtung,
+                                                                    KontakteDataset(m), post})
+        stand += QByteArray::number(quintptr(ds), 16) + ':'
+                 + (ds && ds->isActive() ? QByteArray::number(ds->dataVersion()) : QByteArray("-")) + ';';
+    return stand;
+}
+
 QString SuchindexPfad(const QString &datenOrdner) {
     return QDir::cleanPath(QDir(datenOrdner).absolutePath()) + QStringLiteral(".suchindex");
 }

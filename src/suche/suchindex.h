@@ -31,6 +31,10 @@ struct SuchTreffer {
 // IBANs, bank names, access data) is among them.
 QVector<SuchStelle> SuchbareStellen(const TDataModule3 &modul);
 
+// A mark of the records SuchbareStellen reads: it changes whenever one of them may
+// have changed, so an index compared with the same mark needs no new comparison.
+QByteArray SuchDatenStand(const TDataModule3 &modul);
+
 // The index file of the data folder: beside it, "<Ordner>.suchindex".
 QString SuchindexPfad(const QString &datenOrdner);
 

@@ -73,12 +73,22 @@ TEST_F(Suche, LetterFoundByAFormOfItsWordOnlyWithinTheWardsSearched) {
     EXPECT_EQ(finde(index, "Rentenversicherung").size(), 2);
     EXPECT_EQ(QFile::permissions(pfad) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
               0);
-    // New data reach the index with the next comparison.
+    // New data reach the index with the next comparison, and the mark of the data tells.
+    const QByteArray stand = SuchDatenStand(m());
+    EXPECT_EQ(SuchDatenStand(m()), stand);
     m().cdsBetreute->first();
     m().cdsBetreute->edit();
     m().cdsBetreute->fieldByName("Geburtsname")->setValue(QString("Quintus"));
     m().cdsBetreute->post();
+    EXPECT_NE(SuchDatenStand(m()), stand);
     EXPECT_EQ(finde(index, "quintus").size(), 1);
+    const QByteArray nachName = SuchDatenStand(m());
+    PostEintrag p;
+    p.betreuteId = 3;
+    p.eingang = QDate(2026, 5, 3);
+    p.betreff = "Nachtrag";
+    PostAblegen(m(), daten, p, "nachtrag.pdf", "%PDF-1.7");
+    EXPECT_NE(SuchDatenStand(m()), nachName);
 }
 
 TEST_F(Suche, SealedIbanFoundByItsPlainValueAndNoBankDataInTheIndex) {
