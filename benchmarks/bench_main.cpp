@@ -38,6 +38,8 @@ void benchUebersichtUndStichtage(int runs);
 void benchVerguetung(int runs);
 // The yearly report's data over a long contact log (bench_kontakte.cpp).
 void benchKontakte(int runs);
+// The search over a large office and the text recognition (bench_suche.cpp).
+void benchSuche(int runs);
 // The calendar file written from many stored deadlines (bench_kalender.cpp).
 void benchKalender(int runs);
 // The office database on a local cluster (bench_buero.cpp).
@@ -164,6 +166,10 @@ int main(int argc, char **argv) {
             return storeLoadOnly(args[2]);
         if (args.size() >= 2 && args[1] == "--buero-only") {
             benchBuero(7, args.contains(QStringLiteral("--eine-minute")) ? 60 : 5);
+            return 0;
+        }
+        if (args.size() >= 2 && args[1] == "--suche-only") {
+            benchSuche(7);
             return 0;
         }
         if (args.size() >= 2 && args[1] == "--kalender-only") {
@@ -379,6 +385,7 @@ int main(int argc, char **argv) {
         benchAbrechnung(runs);
         benchKontakte(runs);
         benchKalender(runs);
+        benchSuche(runs);
         benchBuero(runs);
         const KontoauszugMessung k = messeKontoauszug(auszugEintraege, runs, dir.path());
         std::printf("\nKontoauszug-Import: %d Umsätze, davon %d schon im Buchungsprotokoll des Betreuten\n\n",

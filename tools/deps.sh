@@ -6,6 +6,7 @@ PKGS=(g++ cmake ninja-build pkg-config
       libsodium-dev libzip-dev zlib1g-dev libsecret-1-dev libssl-dev
       libgtest-dev libgmock-dev
       libxml2-utils libreoffice-writer-nogui poppler-utils python3-icalendar
+      ocrmypdf tesseract-ocr-deu sane-utils libsqlite3-dev
       xvfb xauth dpkg-dev file
       clang libclang-rt-14-dev
       gnome-keyring dbus dbus-daemon

@@ -1,5 +1,6 @@
 #include "form4.h"
 
+#include "app/betreutenfilterleiste.h"
 #include "app/buerobetrieb.h"
 #include "app/form2.h"
 #include "app/kuravioapp.h"
@@ -125,6 +126,7 @@ void TForm4::setupSequenz(bool laden) {
     // ---- overview and deadline list
     BaueCdsUebersichtAusDaten();
     UebersichtGridEinrichten(DBGrid5);
+    BetreutenFilterAnwenden(DBGrid5);
     StichtagListeAktualisierenSicher(this);
     leistungsfristenImUeberblick(this);
     stammdatenBeobachten();
@@ -143,8 +145,11 @@ void TForm4::setupSequenz(bool laden) {
 void TForm4::UebersichtNeuAufbauen() {
     m_uebersichtGeplant = false;
     try {
+        // Built from every ward; the filter then applies to the new rows.
+        BetreutenFilterAufheben(DBGrid5);
         BaueCdsUebersichtAusDaten();
         UebersichtGridEinrichten(DBGrid5);
+        BetreutenFilterAnwenden(DBGrid5);
         StichtagListeAktualisierenSicher(this);
         leistungsfristenImUeberblick(this);
     } catch (const std::exception &e) {

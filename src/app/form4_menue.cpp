@@ -6,6 +6,7 @@
 #include "form4_schluessel.h"
 #include "gerichtspostdialog.h"
 #include "gerichtspostempfang.h"
+#include "posteingangdialog.h"
 #include "kontaktetab.h"
 #include "verguetungsfenster.h"
 #include "vonwindows.h"
@@ -98,6 +99,9 @@ void TForm4::bauMenue() {
     BerichtMenueKontakteEinrichten(Bericht1);
     GerichtspostMenueEinrichten(Bericht1);
     GerichtspostEinlesenMenueEinrichten(Bericht1);
+    PosteingangMenueEinrichten(Bericht1);
+    // A scan dropped anywhere on the window is post for the ward it shows.
+    PosteingangAblageEinrichten(this);
 
     Backup1 = MainMenu1->addMenu(QStringLiteral("Backup"));
     Backup1->setObjectName(QStringLiteral("Backup1"));

@@ -13,6 +13,8 @@
 #include "store/berechnung.h"
 #include "store/buchungsbuch.h"
 #include "store/datamodule.h"
+#include "app/betreutenfilterleiste.h"
+#include "app/suchleiste.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
 #include "ui/dbnavigator.h"
@@ -382,6 +384,8 @@ void TForm4::bauFenster() {
     zimmer->setObjectName(QStringLiteral("LabelZimmer"));
     zimmer->hide();
 
+    // The search above the ward selector.
+    SuchleisteEinrichten(this, v);
     auto *oben = linksZeile({auswahlLabel, DBLookupComboBox2});
     oben->addWidget(DBLookupComboBox1);
     oben->addWidget(zimmer);
@@ -869,6 +873,7 @@ QWidget *TForm4::bauTabAufEinenBlick() {
     connect(nav->button(DBNavigator::Refresh), &QToolButton::clicked, this, &TForm4::UebersichtNeuAufbauen);
     v->addLayout(linksZeile({nav, Button2}));
     DBGrid5 = gitter("DBGrid5", ueb, {});
+    BetreutenFilterLeisteEinrichten(inhalt, v, DBGrid5);
     v->addWidget(DBGrid5, 1);
     // What the decisions ask next of each ward: an objection, the next application.
     auto *leistungsfristen = new QLabel;

@@ -175,7 +175,7 @@ void fertigstellen(const GerichtsNachrichtEingabe &e, const GerichtsNachrichtErg
                                    "im Ordner.")
                         .arg(grund);
         shell().openFile(r.ordner);
-        SchriftverkehrAktualisieren();
+        alleSchriftverkehrTabellenZeigen();
         messages().showMessage(text);
     });
 }

@@ -16,6 +16,7 @@
 #include "store/datamodule.h"
 #include "store/fristenliste.h"
 #include "store/gerichtspost.h"
+#include "store/posteingang.h"
 #include "store/verguetungsdaten.h"
 
 #include "dataset/dataset.h"
@@ -222,6 +223,11 @@ void schriftverkehrZeigen(QTableWidget *t) {
                                                                             : tag(e.eingang))
                            : QStringLiteral("Gesendet"),
                        e.gericht, e.aktenzeichen, e.dokumente.join(QStringLiteral(", ")), e.ordner, e.id});
+    // The incoming post: the searchable PDF/A once its text is recognised, else the scan.
+    for (const PostEintrag &p : PostDesBetreuten(*DataModule3, id)) {
+        const QString datei = p.durchsuchbar.isEmpty() ? p.original : p.durchsuchbar;
+        zeilen.append({p.eingang, QStringLiteral("Posteingang"), p.absender, p.betreff, QFileInfo(datei).fileName(), datei});
+    }
     std::stable_sort(zeilen.begin(), zeilen.end(), [](const Zeile &a, const Zeile &b) { return a.tag > b.tag; });
     t->setRowCount(int(zeilen.size()));
     for (int r = 0; r < zeilen.size(); ++r) {
@@ -263,6 +269,8 @@ void dokumenteZeigen(QTableWidget *t) {
     }
 }
 
+} // namespace
+
 void alleSchriftverkehrTabellenZeigen() {
     for (QWidget *w : QApplication::allWidgets())
         if (auto *t = qobject_cast<QTableWidget *>(w); t && t->objectName() == QLatin1String("TabelleSchriftverkehr"))
@@ -270,6 +278,8 @@ void alleSchriftverkehrTabellenZeigen() {
         else if (t && t->objectName() == QLatin1String("TabelleDokumente"))
             dokumenteZeigen(t);
 }
+
+namespace {
 
 // The tab's page: shown, it lists what is recorded now (a message sent since, say).
 class SchriftverkehrSeite : public QWidget {
@@ -287,8 +297,6 @@ protected:
 };
 
 } // namespace
-
-void SchriftverkehrAktualisieren() { alleSchriftverkehrTabellenZeigen(); }
 
 void GerichtspostEinlesenMenueEinrichten(QMenu *bericht) {
     if (!bericht)
@@ -426,13 +434,14 @@ QWidget *SchriftverkehrTab(DataSource *betreute) {
     auto *t = new QTableWidget(0, 5, seite);
     t->setObjectName(QStringLiteral("TabelleSchriftverkehr"));
     seite->tabelle = t;
-    t->setHorizontalHeaderLabels({QStringLiteral("Datum"), QStringLiteral("Richtung"), QStringLiteral("Gericht"),
-                                  QStringLiteral("Aktenzeichen"), QStringLiteral("Dokument")});
+    t->setHorizontalHeaderLabels({QStringLiteral("Datum"), QStringLiteral("Richtung"),
+                                  QStringLiteral("Gericht / Absender"), QStringLiteral("Aktenzeichen / Betreff"),
+                                  QStringLiteral("Dokument")});
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     t->horizontalHeader()->setStretchLastSection(true);
-    v->addWidget(new QLabel(QStringLiteral("Eingegangene und gesendete Gerichtspost (Doppelklick öffnet die Datei "
-                                           "oder den Ordner):"),
+    v->addWidget(new QLabel(QStringLiteral("Eingegangene und gesendete Gerichtspost und der Posteingang (Doppelklick "
+                                           "öffnet die Datei oder den Ordner):"),
                             seite));
     v->addWidget(t, 1);
     QObject::connect(t, &QTableWidget::itemDoubleClicked, t, [](QTableWidgetItem *item) {

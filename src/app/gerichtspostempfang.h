@@ -22,8 +22,9 @@ void GerichtspostEinlesen(QWidget *eltern);
 // GerichtspostLesen again.
 void setGerichtspostLeserForTesting(std::function<GerichtspostNachricht(const QString &)> leser);
 
-// The tab "Schriftverkehr" for the ward of `betreute`: the court post received and
-// sent, and the documents written for the ward, each with "An das Gericht senden...".
+// The tab "Schriftverkehr" for the ward of `betreute`: the court post both ways and
+// the incoming post, and the documents written for the ward, each with "An das
+// Gericht senden...".
 QWidget *SchriftverkehrTab(DataSource *betreute);
-// Shows every such tab anew (a message sent or received since).
-void SchriftverkehrAktualisieren();
+// Lists anew what every such tab shows (after something was filed).
+void alleSchriftverkehrTabellenZeigen();

@@ -134,6 +134,32 @@ void gerichtsaktenLesen(const TDataModule3 &m, int betreuteId, QVector<akte::Ger
     });
 }
 
+void wohnorteLesen(const TDataModule3 &m, int betreuteId, QVector<akte::Wohnort> &wohnorte) {
+    using S = Spalten;
+    {
+        const S s(m.cdsEinrichtung);
+        const int id = s.spalte({"EinrichtungsID"}), bid = s.spalte({"BetreuteID"}), na = s.spalte({"Name"}),
+                  typ = s.spalte({"Typ"}), st = s.spalte({"Strasse"}), plz = s.spalte({"PLZ"}),
+                  ort = s.spalte({"Ort"}), tel = s.spalte({"Telefon"}), seit = s.spalte({"WohntSeit"}),
+                  iban = s.spalte({"VerwahrIBAN"}), stand = s.spalte({"VerwahrKntStand"});
+        lesen(m.cdsEinrichtung, betreuteId, wohnorte, [&](const RowTable &t, size_t r) {
+            akte::Wohnort w;
+            w.id = S::zahl(t, r, id);
+            w.betreuteId = S::zahl(t, r, bid);
+            w.name = S::text(t, r, na);
+            w.typ = S::text(t, r, typ);
+            w.strasse = S::text(t, r, st);
+            w.plz = S::text(t, r, plz);
+            w.ort = S::text(t, r, ort);
+            w.telefon = S::text(t, r, tel);
+            w.wohntSeit = S::datum(t, r, seit);
+            w.verwahrIban = S::klartext(t, r, iban);
+            w.verwahrKontostand = S::geld(t, r, stand);
+            return w;
+        });
+    }
+}
+
 // A value of the current record: the profile and the login hold the guardian signed in
 // there. A value that could not be unprotected reads as "".
 QString aktuellerText(const Dataset *ds, const char *name) {
@@ -152,35 +178,17 @@ QString aktuellerText(const Dataset *ds, const char *name) {
 
 } // namespace
 
-akte::Bestand AkteLesen(const TDataModule3 &m, int betreuteId) {
-    using S = Spalten;
+akte::Bestand StammdatenLesen(const TDataModule3 &m, int betreuteId) {
     akte::Bestand b;
     betreuteLesen(m, betreuteId, b.betreute);
     gerichtsaktenLesen(m, betreuteId, b.gerichtsakten);
+    wohnorteLesen(m, betreuteId, b.wohnorte);
+    return b;
+}
 
-    {
-        const S s(m.cdsEinrichtung);
-        const int id = s.spalte({"EinrichtungsID"}), bid = s.spalte({"BetreuteID"}), na = s.spalte({"Name"}),
-                  typ = s.spalte({"Typ"}), st = s.spalte({"Strasse"}), plz = s.spalte({"PLZ"}),
-                  ort = s.spalte({"Ort"}), tel = s.spalte({"Telefon"}), seit = s.spalte({"WohntSeit"}),
-                  iban = s.spalte({"VerwahrIBAN"}), stand = s.spalte({"VerwahrKntStand"});
-        lesen(m.cdsEinrichtung, betreuteId, b.wohnorte, [&](const RowTable &t, size_t r) {
-            akte::Wohnort w;
-            w.id = S::zahl(t, r, id);
-            w.betreuteId = S::zahl(t, r, bid);
-            w.name = S::text(t, r, na);
-            w.typ = S::text(t, r, typ);
-            w.strasse = S::text(t, r, st);
-            w.plz = S::text(t, r, plz);
-            w.ort = S::text(t, r, ort);
-            w.telefon = S::text(t, r, tel);
-            w.wohntSeit = S::datum(t, r, seit);
-            w.verwahrIban = S::klartext(t, r, iban);
-            w.verwahrKontostand = S::geld(t, r, stand);
-            return w;
-        });
-    }
-
+akte::Bestand AkteLesen(const TDataModule3 &m, int betreuteId) {
+    using S = Spalten;
+    akte::Bestand b = StammdatenLesen(m, betreuteId);
     b.konten = KontenLesen(m, betreuteId);
     b.salden = KontoSaldenLesen(m, betreuteId);
 

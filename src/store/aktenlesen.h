@@ -13,6 +13,9 @@ class TDataModule3;
 // ward for 0 or less. A dataset that is closed or missing gives no records; a field
 // its file does not hold stays empty.
 akte::Bestand AkteLesen(const TDataModule3 &modul, int betreuteId);
+// The wards, their court records and residences alone, as AkteLesen reads them (no
+// accounts, no bookings).
+akte::Bestand StammdatenLesen(const TDataModule3 &modul, int betreuteId);
 // The letterhead of ward `betreuteId`: the ward, its court record (the first that names
 // it) and the guardian from the current records of profile and login, the one signed
 // in. For 0 or less the guardian, and the name and birthday of the current ward

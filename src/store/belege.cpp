@@ -285,20 +285,23 @@ int BelegZwischendateienEntfernen(const QString &datenOrdner) {
     int entfernt = 0;
     const QDir betreute(QDir(datenOrdner).filePath(QStringLiteral("Betreute")));
     for (const QString &id : betreute.entryList(ordner)) {
-        const QDir belege(betreute.filePath(id + QStringLiteral("/Belege")));
-        // Each folder is opened below the one before: a link on the way is left alone.
-        for (const QString &jahr : belege.entryList(ordner)) {
-            const QStringList schritte{QStringLiteral("Betreute"), id, QStringLiteral("Belege"), jahr};
-            int fd = -1;
-            try {
-                fd = OeffneOrdnerOhneVerknuepfung(datenOrdner, schritte, false);
-            } catch (const std::exception &) {
-                continue;
+        for (const QString &art : {QStringLiteral("Belege"), QStringLiteral("Post")}) {
+            const QDir belege(betreute.filePath(id + QLatin1Char('/') + art));
+            // Each folder is opened below the one before: a link on the way is left alone.
+            for (const QString &jahr : belege.entryList(ordner)) {
+                const QStringList schritte{QStringLiteral("Betreute"), id, art, jahr};
+                int fd = -1;
+                try {
+                    fd = OeffneOrdnerOhneVerknuepfung(datenOrdner, schritte, false);
+                } catch (const std::exception &) {
+                    continue;
+                }
+                for (const QString &name :
+                     QDir(belege.filePath(jahr)).entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks))
+                    if (kZwischen.match(name).hasMatch() && ::unlinkat(fd, QFile::encodeName(name).constData(), 0) == 0)
+                        ++entfernt;
+                ::close(fd);
             }
-            for (const QString &name : QDir(belege.filePath(jahr)).entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks))
-                if (kZwischen.match(name).hasMatch() && ::unlinkat(fd, QFile::encodeName(name).constData(), 0) == 0)
-                    ++entfernt;
-            ::close(fd);
         }
     }
     return entfernt;

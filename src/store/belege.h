@@ -52,7 +52,7 @@ bool BelegEntfernen(TDataModule3 &modul, const QString &datenOrdner, int belegId
 // unsaved change left in it) and no record names them any more; no link on the way is
 // followed. Returns one text per file that could not be deleted (it is tried again).
 QStringList VorgemerkteBelegdateienLoeschen(TDataModule3 &modul, const QString &datenOrdner);
-// Removes the temporary files a receipt copy killed midway left in the receipt folders
+// Removes the temporary files a copy killed midway left in the receipt and post folders
 // ("<Name>.pdf.<6 letters and digits>"); no link is followed. Returns how many were
 // removed. Called at start, before anything is written.
 int BelegZwischendateienEntfernen(const QString &datenOrdner);

@@ -9,6 +9,7 @@
 #include "kontenschluessel.h"
 #include "kontobank.h"
 #include "gerichtspost.h"
+#include "posteingang.h"
 #include "leistungen.h"
 #include "aufgabenkreise.h"
 #include "kontostaende.h"
@@ -110,6 +111,8 @@ TDataModule3::TDataModule3(QObject *owner) : QObject(owner) {
     ErzeugeKontoBankDataset(*this);
     // The courts' codes and the messages sent to them.
     ErzeugeGerichtspostDatasets(*this);
+    // The incoming post of each ward, in a file of its own.
+    ErzeugePosteingangDataset(*this);
     // The guardian's tasks for each ward, as the court's order names them.
     ErzeugeAufgabenkreiseDataset(*this);
     // The ward's payers and their decisions.

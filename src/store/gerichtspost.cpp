@@ -1,7 +1,7 @@
 #include "gerichtspost.h"
 
 #include "basis/apperror.h"
-#include "basis/dateischreiben.h"
+#include "betreutenablage.h"
 #include "cdshelfer.h"
 #include "datamodule.h"
 #include "dataset/dataset.h"
@@ -16,8 +16,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
-
-#include <unistd.h>
 
 namespace {
 const QString kKennung = QStringLiteral("cdsGerichtKennung");
@@ -82,17 +80,9 @@ template <typename F>
 void zeilenDesBetreuten(const TDataModule3 &modul, const QString &name, const char *schluesselFeld, int betreuteId,
                         F zeile) {
     const Dataset *ds = finde(modul, name);
-    if (!ds || !ds->isActive())
-        return;
     const auto spalte = [ds](const char *feld) { return ds->findFieldDef(QLatin1String(feld)); };
-    const int id = spalte(schluesselFeld), bid = spalte("BetreuteID");
-    ds->forEachStored([&](const RowTable &t, size_t r) {
-        qint64 w = 0, schluessel = 0;
-        if (!t.readInt(r, bid, w) || w != betreuteId)
-            return;
-        t.readInt(r, id, schluessel);
-        zeile(spalte, t, r, int(schluessel));
-    });
+    ZeilenDesBetreuten(ds, schluesselFeld, betreuteId,
+                       [&](const RowTable &t, size_t r, int schluessel) { zeile(spalte, t, r, schluessel); });
 }
 // Records what message `id` answers (when `bezug` is given) and the moment of its
 // receipt (when valid) in its row of the additions, made when missing.
@@ -303,32 +293,17 @@ QVector<GerichtspostEmpfang> GerichtspostAblegen(TDataModule3 &modul, const QStr
     if (!eingang.isValid())
         throw AppError(QStringLiteral("Der Tag des Eingangs fehlt."));
     for (const GerichtspostDatei &d : dateien)
-        if (d.name.isEmpty() || d.name != QFileInfo(d.name).fileName() || d.name.contains(QLatin1Char('\\'))
-            || d.name == QLatin1String("..") || d.name == QLatin1String("."))
+        if (!IstEinfacherDateiname(d.name))
             throw AppError(QStringLiteral("„%1“ ist kein einfacher Dateiname; die Gerichtspost wird nicht abgelegt.")
                                .arg(d.name));
     Dataset *ds = offen(modul, kEingang);
     const QStringList schritte{QStringLiteral("Betreute"), QString::number(betreuteId), QStringLiteral("Gerichtspost"),
                                QString::number(eingang.year())};
-    const QString ordner = QDir(datenOrdner).filePath(schritte.join(QLatin1Char('/')));
     QStringList geschrieben;
     QVector<GerichtspostEmpfang> liste;
     try {
-        // No link on the way may take the court's documents out of the data folder.
-        ::close(OeffneOrdnerOhneVerknuepfung(datenOrdner, schritte, true));
         for (const GerichtspostDatei &d : dateien) {
-            const QFileInfo fi(d.name);
-            QString ziel;
-            for (int n = 1;; ++n) {
-                ziel = QDir(ordner).filePath(
-                    n == 1 ? d.name
-                           : QStringLiteral("%1 (%2)%3").arg(fi.completeBaseName()).arg(n).arg(
-                                 fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix()));
-                if (!QFileInfo::exists(ziel) && !QFileInfo(ziel).isSymLink())
-                    break;
-            }
-            // Never over a file already there, even one that appeared just now.
-            SchreibeDateiGanz(ziel, d.inhalt, Dateirechte::NurBesitzer, Vorhandene::Behalten);
+            const QString ziel = BeimBetreutenAblegen(datenOrdner, schritte, d.name, d.inhalt);
             geschrieben.append(ziel);
             GerichtspostEmpfang e;
             e.betreuteId = betreuteId;

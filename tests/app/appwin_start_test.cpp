@@ -97,7 +97,7 @@ TEST_F(StartTest, FirstStartRepairLoginWorkAndEndWithProtectedFiles) {
         EXPECT_EQ(eintraege, QStringList({"AI Prompt erstellen", "AI Verbinden", "e-Porto", "Aufwandspauschale",
                                           "Vergütung", "Konto Selbstverwaltung",
                                           "Anfangsbericht mit Vermögensverzeichnis...", "Jahresbericht...",
-                                          "An das Gericht senden...", "Gerichtspost einlesen..."}));
+                                          "An das Gericht senden...", "Gerichtspost einlesen...", "Posteingang...", "Posteingang scannen..."}));
 
         // Two wards, each with a court record, entered through the window.
         TDataModule3 *m = f.dataModule;

@@ -8,6 +8,7 @@
 #include "app/form2.h"
 #include "app/form4.h"
 #include "app/kuravioapp.h"
+#include "platform/clock.h"
 #include "store/store.h"
 #include "testsupport.h"
 #include "dokumentewievorgefunden.h"
@@ -147,4 +148,32 @@ protected:
     QString programm;
     QString daten; // the data folder, with a trailing "/"
     int beendet = 0; // how often the program was asked to end
+};
+
+// The main window alone on an empty data folder, shown, with a fixed "now"
+// (04.05.2026 10:15); messages recorded.
+class HauptfensterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        programm = testsupport::freshDir(
+            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        setProgrammOrdnerForTesting(programm);
+        setClockForTesting(QDateTime(QDate(2026, 5, 4), QTime(10, 15)));
+        gLoadAllDataAttempted = false;
+        setAnwendungBeendenForTesting([] {});
+        modul = new TDataModule3;
+        form = new TForm4;
+        form->show();
+    }
+    void TearDown() override {
+        delete form;
+        delete modul;
+        setAnwendungBeendenForTesting({});
+        setClockForTesting({});
+        setProgrammOrdnerForTesting({});
+    }
+    RecordingMessages msgs;
+    QString programm;
+    TDataModule3 *modul = nullptr;
+    TForm4 *form = nullptr;
 };

@@ -136,7 +136,9 @@ TEST_F(MainWindowTest, WindowAndMenusCarryTheirNamesCaptionsAndOrder) {
           {"Anfangsbericht1", "Anfangsbericht mit Vermögensverzeichnis..."},
           {"Jahresbericht1", "Jahresbericht..."},
           {"AnDasGerichtSenden1", "An das Gericht senden..."},
-          {"GerichtspostEinlesen1", "Gerichtspost einlesen..."}}},
+          {"GerichtspostEinlesen1", "Gerichtspost einlesen..."},
+          {"Posteingang1", "Posteingang..."},
+          {"PosteingangScannen1", "Posteingang scannen..."}}},
         {"Backup1",
          "Backup",
          {{"XMLBackup1", "XML-Backup erstellen"},
@@ -202,7 +204,7 @@ TEST_F(MainWindowTest, ShowingAgainAddsNoMenuEntry) {
     form->hide();
     form->show();
     // One entry for the prompt, also after the setup sequence has run twice.
-    ASSERT_EQ(form->Bericht1->actions().size(), 10); // with "Vergütung", the two reports and the court post both ways
+    ASSERT_EQ(form->Bericht1->actions().size(), 12); // with "Vergütung", the two reports, the court post both ways and the post both ways
     EXPECT_EQ(form->Bericht1->actions().first()->text(), "AI Prompt erstellen");
     EXPECT_EQ(form->ChatGPTPrompt1, form->AIPromterstellen1);
     EXPECT_EQ(form->Program1->actions().size(), 4);

@@ -8,7 +8,9 @@
 #include "datensaetze.h"
 #include "fakeservices.h"
 #include "platform/protection.h"
+#include "store/aktenlesen.h"
 #include "store/store.h"
+#include "suche/suchindex.h"
 #include "testsupport.h"
 
 #include <QCoreApplication>
@@ -465,4 +467,35 @@ TEST_F(ZweiProgrammeTest, EinAnderesProgrammBuchtUndSiehtNurSeineBetreuten) {
     EXPECT_TRUE(warteBis([&] { return hat(anna->cdsBetreute, "BetreuteID", neuId); }, 1000));
     EXPECT_EQ(wert(anna->cdsBetreute, "BetreuteID", neuId, "Nachname").toString(), QStringLiteral("Prozess"));
     EXPECT_FALSE(hat(anna->cdsBetreute, "BetreuteID", fremd));
+}
+
+// The search of an office member runs over the wards the office database gives him:
+// another guardian's ward is found neither by name, nor by a word of its records, nor
+// by its account's IBAN.
+TEST_F(DatenhaltungTest, DieSucheFindetNurDieEigenenBetreuten) {
+    buero::uebertrageInBuerodatenbank(*als(QStringLiteral("anna")), buero::tabellenDesModuls(*ordner), schluessel);
+    ordner.reset();
+    buero::legePersonAn(*verwalter, QStringLiteral("bruno"), buero::PersonArt::Betreuer, QStringLiteral("Bruno Berg"));
+    auto modul = std::make_unique<TDataModule3>();
+    buero::BueroDatenhaltung bruno(als(QStringLiteral("bruno")), *modul, schluessel);
+    bruno.ladeAlles();
+    modul->cdsBetreute->append();
+    modul->cdsBetreute->fieldByName("Nachname")->setValue(QStringLiteral("Bergmann"));
+    modul->cdsBetreute->post();
+    const int eigener = modul->cdsBetreute->fieldByName("BetreuteID")->asInteger();
+    QStringList fehler;
+    ASSERT_TRUE(bruno.speichereAlles(&fehler)) << fehler.join('\n').toStdString();
+    bruno.ladeAlles();
+
+    QSet<int> sichtbar;
+    for (const akte::Betreuter &b : StammdatenLesen(*modul, 0).betreute)
+        sichtbar.insert(b.id);
+    EXPECT_EQ(sichtbar, QSet<int>{eigener});
+    Suchindex index(SuchindexPfad(testsupport::freshDir(QStringLiteral("brunos_daten"))));
+    index.abgleichen(SuchbareStellen(*modul));
+    for (const char *gesucht : {"Albers", "Zander", "Anton", "DE02120300000000202051"})
+        EXPECT_TRUE(Suchen(index, *modul, QString::fromUtf8(gesucht), sichtbar).isEmpty()) << gesucht;
+    // Even with another ward's key asked for, nothing of it is in his index.
+    EXPECT_TRUE(index.suchen(QStringLiteral("Albers"), {3, 17, eigener}).isEmpty());
+    ASSERT_EQ(Suchen(index, *modul, QStringLiteral("Bergmann"), sichtbar).size(), 1);
 }

@@ -18,6 +18,7 @@ TEST_F(DataModuleTest, ComponentsInCreationOrderAndGlobalInstance) {
         "dsKontakte", "cdsKontakte", "dsKontostaende", "cdsKontostaende", "dsKontoBank", "cdsKontoBank",
         "dsGerichtKennung", "cdsGerichtKennung", "dsGerichtspost", "cdsGerichtspost",
         "dsGerichtspostZusatz", "cdsGerichtspostZusatz", "dsGerichtspostEingang", "cdsGerichtspostEingang",
+        "dsPosteingang", "cdsPosteingang",
         "dsAufgabenkreise", "cdsAufgabenkreise",
         "dsLeistungstraeger", "cdsLeistungstraeger", "dsBescheide", "cdsBescheide",
         "dsLeistungsangaben", "cdsLeistungsangaben"};

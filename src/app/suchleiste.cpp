@@ -1,0 +1,136 @@
+#include "suchleiste.h"
+
+#include "basis/apperror.h"
+#include "dienste/services.h"
+#include "store/aktenlesen.h"
+#include "store/datafiles.h"
+#include "store/datamodule.h"
+#include "suche/suchindex.h"
+
+#include "dataset/dataset.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+class Suchleiste : public QObject {
+public:
+    Suchleiste(QWidget *fenster, QVBoxLayout *layout) : QObject(fenster) {
+        m_feld = new QLineEdit(fenster);
+        m_feld->setObjectName(QStringLiteral("EditSuche"));
+        m_feld->setPlaceholderText(QStringLiteral("Name, Aktenzeichen, Gericht, Anschrift, IBAN oder ein Wort aus der Post"));
+        m_feld->setClearButtonEnabled(true);
+        auto *label = new QLabel(QStringLiteral("Suchen:"), fenster);
+        label->setObjectName(QStringLiteral("LabelSuche"));
+        label->setBuddy(m_feld);
+        auto *zeile = new QHBoxLayout;
+        zeile->addWidget(label);
+        zeile->addWidget(m_feld, 1);
+        layout->addLayout(zeile);
+
+        m_liste = new QTreeWidget(fenster);
+        m_liste->setObjectName(QStringLiteral("TreeSuchergebnisse"));
+        m_liste->setHeaderLabels({QStringLiteral("Gefunden in"), QStringLiteral("Stelle")});
+        m_liste->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+        m_liste->setMaximumHeight(220);
+        m_liste->hide();
+        layout->addWidget(m_liste);
+
+        m_feld->installEventFilter(this);
+        connect(m_feld, &QLineEdit::textChanged, this, [this] { suchen(); });
+        connect(m_liste, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *item) { zeigen(item); });
+        connect(m_liste, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { zeigen(item); });
+    }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override {
+        // Entering the field brings the index up to what the program holds now.
+        if (o == m_feld && e->type() == QEvent::FocusIn)
+            m_abgeglichen = false;
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    void abgleichen() {
+        if (m_abgeglichen || !DataModule3)
+            return;
+        try {
+            const QString pfad = SuchindexPfad(DataDir());
+            if (!m_index || m_pfad != pfad) {
+                m_index = std::make_unique<Suchindex>(pfad);
+                m_pfad = pfad;
+                m_stand.clear();
+            }
+            // Unchanged records since the last comparison: the index is theirs.
+            const QByteArray stand = SuchDatenStand(*DataModule3);
+            if (stand != m_stand)
+                m_index->abgleichen(SuchbareStellen(*DataModule3));
+            m_stand = stand;
+            m_abgeglichen = true;
+        } catch (const std::exception &x) {
+            m_abgeglichen = true; // said once, not at every letter typed
+            messages().showError(QStringLiteral("Die Suche ist nicht verfügbar: ") + failureText(x));
+        }
+    }
+
+    void suchen() {
+        m_liste->clear();
+        const QString anfrage = m_feld->text().trimmed();
+        if (anfrage.isEmpty() || !DataModule3) {
+            m_liste->hide();
+            return;
+        }
+        abgleichen();
+        if (!m_index)
+            return;
+        // Only the wards the program holds: in the office mode those the person sees.
+        QHash<int, QString> namen;
+        QSet<int> betreute;
+        for (const akte::Betreuter &b : StammdatenLesen(*DataModule3, 0).betreute) {
+            namen.insert(b.id, (b.nachname + QStringLiteral(", ") + b.vorname).trimmed());
+            betreute.insert(b.id);
+        }
+        QTreeWidgetItem *gruppe = nullptr;
+        for (const SuchTreffer &t : Suchen(*m_index, *DataModule3, anfrage, betreute)) {
+            if (!gruppe || gruppe->data(0, Qt::UserRole).toInt() != t.betreuteId) {
+                gruppe = new QTreeWidgetItem(m_liste, {namen.value(t.betreuteId)});
+                gruppe->setData(0, Qt::UserRole, t.betreuteId);
+                gruppe->setExpanded(true);
+            }
+            auto *stelle = new QTreeWidgetItem(gruppe, {t.ort, t.auszug});
+            stelle->setData(0, Qt::UserRole, t.betreuteId);
+        }
+        if (m_liste->topLevelItemCount() == 0)
+            new QTreeWidgetItem(m_liste, {QStringLiteral("Nichts gefunden.")});
+        m_liste->show();
+    }
+
+    void zeigen(QTreeWidgetItem *item) {
+        const int id = item ? item->data(0, Qt::UserRole).toInt() : 0;
+        if (id > 0 && DataModule3 && DataModule3->cdsBetreute && DataModule3->cdsBetreute->isActive())
+            DataModule3->cdsBetreute->locate(QStringLiteral("BetreuteID"), id);
+    }
+
+    QLineEdit *m_feld = nullptr;
+    QTreeWidget *m_liste = nullptr;
+    std::unique_ptr<Suchindex> m_index;
+    QString m_pfad;
+    QByteArray m_stand;
+    bool m_abgeglichen = false;
+};
+
+} // namespace
+
+void SuchleisteEinrichten(QWidget *fenster, QVBoxLayout *layout) {
+    if (fenster && layout)
+        new Suchleiste(fenster, layout);
+}

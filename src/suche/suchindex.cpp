@@ -1,0 +1,304 @@
+#include "suchindex.h"
+
+#include "wortformen.h"
+
+#include "akte/kontakte.h"
+#include "basis/apperror.h"
+#include "basis/dateischreiben.h"
+#include "store/aktenlesen.h"
+#include "store/datamodule.h"
+#include "store/kontaktdaten.h"
+#include "store/posteingang.h"
+#include "store/spalten.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+// Raised when the index file answers with an error: it is then built anew.
+struct IndexKaputt {};
+
+// Changes with the index's layout or the word forms: an older file is rebuilt.
+constexpr char kFormat[] = "kuravio-suche-1";
+
+QString tag(QDate d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
+
+void stelle(QVector<SuchStelle> &s, int betreuteId, const QString &ort, const QString &text) {
+    if (betreuteId > 0 && !text.trimmed().isEmpty())
+        s.append({betreuteId, ort, text.simplified()});
+}
+
+class Befehl {
+public:
+    Befehl(sqlite3 *db, const char *sql) {
+        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
+            throw IndexKaputt{};
+    }
+    ~Befehl() { sqlite3_finalize(m_stmt); }
+    Befehl(const Befehl &) = delete;
+    Befehl &operator=(const Befehl &) = delete;
+    void text(int i, const QString &t) {
+        const QByteArray u = t.toUtf8();
+        sqlite3_bind_text(m_stmt, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+    }
+    void zahl(int i, int z) { sqlite3_bind_int(m_stmt, i, z); }
+    bool schritt() {
+        const int r = sqlite3_step(m_stmt);
+        if (r == SQLITE_ROW)
+            return true;
+        if (r != SQLITE_DONE)
+            throw IndexKaputt{};
+        return false;
+    }
+    void neu() {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
+    QString spalte(int i) const {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i)),
+                                 sqlite3_column_bytes(m_stmt, i));
+    }
+    int zahlSpalte(int i) const { return sqlite3_column_int(m_stmt, i); }
+
+private:
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+void ausfuehren(sqlite3 *db, const char *sql) {
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw IndexKaputt{};
+}
+
+QByteArray fingerabdruck(const QVector<SuchStelle> &stellen) {
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(QByteArrayView(kFormat));
+    for (const SuchStelle &s : stellen) {
+        h.addData(QByteArray::number(s.betreuteId) + '\x1f');
+        h.addData(s.ort.toUtf8() + '\x1f');
+        h.addData(s.text.toUtf8() + '\x1e');
+    }
+    return h.result().toHex();
+}
+
+// The words of `text` around the first word whose stem begins with one of `staemme`.
+QString auszug(const QString &text, const QStringList &staemme) {
+    static const QRegularExpression wort(QStringLiteral("[\\p{L}\\p{N}]+"));
+    for (auto it = wort.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString stamm = Wortstamm(m.captured());
+        for (const QString &s : staemme)
+            if (stamm.startsWith(s)) {
+                const qsizetype von = qMax<qsizetype>(0, m.capturedStart() - 40);
+                const qsizetype bis = qMin<qsizetype>(text.size(), m.capturedEnd() + 40);
+                return (von > 0 ? QStringLiteral("…") : QString()) + text.mid(von, bis - von).trimmed()
+                       + (bis < text.size() ? QStringLiteral("…") : QString());
+            }
+    }
+    return text.left(80);
+}
+
+QString ohneLeerzeichen(const QString &s) {
+    QString r;
+    for (const QChar c : s)
+        if (!c.isSpace())
+            r += c.toUpper();
+    return r;
+}
+} // namespace
+
+QVector<SuchStelle> SuchbareStellen(const TDataModule3 &m) {
+    QVector<SuchStelle> s;
+    const akte::Bestand b = StammdatenLesen(m, 0);
+    for (const akte::Betreuter &x : b.betreute) {
+        stelle(s, x.id, QStringLiteral("Name"), x.vorname + QLatin1Char(' ') + x.nachname);
+        stelle(s, x.id, QStringLiteral("Geburtsname"), x.geburtsname);
+        stelle(s, x.id, QStringLiteral("Aktenzeichen"), x.aktenzeichen);
+        stelle(s, x.id, QStringLiteral("Anschrift"), x.strasse + QStringLiteral(", ") + x.plz + QLatin1Char(' ') + x.ort);
+    }
+    for (const akte::Gerichtsakte &g : b.gerichtsakten) {
+        stelle(s, g.betreuteId, QStringLiteral("Gericht"), g.name);
+        stelle(s, g.betreuteId, QStringLiteral("Aktenzeichen des Gerichts"), g.nzs);
+    }
+    for (const akte::Wohnort &w : b.wohnorte)
+        stelle(s, w.betreuteId, QStringLiteral("Wohnort"),
+               w.name + QStringLiteral(", ") + w.strasse + QStringLiteral(", ") + w.plz + QLatin1Char(' ') + w.ort);
+    // The notes of the ward, the court and the residence; those of the bank data stay out.
+    for (Dataset *ds : {m.cdsBetreute, m.cdsAmtsgericht, m.cdsEinrichtung}) {
+        if (!ds || !ds->isActive())
+            continue;
+        const Spalten c(ds);
+        const int bid = c("BetreuteID"), notiz = c("Bemerkung");
+        const QString ort = ds == m.cdsBetreute      ? QStringLiteral("Bemerkung")
+                            : ds == m.cdsAmtsgericht ? QStringLiteral("Bemerkung zum Gericht")
+                                                     : QStringLiteral("Bemerkung zum Wohnort");
+        ds->forEachStored([&](const RowTable &t, size_t r) {
+            stelle(s, Spalten::zahl(t, r, bid), ort, Spalten::text(t, r, notiz));
+        });
+    }
+    for (const akte::Kontakt &k : KontakteLesen(m, 0))
+        stelle(s, k.betreuteId, QStringLiteral("Kontakt am %1").arg(tag(k.zeitpunkt.date())),
+               k.art + QStringLiteral(", ") + k.mit + QStringLiteral(", ") + k.ort + QStringLiteral(": ") + k.notiz);
+    for (const PostEintrag &p : PostDesBetreuten(m, 0))
+        stelle(s, p.betreuteId, QStringLiteral("Brief „%1“ vom %2").arg(p.betreff, tag(p.eingang)),
+               p.absender + QStringLiteral(": ") + p.betreff + QStringLiteral("\n") + p.text);
+    return s;
+}
+
+QByteArray SuchDatenStand(const TDataModule3 &m) {
+    QByteArray stand;
+    const Dataset *post = m.findChild<Dataset *>(QStringLiteral("cdsPosteingang"), Qt::FindDirectChildrenOnly);
+    for (const Dataset *ds : std::initializer_list<const Dataset *>{m.cdsBetreute, m.cdsAmtsgericht, m.cdsEinrichtung,
+                                                                    KontakteDataset(m), post})
+        stand += QByteArray::number(quintptr(ds), 16) + ':'
+                 + (ds && ds->isActive() ? QByteArray::number(ds->dataVersion()) : QByteArray("-")) + ';';
+    return stand;
+}
+
+QString SuchindexPfad(const QString &datenOrdner) {
+    return QDir::cleanPath(QDir(datenOrdner).absolutePath()) + QStringLiteral(".suchindex");
+}
+
+Suchindex::Suchindex(QString pfad) : m_pfad(std::move(pfad)) {}
+
+Suchindex::~Suchindex() { schliessen(); }
+
+void Suchindex::schliessen() {
+    if (m_db)
+        sqlite3_close(m_db);
+    m_db = nullptr;
+}
+
+bool Suchindex::oeffnen() {
+    if (m_db)
+        return true;
+    if (const QString link = VerknuepfungAbgelehnt(m_pfad); !link.isEmpty())
+        throw AppError(link);
+    // Owner-only from its first byte, like the data folder's files.
+    const QByteArray pfad = QFile::encodeName(m_pfad);
+    const int fd = ::open(pfad.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw AppError(QStringLiteral("Der Suchindex %1 kann nicht angelegt werden: %2")
+                           .arg(QDir::toNativeSeparators(m_pfad), SystemGrund(errno)));
+    ::fchmod(fd, 0600);
+    ::close(fd);
+    if (sqlite3_open_v2(pfad.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK) {
+        schliessen();
+        return false;
+    }
+    try {
+        // No journal or temporary file beside it: the index is rebuilt when a write broke off.
+        ausfuehren(m_db, "PRAGMA journal_mode=MEMORY; PRAGMA temp_store=MEMORY; PRAGMA synchronous=OFF;");
+    } catch (const IndexKaputt &) {
+        schliessen();
+        return false;
+    }
+    return true;
+}
+
+bool Suchindex::abgleichen(const QVector<SuchStelle> &stellen) {
+    const QByteArray neu = fingerabdruck(stellen);
+    // A file deleted or replaced meanwhile is opened afresh.
+    if (m_db && !QFileInfo::exists(m_pfad))
+        schliessen();
+    for (int versuch = 0; versuch < 2; ++versuch) {
+        try {
+            if (oeffnen()) {
+                ausfuehren(m_db, "CREATE TABLE IF NOT EXISTS meta(schluessel TEXT PRIMARY KEY, wert TEXT)");
+                Befehl b(m_db, "SELECT wert FROM meta WHERE schluessel='stand'");
+                if (b.schritt() && b.spalte(0).toLatin1() == neu) {
+                    Befehl pruefen(m_db, "SELECT count(*) FROM stellen WHERE stellen MATCH 'x*'");
+                    pruefen.schritt();
+                    return false;
+                }
+                neuAufbauen(stellen, neu);
+                return true;
+            }
+        } catch (const IndexKaputt &) {
+        }
+        // Damaged or of another kind: it goes and is built anew.
+        schliessen();
+        if (!QFile::remove(m_pfad) && QFileInfo::exists(m_pfad))
+            throw AppError(QStringLiteral("Der beschädigte Suchindex %1 kann nicht entfernt werden.")
+                               .arg(QDir::toNativeSeparators(m_pfad)));
+    }
+    throw AppError(QStringLiteral("Der Suchindex %1 kann nicht angelegt werden.").arg(QDir::toNativeSeparators(m_pfad)));
+}
+
+void Suchindex::neuAufbauen(const QVector<SuchStelle> &stellen, const QByteArray &stand) {
+    ausfuehren(m_db, "BEGIN");
+    try {
+        ausfuehren(m_db, "DROP TABLE IF EXISTS stellen");
+        ausfuehren(m_db, "CREATE VIRTUAL TABLE stellen USING fts5(betreute UNINDEXED, ort UNINDEXED, "
+                         "text UNINDEXED, staemme, tokenize='unicode61 remove_diacritics 0')");
+        Befehl neu(m_db, "INSERT INTO stellen(betreute, ort, text, staemme) VALUES(?, ?, ?, ?)");
+        for (const SuchStelle &s : stellen) {
+            neu.zahl(1, s.betreuteId);
+            neu.text(2, s.ort);
+            neu.text(3, s.text);
+            neu.text(4, Wortstaemme(s.ort + QLatin1Char(' ') + s.text).join(QLatin1Char(' ')));
+            neu.schritt();
+            neu.neu();
+        }
+        Befehl meta(m_db, "INSERT OR REPLACE INTO meta(schluessel, wert) VALUES('stand', ?)");
+        meta.text(1, QString::fromLatin1(stand));
+        meta.schritt();
+        ausfuehren(m_db, "COMMIT");
+    } catch (...) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+QVector<SuchTreffer> Suchindex::suchen(const QString &anfrage, const QSet<int> &betreute, int hoechstens) {
+    QVector<SuchTreffer> treffer;
+    QStringList staemme = Wortstaemme(anfrage);
+    staemme.removeAll(QString());
+    if (staemme.isEmpty() || betreute.isEmpty() || !oeffnen())
+        return treffer;
+    QStringList teile;
+    for (const QString &s : std::as_const(staemme))
+        teile << QLatin1Char('"') + s + QStringLiteral("\"*");
+    try {
+        Befehl b(m_db, "SELECT betreute, ort, text FROM stellen WHERE stellen MATCH ? ORDER BY betreute, rowid");
+        b.text(1, QStringLiteral("staemme : ") + teile.join(QLatin1Char(' ')));
+        while (treffer.size() < hoechstens && b.schritt())
+            if (betreute.contains(b.zahlSpalte(0)))
+                treffer.append({b.zahlSpalte(0), b.spalte(1), auszug(b.spalte(2), staemme)});
+    } catch (const IndexKaputt &) {
+        // A damaged index finds nothing until the next comparison rebuilds it.
+        treffer.clear();
+    }
+    return treffer;
+}
+
+QVector<SuchTreffer> Suchen(Suchindex &index, const TDataModule3 &modul, const QString &anfrage,
+                            const QSet<int> &betreute) {
+    QVector<SuchTreffer> treffer = index.suchen(anfrage, betreute);
+    // An IBAN (or a good part of one) is compared with the accounts as they are open now.
+    const QString gesucht = ohneLeerzeichen(anfrage);
+    static const QRegularExpression ibanTeil(QStringLiteral("^[A-Z]{2}[0-9]{2}[A-Z0-9]{4,30}$|^[0-9]{6,30}$"));
+    if (ibanTeil.match(gesucht).hasMatch()) {
+        const akte::Bestand b = StammdatenLesen(modul, 0);
+        const auto vergleiche = [&](int betreuteId, const QString &iban, const QString &ort) {
+            if (betreute.contains(betreuteId) && !iban.isEmpty() && ohneLeerzeichen(iban).contains(gesucht))
+                treffer.append({betreuteId, ort, iban});
+        };
+        for (const akte::Konto &k : KontenLesen(modul, 0))
+            vergleiche(k.betreuteId, k.iban, QStringLiteral("IBAN des Kontos „%1“").arg(k.kreditinstitut));
+        for (const akte::Wohnort &w : b.wohnorte)
+            vergleiche(w.betreuteId, w.verwahrIban, QStringLiteral("IBAN des Verwahrkontos beim Wohnort"));
+    }
+    std::stable_sort(treffer.begin(), treffer.end(),
+                     [](const SuchTreffer &a, const SuchTreffer &b) { return a.betreuteId < b.betreuteId; });
+    return treffer;
+}

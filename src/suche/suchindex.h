@@ -1,0 +1,68 @@
+#pragma once
+// The search over the wards: name, birth name, file number, court, addresses, notes,
+// the contact log and the text of the incoming post, kept in a SQLite FTS5 index
+// beside the data folder (owner-only, rebuilt from the case data when missing, built
+// from other data or damaged). Bank data never goes into the index: an IBAN is found
+// by comparing with what the program holds opened in memory. Every search runs only
+// over the wards the caller names (in the office mode: the wards the person sees).
+#include <QSet>
+#include <QString>
+#include <QVector>
+
+#include <memory>
+
+class TDataModule3;
+struct sqlite3;
+
+// One searchable place of a ward: where it is ("Name", "Brief „…“ vom 02.05.2026")
+// and its text.
+struct SuchStelle {
+    int betreuteId = 0;
+    QString ort, text;
+};
+
+struct SuchTreffer {
+    int betreuteId = 0;
+    QString ort;    // the place found
+    QString auszug; // the words around the hit
+};
+
+// Every searchable place of the module's wards; nothing of the bank data (accounts,
+// IBANs, bank names, access data) is among them.
+QVector<SuchStelle> SuchbareStellen(const TDataModule3 &modul);
+
+// A mark of the records SuchbareStellen reads: it changes whenever one of them may
+// have changed, so an index compared with the same mark needs no new comparison.
+QByteArray SuchDatenStand(const TDataModule3 &modul);
+
+// The index file of the data folder: beside it, "<Ordner>.suchindex".
+QString SuchindexPfad(const QString &datenOrdner);
+
+class Suchindex {
+public:
+    explicit Suchindex(QString pfad);
+    ~Suchindex();
+    Suchindex(const Suchindex &) = delete;
+    Suchindex &operator=(const Suchindex &) = delete;
+
+    // Brings the index file to `stellen`: rebuilt when it is missing, damaged or built
+    // from other data. True when it was rebuilt. AppError (German) when the file
+    // cannot be written (a link in its place is refused).
+    bool abgleichen(const QVector<SuchStelle> &stellen);
+    // The places whose words begin with the stems of every word of `anfrage`, only of
+    // the wards in `betreute`, ordered by ward; at most `hoechstens`.
+    QVector<SuchTreffer> suchen(const QString &anfrage, const QSet<int> &betreute, int hoechstens = 200);
+
+private:
+    bool oeffnen();
+    void schliessen();
+    void neuAufbauen(const QVector<SuchStelle> &stellen, const QByteArray &fingerabdruck);
+
+    QString m_pfad;
+    sqlite3 *m_db = nullptr;
+};
+
+// The whole search: the index and the IBANs the module holds opened, of the wards in
+// `betreute` only.
+QVector<SuchTreffer> Suchen(Suchindex &index, const TDataModule3 &modul, const QString &anfrage,
+                            const QSet<int> &betreute);

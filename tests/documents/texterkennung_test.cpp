@@ -1,0 +1,71 @@
+// The scanned letter made for the tests goes through ocrmypdf: a PDF/A whose text
+// holds the letter's words; a recognition ended by the user or the time limit says so.
+#include "documents/scannen.h"
+#include "documents/texterkennung.h"
+
+#include "testsupport.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TexterkennungErgebnis erkenne(const QByteArray &inhalt, bool sofortAbbrechen = false) {
+    std::optional<TexterkennungErgebnis> ergebnis;
+    QEventLoop schleife;
+    Texterkennung *t = Texterkennung::starte(inhalt, [&](const TexterkennungErgebnis &e) {
+        ergebnis = e;
+        schleife.quit();
+    });
+    if (t && sofortAbbrechen)
+        t->abbrechen();
+    if (!ergebnis) {
+        QTimer::singleShot(180000, &schleife, &QEventLoop::quit);
+        schleife.exec();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return ergebnis.value_or(TexterkennungErgebnis{false, {}, {}, "kein Ergebnis"});
+}
+
+QByteArray scan() { return testsupport::readAll(testsupport::testDataDir() + "/post/rentenbescheid_scan.png"); }
+
+TEST(Texterkennung, ScannedLetterBecomesSearchablePdfA) {
+    if (TexterkennungProgramm().isEmpty())
+        GTEST_SKIP() << "ocrmypdf fehlt";
+    const QByteArray png = scan();
+    ASSERT_FALSE(png.isEmpty());
+    const TexterkennungErgebnis e = erkenne(png);
+    ASSERT_TRUE(e.ok) << e.grund.toStdString();
+    EXPECT_TRUE(e.pdfA.startsWith("%PDF"));
+    EXPECT_TRUE(e.pdfA.contains("pdfaid:part")) << "kein PDF/A";
+    EXPECT_TRUE(e.text.contains("Rentenbescheid")) << e.text.toStdString();
+    EXPECT_TRUE(e.text.contains("Widerspruch")) << e.text.toStdString();
+}
+
+TEST(Texterkennung, EndedByUserOrTimeLimitOrRefused) {
+    if (TexterkennungProgramm().isEmpty())
+        GTEST_SKIP() << "ocrmypdf fehlt";
+    TexterkennungErgebnis e = erkenne(scan(), true);
+    EXPECT_FALSE(e.ok);
+    EXPECT_EQ(e.grund, "Die Texterkennung wurde abgebrochen.");
+    setTexterkennungZeitlimitForTesting(1);
+    e = erkenne(scan());
+    setTexterkennungZeitlimitForTesting(std::nullopt);
+    EXPECT_FALSE(e.ok);
+    EXPECT_TRUE(e.grund.contains("länger als")) << e.grund.toStdString();
+    e = erkenne("<html>kein Brief</html>");
+    EXPECT_FALSE(e.ok);
+    EXPECT_FALSE(e.grund.isEmpty());
+}
+
+TEST(Scannen, FirstDeviceOfTheListing) {
+    EXPECT_EQ(ErsterScanner("device `genesys:libusb:001:004' is a Canon LiDE 220 flatbed scanner\n"
+                            "device `v4l:/dev/video0' is a Noname camera virtual device\n"),
+              "genesys:libusb:001:004");
+    EXPECT_EQ(ErsterScanner("No scanners were identified. If you were expecting something different,\n"), "");
+}
+
+} // namespace

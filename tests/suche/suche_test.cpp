@@ -1,0 +1,157 @@
+// The search: German word forms meet, a ward's letter is found only within the wards
+// searched, a sealed IBAN is found by its plain value while its bank data never reach
+// the index file, and a damaged or deleted index is built anew.
+#include "storetest.h"
+#include "protecttestsupport.h"
+
+#include "store/posteingang.h"
+#include "suche/suchindex.h"
+#include "suche/wortformen.h"
+
+#include <QDir>
+
+namespace {
+
+TEST(Wortformen, FormsOfAWordMeet) {
+    const struct {
+        const char *a, *b;
+    } gleich[] = {{"Rentenbescheid", "Rentenbescheide"}, {"Rentenbescheid", "Rentenbescheiden"},
+                  {"Widerspruch", "Widersprüche"},       {"Straße", "STRASSE"},
+                  {"Pflegeheim", "Pflegeheimes"},        {"Krankenkasse", "Krankenkassen"}};
+    for (const auto &f : gleich)
+        EXPECT_EQ(Wortstamm(QString::fromUtf8(f.a)), Wortstamm(QString::fromUtf8(f.b))) << f.a << " / " << f.b;
+    EXPECT_NE(Wortstamm("Bank"), Wortstamm("Bad"));
+    EXPECT_EQ(Wortstaemme("XVII 123/26"), (QStringList{"xvii", "123", "26"}));
+}
+
+class Suche : public StoreTest {
+protected:
+    void SetUp() override {
+        schutz.SetUp();
+        StoreTest::SetUp();
+        LoadAllData();
+        zweiBetreute(); // 3 Albers, 17 Zander
+        for (int id : {3, 17}) {
+            PostEintrag p;
+            p.betreuteId = id;
+            p.eingang = QDate(2026, 5, 2);
+            p.absender = "Deutsche Rentenversicherung";
+            p.betreff = id == 3 ? "Bescheid" : "Mahnung";
+            p = PostAblegen(m(), daten, p, "scan.pdf", "%PDF-1.7");
+            PostTextAblegen(m(), daten, p.id, "%PDF-1.7 text",
+                            id == 3 ? "Hiermit erhalten Sie die Rentenbescheide für Mai."
+                                    : "Ihre Miete für das Pflegeheim ist offen.");
+        }
+        pfad = SuchindexPfad(daten);
+    }
+    void TearDown() override {
+        StoreTest::TearDown();
+        schutz.TearDown();
+    }
+    QStringList finde(Suchindex &index, const QString &was, const QSet<int> &betreute = {3, 17}) {
+        index.abgleichen(SuchbareStellen(m()));
+        QStringList r;
+        for (const SuchTreffer &t : Suchen(index, m(), was, betreute))
+            r << QString::number(t.betreuteId) + " " + t.ort;
+        return r;
+    }
+    struct : ProtectFixture {
+        void TestBody() override {}
+        using ProtectFixture::SetUp;
+        using ProtectFixture::TearDown;
+    } schutz;
+    QString pfad;
+};
+
+TEST_F(Suche, LetterFoundByAFormOfItsWordOnlyWithinTheWardsSearched) {
+    Suchindex index(pfad);
+    EXPECT_EQ(finde(index, "Rentenbescheid"), QStringList{"3 Brief „Bescheid“ vom 02.05.2026"});
+    EXPECT_EQ(finde(index, "rentenbescheid mai"), QStringList{"3 Brief „Bescheid“ vom 02.05.2026"});
+    EXPECT_TRUE(finde(index, "Rentenbescheid", {17}).isEmpty());
+    EXPECT_EQ(finde(index, "Pflegeheime", {17}), QStringList{"17 Brief „Mahnung“ vom 02.05.2026"});
+    EXPECT_EQ(finde(index, "Zander"), QStringList{"17 Name"});
+    EXPECT_EQ(finde(index, "Rentenversicherung").size(), 2);
+    EXPECT_EQ(QFile::permissions(pfad) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              0);
+    // New data reach the index with the next comparison, and the mark of the data tells.
+    const QByteArray stand = SuchDatenStand(m());
+    EXPECT_EQ(SuchDatenStand(m()), stand);
+    m().cdsBetreute->first();
+    m().cdsBetreute->edit();
+    m().cdsBetreute->fieldByName("Geburtsname")->setValue(QString("Quintus"));
+    m().cdsBetreute->post();
+    EXPECT_NE(SuchDatenStand(m()), stand);
+    EXPECT_EQ(finde(index, "quintus").size(), 1);
+    const QByteArray nachName = SuchDatenStand(m());
+    PostEintrag p;
+    p.betreuteId = 3;
+    p.eingang = QDate(2026, 5, 3);
+    p.betreff = "Nachtrag";
+    PostAblegen(m(), daten, p, "nachtrag.pdf", "%PDF-1.7");
+    EXPECT_NE(SuchDatenStand(m()), nachName);
+}
+
+TEST_F(Suche, SealedIbanFoundByItsPlainValueAndNoBankDataInTheIndex) {
+    const QString iban = "DE89 3704 0044 0532 0130 00";
+    m().cdsKonten->append();
+    m().cdsKonten->fieldByName("BetreuteID")->setValue(17);
+    m().cdsKonten->fieldByName("Kreditinstitut")->setValue(QString("Girokonto Sparkasse Quelltal"));
+    m().cdsKonten->fieldByName("IBAN")->setValue(iban);
+    m().cdsKonten->post();
+    m().cdsFinanzen->append();
+    m().cdsFinanzen->fieldByName("BetreuteID")->setValue(17);
+    m().cdsFinanzen->fieldByName("BankName")->setValue(QString("Bankhaus Quelltal"));
+    m().cdsFinanzen->fieldByName("LoginName")->setValue(QString("zugang-quelltal"));
+    m().cdsFinanzen->post();
+    ASSERT_TRUE(SaveAllData());
+    ASSERT_FALSE(testsupport::readAll(daten + "cdsKonten.xml").contains("3704")) << "nicht versiegelt";
+    modul = std::make_unique<TDataModule3>();
+    LoadAllData();
+
+    Suchindex index(pfad);
+    for (const char *gesucht : {"DE89370400440532013000", "de89 3704 0044 0532 0130 00", "0532013000"})
+        EXPECT_EQ(finde(index, gesucht), QStringList{"17 IBAN des Kontos „Girokonto Sparkasse Quelltal“"}) << gesucht;
+    EXPECT_TRUE(finde(index, "DE89370400440532013000", {3}).isEmpty());
+    const QByteArray datei = testsupport::readAll(pfad);
+    ASSERT_FALSE(datei.isEmpty());
+    for (const char *bank : {"3704", "DE89", "de89", "Quelltal", "quelltal", "zugang"})
+        EXPECT_FALSE(datei.contains(bank)) << bank;
+}
+
+TEST_F(Suche, DamagedOrDeletedIndexBuiltAnew) {
+    {
+        Suchindex index(pfad);
+        EXPECT_TRUE(index.abgleichen(SuchbareStellen(m())));
+        EXPECT_FALSE(index.abgleichen(SuchbareStellen(m()))); // up to date: kept
+    }
+    const struct {
+        const char *fall;
+        std::function<void()> schaden;
+    } faelle[] = {
+        {"gelöscht", [&] { QFile::remove(pfad); }},
+        {"überschrieben", [&] {
+             QFile f(pfad);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(QByteArray(8192, 'x'));
+         }},
+        {"abgeschnitten", [&] {
+             QFile f(pfad);
+             ASSERT_TRUE(f.resize(f.size() / 2));
+         }},
+    };
+    for (const auto &f : faelle) {
+        SCOPED_TRACE(f.fall);
+        f.schaden();
+        Suchindex index(pfad);
+        EXPECT_TRUE(index.abgleichen(SuchbareStellen(m())));
+        EXPECT_EQ(Suchen(index, m(), "Rentenbescheid", {3}).size(), 1);
+    }
+    // While open as well.
+    Suchindex index(pfad);
+    index.abgleichen(SuchbareStellen(m()));
+    QFile::remove(pfad);
+    EXPECT_TRUE(index.abgleichen(SuchbareStellen(m())));
+    EXPECT_EQ(Suchen(index, m(), "Rentenbescheid", {3}).size(), 1);
+}
+
+} // namespace
