@@ -484,7 +484,7 @@ TEST_F(DatenhaltungTest, DieSucheFindetNurDieEigenenBetreuten) {
     modul->cdsBetreute->post();
     const int eigener = modul->cdsBetreute->fieldByName("BetreuteID")->asInteger();
     QStringList fehler;
-    ASSERT_TRUE(bruno.speichereAlles(&fehler)) << fehler.join('\n').toStdString();
+    ASSERT_TRUE(bruno.speichereAlles(fehler)) << fehler.join('\n').toStdString();
     bruno.ladeAlles();
 
     QSet<int> sichtbar;
