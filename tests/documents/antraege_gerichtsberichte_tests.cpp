@@ -4,7 +4,8 @@
 // the refusals naming what is missing.
 #include "antraegetest.h"
 
-#include "documents/gerichtsberichte.h"
+#include "app/gerichtsbriefe.h"
+#include "documents/aufwandspauschale.h"
 
 #include <QProcess>
 
@@ -64,23 +65,32 @@ protected:
         SetzePdfMitspeichern(true);
         return true;
     }
-    GerichtsberichtErgebnis erstelle(void (*befehl)(TDataModule3 &, const GerichtsberichtFertig &)) {
-        GerichtsberichtErgebnis ergebnis;
-        int aufrufe = 0;
-        befehl(m(), [&](const GerichtsberichtErgebnis &e) {
-            ergebnis = e;
-            ++aufrufe;
-        });
+    using Befehl = void (*)(TDataModule3 &, const std::function<void()> &);
+    struct Bericht {
+        bool erstellt = false; // the command called back after its message
+        QString odtPfad, meldung;
+    };
+    // Runs the command and waits for its one message; the report is the line of the
+    // message that names an ODT file.
+    Bericht erstelle(Befehl befehl) {
+        meldungen.log.clear();
+        Bericht b;
+        befehl(m(), [&] { b.erstellt = true; });
         EXPECT_TRUE(WarteAufPdfUmwandlungen(300000));
-        EXPECT_EQ(aufrufe, 1);
-        return ergebnis;
+        EXPECT_EQ(meldungen.log.size(), 1) << meldungen.texts().join('|').toStdString();
+        if (!meldungen.log.isEmpty())
+            b.meldung = meldungen.log.constLast().text;
+        for (const QString &zeile : b.meldung.split('\n'))
+            if (zeile.endsWith(".odt"))
+                b.odtPfad = zeile;
+        return b;
     }
     // Writes the document for each case and reads its PDF back.
-    void pruefe(void (*befehl)(TDataModule3 &, const GerichtsberichtFertig &), const QList<Fall> &faelle) {
+    void pruefe(Befehl befehl, const QList<Fall> &faelle) {
         for (const Fall &f : faelle) {
             SCOPED_TRACE(f.name);
             setzeSaetze(KontakteDataset(m()), f.kontakte);
-            const GerichtsberichtErgebnis e = erstelle(befehl);
+            const Bericht e = erstelle(befehl);
             ASSERT_TRUE(e.erstellt) << e.meldung.toStdString();
             EXPECT_EQ(dateiModus(e.odtPfad), 0600);
             const QString pdf = e.odtPfad.chopped(4) + ".pdf";
@@ -174,7 +184,7 @@ TEST_F(Gerichtsberichte, AnfangsberichtWithTheInventoryOnTheDayOfAppointment) {
 
 TEST_F(Gerichtsberichte, RefusalsNameWhatIsMissing) {
     setze(m().cdsAmtsgericht, "BetreuungSEIT", QVariant());
-    const GerichtsberichtErgebnis anfang = erstelle(AnfangsberichtErstellen);
+    const Bericht anfang = erstelle(AnfangsberichtErstellen);
     EXPECT_FALSE(anfang.erstellt);
     EXPECT_EQ(anfang.meldung, "Der Anfangsbericht wurde nicht erstellt.\n\nIn der Gerichtsakte von Anna Müller fehlt "
                               "das Datum „Betreuung seit“, der Stichtag des Vermögensverzeichnisses.");

@@ -72,12 +72,13 @@ TEST_F(BriefInhalt, Verguetungsantrag) {
 
 TEST_F(BriefInhalt, Gerichtsberichte) {
     berichtsFakten();
-    const QList<QPair<void (*)(TDataModule3 &, const GerichtsberichtFertig &), QString>> berichte{
-        {AnfangsberichtErstellen, "anfangsbericht.content.xml"}, {JahresberichtErstellen, "jahresbericht.content.xml"}};
-    for (const auto &[befehl, golden] : berichte) {
-        GerichtsberichtErgebnis e;
-        befehl(m(), [&](const GerichtsberichtErgebnis &x) { e = x; });
-        ASSERT_TRUE(e.erstellt) << e.meldung.toStdString();
-        vergleiche(e.odtPfad, golden);
+    const akte::Briefkopf kopf = BriefkopfLesen(m(), 7);
+    const QDate heute = clockToday();
+    const QList<QPair<GerichtsberichtErgebnis, QString>> berichte{
+        {AnfangsberichtSchreiben(kopf, AnfangsberichtLesen(m(), 7, heute), basis, heute), "anfangsbericht.content.xml"},
+        {JahresberichtSchreiben(kopf, JahresberichtLesen(m(), 7), basis, heute), "jahresbericht.content.xml"}};
+    for (const auto &[e, golden] : berichte) {
+        ASSERT_EQ(e.fehlt, QStringList());
+        vergleiche(e.pfad, golden);
     }
 }
