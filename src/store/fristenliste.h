@@ -3,7 +3,7 @@
 // the court records ("BetreuungSEIT", "BerichtBis") and overlaid by what the guardian
 // stored in cdsFristen (done, moved, own filings). Works on the data module's
 // datasets in memory; only the writers below change cdsFristen, nothing else.
-#include "store/fristen.h"
+#include "akte/fristen.h"
 
 #include <QDate>
 #include <QHash>

@@ -10,7 +10,7 @@
 // Both follow the current ward: a row typed for it gets the ward's key. No field is
 // sensitive.
 #include "akte/leistungen.h"
-#include "store/fristen.h"
+#include "akte/fristen.h"
 
 #include <QHash>
 #include <QList>

@@ -1,5 +1,5 @@
 // The deadline rules, each as a table at its bounds.
-#include "store/fristen.h"
+#include "akte/fristen.h"
 
 #include <gtest/gtest.h>
 
