@@ -70,6 +70,9 @@ QString monatText(int n, QDate von, QDate bis) {
     return QStringLiteral("Abrechnungsmonat %1 (%2–%3)").arg(n).arg(datumText(von), datumText(bis));
 }
 
+// A claim not made within this many months after it arose lapses (§ 15 Abs. 3 VBVG).
+constexpr int kErlischtNachMonaten = 15;
+
 // Quarter k of the billing months counted from the own appointment `A`: § 14 claimable
 // once the period has ended; § 15 Abs. 3 lost 15 months later.
 Abrechnungsquartal quartalDaten(QDate A, QDate amtsende, int k) {
@@ -80,7 +83,7 @@ Abrechnungsquartal quartalDaten(QDate A, QDate amtsende, int k) {
     if (amtsende.isValid())
         q.bis = std::min(q.bis, amtsende);
     q.entstehtMitAblauf = q.bis;
-    q.erlischtMitAblauf = q.bis.addMonths(15);
+    q.erlischtMitAblauf = q.bis.addMonths(kErlischtNachMonaten);
     return q;
 }
 

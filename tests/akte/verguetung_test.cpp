@@ -425,6 +425,33 @@ TEST(Verguetung, StundenAlsText) {
     EXPECT_EQ(stundenText(150), QStringLiteral("2:30 Std."));
 }
 
+// A claim lapses fifteen months after it arose: the one rule, for the claims and the
+// deadline list alike; a shorter month's last day stands in for a missing day.
+TEST(Verguetung, AnspruchErlischtFuenfzehnMonateNachDemEntstehen) {
+    struct Fall {
+        const char *bestellt, *amtsende;
+        int quartal;
+        const char *entsteht, *erlischt;
+    };
+    const Fall faelle[] = {
+        {"30.11.2023", "", 1, "29.02.2024", "29.05.2025"},
+        {"31.10.2025", "", 1, "31.01.2026", "30.04.2027"},
+        {"30.08.2025", "", 1, "30.11.2025", "28.02.2027"},
+        {"31.01.2026", "", 4, "31.01.2027", "30.04.2028"},
+        // Ended within the quarter: arises with the last day of office.
+        {"31.01.2026", "20.09.2026", 3, "20.09.2026", "20.12.2027"},
+    };
+    for (const Fall &f : faelle) {
+        VerguetungsFall fall;
+        fall.eigeneBestellung = d(f.bestellt);
+        fall.amtsende = d(f.amtsende);
+        const std::vector<Abrechnungsquartal> q = Abrechnungsquartale(fall, d(f.bestellt), d("31.12.2028"));
+        ASSERT_GE(int(q.size()), f.quartal) << f.bestellt;
+        EXPECT_EQ(datumText(q[size_t(f.quartal - 1)].entstehtMitAblauf), f.entsteht) << f.bestellt;
+        EXPECT_EQ(datumText(q[size_t(f.quartal - 1)].erlischtMitAblauf), f.erlischt) << f.bestellt;
+    }
+}
+
 TEST(Verguetung, QuartaleNurAusDerEigenenBestellung) {
     // The dates of the claims need nothing but the own appointment and the end of office.
     VerguetungsFall f;
