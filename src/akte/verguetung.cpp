@@ -78,8 +78,9 @@ constexpr int kErlischtNachMonaten = 15;
 Abrechnungsquartal quartalDaten(QDate A, QDate amtsende, int k) {
     Abrechnungsquartal q;
     q.nummer = k;
-    q.von = A.addMonths(3 * (k - 1)).addDays(1);
-    q.bis = A.addMonths(3 * k);
+    const Quartalsgrenzen g = quartalsGrenzen(A, k);
+    q.von = g.von;
+    q.bis = g.bis;
     if (amtsende.isValid())
         q.bis = std::min(q.bis, amtsende);
     q.entstehtMitAblauf = q.bis;
@@ -145,6 +146,10 @@ void nachStundenBerechnen(Verguetung &v, const VerguetungsFall &fall, QDate von,
 }
 
 } // namespace
+
+Quartalsgrenzen quartalsGrenzen(QDate bestellt, int k) {
+    return {bestellt.addMonths(3 * (k - 1)).addDays(1), bestellt.addMonths(3 * k)};
+}
 
 std::vector<Abrechnungsquartal> Abrechnungsquartale(const VerguetungsFall &fall, QDate von, QDate bis) {
     std::vector<Abrechnungsquartal> liste;
