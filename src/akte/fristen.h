@@ -50,6 +50,9 @@ std::optional<FristArt> FristArtAusSchluessel(const QString &schluessel);
 // True for the guardian's own deadlines (not tied to a ward).
 bool IstEigeneFrist(FristArt art);
 
+// How many days ahead the deadline list, the court's key dates and the reminders look.
+constexpr int kFristVorschauTage = 30;
+
 // ---- the rules
 // Initial report with the asset inventory: three months after the appointment.
 FristTermin FristAnfangsbericht(const QDate &bestellt);

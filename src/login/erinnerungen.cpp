@@ -14,7 +14,6 @@
 namespace {
 
 constexpr int kGeburtstagVorwarnTage = 3;
-constexpr int kStichtagVorwarnTage = 30;
 
 const QStringList kGeburtstagNamen = {QStringLiteral("Geburtstag"), QStringLiteral("Geburtsdatum"),
                                       QStringLiteral("cdsBetreuteGeburtstag")};
@@ -46,7 +45,7 @@ void zeigeStichtagHinweise(QStringList zeilen) {
     }
     if (!zeilen.isEmpty())
         messages().showMessage(meldungsText(
-            QStringLiteral("Stichtag-Hinweise der nächsten 30 Tage und Überfälliges:\n\n"), zeilen));
+            QStringLiteral("Stichtag-Hinweise der nächsten %1 Tage und Überfälliges:\n\n").arg(kFristVorschauTage), zeilen));
 }
 
 // The last component of a stored file name, whichever separator it uses.
@@ -261,7 +260,7 @@ void PruefeStichtag() {
                 continue;
             const int tage = TagesDifferenz(heute, stichtag);
             // A key date that passed stays until the court record gets the next one.
-            if (tage > kStichtagVorwarnTage)
+            if (tage > kFristVorschauTage)
                 continue;
             const int id = FeldIntAny(&gerichte, kBetreuteIdNamen);
             const QString name =
