@@ -33,6 +33,8 @@ TEST(Geld, SchreibenOhneMinusNull) {
     EXPECT_EQ(Geld::ausCent(0).text(), QStringLiteral("0,00"));
     EXPECT_EQ(Geld::ausFliesskomma(-0.004)->text(), QStringLiteral("0,00"));
     EXPECT_EQ(Geld::ausCent(5).text(), QStringLiteral("0,05"));
+    EXPECT_EQ(Geld::ausCent(-5).textMitEuro(), QStringLiteral("-0,05 €"));
+    EXPECT_EQ(Geld::ausCent(100000000).textMitEuro(), QStringLiteral("1.000.000,00 €"));
     EXPECT_EQ(Geld::ausCent(std::numeric_limits<qint64>::min()).text(),
               QStringLiteral("-92.233.720.368.547.758,08"));
 }
