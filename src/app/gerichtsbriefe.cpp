@@ -37,15 +37,15 @@ std::function<void(const QString &)> meldenUndDann(const QString &text, const st
     };
 }
 
-// A report written into the ward's folder by `schreiben`, its PDF beside it, and the
-// message; or the refusal naming what is missing.
-void berichtErstellen(const QString &was, const std::function<GerichtsberichtErgebnis(const QString &ordner)> &schreiben,
+// A report written by `schreiben`, its PDF beside it, and the message; or the refusal
+// naming what is missing.
+void berichtErstellen(const QString &was, const std::function<GerichtsberichtErgebnis()> &schreiben,
                       const std::function<void()> &geschrieben) {
     const auto abgelehnt = [&was](const QStringList &gruende) {
         messages().showMessage(QStringLiteral("%1 wurde nicht erstellt.\n\n").arg(was) + gruende.join(QLatin1Char('\n')));
     };
     try {
-        const GerichtsberichtErgebnis e = schreiben(BetreutenAblage());
+        const GerichtsberichtErgebnis e = schreiben();
         if (!e.fehlt.isEmpty())
             return abgelehnt(e.fehlt);
         const QString text = QStringLiteral("%1 wurde erstellt:\n\n%2\n\nLücken sind mit „[bitte ergänzen: …]“ markiert.")
@@ -62,10 +62,14 @@ void berichtErstellen(const QString &was, const std::function<GerichtsberichtErg
 void AnfangsberichtErstellen(TDataModule3 &modul, const std::function<void()> &geschrieben) {
     berichtErstellen(
         QStringLiteral("Der Anfangsbericht"),
-        [&modul](const QString &ordner) {
+        [&modul] {
             const int id = aktuelleBetreuteId(modul);
             const QDate heute = clockToday();
-            return AnfangsberichtSchreiben(BriefkopfLesen(modul, id), AnfangsberichtLesen(modul, id, heute), ordner, heute);
+            const akte::Anfangsbericht a = AnfangsberichtLesen(modul, id, heute);
+            // The ward's folder is made for a report written only.
+            if (!a.fehlt.isEmpty())
+                return GerichtsberichtErgebnis{a.fehlt, {}};
+            return AnfangsberichtSchreiben(BriefkopfLesen(modul, id), a, BetreutenAblage(), heute);
         },
         geschrieben);
 }
@@ -73,9 +77,12 @@ void AnfangsberichtErstellen(TDataModule3 &modul, const std::function<void()> &g
 void JahresberichtErstellen(TDataModule3 &modul, const std::function<void()> &geschrieben) {
     berichtErstellen(
         QStringLiteral("Der Jahresbericht"),
-        [&modul](const QString &ordner) {
+        [&modul] {
             const int id = aktuelleBetreuteId(modul);
-            return JahresberichtSchreiben(BriefkopfLesen(modul, id), JahresberichtLesen(modul, id), ordner, clockToday());
+            const akte::Jahresbericht j = JahresberichtLesen(modul, id);
+            if (!j.fehlt.isEmpty())
+                return GerichtsberichtErgebnis{j.fehlt, {}};
+            return JahresberichtSchreiben(BriefkopfLesen(modul, id), j, BetreutenAblage(), clockToday());
         },
         geschrieben);
 }

@@ -197,7 +197,8 @@ TEST_F(Gerichtsberichte, RefusalsNameWhatIsMissing) {
     EXPECT_EQ(erstelle(JahresberichtErstellen).meldung,
               "Der Jahresbericht wurde nicht erstellt.\n\nFür Zora Zander ist keine Gerichtsakte erfasst (Reiter "
               "„Amtsgericht“).");
-    EXPECT_TRUE(dateienIn(basis + "/Dokumente/Kuravio/Müller_Anna_7").isEmpty());
+    // A refusal makes no folder for the ward either.
+    EXPECT_FALSE(QFileInfo::exists(basis + "/Dokumente/Kuravio/Müller_Anna_7"));
 }
 
 // A court named with its department ("… – Betreuungsgericht") is addressed with the
