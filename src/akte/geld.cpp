@@ -1,6 +1,7 @@
 #include "akte/geld.h"
 
 #include <cmath>
+#include <limits>
 
 namespace akte {
 
@@ -14,20 +15,20 @@ std::optional<Geld> Geld::ausFliesskomma(double euro) {
     return Geld(qint64(cent));
 }
 
-std::optional<Geld> Geld::malBruch(qint64 zaehler, qint64 nenner) const {
+std::optional<Geld> Geld::anteil(qint64 zaehler, qint64 nenner) const {
     if (nenner <= 0)
         return std::nullopt;
-    qint64 produkt = 0;
-    if (__builtin_mul_overflow(m_cent, zaehler, &produkt))
-        return std::nullopt;
-    qint64 cent = produkt / nenner;        // truncated toward zero
-    const qint64 rest = produkt % nenner;  // same sign as the product, |rest| < nenner
-    const qint64 restBetrag = rest < 0 ? -rest : rest;
-    // Half or more of the denominator rounds away from zero; written so it cannot overflow.
-    // With nenner 1 there is no rest, so the step below never leaves the range.
-    if (restBetrag != 0 && restBetrag >= nenner - restBetrag)
+    // Two 64-bit factors always fit in 128 bits.
+    const __int128 produkt = __int128(m_cent) * zaehler;
+    __int128 cent = produkt / nenner;        // truncated toward zero
+    const __int128 rest = produkt % nenner;  // same sign as the product, |rest| < nenner
+    const __int128 restBetrag = rest < 0 ? -rest : rest;
+    // Half or more of the denominator rounds away from zero.
+    if (restBetrag != 0 && 2 * restBetrag >= nenner)
         cent += produkt < 0 ? -1 : 1;
-    return Geld(cent);
+    if (cent > std::numeric_limits<qint64>::max() || cent < std::numeric_limits<qint64>::min())
+        return std::nullopt;
+    return Geld(qint64(cent));
 }
 
 std::optional<Geld> Geld::lesen(const QString &eingabe) {

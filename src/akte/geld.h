@@ -32,10 +32,13 @@ public:
     constexpr bool istNull() const { return m_cent == 0; }
     constexpr Geld betrag() const { return Geld(m_cent < 0 ? -m_cent : m_cent); }
 
-    // This amount times zaehler / nenner, rounded half away from zero to the cent, the way
-    // a percentage of the law is applied (2 % is 2 / 100). No value where the denominator
-    // is not positive or the product does not fit in 64 bits of cents.
-    std::optional<Geld> malBruch(qint64 zaehler, qint64 nenner) const;
+    // This amount times zaehler / nenner, rounded half away from zero to the cent: the one
+    // rounding of every share of an amount, a percentage of the law (2 % is 2 / 100), days
+    // of a month (tage / 30), minutes of an hour (minuten / 60). Times an integer n is
+    // anteil(n, 1), divided by n anteil(1, n). No value where the denominator is not
+    // positive or the result does not fit in 64 bits of cents (the product in between
+    // may be larger).
+    std::optional<Geld> anteil(qint64 zaehler, qint64 nenner) const;
 
     constexpr Geld operator-() const { return Geld(-m_cent); }
     constexpr Geld &operator+=(Geld o) { m_cent += o.m_cent; return *this; }

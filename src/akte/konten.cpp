@@ -19,7 +19,7 @@ QString einzeilig(QString s) {
 KontenSumme kontenSumme(const QVector<Konto> &konten, int betreuteId) {
     KontenSumme k;
     for (const Konto &konto : konten) {
-        if (!konto.stand || !gehoertZu(konto.betreuteId, betreuteId))
+        if (!konto.stand || !kontoZaehltFuer(konto.betreuteId, betreuteId))
             continue;
         k.summe += *konto.stand;
         ++k.anzahl;

@@ -12,8 +12,14 @@ struct KontenSumme {
     QStringList zeilen; // one per such account
 };
 
-// The accounts of ward `betreuteId` (every account for 0 or less; an account naming
-// no ward counts for each) that hold a balance. A line reads "Konto Girokonto
+// Whether an account's money counts for ward `betreuteId`: every account for 0 or less,
+// else only the ward's own. An account naming no ward belongs to nobody's assets: counted
+// for each ward, its money would stand in every ward's total.
+constexpr bool kontoZaehltFuer(int kontoBetreuteId, int betreuteId) {
+    return betreuteId <= 0 || kontoBetreuteId == betreuteId;
+}
+
+// The accounts of ward `betreuteId` (kontoZaehltFuer) that hold a balance. A line reads "Konto Girokonto
 // „Rentenkonto“ bei Hausbank, IBAN …, Stichtag 31.12.2024: 1.234,50 €" (kind, the
 // account's own name, its bank), its parts left out where empty; a line break typed
 // into a value never splits it.

@@ -209,7 +209,7 @@ Belastungsgrenze BelastungsgrenzeBerechnen(const BelastungsgrenzeEingabe &eingab
         b.einkommen = eingabe.bruttoeinnahmen;
     }
     b.prozent = eingabe.chronischKrank ? satz->prozentChronischKrank : satz->prozent;
-    const std::optional<Geld> grenze = b.einkommen.malBruch(b.prozent, 100);
+    const std::optional<Geld> grenze = b.einkommen.anteil(b.prozent, 100);
     if (!grenze) {
         b.fehler = QStringLiteral("Die Bruttoeinnahmen von %1 sind zu groß, um die Belastungsgrenze zu berechnen.")
                        .arg(b.einkommen.textMitEuro());

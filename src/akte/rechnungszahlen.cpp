@@ -81,14 +81,18 @@ void addiere(Rechnungszahlen &summe, const JahresSatz &s) {
     }
 }
 
-// The figures that follow from the others, once all records are counted.
+// The figures that follow from the others, once all records are counted. Without a
+// stored difference of the year (asset total − end balance) the difference is that of
+// the entered end balance to the computed one.
 void abschliessen(Rechnungszahlen &zahlen) {
-    zahlen.RechnerischerEndbestand = (zahlen.Anfangsbestand + zahlen.Einnahmen) - zahlen.Ausgaben;
+    const Jahresabschluss j = jahresabschluss(zahlen.Anfangsbestand, zahlen.Einnahmen, zahlen.Ausgaben, zahlen.Konten,
+                                              zahlen.Bargeld, zahlen.Wertpapiere, zahlen.Grundstuecke);
+    zahlen.RechnerischerEndbestand = j.endbestand;
     if (!zahlen.HatEndbestand)
         zahlen.EingetragenerEndbestand = zahlen.RechnerischerEndbestand;
     if (!zahlen.HatDifferenz)
         zahlen.Differenz = zahlen.EingetragenerEndbestand - zahlen.RechnerischerEndbestand;
-    const Geld kategorien = zahlen.Konten + zahlen.Bargeld + zahlen.Grundstuecke + zahlen.Wertpapiere;
+    const Geld kategorien = j.vermoegen;
     if (zahlen.Spaltenform) {
         if (zahlen.Vermoegensbestand.istNull())
             zahlen.Vermoegensbestand = kategorien;
@@ -118,6 +122,15 @@ QString zusammenfassung(const EndbestandErgebnis &e) {
 }
 
 } // namespace
+
+Jahresabschluss jahresabschluss(Geld anfangsbestand, Geld einnahmen, Geld ausgaben, Geld konten, Geld bargeld,
+                                Geld wertpapiere, Geld grundstuecke) {
+    Jahresabschluss j;
+    j.endbestand = anfangsbestand + einnahmen - ausgaben;
+    j.vermoegen = konten + bargeld + wertpapiere + grundstuecke;
+    j.differenz = j.vermoegen - j.endbestand;
+    return j;
+}
 
 void jahrMerken(Rechnungszahlen &zahlen, const QString &jahr) {
     const QString j = jahr.trimmed();

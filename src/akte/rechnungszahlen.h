@@ -25,6 +25,15 @@ struct RechnungsjahrSatz {
         vermoegensbestand, endbestand, differenz;
 };
 
+// What one accounting year's figures make: the end balance by computation (Anfangsbestand
+// + Einnahmen − Ausgaben), the asset total (Konten + Bargeld + Wertpapiere + Grundstücke)
+// and the year's "Differenz", asset total − end balance, as a year's record stores them.
+struct Jahresabschluss {
+    Geld endbestand, vermoegen, differenz;
+};
+Jahresabschluss jahresabschluss(Geld anfangsbestand, Geld einnahmen, Geld ausgaben, Geld konten, Geld bargeld,
+                                Geld wertpapiere, Geld grundstuecke);
+
 // One record of the row layout; a row without amount counts for nothing.
 struct RechnungsZeile {
     std::optional<Geld> betrag;

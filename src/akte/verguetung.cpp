@@ -61,26 +61,31 @@ int monatNummer(QDate ereignis, QDate tag) {
     return n;
 }
 
-// A month counts as 30 days (§ 191 BGB); half cents round up.
-Geld nachTagen(Geld monatsbetrag, int tage) {
-    return Geld::ausCent((monatsbetrag.cent() * tage + 15) / 30);
-}
+// A month counts as 30 days (§ 191 BGB); the share rounds as every share (Geld::anteil).
+// None: beyond what cents in 64 bits hold.
+std::optional<Geld> nachTagen(Geld monatsbetrag, int tage) { return monatsbetrag.anteil(tage, 30); }
+
+QString zuGross() { return QStringLiteral("der Betrag ist größer, als das Programm rechnen kann."); }
 
 QString monatText(int n, QDate von, QDate bis) {
     return QStringLiteral("Abrechnungsmonat %1 (%2–%3)").arg(n).arg(datumText(von), datumText(bis));
 }
+
+// A claim not made within this many months after it arose lapses (§ 15 Abs. 3 VBVG).
+constexpr int kErlischtNachMonaten = 15;
 
 // Quarter k of the billing months counted from the own appointment `A`: § 14 claimable
 // once the period has ended; § 15 Abs. 3 lost 15 months later.
 Abrechnungsquartal quartalDaten(QDate A, QDate amtsende, int k) {
     Abrechnungsquartal q;
     q.nummer = k;
-    q.von = A.addMonths(3 * (k - 1)).addDays(1);
-    q.bis = A.addMonths(3 * k);
+    const Quartalsgrenzen g = quartalsGrenzen(A, k);
+    q.von = g.von;
+    q.bis = g.bis;
     if (amtsende.isValid())
         q.bis = std::min(q.bis, amtsende);
     q.entstehtMitAblauf = q.bis;
-    q.erlischtMitAblauf = q.bis.addMonths(15);
+    q.erlischtMitAblauf = q.bis.addMonths(kErlischtNachMonaten);
     return q;
 }
 
@@ -131,7 +136,12 @@ void nachStundenBerechnen(Verguetung &v, const VerguetungsFall &fall, QDate von,
             p.minuten = e.minuten;
             p.satz = satz->bezeichnung;
             p.jeStunde = satz->jeStunde;
-            p.betrag = Geld::ausCent((satz->jeStunde.cent() * e.minuten + 30) / 60);
+            const std::optional<Geld> betrag = satz->jeStunde.anteil(e.minuten, 60);
+            if (!betrag) {
+                fehler(zuGross());
+                continue;
+            }
+            p.betrag = *betrag;
             p.quelle = satz->quelle.isEmpty() ? saetze->quelle : satz->quelle;
             q.summe += p.betrag;
             v.summe += p.betrag;
@@ -142,6 +152,10 @@ void nachStundenBerechnen(Verguetung &v, const VerguetungsFall &fall, QDate von,
 }
 
 } // namespace
+
+Quartalsgrenzen quartalsGrenzen(QDate bestellt, int k) {
+    return {bestellt.addMonths(3 * (k - 1)).addDays(1), bestellt.addMonths(3 * k)};
+}
 
 std::vector<Abrechnungsquartal> Abrechnungsquartale(const VerguetungsFall &fall, QDate von, QDate bis) {
     std::vector<Abrechnungsquartal> liste;
@@ -278,7 +292,13 @@ Verguetung VerguetungBerechnen(const VerguetungsFall &fall, QDate von, QDate bis
             teil.monatsbetrag = z->fuer(*aufenthalt, *mittel);
             teil.quelle = z->quelle.isEmpty() ? t->quelle : z->quelle;
             teil.zitat = t->zitatFuer(stufe->stufe, z->nummer(*aufenthalt, *mittel));
-            teil.betrag = m.geteilt ? nachTagen(teil.monatsbetrag, teil.tage) : teil.monatsbetrag;
+            const std::optional<Geld> betrag = m.geteilt ? nachTagen(teil.monatsbetrag, teil.tage) : teil.monatsbetrag;
+            if (!betrag) {
+                fehler(zuGross());
+                gut = false;
+                break;
+            }
+            teil.betrag = *betrag;
             m.betrag += teil.betrag;
             m.teile.push_back(std::move(teil));
         }
@@ -288,7 +308,12 @@ Verguetung VerguetungBerechnen(const VerguetungsFall &fall, QDate von, QDate bis
             if (!z.giltAm(s))
                 continue;
             const bool anteilig = e < ende || verhinderung;
-            m.zuschlag += anteilig ? nachTagen(z.jeMonat, int(s.daysTo(e)) + 1) : z.jeMonat;
+            const std::optional<Geld> betrag = anteilig ? nachTagen(z.jeMonat, int(s.daysTo(e)) + 1) : z.jeMonat;
+            if (!betrag) {
+                fehler(zuGross());
+                continue;
+            }
+            m.zuschlag += *betrag;
             m.zuschlagName = z.name;
             m.zuschlagQuelle = z.quelle;
         }

@@ -116,6 +116,15 @@ struct Verguetung {
 Verguetung VerguetungBerechnen(const VerguetungsFall &fall, QDate von, QDate bis,
                                const VerguetungsTabellen &tabellen = VerguetungsTabellen::mitgeliefert());
 
+// Billing quarter k (from 1) counted from the guardian's own appointment on `bestellt`:
+// from the day after bestellt + 3(k−1) months to bestellt + 3k months (§§ 187, 188 BGB),
+// the last day of a shorter month standing in for a missing day. The end of the office
+// is left to the caller (Abrechnungsquartale applies it).
+struct Quartalsgrenzen {
+    QDate von, bis;
+};
+Quartalsgrenzen quartalsGrenzen(QDate bestellt, int k);
+
 // The billing quarters (dates only: the day each claim arises and lapses) that overlap
 // [von, bis], counted from the guardian's own appointment and ending with the office.
 // None without an own appointment. Amounts and missing facts play no part.

@@ -55,7 +55,7 @@ Vermoegen vermoegenBerechnen(const QVector<Vermoegenswert> &werte, const QVector
     }
     QStringList kontoIbans;
     for (const Konto &k : konten)
-        if (k.stand && gehoertZu(k.betreuteId, betreuteId))
+        if (k.stand && kontoZaehltFuer(k.betreuteId, betreuteId))
             kontoIbans << k.iban;
     if (v.verwahrkonto)
         kontoIbans << v.verwahrIban;

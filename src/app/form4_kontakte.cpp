@@ -4,7 +4,7 @@
 #include "beschriftungen.h"
 #include "fristentabelle.h"
 #include "dienste/services.h"
-#include "documents/gerichtsberichte.h"
+#include "gerichtsbriefe.h"
 #include "store/datamodule.h"
 #include "store/kontaktdaten.h"
 #include "tabseite.h"
@@ -53,15 +53,6 @@ void anzahlZeigen(QLabel *label, QWidget *seite) {
                        .arg(letzter.isValid() ? QStringLiteral(" (") + letzter.toString(QStringLiteral("dd.MM.yyyy"))
                                                     + QLatin1Char(')')
                                               : QStringLiteral(" (noch kein Bericht als erledigt vermerkt)")));
-}
-
-// The report's message, then the offer to mark the deadline it answers done.
-GerichtsberichtFertig zeigeFuer(FristDokument dokument) {
-    return [anbieten = FristErledigtSpaeterAnbieten(dokument)](const GerichtsberichtErgebnis &e) {
-        messages().showMessage(e.meldung);
-        if (e.erstellt)
-            anbieten();
-    };
 }
 
 } // namespace
@@ -143,12 +134,12 @@ void BerichtMenueKontakteEinrichten(QMenu *bericht) {
     anfang->setObjectName(QStringLiteral("Anfangsbericht1"));
     QObject::connect(anfang, &QAction::triggered, bericht, [] {
         if (DataModule3)
-            AnfangsberichtErstellen(*DataModule3, zeigeFuer(FristDokument::Anfangsbericht));
+            AnfangsberichtErstellen(*DataModule3, FristErledigtSpaeterAnbieten(FristDokument::Anfangsbericht));
     });
     QAction *jahr = bericht->addAction(QStringLiteral("Jahresbericht..."));
     jahr->setObjectName(QStringLiteral("Jahresbericht1"));
     QObject::connect(jahr, &QAction::triggered, bericht, [] {
         if (DataModule3)
-            JahresberichtErstellen(*DataModule3, zeigeFuer(FristDokument::Jahresbericht));
+            JahresberichtErstellen(*DataModule3, FristErledigtSpaeterAnbieten(FristDokument::Jahresbericht));
     });
 }

@@ -896,7 +896,8 @@ QWidget *TForm4::bauTabStichtage() {
     DBGridStichtage = gitter("DBGridStichtage", nullptr, {});
     v->addWidget(DBGridStichtage, 1);
     // The statutory deadlines beside the court's key dates, in the same window of days.
-    auto *fristenTitel = new QLabel(QStringLiteral("Gesetzliche Fristen (bis heute + 30 Tage, Überfälliges bis es erledigt ist):"));
+    auto *fristenTitel = new QLabel(
+        QStringLiteral("Gesetzliche Fristen (bis heute + %1 Tage, Überfälliges bis es erledigt ist):").arg(kFristVorschauTage));
     fristenTitel->setObjectName(QStringLiteral("LabelFristen"));
     v->addWidget(fristenTitel);
     TableFristen = new FristenTabelle(inhalt);

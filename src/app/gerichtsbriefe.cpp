@@ -4,6 +4,7 @@
 #include "dataset/dataset.h"
 #include "documents/aufwandspauschale.h"
 #include "documents/dokumentablage.h"
+#include "documents/gerichtsberichte.h"
 #include "documents/office.h"
 #include "documents/pdfexport.h"
 #include "documents/vermoegensaufstellung.h"
@@ -11,6 +12,7 @@
 #include "store/aktenlesen.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"
+#include "store/kontaktdaten.h"
 #include "dienste/services.h"
 
 #include <QDir>
@@ -35,7 +37,55 @@ std::function<void(const QString &)> meldenUndDann(const QString &text, const st
     };
 }
 
+// A report written by `schreiben`, its PDF beside it, and the message; or the refusal
+// naming what is missing.
+void berichtErstellen(const QString &was, const std::function<GerichtsberichtErgebnis()> &schreiben,
+                      const std::function<void()> &geschrieben) {
+    const auto abgelehnt = [&was](const QStringList &gruende) {
+        messages().showMessage(QStringLiteral("%1 wurde nicht erstellt.\n\n").arg(was) + gruende.join(QLatin1Char('\n')));
+    };
+    try {
+        const GerichtsberichtErgebnis e = schreiben();
+        if (!e.fehlt.isEmpty())
+            return abgelehnt(e.fehlt);
+        const QString text = QStringLiteral("%1 wurde erstellt:\n\n%2\n\nLücken sind mit „[bitte ergänzen: …]“ markiert.")
+                                 .arg(was, QDir::toNativeSeparators(e.pfad));
+        // The final message waits for the PDF; the window stays usable meanwhile.
+        PdfBeilegen(e.pfad, meldenUndDann(text, geschrieben));
+    } catch (const std::exception &ex) {
+        abgelehnt({failureText(ex)});
+    }
+}
+
 } // namespace
+
+void AnfangsberichtErstellen(TDataModule3 &modul, const std::function<void()> &geschrieben) {
+    berichtErstellen(
+        QStringLiteral("Der Anfangsbericht"),
+        [&modul] {
+            const int id = aktuelleBetreuteId(modul);
+            const QDate heute = clockToday();
+            const akte::Anfangsbericht a = AnfangsberichtLesen(modul, id, heute);
+            // The ward's folder is made for a report written only.
+            if (!a.fehlt.isEmpty())
+                return GerichtsberichtErgebnis{a.fehlt, {}};
+            return AnfangsberichtSchreiben(BriefkopfLesen(modul, id), a, BetreutenAblage(), heute);
+        },
+        geschrieben);
+}
+
+void JahresberichtErstellen(TDataModule3 &modul, const std::function<void()> &geschrieben) {
+    berichtErstellen(
+        QStringLiteral("Der Jahresbericht"),
+        [&modul] {
+            const int id = aktuelleBetreuteId(modul);
+            const akte::Jahresbericht j = JahresberichtLesen(modul, id);
+            if (!j.fehlt.isEmpty())
+                return GerichtsberichtErgebnis{j.fehlt, {}};
+            return JahresberichtSchreiben(BriefkopfLesen(modul, id), j, BetreutenAblage(), clockToday());
+        },
+        geschrieben);
+}
 
 void AufwandspauschaleErstellen(const std::function<void()> &geschrieben) {
     try {

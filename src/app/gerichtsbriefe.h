@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class TDataModule3;
+
 // The menu command "Aufwandspauschale": checks, writes letter and data file into the
 // ward's folder, opens the letter, and then tells the user where the files are (that
 // message comes when the PDF is done). Never raises. `geschrieben` is called after
@@ -18,3 +20,10 @@ void AufwandspauschaleErstellen(const std::function<void()> &geschrieben = {});
 // when it went ahead or the user cancelled. Never raises. `geschrieben` is called
 // after the final message of a statement written.
 QString VermoegensaufstellungErstellen(const std::function<void()> &geschrieben = {});
+
+// The commands "Anfangsbericht mit Vermögensverzeichnis..." and "Jahresbericht..." for
+// the current ward: write the report into the ward's folder (an earlier one stays), put
+// the PDF beside it and then tell where it is; or tell what the case file lacks. Never
+// raises. `geschrieben` is called after the message of a report written.
+void AnfangsberichtErstellen(TDataModule3 &modul, const std::function<void()> &geschrieben = {});
+void JahresberichtErstellen(TDataModule3 &modul, const std::function<void()> &geschrieben = {});

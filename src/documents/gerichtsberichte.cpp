@@ -1,26 +1,19 @@
 #include "gerichtsberichte.h"
 
 #include "akte/verguetung.h"
-#include "basis/apperror.h"
-#include "dataset/dataset.h"
+#include "documents/aufwandspauschale.h"
+#include "documents/briefsatz.h"
 #include "documents/dateiname.h"
 #include "documents/dokumentablage.h"
-#include "documents/odtpaket.h"
-#include "documents/pdfexport.h"
-#include "documents/vermoegensaufstellung.h"
-#include "platform/clock.h"
-#include "store/datamodule.h"
-#include "store/kontaktdaten.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QRegularExpression>
 
 using akte::datumText;
 
-QString BerichtLuecke(const QString &was) { return QStringLiteral("[bitte ergänzen: ") + was + QLatin1Char(']'); }
-
 namespace {
+
+// The gap marker the guardian searches for in LibreOffice.
+QString luecke(const QString &was) { return QStringLiteral("[bitte ergänzen: ") + was + QLatin1Char(']'); }
 
 // The parts that hold more than blanks, simplified and joined.
 QString verbunden(const QStringList &teile, const QString &trenner) {
@@ -48,10 +41,10 @@ public:
     void leer() { m_s += AP_OdtAbsatz({}, false, 10, QStringLiteral("left")); }
     void roh(const QString &absaetze) { m_s += absaetze; }
     // The note under its caption, or the gap when the case file holds none.
-    void notizOderLuecke(const QString &beschriftung, const QString &notiz, const QString &luecke) {
+    void notizOderLuecke(const QString &beschriftung, const QString &notiz, const QString &was) {
         const QString n = OhneGeschuetztenWert(notiz).trimmed();
         if (n.isEmpty())
-            zeile(beschriftung + QStringLiteral(": ") + BerichtLuecke(luecke));
+            zeile(beschriftung + QStringLiteral(": ") + luecke(was));
         else
             zeile(beschriftung + QStringLiteral(": ") + n);
     }
@@ -70,7 +63,7 @@ void kopf(Absaetze &a, const AP_Werte &w, const akte::BerichtsGrundlage &g, cons
     a.leer();
     a.zeile(QStringLiteral("Geschäftsnummer: ") + (g.gericht && !g.gericht->nzs.trimmed().isEmpty()
                                                       ? g.gericht->nzs.trimmed()
-                                                      : BerichtLuecke(QStringLiteral("Geschäftsnummer"))));
+                                                      : luecke(QStringLiteral("Geschäftsnummer"))));
     a.leer();
     a.titel(titel);
     a.leer();
@@ -85,7 +78,7 @@ void kopf(Absaetze &a, const AP_Werte &w, const akte::BerichtsGrundlage &g, cons
 
 void wohnortZeile(Absaetze &a, const akte::BerichtsGrundlage &g) {
     if (!g.wohnort || g.wohnort->name.trimmed().isEmpty()) {
-        a.zeile(QStringLiteral("Wohnsituation: ") + BerichtLuecke(QStringLiteral("wo und wie die betreute Person lebt")));
+        a.zeile(QStringLiteral("Wohnsituation: ") + luecke(QStringLiteral("wo und wie die betreute Person lebt")));
         return;
     }
     const akte::Wohnort &o = *g.wohnort;
@@ -116,7 +109,7 @@ QString kontaktZeile(const akte::Kontakt &k) {
 void kontaktListe(Absaetze &a, const QVector<akte::Kontakt> &kontakte, const QString &zeitraum) {
     if (kontakte.isEmpty()) {
         a.zeile(QStringLiteral("Kontakte %1: keine erfasst. ").arg(zeitraum)
-                + BerichtLuecke(QStringLiteral("Art, Umfang und Anlass der persönlichen Kontakte")));
+                + luecke(QStringLiteral("Art, Umfang und Anlass der persönlichen Kontakte")));
         return;
     }
     a.zeile(QStringLiteral("Kontakte %1 (%2):").arg(zeitraum).arg(kontakte.size()));
@@ -140,23 +133,11 @@ void unterschrift(Absaetze &a, const AP_Werte &w, const QDate &datum) {
     a.zeile(QStringLiteral("Unterschrift der Betreuerin / des Betreuers"));
 }
 
-} // namespace
-
-QString BerichtKontaktAbsaetze(const QVector<akte::Kontakt> &kontakte, const QString &zeitraum) {
-    Absaetze a;
-    kontaktListe(a, kontakte, zeitraum);
-    return a.text();
+QString betragOderLuecke(const std::optional<akte::Geld> &g, const QString &was) {
+    return g ? g->textMitEuro() : luecke(was);
 }
 
-namespace {
-
-QString betragOderLuecke(const std::optional<akte::Geld> &g, const QString &luecke) {
-    return g ? g->textMitEuro() : BerichtLuecke(luecke);
-}
-
-} // namespace
-
-QString AnfangsberichtKoerper(const AP_Werte &w, const akte::Anfangsbericht &b, const QDate &datum) {
+QString anfangsberichtKoerper(const AP_Werte &w, const akte::Anfangsbericht &b, const QDate &datum) {
     Absaetze a;
     const akte::BerichtsGrundlage &g = b.grundlage;
     const akte::Vermoegensverzeichnis &v = b.verzeichnis;
@@ -172,15 +153,15 @@ QString AnfangsberichtKoerper(const AP_Werte &w, const akte::Anfangsbericht &b, 
     a.abschnitt(QStringLiteral("2. Ziele und Maßnahmen"));
     a.notizOderLuecke(QStringLiteral("Bereits durchgeführt"), g.notiz.sonstiges,
                       QStringLiteral("bereits durchgeführte Maßnahmen"));
-    a.zeile(QStringLiteral("Geplant: ") + BerichtLuecke(QStringLiteral("Ziele der Betreuung und geplante Maßnahmen")));
+    a.zeile(QStringLiteral("Geplant: ") + luecke(QStringLiteral("Ziele der Betreuung und geplante Maßnahmen")));
 
     a.abschnitt(QStringLiteral("3. Wünsche der betreuten Person"));
-    a.zeile(BerichtLuecke(QStringLiteral("Wünsche der betreuten Person, auch zur Lebensgestaltung und zu den Maßnahmen")));
+    a.zeile(luecke(QStringLiteral("Wünsche der betreuten Person, auch zur Lebensgestaltung und zu den Maßnahmen")));
 
     a.abschnitt(QStringLiteral("4. Vermögensverzeichnis zum %1").arg(datumText(v.stichtag)));
     a.fett(QStringLiteral("Konten"));
     if (v.konten.isEmpty())
-        a.zeile(QStringLiteral("Keine Konten erfasst. ") + BerichtLuecke(QStringLiteral("Konten der betreuten Person")));
+        a.zeile(QStringLiteral("Keine Konten erfasst. ") + luecke(QStringLiteral("Konten der betreuten Person")));
     for (const akte::KontoAmStichtag &k : v.konten) {
         a.zeile(QStringLiteral("• %1: %2").arg(k.bezeichnung, betragOderLuecke(k.stand, QStringLiteral("Kontostand"))));
         a.zeile(QStringLiteral("   Quelle: ") + k.quelle);
@@ -210,7 +191,7 @@ QString AnfangsberichtKoerper(const AP_Werte &w, const akte::Anfangsbericht &b, 
 
     a.abschnitt(QStringLiteral("5. Regelmäßige monatliche Einnahmen und Ausgaben"));
     if (v.einnahmen.isEmpty() && v.ausgaben.isEmpty()) {
-        a.zeile(BerichtLuecke(QStringLiteral("regelmäßige monatliche Einnahmen (z. B. Rente, Pflegegeld) und Ausgaben "
+        a.zeile(luecke(QStringLiteral("regelmäßige monatliche Einnahmen (z. B. Rente, Pflegegeld) und Ausgaben "
                                              "(z. B. Heimkosten, Miete)")));
     } else {
         a.zeile(QStringLiteral("Aus den kategorisierten Buchungen vom %1 bis %2 (%3 Monat%4); regelmäßig ist, was in "
@@ -221,7 +202,7 @@ QString AnfangsberichtKoerper(const AP_Werte &w, const akte::Anfangsbericht &b, 
         const auto liste = [&](const QString &titel, const QVector<akte::MonatsPosten> &posten) {
             a.fett(titel);
             if (posten.isEmpty())
-                a.zeile(QStringLiteral("keine gebucht ") + BerichtLuecke(titel));
+                a.zeile(QStringLiteral("keine gebucht ") + luecke(titel));
             akte::Geld summe;
             for (const akte::MonatsPosten &p : posten) {
                 a.zeile(QStringLiteral("• %1: %2").arg(p.kategorie, p.monatlich.textMitEuro()));
@@ -252,7 +233,7 @@ QString AnfangsberichtKoerper(const AP_Werte &w, const akte::Anfangsbericht &b, 
     return a.text();
 }
 
-QString JahresberichtKoerper(const AP_Werte &w, const akte::Jahresbericht &j, const QDate &datum) {
+QString jahresberichtKoerper(const AP_Werte &w, const akte::Jahresbericht &j, const QDate &datum) {
     Absaetze a;
     const akte::BerichtsGrundlage &g = j.grundlage;
     kopf(a, w, g, QStringLiteral("Jahresbericht"));
@@ -271,89 +252,59 @@ QString JahresberichtKoerper(const AP_Werte &w, const akte::Jahresbericht &j, co
     a.notizOderLuecke(QStringLiteral("Sonstiges"), g.notiz.sonstiges,
                       QStringLiteral("erreichte Ziele, durchgeführte und geplante Maßnahmen"));
     a.zeile(QStringLiteral("Maßnahmen gegen den Willen der betreuten Person: ")
-            + BerichtLuecke(QStringLiteral("solche Maßnahmen oder „keine“")));
+            + luecke(QStringLiteral("solche Maßnahmen oder „keine“")));
 
     a.abschnitt(QStringLiteral("3. Weitere Erforderlichkeit der Betreuung und eines Einwilligungsvorbehalts"));
-    a.zeile(BerichtLuecke(QStringLiteral("Gründe, warum die Betreuung in diesem Umfang und ein etwaiger "
+    a.zeile(luecke(QStringLiteral("Gründe, warum die Betreuung in diesem Umfang und ein etwaiger "
                                          "Einwilligungsvorbehalt weiter erforderlich sind")));
 
     a.abschnitt(QStringLiteral("4. Ehrenamtliche Führung der Betreuung"));
-    a.zeile(BerichtLuecke(QStringLiteral("ob die Betreuung ehrenamtlich geführt werden kann")));
+    a.zeile(luecke(QStringLiteral("ob die Betreuung ehrenamtlich geführt werden kann")));
 
     a.abschnitt(QStringLiteral("5. Sichtweise der betreuten Person"));
-    a.zeile(BerichtLuecke(QStringLiteral("wie die betreute Person ihre Lage und die Betreuung sieht")));
+    a.zeile(luecke(QStringLiteral("wie die betreute Person ihre Lage und die Betreuung sieht")));
 
     unterschrift(a, w, datum);
     return a.text();
-}
-
-namespace {
-
-GerichtsberichtErgebnis abgelehnt(const QString &was, const QStringList &gruende) {
-    GerichtsberichtErgebnis e;
-    e.meldung = QStringLiteral("%1 wurde nicht erstellt.\n\n").arg(was) + gruende.join(QLatin1Char('\n'));
-    return e;
-}
-
-int aktuelleBetreuteId(const TDataModule3 &modul) {
-    const Dataset *b = modul.cdsBetreute;
-    return b && b->isActive() && !b->isEmpty() && modul.cdsBetreuteBetreuteID && !modul.cdsBetreuteBetreuteID->isNull()
-               ? modul.cdsBetreuteBetreuteID->asInteger()
-               : 0;
-}
-
-void schreiben(const QString &was, const QString &basis, const QString &koerper, const GerichtsberichtFertig &fertig) {
-    const QString ziel = FreierDokumentPfad(BetreutenAblage(), basis);
-    OdtPaketSchreiben(ziel, QStringLiteral("BERICHT_ODT_") + OdtStempel17(clockNow()),
-                      {{QStringLiteral("META-INF/manifest.xml"), OdtManifestXml(ManifestForm::Eingerueckt, false)},
-                       {QStringLiteral("styles.xml"), BA_StylesXml()},
-                       {QStringLiteral("content.xml"), AP_ContentXml(koerper)}},
-                      OdtTextForm::Utf8MitBomCrLf);
-    // The report carries the ward's health and assets.
-    DateiNurFuerBesitzer(ziel);
-    GerichtsberichtErgebnis e;
-    e.erstellt = true;
-    e.odtPfad = ziel;
-    e.meldung = QStringLiteral("%1 wurde erstellt:\n\n%2\n\nLücken sind mit „[bitte ergänzen: …]“ markiert.")
-                    .arg(was, QDir::toNativeSeparators(ziel));
-    PdfBeilegen(ziel, [e, fertig](const QString &zusatz) mutable {
-        e.meldung += zusatz;
-        fertig(e);
-    });
 }
 
 QString namensTeil(const akte::BerichtsGrundlage &g) {
     return AP_DateiNameSicher(g.betreuter.nachname.simplified() + QLatin1Char('_') + g.betreuter.vorname.simplified());
 }
 
-} // namespace
-
-void AnfangsberichtErstellen(TDataModule3 &modul, const GerichtsberichtFertig &fertig) {
-    const QString was = QStringLiteral("Der Anfangsbericht");
-    try {
-        const QDate heute = clockToday();
-        const akte::Anfangsbericht a = AnfangsberichtLesen(modul, aktuelleBetreuteId(modul), heute);
-        if (!a.fehlt.isEmpty())
-            return fertig(abgelehnt(was, a.fehlt));
-        schreiben(was, QStringLiteral("Anfangsbericht_") + namensTeil(a.grundlage),
-                  AnfangsberichtKoerper(AP_WerteLesen(), a, heute), fertig);
-    } catch (const std::exception &ex) {
-        fertig(abgelehnt(was, {failureText(ex)}));
-    }
+GerichtsberichtErgebnis schreiben(const QStringList &fehlt, const QString &ordner, const QString &basis,
+                                  const QString &inhalt) {
+    GerichtsberichtErgebnis e;
+    e.fehlt = fehlt;
+    if (!fehlt.isEmpty())
+        return e;
+    e.pfad = FreierDokumentPfad(ordner, basis);
+    // Owner-only: the report carries the ward's health and assets.
+    brief::schreiben(brief::Form::Brief, e.pfad, inhalt);
+    return e;
 }
 
-void JahresberichtErstellen(TDataModule3 &modul, const GerichtsberichtFertig &fertig) {
-    const QString was = QStringLiteral("Der Jahresbericht");
-    try {
-        const akte::Jahresbericht j = JahresberichtLesen(modul, aktuelleBetreuteId(modul));
-        if (!j.fehlt.isEmpty())
-            return fertig(abgelehnt(was, j.fehlt));
-        schreiben(was,
-                  QStringLiteral("Jahresbericht_%1_%2-%3")
-                      .arg(namensTeil(j.grundlage), j.von.toString(QStringLiteral("yyyyMMdd")),
-                           j.bis.toString(QStringLiteral("yyyyMMdd"))),
-                  JahresberichtKoerper(AP_WerteLesen(), j, clockToday()), fertig);
-    } catch (const std::exception &ex) {
-        fertig(abgelehnt(was, {failureText(ex)}));
-    }
+} // namespace
+
+QString AnfangsberichtInhalt(const akte::Briefkopf &kopf, const akte::Anfangsbericht &a, const QDate &datum) {
+    return AP_ContentXml(anfangsberichtKoerper(BriefWerte(kopf), a, datum));
+}
+
+QString JahresberichtInhalt(const akte::Briefkopf &kopf, const akte::Jahresbericht &j, const QDate &datum) {
+    return AP_ContentXml(jahresberichtKoerper(BriefWerte(kopf), j, datum));
+}
+
+GerichtsberichtErgebnis AnfangsberichtSchreiben(const akte::Briefkopf &kopf, const akte::Anfangsbericht &a,
+                                                const QString &ordner, const QDate &datum) {
+    return schreiben(a.fehlt, ordner, QStringLiteral("Anfangsbericht_") + namensTeil(a.grundlage),
+                     a.fehlt.isEmpty() ? AnfangsberichtInhalt(kopf, a, datum) : QString());
+}
+
+GerichtsberichtErgebnis JahresberichtSchreiben(const akte::Briefkopf &kopf, const akte::Jahresbericht &j,
+                                               const QString &ordner, const QDate &datum) {
+    return schreiben(j.fehlt, ordner,
+                     QStringLiteral("Jahresbericht_%1_%2-%3")
+                         .arg(namensTeil(j.grundlage), j.von.toString(QStringLiteral("yyyyMMdd")),
+                              j.bis.toString(QStringLiteral("yyyyMMdd"))),
+                     j.fehlt.isEmpty() ? JahresberichtInhalt(kopf, j, datum) : QString());
 }

@@ -1,41 +1,32 @@
 #pragma once
 // The reports to the court written from the case file: the initial report with the
 // asset inventory ("Anfangsbericht", "Vermögensverzeichnis") and the yearly report
-// ("Jahresbericht", § 1863 Abs. 3 BGB). Each is an OpenDocument text in the documents
-// folder with its PDF/A beside it; what the case file cannot know stands in it as a
-// marked gap "[bitte ergänzen: …]" for the guardian to fill in.
+// ("Jahresbericht", § 1863 Abs. 3 BGB). Each is an OpenDocument text on the letter kit;
+// what the case file cannot know stands in it as a marked gap "[bitte ergänzen: …]" for
+// the guardian to fill in. The commands (app/gerichtsbriefe.h) choose the folder, put
+// the PDF beside the report and tell what happened.
 #include "akte/berichte.h"
-#include "documents/aufwandspauschale.h"
+#include "akte/briefkopf.h"
 
 #include <QDate>
 #include <QString>
-#include <functional>
+#include <QStringList>
 
-class TDataModule3;
-
-// The gap marker the guardian searches for in LibreOffice.
-QString BerichtLuecke(const QString &was);
-
-// The contacts one a line ("05.03.2026 10:00 – Telefonat – mit …") and their number per
-// kind, or the gap when there are none; `zeitraum` completes "Kontakte …", e.g. "seit dem
-// letzten Bericht". Paragraphs for a body as AP_ContentXml takes it.
-QString BerichtKontaktAbsaetze(const QVector<akte::Kontakt> &kontakte, const QString &zeitraum);
-
-// The documents' body paragraphs, dated `datum`.
-QString AnfangsberichtKoerper(const AP_Werte &w, const akte::Anfangsbericht &a, const QDate &datum);
-QString JahresberichtKoerper(const AP_Werte &w, const akte::Jahresbericht &j, const QDate &datum);
+// content.xml of the reports for the letterhead, dated `datum`.
+QString AnfangsberichtInhalt(const akte::Briefkopf &kopf, const akte::Anfangsbericht &a, const QDate &datum);
+QString JahresberichtInhalt(const akte::Briefkopf &kopf, const akte::Jahresbericht &j, const QDate &datum);
 
 struct GerichtsberichtErgebnis {
-    bool erstellt = false;
-    QString odtPfad;
-    QString meldung; // German: where the file is, or what is missing
+    QStringList fehlt; // German: what the case file lacks (the report's own list); nothing was written
+    QString pfad;      // the report written
 };
-using GerichtsberichtFertig = std::function<void(const GerichtsberichtErgebnis &)>;
 
-// The commands for the current ward. A ward without court record, appointment date
-// (initial report) or reporting period (yearly report) gets a refusal naming what is
-// missing. An earlier file of the same name is never replaced: the guardian may have
-// completed it. `fertig` is called once, after the PDF (or at once on a refusal).
-// Shows nothing itself.
-void AnfangsberichtErstellen(TDataModule3 &modul, const GerichtsberichtFertig &fertig);
-void JahresberichtErstellen(TDataModule3 &modul, const GerichtsberichtFertig &fertig);
+// Write the report into `ordner` (owner-only), named after the ward ("Anfangsbericht_
+// Nachname_Vorname", "Jahresbericht_Nachname_Vorname_yyyyMMdd-yyyyMMdd" of the period)
+// and dated `datum`. An earlier file of the same name is never replaced: the guardian
+// may have completed it; the new one gets the next free number. A report whose case
+// lacks something is not written. Shows nothing; AppError when the file cannot be written.
+GerichtsberichtErgebnis AnfangsberichtSchreiben(const akte::Briefkopf &kopf, const akte::Anfangsbericht &a,
+                                                const QString &ordner, const QDate &datum);
+GerichtsberichtErgebnis JahresberichtSchreiben(const akte::Briefkopf &kopf, const akte::Jahresbericht &j,
+                                               const QString &ordner, const QDate &datum);

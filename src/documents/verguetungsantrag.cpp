@@ -199,8 +199,7 @@ void VerguetungsantragErstellen(TDataModule3 &modul, int quartal,
         const akte::VerguetungsFall fall = VerguetungsFallLesen(modul, betreuteId);
         if (!fall.eigeneBestellung.isValid())
             return fertig(abgelehnt(QStringLiteral("Das Datum der eigenen Bestellung fehlt.")));
-        const QDate von = fall.eigeneBestellung.addMonths(3 * (quartal - 1)).addDays(1);
-        const QDate bis = fall.eigeneBestellung.addMonths(3 * quartal);
+        const auto [von, bis] = akte::quartalsGrenzen(fall.eigeneBestellung, quartal);
         // The guardian's own tables when kept, as the overview uses them.
         const akte::VerguetungsTabellen tabellen = VerguetungsTabellenLaden();
         // The first quarter from the appointment's day: time spent on that day counts.

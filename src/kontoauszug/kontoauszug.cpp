@@ -1,5 +1,6 @@
 #include "kontoauszug.h"
 
+#include "akte/geld.h"
 #include "basis/apperror.h"
 #include "basis/dateilesen.h"
 #include "dataset/datapacket_codec.h"
@@ -104,7 +105,7 @@ bool parseCent(QString t, bool deutsch, qint64 &cent) {
 bool zuGross(qint64 cent) { return cent > kKontoauszugMaxCent || cent < -kKontoauszugMaxCent; }
 QString zuGrossText(const QString &betrag) {
     return QStringLiteral("Der Betrag „%1“ ist größer als %2 und wird nicht übernommen.")
-        .arg(betrag, KontoauszugCentText(kKontoauszugMaxCent));
+        .arg(betrag, akte::Geld::ausCent(kKontoauszugMaxCent).textMitEuro());
 }
 
 QDate parseIsoDatum(const QString &t) { return QDate::fromString(t.trimmed().left(10), Qt::ISODate); }
@@ -849,16 +850,6 @@ bool istIban(const QString &t) {
 } // namespace
 
 // ---------------------------------------------------------------- public
-
-QString KontoauszugCentText(qint64 cent) {
-    const qint64 betrag = cent < 0 ? -cent : cent;
-    QString ganz = QString::number(betrag / 100);
-    for (qsizetype i = ganz.size() - 3; i > 0; i -= 3)
-        ganz.insert(i, QLatin1Char('.'));
-    return QStringLiteral("%1%2,%3 €")
-        .arg(cent < 0 ? QStringLiteral("-") : QString(), ganz)
-        .arg(betrag % 100, 2, 10, QLatin1Char('0'));
-}
 
 QString KontoauszugIbanNormal(const QString &iban) {
     QString r;

@@ -79,7 +79,5 @@ constexpr qint64 kKontoauszugMindestUmsaetze = 10'000;
 // The largest amount taken over, in cents (1.000.000.000,00 €).
 constexpr qint64 kKontoauszugMaxCent = 100'000'000'000;
 
-// "1.234,56 €" for 123456, "-12,30 €" for -1230.
-QString KontoauszugCentText(qint64 cent);
 // An IBAN without blanks in upper case.
 QString KontoauszugIbanNormal(const QString &iban);

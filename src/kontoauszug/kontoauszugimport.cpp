@@ -386,10 +386,10 @@ KontoauszugErgebnis KontoauszugUebernehmen(TDataModule3 &m, const KontoauszugVor
                 bp->append();
                 fWard->setValue(v.betreuteId);
                 fDatum->setValue(naiveDateTime(p.umsatz.buchungstag));
-                const qint64 c = p.umsatz.betragCent;
+                const akte::Geld betrag = akte::Geld::ausCent(p.umsatz.betragCent);
                 // The other side stays empty, as in a booking typed by hand.
-                fEin->setValue(c > 0 ? QVariant(double(c) / 100.0) : QVariant());
-                fAus->setValue(c < 0 ? QVariant(double(-c) / 100.0) : QVariant());
+                fEin->setValue(betrag > akte::Geld() ? QVariant(betrag.alsFliesskomma()) : QVariant());
+                fAus->setValue(betrag < akte::Geld() ? QVariant((-betrag).alsFliesskomma()) : QVariant());
                 fText->setValue(p.text);
                 fBeleg->setValue(p.belegNr);
                 fArt->setValue(p.art);
@@ -461,7 +461,7 @@ KontoauszugErgebnis KontoauszugUebernehmen(TDataModule3 &m, const KontoauszugVor
                         continue;
                     geaendert.append({konten->getBookmark(), kStand->value(), kTag->value()});
                     konten->edit();
-                    kStand->setValue(double(it->cent) / 100.0);
+                    kStand->setValue(akte::Geld::ausCent(it->cent).alsFliesskomma());
                     kTag->setValue(it->datum);
                     konten->post();
                     erg.saldoGesetzt = true;
@@ -602,7 +602,7 @@ QString KontoauszugZusammenfassung(const KontoauszugErgebnis &e) {
                                : QStringLiteral("\n%1 vorgemerkte Umsätze wurden nicht importiert.").arg(e.vorgemerkt);
     if (e.saldoGesetzt)
         t += QStringLiteral("\nNeuer Kontostand: %1 am %2.")
-                 .arg(KontoauszugCentText(e.saldoCent), e.saldoDatum.toString(QStringLiteral("dd.MM.yyyy")));
+                 .arg(akte::Geld::ausCent(e.saldoCent).textMitEuro(), e.saldoDatum.toString(QStringLiteral("dd.MM.yyyy")));
     for (const KontoauszugAbgleich &a : e.abgleiche)
         t += QStringLiteral("\nDer Schlusssaldo %1 am %2 wurde nicht als Kontostand übernommen (Differenz %3).")
                  .arg(a.schluss.textMitEuro(), a.schlussDatum.toString(QStringLiteral("dd.MM.yyyy")),

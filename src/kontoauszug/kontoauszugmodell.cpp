@@ -1,5 +1,7 @@
 #include "kontoauszugmodell.h"
 
+#include "akte/geld.h"
+
 KontoauszugModell::KontoauszugModell(KontoauszugVorschau vorschau, QObject *parent)
     : QAbstractTableModel(parent), m_vorschau(std::move(vorschau)) {}
 
@@ -33,7 +35,7 @@ QVariant KontoauszugModell::data(const QModelIndex &index, int role) const {
     case SpalteDatum:
         return u.buchungstag.isValid() ? u.buchungstag.toString(QStringLiteral("dd.MM.yyyy")) : QString();
     case SpalteBetrag:
-        return KontoauszugCentText(u.betragCent);
+        return akte::Geld::ausCent(u.betragCent).textMitEuro();
     case SpalteGegenseite:
         return u.gegenName;
     case SpalteText:

@@ -13,7 +13,6 @@
 namespace {
 
 constexpr int kGeburtstagVorwarnTage = 3;
-constexpr int kStichtagVorwarnTage = 30;
 
 const QStringList kGeburtstagNamen = {QStringLiteral("Geburtstag"), QStringLiteral("Geburtsdatum"),
                                       QStringLiteral("cdsBetreuteGeburtstag")};
@@ -45,7 +44,8 @@ QStringList stichtagHinweise(QStringList zeilen) {
     }
     if (zeilen.isEmpty())
         return {};
-    return {meldungsText(QStringLiteral("Stichtag-Hinweise der nächsten 30 Tage und Überfälliges:\n\n"), zeilen)};
+    return {meldungsText(
+        QStringLiteral("Stichtag-Hinweise der nächsten %1 Tage und Überfälliges:\n\n").arg(kFristVorschauTage), zeilen)};
 }
 
 // The last component of a stored file name, whichever separator it uses.
@@ -257,7 +257,7 @@ QStringList PruefeStichtag() {
                 continue;
             const int tage = TagesDifferenz(heute, stichtag);
             // A key date that passed stays until the court record gets the next one.
-            if (tage > kStichtagVorwarnTage)
+            if (tage > kFristVorschauTage)
                 continue;
             const int id = FeldIntAny(&gerichte, kBetreuteIdNamen);
             const QString name =

@@ -1,7 +1,7 @@
 #include "aktenlesen.h"
 
 #include "buchungszuordnung.h"
-#include "fristen.h"
+#include "akte/fristen.h"
 #include "kontaktdaten.h"
 #include "datamodule.h"
 #include "kontostaende.h"

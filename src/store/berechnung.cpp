@@ -1,8 +1,11 @@
 #include "berechnung.h"
 
+#include "akte/konten.h"
+
 #include "dataset/datapacket.h"
 #include "dataset/fieldvalue.h"
 
+#include "aktenlesen.h"
 #include "cdshelfer.h"
 #include "datamodule.h"
 
@@ -32,24 +35,35 @@ bool SetzeGeldfeld(Dataset *dataSet, const QString &fieldName, akte::Geld value)
     return true;
 }
 
+namespace {
+
+// The accounts cdsKonten shows, read where the records are shown: a record being edited
+// counts as it stands, and the cursor, which the windows follow, does not move.
+QVector<akte::Konto> gezeigteKonten(const Dataset &konten) {
+    QVector<akte::Konto> liste;
+    const Field *stand = konten.findField(QStringLiteral("KontoStand"));
+    const Field *ward = konten.findField(QStringLiteral("BetreuteID"));
+    if (!stand)
+        return liste;
+    const int anzahl = konten.shownCount();
+    for (int zeile = 0; zeile < anzahl; ++zeile) {
+        akte::Konto k;
+        if (const QVariant wert = konten.valueAt(zeile, stand); !dsvalue::isNull(wert))
+            k.stand = akte::Geld::ausFliesskomma(dsvalue::asFloat(wert)).value_or(akte::Geld());
+        if (const QVariant id = ward ? konten.valueAt(zeile, ward) : QVariant(); !dsvalue::isNull(id))
+            k.betreuteId = id.toInt();
+        liste.append(k);
+    }
+    return liste;
+}
+
+} // namespace
+
 akte::Geld SummeKontenAusCdsKonten() {
     const Dataset *konten = DataModule3 ? DataModule3->cdsKonten : nullptr;
     if (!konten || !konten->isActive())
         return {};
-    const Field *stand = konten->findField(QStringLiteral("KontoStand"));
-    if (!stand)
-        return {};
-    // Added up record by record in cents (the float aggregate is for display only),
-    // read where the records are shown: a record being edited counts as it stands, and
-    // the cursor, which the windows follow, does not move.
-    akte::Geld summe;
-    const int anzahl = konten->shownCount();
-    for (int zeile = 0; zeile < anzahl; ++zeile) {
-        const QVariant wert = konten->valueAt(zeile, stand);
-        if (!dsvalue::isNull(wert))
-            summe += akte::Geld::ausFliesskomma(dsvalue::asFloat(wert)).value_or(akte::Geld());
-    }
-    return summe;
+    return akte::kontenSumme(gezeigteKonten(*konten), 0).summe;
 }
 
 void BuchgProtokAggregateUndFilterEinschalten() {
@@ -78,18 +92,8 @@ akte::Geld SummeKontenDesBetreuten(int betreuteId) {
     // The accounts on screen are this ward's: the live total, pending edits included.
     if (konten->isFiltered() && !konten->masterSource() &&
         konten->filter() == QStringLiteral("BetreuteID = ") + QString::number(betreuteId))
-        return SummeKontenAusCdsKonten();
-    const QVector<QVariant> ids = konten->storedColumn(konten->findFieldDef(QStringLiteral("BetreuteID")));
-    const QVector<QVariant> staende = konten->storedColumn(konten->findFieldDef(QStringLiteral("KontoStand")));
-    if (ids.isEmpty() || staende.size() != ids.size())
-        return {};
-    akte::Geld summe;
-    for (qsizetype i = 0; i < ids.size(); ++i) {
-        bool ok = false;
-        if (ids.at(i).toInt(&ok) == betreuteId && ok && !staende.at(i).isNull())
-            summe += akte::Geld::ausFliesskomma(staende.at(i).toDouble()).value_or(akte::Geld());
-    }
-    return summe;
+        return akte::kontenSumme(gezeigteKonten(*konten), betreuteId).summe;
+    return akte::kontenSumme(KontenLesen(*DataModule3, betreuteId), betreuteId).summe;
 }
 
 bool IstJuengstesRechnungsjahr(Dataset *rechLegung, int betreuteId) {

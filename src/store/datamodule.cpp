@@ -1,5 +1,7 @@
 #include "datamodule.h"
 
+#include "akte/rechnungszahlen.h"
+
 #include "berechnung.h"
 #include "betreutesync.h"
 #include "buchungsreferenzen.h"
@@ -730,11 +732,11 @@ void TDataModule3::cdsRechLegungCalcFields(Dataset &dataSet) {
     if (grundstuecke.istNull())
         grundstuecke = FeldAlsGeld(ds, QStringLiteral("Grundstuecke"));
 
-    const akte::Geld endBestand = anfang + einnahmen - ausgaben;
-    const akte::Geld vermoegen = konten + bargeld + wertpapiere + grundstuecke;
-    SetzeGeldfeld(ds, QStringLiteral("EndBestand"), endBestand);
-    SetzeGeldfeld(ds, QStringLiteral("Vermoegensbestand"), vermoegen);
-    SetzeGeldfeld(ds, QStringLiteral("Differenz"), vermoegen - endBestand);
+    const akte::Jahresabschluss j =
+        akte::jahresabschluss(anfang, einnahmen, ausgaben, konten, bargeld, wertpapiere, grundstuecke);
+    SetzeGeldfeld(ds, QStringLiteral("EndBestand"), j.endbestand);
+    SetzeGeldfeld(ds, QStringLiteral("Vermoegensbestand"), j.vermoegen);
+    SetzeGeldfeld(ds, QStringLiteral("Differenz"), j.differenz);
 }
 
 void TDataModule3::cdsBuchgProtokCalcFields(Dataset &dataSet) {

@@ -3,7 +3,7 @@
 // the court records ("BetreuungSEIT", "BerichtBis") and overlaid by what the guardian
 // stored in cdsFristen (done, moved, own filings). Works on the data module's
 // datasets in memory; only the writers below change cdsFristen, nothing else.
-#include "store/fristen.h"
+#include "akte/fristen.h"
 
 #include <QDate>
 #include <QHash>
@@ -32,9 +32,8 @@ struct FristEintrag {
     QString status;
 };
 
-// The days before and after today that the list and the reminders cover.
+// The days before today that the list and the reminders cover (ahead: kFristVorschauTage).
 constexpr int kFristRueckblickTage = 7;
-constexpr int kFristVorschauTage = 30;
 
 // Caption of the guardian's own entries in place of a ward's name.
 QString FristEigeneBezeichnung();

@@ -13,8 +13,8 @@
 // All follow the current ward: a row typed for it gets the ward's key. No field is
 // sensitive.
 #include "akte/leistungen.h"
+#include "akte/fristen.h"
 #include "akte/leistungsrecht.h"
-#include "store/fristen.h"
 
 #include <QHash>
 #include <QList>

@@ -2,6 +2,7 @@
 
 #include "uebersicht_quellen.h"
 
+#include "akte/fristen.h"
 #include "dataset/fieldvalue.h"
 #include "platform/clock.h"
 #include "store/cdshelfer.h"
@@ -164,7 +165,7 @@ void StichtagListeNeuAufbauen() {
                 continue;
             const int tage = int(heute.daysTo(frist));
             // A key date that passed stays until the court record gets the next one.
-            if (tage > 30)
+            if (tage > kFristVorschauTage)
                 continue;
             const int id = alleGerichte.ganzzahl(row, gId);
             const int b = id > 0 ? betreuteZeile.value(id, -1) : -1;
@@ -191,7 +192,8 @@ void StichtagListeNeuAufbauen() {
                                                : QStringLiteral("vormerken"));
         }
         if (inhalt.zeilen() == 0)
-            hinweisZeile(QStringLiteral("Keine überfälligen und keine Stichtage in den nächsten 30 Tagen gefunden."));
+            hinweisZeile(QStringLiteral("Keine überfälligen und keine Stichtage in den nächsten %1 Tagen gefunden.")
+                             .arg(kFristVorschauTage));
     }
     inhalt.uebernehmen();
 }

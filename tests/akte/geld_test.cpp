@@ -33,6 +33,8 @@ TEST(Geld, SchreibenOhneMinusNull) {
     EXPECT_EQ(Geld::ausCent(0).text(), QStringLiteral("0,00"));
     EXPECT_EQ(Geld::ausFliesskomma(-0.004)->text(), QStringLiteral("0,00"));
     EXPECT_EQ(Geld::ausCent(5).text(), QStringLiteral("0,05"));
+    EXPECT_EQ(Geld::ausCent(-5).textMitEuro(), QStringLiteral("-0,05 €"));
+    EXPECT_EQ(Geld::ausCent(100000000).textMitEuro(), QStringLiteral("1.000.000,00 €"));
     EXPECT_EQ(Geld::ausCent(std::numeric_limits<qint64>::min()).text(),
               QStringLiteral("-92.233.720.368.547.758,08"));
 }
@@ -56,7 +58,7 @@ TEST(Geld, SummenSindGenau) {
     EXPECT_LT(Geld::ausCent(-1), Geld());
 }
 
-TEST(Geld, MalBruchRundetHalbVonNullWegUndPrueftUeberlauf) {
+TEST(Geld, AnteilRundetHalbVonNullWegUndPrueftUeberlauf) {
     const struct { qint64 cent, zaehler, nenner; std::optional<qint64> ergebnis; } faelle[] = {
         {675600, 2, 100, 13512},          // 2 % of 6.756,00 €
         {10050, 1, 100, 101},             // 100,5 cents: half rounds away from zero
@@ -68,13 +70,21 @@ TEST(Geld, MalBruchRundetHalbVonNullWegUndPrueftUeberlauf) {
         {56300, 12, 1, 675600},           // twelve months
         {std::numeric_limits<qint64>::max(), 1, 1, std::numeric_limits<qint64>::max()},
         {std::numeric_limits<qint64>::max(), 1, 2, std::numeric_limits<qint64>::max() / 2 + 1},
-        {std::numeric_limits<qint64>::max(), 2, 100, std::nullopt}, // the product overflows
+        {32450, 17, 30, 18388},           // 17 days of a month of 324,50 €: 183,883…
+        {15, 1, 30, 1},                   // half a cent of a day rounds up
+        {-15, 1, 30, -1},
+        {8850, 45, 60, 6638},             // three quarters of an hour at 88,50 €: 66,375
+        {10000, 1, 3, 3333},              // divided by three
+        // The product may leave 64 bits; only the result must fit.
+        {std::numeric_limits<qint64>::max(), 2, 100, 184467440737095516},
+        {std::numeric_limits<qint64>::max(), 2, 1, std::nullopt},
+        {std::numeric_limits<qint64>::min(), 1, 1, std::numeric_limits<qint64>::min()},
         {std::numeric_limits<qint64>::min(), -1, 1, std::nullopt},
         {100, 1, 0, std::nullopt},
         {100, 1, -100, std::nullopt},
     };
     for (const auto &f : faelle) {
-        const auto g = Geld::ausCent(f.cent).malBruch(f.zaehler, f.nenner);
+        const auto g = Geld::ausCent(f.cent).anteil(f.zaehler, f.nenner);
         ASSERT_EQ(g.has_value(), f.ergebnis.has_value()) << f.cent << " * " << f.zaehler << " / " << f.nenner;
         if (g) {
             EXPECT_EQ(g->cent(), *f.ergebnis) << f.cent << " * " << f.zaehler << " / " << f.nenner;

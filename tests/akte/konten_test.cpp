@@ -33,7 +33,8 @@ TEST(KontenSumme, ExactByWardKey) {
         qint64 cent;
         int anzahl;
     };
-    for (const Fall f : {Fall{3, 10700, 2}, Fall{17, 950, 2}, Fall{0, 10950, 3}, Fall{-1, 10950, 3}, Fall{99, 700, 1}}) {
+    // An account naming no ward (0) counts for every ward together, for none alone.
+    for (const Fall f : {Fall{3, 10000, 1}, Fall{17, 250, 1}, Fall{0, 10950, 3}, Fall{-1, 10950, 3}, Fall{99, 0, 0}}) {
         SCOPED_TRACE(f.betreuteId);
         const akte::KontenSumme k = akte::kontenSumme(konten, f.betreuteId);
         EXPECT_EQ(k.summe, Geld::ausCent(f.cent));

@@ -209,7 +209,10 @@ TEST(Belastungsgrenze, ErreichtUndFehler) {
     BelastungsgrenzeEingabe riesig;
     riesig.jahr = 2026;
     riesig.bruttoeinnahmen = Geld::ausCent(std::numeric_limits<qint64>::max());
-    EXPECT_FALSE(BelastungsgrenzeBerechnen(riesig).ok());
+    // 2 % of the largest amount fits, though the product in between does not.
+    const Belastungsgrenze gross = BelastungsgrenzeBerechnen(riesig);
+    ASSERT_TRUE(gross.ok()) << gross.fehler.toStdString();
+    EXPECT_EQ(gross.grenze.cent(), 184467440737095516);
 
     EXPECT_FALSE(BelastungsgrenzeBerechnen(BelastungsgrenzeEingabe{}).ok());
 }

@@ -145,3 +145,39 @@ TEST(EndbestandWerte, FromRowsAndFromTheYear) {
 }
 
 } // namespace
+
+// The one rule of a year's end balance, asset total and difference, which the
+// accounting record's calculated fields and the accounting figures both use.
+TEST(Rechnungszahlen, JahresabschlussEinerRegel) {
+    struct Fall {
+        qint64 anfang, ein, aus, konten, bar, wp, grund; // cents
+        qint64 ende, vermoegen, differenz;
+    };
+    const Fall faelle[] = {
+        {100000, 50000, 30000, 100000, 5000, 10000, 5000, 120000, 120000, 0},
+        {10, 20, 30, 0, 0, 0, 0, 0, 0, 0},             // 0,10 + 0,20 − 0,30 is exactly nothing
+        {0, 0, 5000, 2000, 0, 0, 0, -5000, 2000, 7000}, // a negative end balance
+        {100000, 0, 0, 50000, 0, 0, 0, 100000, 50000, -50000},
+    };
+    for (const Fall &f : faelle) {
+        const akte::Jahresabschluss j =
+            akte::jahresabschluss(Geld::ausCent(f.anfang), Geld::ausCent(f.ein), Geld::ausCent(f.aus),
+                                  Geld::ausCent(f.konten), Geld::ausCent(f.bar), Geld::ausCent(f.wp), Geld::ausCent(f.grund));
+        EXPECT_EQ(j.endbestand.cent(), f.ende) << f.anfang;
+        EXPECT_EQ(j.vermoegen.cent(), f.vermoegen) << f.anfang;
+        EXPECT_EQ(j.differenz.cent(), f.differenz) << f.anfang;
+        // The figures of the same year, read as the accounting reads them.
+        akte::Rechnungszahlen z;
+        akte::RechnungsjahrSatz s;
+        s.anfangsbestand = Geld::ausCent(f.anfang);
+        s.einnahmen = Geld::ausCent(f.ein);
+        s.ausgaben = Geld::ausCent(f.aus);
+        s.konten = Geld::ausCent(f.konten);
+        s.bargeld = Geld::ausCent(f.bar);
+        s.wertpapiere = Geld::ausCent(f.wp);
+        s.grundstuecke = Geld::ausCent(f.grund);
+        akte::rechnungszahlenAusJahren(z, {s}, 0);
+        EXPECT_EQ(z.RechnerischerEndbestand, j.endbestand);
+        EXPECT_EQ(z.Vermoegensbestand, j.vermoegen);
+    }
+}

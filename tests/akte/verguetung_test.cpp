@@ -425,6 +425,63 @@ TEST(Verguetung, StundenAlsText) {
     EXPECT_EQ(stundenText(150), QStringLiteral("2:30 Std."));
 }
 
+// A claim lapses fifteen months after it arose: the one rule, for the claims and the
+// deadline list alike; a shorter month's last day stands in for a missing day.
+TEST(Verguetung, AnspruchErlischtFuenfzehnMonateNachDemEntstehen) {
+    struct Fall {
+        const char *bestellt, *amtsende;
+        int quartal;
+        const char *entsteht, *erlischt;
+    };
+    const Fall faelle[] = {
+        {"30.11.2023", "", 1, "29.02.2024", "29.05.2025"},
+        {"31.10.2025", "", 1, "31.01.2026", "30.04.2027"},
+        {"30.08.2025", "", 1, "30.11.2025", "28.02.2027"},
+        {"31.01.2026", "", 4, "31.01.2027", "30.04.2028"},
+        // Ended within the quarter: arises with the last day of office.
+        {"31.01.2026", "20.09.2026", 3, "20.09.2026", "20.12.2027"},
+    };
+    for (const Fall &f : faelle) {
+        VerguetungsFall fall;
+        fall.eigeneBestellung = d(f.bestellt);
+        fall.amtsende = d(f.amtsende);
+        const std::vector<Abrechnungsquartal> q = Abrechnungsquartale(fall, d(f.bestellt), d("31.12.2028"));
+        ASSERT_GE(int(q.size()), f.quartal) << f.bestellt;
+        EXPECT_EQ(datumText(q[size_t(f.quartal - 1)].entstehtMitAblauf), f.entsteht) << f.bestellt;
+        EXPECT_EQ(datumText(q[size_t(f.quartal - 1)].erlischtMitAblauf), f.erlischt) << f.bestellt;
+    }
+}
+
+// The bounds of a billing quarter: one rule for the claims and the fee application.
+TEST(Verguetung, QuartalsgrenzenAusDerEigenenBestellung) {
+    struct Fall {
+        const char *bestellt;
+        int quartal;
+        const char *von, *bis;
+    };
+    const Fall faelle[] = {
+        {"14.11.2025", 1, "15.11.2025", "14.02.2026"},
+        {"14.11.2025", 2, "15.02.2026", "14.05.2026"},
+        {"30.11.2023", 1, "01.12.2023", "29.02.2024"},
+        {"30.11.2023", 2, "01.03.2024", "30.05.2024"},
+        {"31.01.2026", 1, "01.02.2026", "30.04.2026"},
+        {"31.01.2026", 2, "01.05.2026", "31.07.2026"},
+        {"31.01.2026", 5, "01.02.2027", "30.04.2027"},
+    };
+    for (const Fall &f : faelle) {
+        const Quartalsgrenzen g = quartalsGrenzen(d(f.bestellt), f.quartal);
+        EXPECT_EQ(datumText(g.von), f.von) << f.bestellt << " " << f.quartal;
+        EXPECT_EQ(datumText(g.bis), f.bis) << f.bestellt << " " << f.quartal;
+        VerguetungsFall fall;
+        fall.eigeneBestellung = d(f.bestellt);
+        const std::vector<Abrechnungsquartal> q = Abrechnungsquartale(fall, g.von, g.bis);
+        ASSERT_EQ(q.size(), 1u);
+        EXPECT_EQ(q[0].nummer, f.quartal);
+        EXPECT_EQ(q[0].von, g.von);
+        EXPECT_EQ(q[0].bis, g.bis);
+    }
+}
+
 TEST(Verguetung, QuartaleNurAusDerEigenenBestellung) {
     // The dates of the claims need nothing but the own appointment and the end of office.
     VerguetungsFall f;

@@ -4,10 +4,8 @@
 // the refusals naming what is missing.
 #include "antraegetest.h"
 
-#include "documents/gerichtsberichte.h"
-#include "store/buchungszuordnung.h"
-#include "store/kontaktdaten.h"
-#include "store/kontobank.h"
+#include "app/gerichtsbriefe.h"
+#include "documents/aufwandspauschale.h"
 
 #include <QProcess>
 
@@ -58,10 +56,7 @@ protected:
     void SetUp() override {
         AntragTest::SetUp();
         beispielDaten();
-        setze(m().cdsAmtsgericht, "BetreuungSEIT", QDate(2025, 11, 14));
-        setzeSaetze(m().cdsBericht, {{{"BetreuteID", 7}, {"Situation", "Lebt gern im Heim & malt."},
-                                      {"Gesundheit", "Stabil"}}});
-        setzeSaetze(KontakteDataset(m()), {});
+        berichtsDaten();
     }
     bool mitLibreOffice() {
         setOfficeSuchorteForTesting(std::nullopt);
@@ -70,23 +65,32 @@ protected:
         SetzePdfMitspeichern(true);
         return true;
     }
-    GerichtsberichtErgebnis erstelle(void (*befehl)(TDataModule3 &, const GerichtsberichtFertig &)) {
-        GerichtsberichtErgebnis ergebnis;
-        int aufrufe = 0;
-        befehl(m(), [&](const GerichtsberichtErgebnis &e) {
-            ergebnis = e;
-            ++aufrufe;
-        });
+    using Befehl = void (*)(TDataModule3 &, const std::function<void()> &);
+    struct Bericht {
+        bool erstellt = false; // the command called back after its message
+        QString odtPfad, meldung;
+    };
+    // Runs the command and waits for its one message; the report is the line of the
+    // message that names an ODT file.
+    Bericht erstelle(Befehl befehl) {
+        meldungen.log.clear();
+        Bericht b;
+        befehl(m(), [&] { b.erstellt = true; });
         EXPECT_TRUE(WarteAufPdfUmwandlungen(300000));
-        EXPECT_EQ(aufrufe, 1);
-        return ergebnis;
+        EXPECT_EQ(meldungen.log.size(), 1) << meldungen.texts().join('|').toStdString();
+        if (!meldungen.log.isEmpty())
+            b.meldung = meldungen.log.constLast().text;
+        for (const QString &zeile : b.meldung.split('\n'))
+            if (zeile.endsWith(".odt"))
+                b.odtPfad = zeile;
+        return b;
     }
     // Writes the document for each case and reads its PDF back.
-    void pruefe(void (*befehl)(TDataModule3 &, const GerichtsberichtFertig &), const QList<Fall> &faelle) {
+    void pruefe(Befehl befehl, const QList<Fall> &faelle) {
         for (const Fall &f : faelle) {
             SCOPED_TRACE(f.name);
             setzeSaetze(KontakteDataset(m()), f.kontakte);
-            const GerichtsberichtErgebnis e = erstelle(befehl);
+            const Bericht e = erstelle(befehl);
             ASSERT_TRUE(e.erstellt) << e.meldung.toStdString();
             EXPECT_EQ(dateiModus(e.odtPfad), 0600);
             const QString pdf = e.odtPfad.chopped(4) + ".pdf";
@@ -144,23 +148,7 @@ TEST_F(Gerichtsberichte, JahresberichtFromTheLogOfThePeriod) {
 TEST_F(Gerichtsberichte, AnfangsberichtWithTheInventoryOnTheDayOfAppointment) {
     if (!mitLibreOffice())
         GTEST_SKIP() << "LibreOffice oder pdftotext fehlt: der Umwandlungstest entfällt.";
-    // Account 1: recorded 1.523,17 € on 31.12.2025; the bookings up to then after the appointment taken back.
-    // The pension comes in two months: regular; the home's bill and a refund only once: apart.
-    setzeSaetze(m().cdsBuchgProtok, {{{"ID", 1}, {"RechnungID", 7}, {"Datum", am(2025, 12, 1)},
-                                      {"Einnahme", 1200.0}, {"Text", "Rente"}},
-                                     {{"ID", 2}, {"RechnungID", 7}, {"Datum", am(2025, 11, 20)},
-                                      {"Ausgabe", 950.0}, {"Text", "Heim"}},
-                                     {{"ID", 3}, {"RechnungID", 7}, {"Datum", am(2026, 1, 2)},
-                                      {"Einnahme", 1200.0}, {"Text", "Rente"}},
-                                     {{"ID", 4}, {"RechnungID", 7}, {"Datum", am(2026, 1, 5)},
-                                      {"Einnahme", 45.0}, {"Text", "Rückzahlung AOK"}}});
-    // The account's own name and its bank, each where it belongs.
-    setzeSaetze(m().cdsKonten, {{{"KontoID", 1}, {"BetreuteID", 7}, {"KontoArt", "Giro"}, {"Kreditinstitut", "Rente"},
-                                 {"IBAN", "DE89370400440532013000"}, {"KontoStand", 1523.17},
-                                 {"Stichtag", QDate(2025, 12, 31)}},
-                                {{"KontoID", 2}, {"BetreuteID", 9}, {"KontoArt", "Giro"}, {"KontoStand", 50.0}},
-                                {{"KontoID", 3}, {"BetreuteID", 7}, {"KontoArt", "Spar"}, {"KontoStand", 4800.0}}});
-    setzeSaetze(KontoBankDataset(m()), {{{"KontoBankID", 1}, {"KontoID", 1}, {"Bank", "Sparkasse KölnBonn"}}});
+    berichtsBuchungen();
     const QStringList immer{
         "Anfangsbericht mit Vermögensverzeichnis", "Betreuung seit: 14.11.2025",
         "Persönliche Situation: Lebt gern im Heim & malt.", "Geplant: [bitte ergänzen: Ziele der Betreuung",
@@ -178,12 +166,6 @@ TEST_F(Gerichtsberichte, AnfangsberichtWithTheInventoryOnTheDayOfAppointment) {
         "• 20.11.2025 Heimkosten – Heim: 950,00 € (Ausgabe)",
         "• 05.01.2026 Erstattungen – Rückzahlung AOK: 45,00 € (Einnahme)",
         "Ich versichere, dass ich dieses Vermögensverzeichnis nach bestem Wissen richtig und vollständig erstellt habe."};
-    setzeSaetze(BuchungsZuordnungDataset(m()), {{{"ZuordnungID", 1}, {"BuchungID", 1}, {"KontoID", 1}, {"Kategorie", "Rente"}},
-                                                {{"ZuordnungID", 2}, {"BuchungID", 2}, {"KontoID", 1},
-                                                 {"Kategorie", "Heimkosten"}},
-                                                {{"ZuordnungID", 3}, {"BuchungID", 3}, {"KontoID", 1}, {"Kategorie", "Rente"}},
-                                                {{"ZuordnungID", 4}, {"BuchungID", 4}, {"KontoID", 1},
-                                                 {"Kategorie", "Erstattungen"}}});
     const QList<Fall> faelle{
         {"leer", {}, immer + QStringList{"Kontakte seit der Bestellung: keine erfasst."}, {}},
         {"jede Art", jedeArt(QDate(2025, 12, 1)),
@@ -202,7 +184,7 @@ TEST_F(Gerichtsberichte, AnfangsberichtWithTheInventoryOnTheDayOfAppointment) {
 
 TEST_F(Gerichtsberichte, RefusalsNameWhatIsMissing) {
     setze(m().cdsAmtsgericht, "BetreuungSEIT", QVariant());
-    const GerichtsberichtErgebnis anfang = erstelle(AnfangsberichtErstellen);
+    const Bericht anfang = erstelle(AnfangsberichtErstellen);
     EXPECT_FALSE(anfang.erstellt);
     EXPECT_EQ(anfang.meldung, "Der Anfangsbericht wurde nicht erstellt.\n\nIn der Gerichtsakte von Anna Müller fehlt "
                               "das Datum „Betreuung seit“, der Stichtag des Vermögensverzeichnisses.");
@@ -215,7 +197,8 @@ TEST_F(Gerichtsberichte, RefusalsNameWhatIsMissing) {
     EXPECT_EQ(erstelle(JahresberichtErstellen).meldung,
               "Der Jahresbericht wurde nicht erstellt.\n\nFür Zora Zander ist keine Gerichtsakte erfasst (Reiter "
               "„Amtsgericht“).");
-    EXPECT_TRUE(dateienIn(basis + "/Dokumente/Kuravio/Müller_Anna_7").isEmpty());
+    // A refusal makes no folder for the ward either.
+    EXPECT_FALSE(QFileInfo::exists(basis + "/Dokumente/Kuravio/Müller_Anna_7"));
 }
 
 // A court named with its department ("… – Betreuungsgericht") is addressed with the

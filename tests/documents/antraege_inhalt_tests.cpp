@@ -1,9 +1,10 @@
-// The content.xml of the three court letters for the sample ward, byte for byte
+// The content.xml of the court letters and reports for the sample ward, byte for byte
 // against the files in tests/data/briefe (see the README there for how they were made).
 #include "antraegetest.h"
 
 #include "documents/aufwandspauschale.h"
 #include "documents/dokumentablage.h"
+#include "documents/gerichtsberichte.h"
 #include "documents/verguetungsantrag.h"
 #include "documents/vermoegensaufstellung.h"
 #include "store/aktenlesen.h"
@@ -22,6 +23,22 @@ protected:
         if (const QString aus = qEnvironmentVariable("KURAVIO_BRIEFE_AUSGABE"); !aus.isEmpty())
             testsupport::writeAll(aus + "/" + golden, ist);
         EXPECT_TRUE(ist == erwartet) << golden.toStdString() << " differs from the golden file";
+    }
+    // The reports' facts: two contacts in December 2025 (one with what must be escaped
+    // or dropped), notes with a line break and an apostrophe, the bookings of account 1.
+    void berichtsFakten() {
+        beispielDaten();
+        berichtsDaten();
+        berichtsBuchungen();
+        setzeSaetze(m().cdsBericht, {{{"BetreuteID", 7}, {"Situation", "Lebt gern im Heim & malt.\nBesuch der Tochter"},
+                                      {"Gesundheit", "Stabil, \"gut\" eingestellt"},
+                                      {"Finanzen", "Rente beantragt; Konto's geprüft"}}});
+        setzeSaetze(KontakteDataset(m()),
+                    {{{"KontaktID", 1}, {"BetreuteID", 7}, {"Zeitpunkt", QDateTime(QDate(2025, 12, 2), QTime(9, 30))},
+                      {"Art", "persönlicher Besuch"}, {"MitWem", QString("Tochter <Eva> & Sohn") + QChar(0x01)},
+                      {"Ort", "Heim"}, {"Dauer", 45}, {"Kilometer", 4.0}},
+                     {{"KontaktID", 2}, {"BetreuteID", 7}, {"Zeitpunkt", QDateTime(QDate(2025, 12, 10), QTime(16, 0))},
+                      {"Art", "Telefonat"}}});
     }
 };
 
@@ -51,4 +68,17 @@ TEST_F(BriefInhalt, Verguetungsantrag) {
     VerguetungsantragErstellen(m(), 1, [&](const VerguetungsantragErgebnis &x) { e = x; });
     ASSERT_TRUE(e.erstellt) << e.meldung.toStdString();
     vergleiche(e.odtPfad, "verguetungsantrag.content.xml");
+}
+
+TEST_F(BriefInhalt, Gerichtsberichte) {
+    berichtsFakten();
+    const akte::Briefkopf kopf = BriefkopfLesen(m(), 7);
+    const QDate heute = clockToday();
+    const QList<QPair<GerichtsberichtErgebnis, QString>> berichte{
+        {AnfangsberichtSchreiben(kopf, AnfangsberichtLesen(m(), 7, heute), basis, heute), "anfangsbericht.content.xml"},
+        {JahresberichtSchreiben(kopf, JahresberichtLesen(m(), 7), basis, heute), "jahresbericht.content.xml"}};
+    for (const auto &[e, golden] : berichte) {
+        ASSERT_EQ(e.fehlt, QStringList());
+        vergleiche(e.pfad, golden);
+    }
 }

@@ -9,6 +9,9 @@
 #include "documents/pdfexport.h"
 #include "basis/zipfile.h"
 #include "platform/clock.h"
+#include "store/buchungszuordnung.h"
+#include "store/kontaktdaten.h"
+#include "store/kontobank.h"
 #include "store/store.h"
 #include "store/verguetungsdaten.h"
 #include "dienste/filedialogs.h"
@@ -205,6 +208,41 @@ protected:
         angabe(7, VerguetungsArt::Bestellung, QDate(2025, 11, 14), {});
         angabe(7, VerguetungsArt::Aufenthalt, QDate(2025, 1, 1), "stationär");
         angabe(7, VerguetungsArt::Mittel, QDate(2025, 1, 1), "mittellos");
+    }
+
+    // For the reports of ward 7: appointed on 14.11.2025, notes on situation and health,
+    // no contacts.
+    void berichtsDaten() {
+        setze(m().cdsAmtsgericht, "BetreuungSEIT", QDate(2025, 11, 14));
+        setzeSaetze(m().cdsBericht, {{{"BetreuteID", 7}, {"Situation", "Lebt gern im Heim & malt."},
+                                      {"Gesundheit", "Stabil"}}});
+        setzeSaetze(KontakteDataset(m()), {});
+    }
+
+    // Account 1 of ward 7 with its bank: recorded 1.523,17 € on 31.12.2025, the pension
+    // booked in two months, the home's bill and a refund once, each categorised.
+    void berichtsBuchungen() {
+        const auto am = [](int j, int mo, int t) { return QDateTime(QDate(j, mo, t), QTime(10, 0)); };
+        setzeSaetze(m().cdsBuchgProtok, {{{"ID", 1}, {"RechnungID", 7}, {"Datum", am(2025, 12, 1)},
+                                          {"Einnahme", 1200.0}, {"Text", "Rente"}},
+                                         {{"ID", 2}, {"RechnungID", 7}, {"Datum", am(2025, 11, 20)},
+                                          {"Ausgabe", 950.0}, {"Text", "Heim"}},
+                                         {{"ID", 3}, {"RechnungID", 7}, {"Datum", am(2026, 1, 2)},
+                                          {"Einnahme", 1200.0}, {"Text", "Rente"}},
+                                         {{"ID", 4}, {"RechnungID", 7}, {"Datum", am(2026, 1, 5)},
+                                          {"Einnahme", 45.0}, {"Text", "Rückzahlung AOK"}}});
+        // The account's own name and its bank, each where it belongs.
+        setzeSaetze(m().cdsKonten, {{{"KontoID", 1}, {"BetreuteID", 7}, {"KontoArt", "Giro"}, {"Kreditinstitut", "Rente"},
+                                     {"IBAN", "DE89370400440532013000"}, {"KontoStand", 1523.17},
+                                     {"Stichtag", QDate(2025, 12, 31)}},
+                                    {{"KontoID", 2}, {"BetreuteID", 9}, {"KontoArt", "Giro"}, {"KontoStand", 50.0}},
+                                    {{"KontoID", 3}, {"BetreuteID", 7}, {"KontoArt", "Spar"}, {"KontoStand", 4800.0}}});
+        setzeSaetze(KontoBankDataset(m()), {{{"KontoBankID", 1}, {"KontoID", 1}, {"Bank", "Sparkasse KölnBonn"}}});
+        setzeSaetze(BuchungsZuordnungDataset(m()),
+                    {{{"ZuordnungID", 1}, {"BuchungID", 1}, {"KontoID", 1}, {"Kategorie", "Rente"}},
+                     {{"ZuordnungID", 2}, {"BuchungID", 2}, {"KontoID", 1}, {"Kategorie", "Heimkosten"}},
+                     {{"ZuordnungID", 3}, {"BuchungID", 3}, {"KontoID", 1}, {"Kategorie", "Rente"}},
+                     {{"ZuordnungID", 4}, {"BuchungID", 4}, {"KontoID", 1}, {"Kategorie", "Erstattungen"}}});
     }
 
     // Sets one field of the current record (an invalid value: null).

@@ -26,7 +26,9 @@ TEST_F(KontenSumme, TotalsByWardKey) {
         {"two accounts of the ward", {{3, 100.0}, {3, 50.50}, {17, 999.0}}, 3, 150.50},
         {"key 0 takes every ward", {{3, 100.0}, {17, 0.25}}, 0, 100.25},
         {"negative key takes every ward", {{3, 1.0}, {17, 2.0}}, -1, 3.0},
-        {"an account without ward key counts for every ward", {{QVariant(), 7.0}, {3, 1.0}, {17, 5.0}}, 17, 12.0},
+        // Its money is nobody's: counted for each ward, it would stand in every ward's total.
+        {"an account without ward key counts for no ward alone", {{QVariant(), 7.0}, {3, 1.0}, {17, 5.0}}, 17, 5.0},
+        {"an account without ward key counts for all wards together", {{QVariant(), 7.0}, {3, 1.0}}, 0, 8.0},
         {"an empty balance counts for nothing", {{3, QVariant()}, {3, 2.5}}, 3, 2.5},
         {"no account of the ward", {{17, 2.5}}, 3, 0.0},
     };

@@ -380,10 +380,7 @@ TEST(KontoauszugLesen, EineMilliardeGenauWirdGelesen) {
     EXPECT_EQ(a.umsaetze[1].betragCent, -kKontoauszugMaxCent);
 }
 
-TEST(KontoauszugLesen, CentTextUndIban) {
-    EXPECT_EQ(KontoauszugCentText(123456), "1.234,56 €");
-    EXPECT_EQ(KontoauszugCentText(-5), "-0,05 €");
-    EXPECT_EQ(KontoauszugCentText(100000000), "1.000.000,00 €");
+TEST(KontoauszugLesen, IbanNormal) {
     EXPECT_EQ(KontoauszugIbanNormal(" de89 3704 0044 0532 0130 00 "), "DE89370400440532013000");
 }
 

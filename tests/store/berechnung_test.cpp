@@ -1,6 +1,9 @@
 // Age, accounting figures, account total and the booking protocol's period filter.
 #include "storetest.h"
 
+#include "akte/konten.h"
+#include "store/aktenlesen.h"
+
 class BerechnungTest : public StoreTest {
 protected:
     void SetUp() override {
@@ -253,4 +256,29 @@ TEST_F(BerechnungTest, AccountTotalReadInPlace) {
     EXPECT_EQ(k->fieldByName("KontoID")->asInteger(), 2);
     k->cancel();
     EXPECT_EQ(SummeKontenAusCdsKonten(), akte::Geld::ausCent(12050));
+}
+
+// One rule for a ward's account total, from the stored records, from those on screen and
+// in the case model: an account naming no ward counts for all wards together, for none
+// alone (its money would otherwise stand in every ward's total).
+TEST_F(BerechnungTest, AccountWithoutWardCountsForNoWard) {
+    setzeSaetze(m().cdsKonten, {{{"KontoID", 1}, {"BetreuteID", 3}, {"KontoStand", 100.0}},
+                                {{"KontoID", 2}, {"KontoStand", 50.0}},
+                                {{"KontoID", 3}, {"BetreuteID", 17}, {"KontoStand", 25.0}}});
+    struct Fall {
+        int betreuteId;
+        qint64 cent;
+    };
+    for (const Fall f : {Fall{3, 10000}, Fall{17, 2500}, Fall{99, 0}}) {
+        SCOPED_TRACE(f.betreuteId);
+        Dataset *k = m().cdsKonten;
+        k->setFiltered(false);
+        EXPECT_EQ(SummeKontenDesBetreuten(f.betreuteId), akte::Geld::ausCent(f.cent)); // stored
+        EXPECT_EQ(akte::kontenSumme(KontenLesen(m(), f.betreuteId), f.betreuteId).summe, akte::Geld::ausCent(f.cent));
+        k->setFilter(QString("BetreuteID = %1").arg(f.betreuteId));
+        k->setFiltered(true);
+        EXPECT_EQ(SummeKontenDesBetreuten(f.betreuteId), akte::Geld::ausCent(f.cent)); // on screen
+    }
+    m().cdsKonten->setFiltered(false);
+    EXPECT_EQ(SummeKontenAusCdsKonten(), akte::Geld::ausCent(17500));
 }

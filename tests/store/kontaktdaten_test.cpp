@@ -2,7 +2,7 @@
 // plain values and the count since the last report.
 #include "storetest.h"
 
-#include "store/fristen.h"
+#include "akte/fristen.h"
 #include "store/kontaktdaten.h"
 
 namespace {

@@ -34,9 +34,8 @@ const FristRegel kRegeln[] = {
     {FristArt::Beschwerdefrist, "Beschwerdefrist", "Beschwerdefrist", "FamFG §§ 63, 16 Abs. 2", 0},
 };
 
-// A claim arising on a day lapses when it is not made within this many months;
-// the warning starts this many months after it arose.
-constexpr int kVerguetungErlischtMonate = 15;
+// An open claim warns this many months after it arose (when it lapses is the fee
+// computation's: Abrechnungsquartal::erlischtMitAblauf).
 constexpr int kVerguetungWarnungMonate = 12;
 // An open allowance is listed this many days before its cut-off.
 constexpr int kPauschaleVorlaufTage = 30;
@@ -105,7 +104,7 @@ QList<FristTermin> FristenVerguetung(const akte::VerguetungsFall &fall, const QD
             continue;
         FristTermin t = termin(FristArt::Verguetung, faellig);
         t.bezug = q.entstehtMitAblauf;
-        t.ablauf = q.entstehtMitAblauf.addMonths(kVerguetungErlischtMonate);
+        t.ablauf = q.erlischtMitAblauf;
         t.warnungAb = q.entstehtMitAblauf.addMonths(kVerguetungWarnungMonate);
         t.zeitraum = datum(q.von) + QStringLiteral(" bis ") + datum(q.bis);
         liste.append(t);

@@ -1,5 +1,7 @@
 // The deadline rules, each as a table at its bounds.
-#include "store/fristen.h"
+#include "akte/fristen.h"
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -143,10 +145,14 @@ TEST(FristRegeln, FeeClaimsOfAnEndedOfficeRunToItsLastDay) {
         akte::VerguetungsFall fall;
         fall.eigeneBestellung = d(f.bestellt);
         fall.amtsende = d(f.amtsende);
+        const std::vector<akte::Abrechnungsquartal> quartale = akte::Abrechnungsquartale(fall, d("01.01.2026"), d("31.12.2027"));
         for (const FristTermin &t : FristenVerguetung(fall, d("31.12.2027"))) {
             termine << t.faellig.toString("dd.MM.yyyy") + ": " + t.zeitraum;
             EXPECT_EQ(t.faellig, t.bezug.addDays(1));
-            EXPECT_EQ(t.ablauf, t.bezug.addMonths(15));
+            // The lapse is the claim's own, as the fee computation has it.
+            const auto q = std::find_if(quartale.begin(), quartale.end(), [&](const auto &x) { return x.bis == t.bezug; });
+            ASSERT_NE(q, quartale.end());
+            EXPECT_EQ(t.ablauf, q->erlischtMitAblauf);
         }
         EXPECT_EQ(termine, f.termine) << f.bestellt << " " << f.amtsende;
     }
