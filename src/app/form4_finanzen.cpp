@@ -3,7 +3,7 @@
 
 #include "basis/apperror.h"
 #include "finance/endbestand.h"
-#include "finance/kontoselbstverwaltung.h"
+#include "gerichtsbriefe.h"
 #include "finance/rechnungslegung.h"
 #include "finance/rechlegung.h"
 #include "store/abrechnungsdaten.h"

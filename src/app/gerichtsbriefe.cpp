@@ -3,12 +3,15 @@
 #include "basis/apperror.h"
 #include "dataset/dataset.h"
 #include "documents/aufwandspauschale.h"
+#include "documents/berichtbauer.h"
 #include "documents/dokumentablage.h"
+#include "documents/kontoselbstverwaltung.h"
 #include "documents/office.h"
 #include "documents/pdfexport.h"
 #include "documents/vermoegensaufstellung.h"
 #include "platform/clock.h"
 #include "store/aktenlesen.h"
+#include "store/betreutesync.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"
 #include "dienste/services.h"
@@ -109,4 +112,38 @@ QString VermoegensaufstellungErstellen(const std::function<void()> &geschrieben)
         messages().showMessage(QStringLiteral("Fehler beim Erstellen der Vermögensaufstellung:\n\n") + failureText(e));
     }
     return {};
+}
+
+void KontoSelbstverwaltungErstellen() {
+    if (!DataModule3) {
+        messages().showMessage(QStringLiteral("DataModule3 ist nicht vorhanden."));
+        return;
+    }
+    TDataModule3 &m = *DataModule3;
+    try {
+        // What is being typed counts; a pending record that cannot be posted stops the
+        // declaration and is reported.
+        BA_Vorbereiten();
+        SyncAllDetailsToCurrentBetreute();
+        const int betreuteId = aktuelleBetreuteId(m);
+        const akte::Briefkopf kopf = BriefkopfLesen(m, betreuteId);
+        if (const QString hindernis = SelbstverwaltungHindernis(kopf, betreuteId); !hindernis.isEmpty()) {
+            messages().showMessage(hindernis);
+            return;
+        }
+        const QString pfad = OdtZielErfragen(QStringLiteral("Erklärung zur Konto-Selbstverwaltung speichern"),
+                                             SelbstverwaltungDateiName(SelbstverwaltungWerte(kopf)));
+        if (pfad.isEmpty())
+            return;
+        SelbstverwaltungSchreiben(kopf, pfad, clockToday());
+        const QString text =
+            BA_OpenOdt(pfad)
+                ? QStringLiteral("Die Erklärung zur Konto-Selbstverwaltung wurde als LibreOffice-ODT erstellt und geöffnet:\n\n")
+                      + pfad
+                : QStringLiteral("Die ODT-Datei wurde erstellt, konnte aber nicht automatisch geöffnet werden:\n\n") + pfad;
+        // The final message waits for the PDF; the window stays usable meanwhile.
+        PdfBeilegen(pfad, meldenUndDann(text, {}));
+    } catch (const std::exception &e) {
+        messages().showMessage(QStringLiteral("Fehler beim Erstellen der Konto-Selbstverwaltung:\n\n") + failureText(e));
+    }
 }

@@ -18,3 +18,7 @@ void AufwandspauschaleErstellen(const std::function<void()> &geschrieben = {});
 // when it went ahead or the user cancelled. Never raises. `geschrieben` is called
 // after the final message of a statement written.
 QString VermoegensaufstellungErstellen(const std::function<void()> &geschrieben = {});
+
+// The menu command "Konto Selbstverwaltung": the current ward's declaration, asked
+// where to save, written, opened; every outcome is a message, nothing is raised.
+void KontoSelbstverwaltungErstellen();

@@ -6,7 +6,7 @@
 #include "documents/dokumentablage.h"
 #include "documents/verguetungsantrag.h"
 #include "documents/vermoegensaufstellung.h"
-#include "finance/kontoselbstverwaltung.h"
+#include "documents/kontoselbstverwaltung.h"
 #include "finance/rechnungslegung.h"
 #include "store/aktenlesen.h"
 #include "store/buchungsbuch.h"
@@ -75,10 +75,11 @@ void rechnungsjahre(TDataModule3 &m) {
 // The ward's own declaration; the court record gives address, file number and period.
 TEST_F(BriefInhalt, KontoSelbstverwaltung) {
     beispielDaten();
-    KontoSelbstverwaltungErstellen();
-    ASSERT_EQ(dateiDialoge.log.size(), 1);
-    vergleiche(dateiDialoge.log[0].initialFolder + "/" + dateiDialoge.log[0].proposedName,
-               "kontoselbstverwaltung.content.xml");
+    const akte::Briefkopf kopf = BriefkopfLesen(m(), 7);
+    ASSERT_EQ(SelbstverwaltungHindernis(kopf, 7), QString());
+    const QString ziel = basis + "/" + SelbstverwaltungDateiName(SelbstverwaltungWerte(kopf));
+    SelbstverwaltungSchreiben(kopf, ziel, clockToday());
+    vergleiche(ziel, "kontoselbstverwaltung.content.xml");
 }
 
 // The typed figures of the year (no bookings kept in the ledger).

@@ -1,7 +1,8 @@
 // "Konto Selbstverwaltung": the ward's declaration for the court.
 #include "finanztest.h"
 
-#include "finance/kontoselbstverwaltung.h"
+#include "app/gerichtsbriefe.h"
+#include "documents/kontoselbstverwaltung.h"
 #include "finance/rechnungslegung.h"
 
 #include <QFile>

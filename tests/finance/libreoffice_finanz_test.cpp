@@ -2,7 +2,8 @@
 // name, the court's file number and the end balance are found in the text.
 #include "finanztest.h"
 
-#include "finance/kontoselbstverwaltung.h"
+#include "app/gerichtsbriefe.h"
+#include "documents/kontoselbstverwaltung.h"
 #include "finance/rechnungslegung.h"
 #include "store/buchungszuordnung.h"
 #include "store/kontostaende.h"
