@@ -252,6 +252,54 @@ void rechnungszahlenAusJahren(Rechnungszahlen &zahlen, const QVector<Rechnungsja
     abschliessen(zahlen);
 }
 
+void jahrBerechnen(Rechnungsjahr &j, std::optional<Geld> kontenJetzt) {
+    const auto wert = [](const std::optional<Geld> &g) { return g.value_or(Geld()); };
+    const Geld ende = wert(j.anfangsbestand) + wert(j.einnahmen) - wert(j.ausgaben);
+    const Geld vermoegen = kontenJetzt.value_or(wert(j.konten)) + wert(j.bargeld) + wert(j.wertpapiere)
+                           + wert(j.grundstuecke);
+    j.endbestand = ende;
+    j.vermoegensbestand = vermoegen;
+    j.differenz = vermoegen - ende;
+}
+
+void rechnungszahlenAusJahren(Rechnungszahlen &zahlen, const QVector<Rechnungsjahr> &jahre, int berichtsjahr) {
+    QVector<RechnungsjahrSatz> saetze;
+    saetze.reserve(jahre.size());
+    for (const Rechnungsjahr &j : jahre) {
+        RechnungsjahrSatz s;
+        s.jahr = j.jahr ? QString::number(*j.jahr) : QString();
+        s.anfangsbestand = j.anfangsbestand;
+        s.einnahmen = j.einnahmen;
+        s.ausgaben = j.ausgaben;
+        s.konten = j.konten;
+        s.bargeld = j.bargeld;
+        s.grundstuecke = j.grundstuecke;
+        s.wertpapiere = j.wertpapiere;
+        s.vermoegensbestand = j.vermoegensbestand;
+        s.endbestand = j.endbestand;
+        s.differenz = j.differenz;
+        saetze.append(s);
+    }
+    rechnungszahlenAusJahren(zahlen, saetze, berichtsjahr);
+}
+
+void rechnungszahlenAusAbrechnung(Rechnungszahlen &z, const Abrechnung &a) {
+    z.Anfangsbestand = a.anfangsbestand;
+    z.Einnahmen = a.einnahmen;
+    z.Ausgaben = a.ausgaben;
+    z.RechnerischerEndbestand = a.endbestand;
+    z.EingetragenerEndbestand = z.RechnerischerEndbestand;
+    z.HatEndbestand = true;
+    z.Konten = a.kontenEnde;
+    z.Bargeld = a.bargeldEnde;
+    z.Vermoegensbestand = a.kontenEnde + a.bargeldEnde + z.Grundstuecke + z.Wertpapiere;
+    z.Differenz = z.Vermoegensbestand - a.endbestand;
+    z.HatDifferenz = true;
+    z.Spaltenform = true;
+    z.HatDaten = true;
+    z.Kontenzeilen.clear();
+}
+
 void rechnungszahlenAusZeilen(Rechnungszahlen &zahlen, const QVector<RechnungsZeile> &zeilen) {
     zahlen.Spaltenform = false;
     zahlen.Einzelzeilen.reserve(zahlen.Einzelzeilen.size() + zeilen.size());

@@ -7,6 +7,8 @@
 // - rows: one record per line with amount, category, area, text and year; every row
 //   counts.
 // The records are read elsewhere (from the data module); these are plain computations.
+#include "abrechnung.h"
+#include "fall.h"
 #include "geld.h"
 
 #include <QString>
@@ -56,6 +58,13 @@ struct Rechnungszahlen {
     bool VermoegenGelesen = false;  // the asset total was a figure of its own in the data
 };
 
+// The calculated figures of a year's record: end balance = opening balance + income −
+// expenses, asset total = accounts + cash + securities + real estate, difference = asset
+// total − end balance (each figure that holds nothing counts 0). `kontenJetzt`, when
+// given, stands for the year's account figure: the total of the ward's stored accounts,
+// for the ward's most recent year, when it is not nothing.
+void jahrBerechnen(Rechnungsjahr &jahr, std::optional<Geld> kontenJetzt);
+
 // Notes a year in `Jahre` at its first appearance (trimmed; "" none).
 void jahrMerken(Rechnungszahlen &zahlen, const QString &jahr);
 
@@ -70,6 +79,13 @@ void zeileAddieren(Rechnungszahlen &zahlen, const RechnungsZeile &zeile, bool &g
 // there is none, of the most recent year; without any year, of every record.
 void rechnungszahlenAusJahren(Rechnungszahlen &zahlen, const QVector<RechnungsjahrSatz> &saetze, int berichtsjahr);
 void rechnungszahlenAusZeilen(Rechnungszahlen &zahlen, const QVector<RechnungsZeile> &zeilen);
+// The same from the accounting years of a case as the store reads them.
+void rechnungszahlenAusJahren(Rechnungszahlen &zahlen, const QVector<Rechnungsjahr> &jahre, int berichtsjahr);
+
+// The figures of the summary from the ledger's accounting: opening balance, income,
+// expenses, end balance, accounts and cash at the period's end; securities and real
+// estate stay as typed for the year.
+void rechnungszahlenAusAbrechnung(Rechnungszahlen &zahlen, const Abrechnung &buchungen);
 
 // The ward's stored accounts complete the figures (`summe` their total, `details` one
 // line per account). Rows: taken over only when the rows name no account figure.

@@ -2,15 +2,13 @@
 #include "form4.h"
 
 #include "basis/apperror.h"
-#include "finance/endbestand.h"
 #include "gerichtsbriefe.h"
-#include "finance/rechnungslegung.h"
-#include "finance/rechlegung.h"
 #include "store/abrechnungsdaten.h"
 #include "store/betreutesync.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"
 #include "fristentabelle.h"
+#include "tabseite.h"
 #include "zeitraumabfrage.h"
 #include "ui/dbcontrols.h"
 #include "dienste/services.h"
@@ -28,7 +26,10 @@ void TForm4::ButtonRechLegungBerechnenClick() {
     if (!commitPendingEdits())
         return;
     try {
-        if (const std::optional<EndbestandErgebnis> e = EndbestandBerechnenUndSpeichern()) {
+        const std::optional<akte::EndbestandErgebnis> e =
+            DataModule3 ? EndbestandBerechnen(*DataModule3, AktuelleBetreuteIdImFenster()) : std::nullopt;
+        SaveAllData(); // reports its own failures per dataset
+        if (e) {
             if (EditEndbestand)
                 EditEndbestand->setText(e->Endbestand.textMitEuro());
             messages().showMessage(e->Zusammenfassung);

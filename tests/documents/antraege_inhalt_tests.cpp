@@ -7,7 +7,8 @@
 #include "documents/verguetungsantrag.h"
 #include "documents/vermoegensaufstellung.h"
 #include "documents/kontoselbstverwaltung.h"
-#include "finance/rechnungslegung.h"
+#include "documents/rechnungslegung.h"
+#include "store/abrechnungsdaten.h"
 #include "store/aktenlesen.h"
 #include "store/buchungsbuch.h"
 
@@ -70,6 +71,20 @@ void rechnungsjahre(TDataModule3 &m) {
                                   {{"ID", 2}, {"BetreuteID", 9}, {"Jahr", 2025}, {"Einnahmen", 99.0}}});
 }
 
+// The report of ward 7 as the command reads it, written into the test's folder.
+QString rechnungslegungOdt(TDataModule3 &m, const QString &ordner) {
+    RechnungslegungDaten d;
+    d.kopf = BriefkopfLesen(m, 7);
+    d.akte = AkteLesen(m, 7);
+    d.kontenSumme = KontenSummeFuerBetreute(7).summe;
+    d.buchungen = AbrechnungAusBuchungen(m, 7, d.kopf.gericht.berichtVon, d.kopf.gericht.berichtBis, BelegGrenze());
+    const RechnungslegungErgebnis e = RechnungslegungAufbereiten(d, 7, clockToday());
+    EXPECT_EQ(e.hindernis, QString());
+    const QString ziel = ordner + "/" + e.dateiName;
+    RechnungslegungSchreiben(e, ziel);
+    return ziel;
+}
+
 } // namespace
 
 // The ward's own declaration; the court record gives address, file number and period.
@@ -86,10 +101,7 @@ TEST_F(BriefInhalt, KontoSelbstverwaltung) {
 TEST_F(BriefInhalt, RechnungslegungEingetragen) {
     beispielDaten();
     rechnungsjahre(m());
-    RechnungslegungErstellen();
-    ASSERT_EQ(dateiDialoge.log.size(), 1);
-    vergleiche(dateiDialoge.log[0].initialFolder + "/" + dateiDialoge.log[0].proposedName,
-               "rechnungslegung.content.xml");
+    vergleiche(rechnungslegungOdt(m(), basis), "rechnungslegung.content.xml");
 }
 
 // The figures and the appendix from the ledger: bookings of 2025 on the two accounts,
@@ -116,8 +128,5 @@ TEST_F(BriefInhalt, RechnungslegungAusBuchungen) {
         const BuchungsErgebnis e = ZuordnungSetzen(m(), id, z);
         ASSERT_TRUE(e.ok) << e.fehler.toStdString();
     }
-    RechnungslegungErstellen();
-    ASSERT_EQ(dateiDialoge.log.size(), 1);
-    vergleiche(dateiDialoge.log[0].initialFolder + "/" + dateiDialoge.log[0].proposedName,
-               "rechnungslegung_buchungen.content.xml");
+    vergleiche(rechnungslegungOdt(m(), basis), "rechnungslegung_buchungen.content.xml");
 }

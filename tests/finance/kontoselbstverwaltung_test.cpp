@@ -3,7 +3,7 @@
 
 #include "app/gerichtsbriefe.h"
 #include "documents/kontoselbstverwaltung.h"
-#include "finance/rechnungslegung.h"
+#include "documents/rechnungslegung.h"
 
 #include <QFile>
 #include <QStandardPaths>

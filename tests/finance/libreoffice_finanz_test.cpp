@@ -4,7 +4,7 @@
 
 #include "app/gerichtsbriefe.h"
 #include "documents/kontoselbstverwaltung.h"
-#include "finance/rechnungslegung.h"
+#include "documents/rechnungslegung.h"
 #include "store/buchungszuordnung.h"
 #include "store/kontostaende.h"
 #include "xmlpruefung.h"
