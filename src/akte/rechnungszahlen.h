@@ -1,12 +1,9 @@
 #pragma once
-// The accounting figures of one ward as the accounting records hold them, and what the
-// end balance and the accounting for the court make of them. Two layouts of records:
-// - columns: one record per accounting year with Anfangsbestand, Einnahmen, ... (the
-//   program's own); the figures are those of ONE accounting year, and every year's
-//   record gets a line with its own figures;
-// - rows: one record per line with amount, category, area, text and year; every row
-//   counts.
-// The records are read elsewhere (from the data module); these are plain computations.
+// The accounting figures of one ward as its accounting years hold them (one record per
+// year with Anfangsbestand, Einnahmen, ...), and what the end balance and the accounting
+// for the court make of them: the figures are those of ONE accounting year, and every
+// year's record gets a line with its own figures. The records are read elsewhere (from
+// the data module); these are plain computations.
 #include "abrechnung.h"
 #include "fall.h"
 #include "geld.h"
@@ -25,12 +22,6 @@ struct RechnungsjahrSatz {
     QString jahr;
     std::optional<Geld> anfangsbestand, einnahmen, ausgaben, konten, bargeld, grundstuecke, wertpapiere,
         vermoegensbestand, endbestand, differenz;
-};
-
-// One record of the row layout; a row without amount counts for nothing.
-struct RechnungsZeile {
-    std::optional<Geld> betrag;
-    QString bereich, kategorie, text, jahr;
 };
 
 struct Rechnungszahlen {
@@ -71,14 +62,11 @@ void jahrMerken(Rechnungszahlen &zahlen, const QString &jahr);
 // Adds one record's figures to `zahlen` and appends its line (with the figures of
 // `zahlen` after the addition); `gefunden` tells whether the record held any figure.
 void jahrAddieren(Rechnungszahlen &zahlen, const RechnungsjahrSatz &satz, bool &gefunden);
-// The same for one row; a row without amount changes nothing.
-void zeileAddieren(Rechnungszahlen &zahlen, const RechnungsZeile &zeile, bool &gefunden);
 
 // The figures of the ward's records (added to `zahlen`), with the derived figures
 // completed. Columns: the figures of the record whose year is `berichtsjahr`, or, when
 // there is none, of the most recent year; without any year, of every record.
 void rechnungszahlenAusJahren(Rechnungszahlen &zahlen, const QVector<RechnungsjahrSatz> &saetze, int berichtsjahr);
-void rechnungszahlenAusZeilen(Rechnungszahlen &zahlen, const QVector<RechnungsZeile> &zeilen);
 // The same from the accounting years of a case as the store reads them.
 void rechnungszahlenAusJahren(Rechnungszahlen &zahlen, const QVector<Rechnungsjahr> &jahre, int berichtsjahr);
 
@@ -117,18 +105,8 @@ struct EndbestandErgebnis {
     QString Zusammenfassung;  // the text of the message
 };
 
-// The sums of the row layout by category word.
-struct EndbestandZeilen {
-    Geld anfang, einnahmen, ausgaben, ende, vermoegen;
-    bool endeGesehen = false, kontoGesehen = false;
-};
-
-// The rows added up by their category (the status word, exactly as written) and area.
-EndbestandZeilen endbestandZeilenSummen(const QVector<RechnungsZeile> &zeilen);
-
-// The end balance with its summary text: from the accounting year's figures of the
-// column layout, or from the row sums; `kontenSumme` is the ward's stored accounts' total.
+// The end balance with its summary text from the accounting year's figures;
+// `kontenSumme` is the ward's stored accounts' total.
 EndbestandErgebnis endbestandAusJahr(Rechnungszahlen zahlen, Geld kontenSumme);
-EndbestandErgebnis endbestandAusZeilen(EndbestandZeilen summen, Geld kontenSumme);
 
 } // namespace akte
