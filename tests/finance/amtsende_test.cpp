@@ -38,6 +38,8 @@ class Amtsende : public FinanzTest {
 protected:
     void SetUp() override {
         FinanzTest::SetUp();
+        // A documents folder of each test's own: what one test writes is not another's.
+        DokumentAblageSetzen(testsupport::freshDir(name + "_ablage"));
         setClockForTesting(QDateTime(QDate(2026, 3, 10), QTime(10, 0), Qt::UTC));
         satz(m().cdsUserDat, {{"Vorname", "Petra"}, {"Nachname", "Sommer"}, {"Strasse", "Hohe Straße 5"},
                               {"PLZ", "50667"}, {"Ort", "Köln"}});
