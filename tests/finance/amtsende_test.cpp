@@ -362,3 +362,30 @@ TEST_F(Amtsende, TheClosingDocumentsCountTheAccountsOnTheEndDayFromTheLedger) {
 }
 
 } // namespace
+
+namespace {
+
+// The content.xml of each closing document for the sample ward, byte for byte against
+// tests/data/briefe (see the README there); KURAVIO_BRIEFE_AUSGABE makes them anew.
+TEST_F(Amtsende, ClosingDocumentsAsTheCourtReadsThem) {
+    SetzePdfMitspeichern(false);
+    for (const auto &[grund, vorname, golden] :
+         {std::tuple{AmtsendeGrund::Betreuerwechsel, "Wechsel", "amtsende_betreuerwechsel"},
+          std::tuple{AmtsendeGrund::Tod, "Tod", "amtsende_tod"}}) {
+        SCOPED_TRACE(golden);
+        const int id = ward(vorname, "Mustermann");
+        kontaktLog(id);
+        const AmtsendeErgebnis e = beenden(id, grund, d("15.02.2026"));
+        ASSERT_TRUE(e.beendet) << e.meldung.toStdString();
+        for (int i = 0; i < e.dokumente.size(); ++i) {
+            const QString datei = QString("%1_%2.content.xml").arg(golden).arg(i + 1);
+            const QByteArray ist = ZipReader(e.dokumente[i]).read("content.xml");
+            if (const QString aus = qEnvironmentVariable("KURAVIO_BRIEFE_AUSGABE"); !aus.isEmpty())
+                testsupport::writeAll(aus + "/" + datei, ist);
+            EXPECT_TRUE(ist == testsupport::readAll(testsupport::testDataDir() + "/briefe/" + datei))
+                << datei.toStdString() << " differs from the golden file";
+        }
+    }
+}
+
+} // namespace
