@@ -3,8 +3,8 @@
 // the appendix of that year (about 2,000 bookings) written as a document.
 #include "dataset/datapacket.h"
 #include "dataset/dataset.h"
-#include "finance/dokumentziel.h"
-#include "finance/rechnungslegung.h"
+#include "documents/briefsatz.h"
+#include "documents/rechnungslegung.h"
 #include "store/abrechnungsdaten.h"
 #include "store/buchungszuordnung.h"
 #include "store/datafiles.h"
@@ -101,7 +101,7 @@ void benchAbrechnung(int laeufe) {
         zeiten.clear();
         cpu.clear();
         for (int r = 0; r < laeufe; ++r)
-            zeiten.push_back(timeMs([&] { OdtDokumentSchreiben(pfad, RechnungslegungAnhang(a)); }, &cpu));
+            zeiten.push_back(timeMs([&] { brief::schreiben(brief::Form::Brief, pfad, brief::berichtInhalt(RechnungslegungAnhang(a))); }, &cpu));
         const double schreiben = median(zeiten);
         row(QStringLiteral("Anlage mit %1 Buchungen als ODT schreiben").arg(a.buchungenImZeitraum), fmtMs(schreiben),
             "< 200 ms", verdict(schreiben < 200) + QStringLiteral("   (CPU %1)").arg(fmtMs(median(cpu))));

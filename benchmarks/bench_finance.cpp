@@ -1,11 +1,11 @@
 // The accounting rows of kuravio-bench: the end-balance computation and the collection
-// of the accounting figures for one ward with 10,000 bookings over 20 accounting
-// years, among 100,000 bookings of 1,000 wards, in the row layout and in the program's
-// own column layout (20 years for each of the 1,000 wards).
+// of the accounting figures for one ward in the program's accounting years (20 years
+// for each of 1,000 wards).
 #include "dataset/datapacket.h"
 #include "dataset/dataset.h"
-#include "finance/endbestand.h"
-#include "finance/rechlegung.h"
+#include "akte/rechnungszahlen.h"
+#include "store/abrechnungsdaten.h"
+#include "store/aktenlesen.h"
 #include "store/betreutesync.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"
@@ -13,7 +13,6 @@
 #include "benchsupport.h"
 
 #include <QElapsedTimer>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -56,43 +55,6 @@ void zeile(const QString &was, const Zeit &z) {
     std::printf("%s\n", line.toUtf8().constData());
 }
 
-FieldDef def(const char *name, FieldType type, int size = 0) {
-    FieldDef f;
-    f.name = QString::fromUtf8(name);
-    f.type = type;
-    f.size = size;
-    f.readOnly = type == FieldType::AutoInc;
-    return f;
-}
-
-// 100,000 booking rows of 1,000 wards; ward 17 holds 10,000 of them over 20 years.
-void zeilenFuellen(Dataset &ds) {
-    const char *kategorien[] = {"Einnahmen", "Ausgaben", "Ausgaben", "Ausgaben", "Bargeld", "Konto", "Wertpapiere"};
-    const char *texte[] = {"Rente", "Heimkosten", "Barbetrag", "Apotheke", "Miete", "Kleidung", "Friseur"};
-    DataPacket p;
-    p.fields = {def("ID", FieldType::AutoInc),       def("BetreuteID", FieldType::Integer),
-                def("Jahr", FieldType::Integer),     def("Bereich", FieldType::String, 40),
-                def("Status", FieldType::String, 40), def("Bezeichnung", FieldType::String, 100),
-                def("Betrag", FieldType::Currency)};
-    QRandomGenerator rng(15);
-    for (int i = 0; i < 100000; ++i) {
-        int ward = i % 10 == 0 ? kWard : 1 + int(rng.bounded(1000));
-        if (ward == kWard && i % 10 != 0)
-            ward = kWard + 1;
-        const int k = int(rng.bounded(7));
-        p.rows.append({i + 1, ward, 2006 + int(rng.bounded(20)),
-                       k >= 4 ? QStringLiteral("Vermögensübersicht") : QStringLiteral("Rechnung"),
-                       QString::fromUtf8(kategorien[k]), QString::fromUtf8(texte[rng.bounded(7)]),
-                       double(rng.bounded(1, 250000)) / 100.0});
-    }
-    p.rows.append({100001, kWard, 2006, QStringLiteral("Rechnung"), QStringLiteral("Anfangsbestand"),
-                   QStringLiteral("Vortrag"), 12000.0});
-    p.autoIncValue = 100002;
-    ds.loadFromPacket(std::move(p));
-    ds.setFilter(QStringLiteral("BetreuteID = %1").arg(kWard));
-    ds.setFiltered(true);
-}
-
 } // namespace
 
 void finanzBenchmark(int runs) {
@@ -114,9 +76,6 @@ void finanzBenchmark(int runs) {
             }
         modul.cdsKonten->loadFromPacket(std::move(konten));
         DetailCDSAufBetreuteIDFiltern(modul.cdsKonten, kWard);
-
-        Dataset zeilen(nullptr, QStringLiteral("cdsRechLegung"));
-        zeilenFuellen(zeilen);
 
         // The program's own layout: 20 years for each of the 1,000 wards.
         modul.cdsRechLegung->createDataSet();
@@ -146,28 +105,17 @@ void finanzBenchmark(int runs) {
         modul.cdsRechLegung->loadFromPacket(std::move(jahre));
         DetailCDSAufBetreuteIDFiltern(modul.cdsRechLegung, kWard); // as the ward synchronisation does
 
-        int saetze = 0;
-        const Zeit zBerechnung = medianOf(runs, [&] { (void)RechLegungBerechnen(&zeilen, kWard, 2025); });
-        const Zeit zSammlung = medianOf(runs, [&] {
-            TRLZahlen z;
-            RL_SammleRechLegung(&zeilen, kWard, z, 2025);
-            saetze = z.AnzahlSaetze;
-        });
-        const Zeit sBerechnung = medianOf(runs, [&] { (void)RechLegungBerechnen(modul.cdsRechLegung, kWard, 2025); });
+        const Zeit sBerechnung = medianOf(runs, [&] { (void)EndbestandBerechnen(modul, kWard); });
         int jahresZeilen = 0;
         const Zeit sSammlung = medianOf(runs, [&] {
-            TRLZahlen z;
-            RL_SammleRechLegung(modul.cdsRechLegung, kWard, z, 2025);
+            akte::Rechnungszahlen z;
+            akte::rechnungszahlenAusJahren(z, RechnungsjahreLesen(modul, kWard), 2025);
             jahresZeilen = int(z.Einzelzeilen.size());
         });
-        if (saetze != 10001 || jahresZeilen != 20)
-            std::printf("WARNUNG: %d Buchungen und %d Jahre gelesen\n", saetze, jahresZeilen);
+        if (jahresZeilen != 20)
+            std::printf("WARNUNG: %d Jahre gelesen\n", jahresZeilen);
 
-        std::printf("\nRechnungslegung: 1 Betreuter mit %d Buchungen in 20 Jahren unter 100.000 Buchungen von 1.000 "
-                    "Betreuten, 3.000 Konten\n",
-                    saetze);
-        zeile(QStringLiteral("Endbestand berechnen (Zeilenform)"), zBerechnung);
-        zeile(QStringLiteral("Rechnungslegung sammeln (Zeilenform)"), zSammlung);
+        std::printf("\nRechnungslegung: 1 Betreuter unter 1.000 Betreuten mit je 20 Rechnungsjahren, 3.000 Konten\n");
         zeile(QStringLiteral("Endbestand berechnen (Spaltenform, 20 Jahre)"), sBerechnung);
         zeile(QStringLiteral("Rechnungslegung sammeln (Spaltenform, 20 Jahre)"), sSammlung);
     }

@@ -103,7 +103,16 @@ struct Buchung {
     }
 };
 
-// One accounting year's figures as entered.
+// How the ward's money is kept: the bank, who manages the account, and whether the
+// court ordered its consent for the ward's own dealings (nothing held: unknown).
+struct Finanzangaben {
+    int id = 0, betreuteId = 0;
+    QString bank, kontoverwaltung;
+    std::optional<bool> einwilligungsvorbehalt;
+};
+
+// One accounting year's figures as entered, with the calculated ones (end balance,
+// asset total, difference: jahrBerechnen in rechnungszahlen.h).
 struct Rechnungsjahr {
     int id = 0, betreuteId = 0;
     std::optional<int> jahr;
@@ -128,6 +137,7 @@ struct Bestand {
     QVector<Betreuter> betreute;
     QVector<Gerichtsakte> gerichtsakten;
     QVector<Wohnort> wohnorte;
+    QVector<Finanzangaben> finanzen;
     QVector<Konto> konten;
     QVector<KontoSaldo> salden; // dated balances beside the accounts' own
     QVector<Buchung> buchungen;

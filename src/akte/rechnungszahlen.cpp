@@ -1,7 +1,5 @@
 #include "akte/rechnungszahlen.h"
 
-#include <QHash>
-#include <QSet>
 
 #include <algorithm>
 #include <vector>
@@ -27,37 +25,6 @@ constexpr Spalte kSpalten[] = {
     {&RechnungsjahrSatz::endbestand, &Rechnungszahlen::EingetragenerEndbestand},
     {&RechnungsjahrSatz::differenz, &Rechnungszahlen::Differenz},
 };
-
-// Where an amount of the row layout goes, by its lower-case category and area; the
-// first matching word of the table wins.
-enum Ziel { ZielKeins, ZielAnfang, ZielEinnahmen, ZielAusgaben, ZielEnde, ZielBargeld, ZielKonten, ZielWertpapiere,
-            ZielGrundstuecke, ZielVermoegen };
-
-Ziel zeilenKategorie(const QString &kategorie, const QString &bereich) {
-    static const QHash<QString, Ziel> woerter = [] {
-        QHash<QString, Ziel> h;
-        const auto setze = [&](Ziel z, std::initializer_list<const char *> liste) {
-            for (const char *w : liste)
-                h.insert(QString::fromUtf8(w), z);
-        };
-        setze(ZielAnfang, {"anfangsbestand"});
-        setze(ZielEinnahmen, {"einnahmen", "einnahme"});
-        setze(ZielAusgaben, {"ausgaben", "ausgabe"});
-        setze(ZielEnde, {"endbestand", "schlussbestand"});
-        setze(ZielBargeld, {"bargeld"});
-        setze(ZielKonten, {"konto", "konten", "bankkonto", "girokonto"});
-        setze(ZielWertpapiere, {"wertpapiere", "wertpapier"});
-        setze(ZielGrundstuecke, {"grundstück", "grundstueck", "grundstücke", "grundstuecke"});
-        setze(ZielVermoegen, {"sonstiges vermögen", "sonstiges vermoegen"});
-        return h;
-    }();
-    static const QString uebersicht = QStringLiteral("vermögensübersicht");
-    static const QString uebersichtUe = QStringLiteral("vermoegensuebersicht");
-    const Ziel z = woerter.value(kategorie, ZielKeins);
-    if (z != ZielKeins)
-        return z;
-    return bereich == uebersicht || bereich == uebersichtUe ? ZielVermoegen : ZielKeins;
-}
 
 // One year's record of the column layout, computed on its own.
 struct JahresSatz {
@@ -170,68 +137,6 @@ void jahrAddieren(Rechnungszahlen &z, const RechnungsjahrSatz &satz, bool &gefun
     z.Einzelzeilen.append(zeile);
 }
 
-namespace {
-
-// Rows repeat their words and years: over a walk, each is looked at once.
-struct Wiederholungen {
-    QHash<QString, QString> klein;
-    QSet<QString> jahre;
-
-    const QString &kleinVon(const QString &text) {
-        auto it = klein.constFind(text);
-        if (it == klein.constEnd())
-            it = klein.insert(text, text.toLower());
-        return *it;
-    }
-};
-
-void zeileAddieren(Rechnungszahlen &z, const RechnungsZeile &r, bool &gefunden, Wiederholungen &w) {
-    if (!r.betrag)
-        return;
-    const Geld betrag = *r.betrag;
-    if (!w.jahre.contains(r.jahr)) {
-        w.jahre.insert(r.jahr);
-        jahrMerken(z, r.jahr);
-    }
-
-    switch (zeilenKategorie(w.kleinVon(r.kategorie), w.kleinVon(r.bereich))) {
-    case ZielAnfang: z.Anfangsbestand += betrag; break;
-    case ZielEinnahmen: z.Einnahmen += betrag.betrag(); break;
-    case ZielAusgaben: z.Ausgaben += betrag.betrag(); break;
-    case ZielEnde:
-        z.EingetragenerEndbestand += betrag;
-        z.HatEndbestand = true;
-        break;
-    case ZielBargeld: z.Bargeld += betrag; break;
-    case ZielKonten: z.Konten += betrag; break;
-    case ZielWertpapiere: z.Wertpapiere += betrag; break;
-    case ZielGrundstuecke: z.Grundstuecke += betrag; break;
-    case ZielVermoegen: z.Vermoegensbestand += betrag; break;
-    case ZielKeins: break;
-    }
-    gefunden = true;
-
-    QString zeile;
-    zeile.reserve(r.jahr.size() + r.bereich.size() + r.kategorie.size() + r.text.size() + 32);
-    if (!r.jahr.isEmpty())
-        zeile += QStringLiteral("Jahr ") + r.jahr + QStringLiteral(", ");
-    if (!r.bereich.isEmpty())
-        zeile += r.bereich + QStringLiteral(", ");
-    if (!r.kategorie.isEmpty())
-        zeile += r.kategorie + QStringLiteral(": ");
-    if (!r.text.isEmpty())
-        zeile += r.text + QStringLiteral(", ");
-    zeile += betrag.textMitEuro() + QLatin1Char('.');
-    z.Einzelzeilen.append(zeile);
-}
-
-} // namespace
-
-void zeileAddieren(Rechnungszahlen &z, const RechnungsZeile &r, bool &gefunden) {
-    Wiederholungen w;
-    zeileAddieren(z, r, gefunden, w);
-}
-
 void rechnungszahlenAusJahren(Rechnungszahlen &zahlen, const QVector<RechnungsjahrSatz> &saetze, int berichtsjahr) {
     zahlen.Spaltenform = true;
     std::vector<JahresSatz> jahre;
@@ -265,19 +170,52 @@ void rechnungszahlenAusJahren(Rechnungszahlen &zahlen, const QVector<Rechnungsja
     abschliessen(zahlen);
 }
 
-void rechnungszahlenAusZeilen(Rechnungszahlen &zahlen, const QVector<RechnungsZeile> &zeilen) {
-    zahlen.Spaltenform = false;
-    zahlen.Einzelzeilen.reserve(zahlen.Einzelzeilen.size() + zeilen.size());
-    Wiederholungen w;
-    for (const RechnungsZeile &z : zeilen) {
-        bool gefunden = false;
-        zeileAddieren(zahlen, z, gefunden, w);
-        if (gefunden) {
-            zahlen.HatDaten = true;
-            ++zahlen.AnzahlSaetze;
-        }
+void jahrBerechnen(Rechnungsjahr &j, std::optional<Geld> kontenJetzt) {
+    const auto wert = [](const std::optional<Geld> &g) { return g.value_or(Geld()); };
+    const Jahresabschluss a = jahresabschluss(wert(j.anfangsbestand), wert(j.einnahmen), wert(j.ausgaben),
+                                              kontenJetzt.value_or(wert(j.konten)), wert(j.bargeld),
+                                              wert(j.wertpapiere), wert(j.grundstuecke));
+    j.endbestand = a.endbestand;
+    j.vermoegensbestand = a.vermoegen;
+    j.differenz = a.differenz;
+}
+
+void rechnungszahlenAusJahren(Rechnungszahlen &zahlen, const QVector<Rechnungsjahr> &jahre, int berichtsjahr) {
+    QVector<RechnungsjahrSatz> saetze;
+    saetze.reserve(jahre.size());
+    for (const Rechnungsjahr &j : jahre) {
+        RechnungsjahrSatz s;
+        s.jahr = j.jahr ? QString::number(*j.jahr) : QString();
+        s.anfangsbestand = j.anfangsbestand;
+        s.einnahmen = j.einnahmen;
+        s.ausgaben = j.ausgaben;
+        s.konten = j.konten;
+        s.bargeld = j.bargeld;
+        s.grundstuecke = j.grundstuecke;
+        s.wertpapiere = j.wertpapiere;
+        s.vermoegensbestand = j.vermoegensbestand;
+        s.endbestand = j.endbestand;
+        s.differenz = j.differenz;
+        saetze.append(s);
     }
-    abschliessen(zahlen);
+    rechnungszahlenAusJahren(zahlen, saetze, berichtsjahr);
+}
+
+void rechnungszahlenAusAbrechnung(Rechnungszahlen &z, const Abrechnung &a) {
+    z.Anfangsbestand = a.anfangsbestand;
+    z.Einnahmen = a.einnahmen;
+    z.Ausgaben = a.ausgaben;
+    z.RechnerischerEndbestand = a.endbestand;
+    z.EingetragenerEndbestand = z.RechnerischerEndbestand;
+    z.HatEndbestand = true;
+    z.Konten = a.kontenEnde;
+    z.Bargeld = a.bargeldEnde;
+    z.Vermoegensbestand = a.kontenEnde + a.bargeldEnde + z.Grundstuecke + z.Wertpapiere;
+    z.Differenz = z.Vermoegensbestand - a.endbestand;
+    z.HatDifferenz = true;
+    z.Spaltenform = true;
+    z.HatDaten = true;
+    z.Kontenzeilen.clear();
 }
 
 bool kontenUebernehmen(Rechnungszahlen &zahlen, Geld summe, const QString &details) {
@@ -315,39 +253,6 @@ QString differenzBeschriftung(const Rechnungszahlen &zahlen) {
                                          : QStringLiteral("Differenz: ");
 }
 
-EndbestandZeilen endbestandZeilenSummen(const QVector<RechnungsZeile> &zeilen) {
-    EndbestandZeilen s;
-    for (const RechnungsZeile &z : zeilen) {
-        if (!z.betrag)
-            continue;
-        const Geld wert = *z.betrag;
-        const QString &st = z.kategorie;
-        const auto eines = [&](std::initializer_list<const char *> woerter) {
-            for (const char *w : woerter)
-                if (st == QString::fromUtf8(w))
-                    return true;
-            return false;
-        };
-        if (st == QStringLiteral("Anfangsbestand"))
-            s.anfang += wert;
-        else if (st == QStringLiteral("Einnahmen"))
-            s.einnahmen += wert;
-        else if (st == QStringLiteral("Ausgaben"))
-            s.ausgaben += wert;
-        else if (st == QStringLiteral("Endbestand")) {
-            s.ende += wert;
-            s.endeGesehen = true;
-        } else if (eines({"Bargeld", "Wertpapiere", "Grundstück", "Sonstiges Vermögen"}))
-            s.vermoegen += wert;
-        else if (eines({"Konto", "Konten", "Bankkonto", "Girokonto"})) {
-            s.vermoegen += wert;
-            s.kontoGesehen = true;
-        } else if (z.bereich == QStringLiteral("Vermögensübersicht"))
-            s.vermoegen += wert;
-    }
-    return s;
-}
-
 EndbestandErgebnis endbestandAusJahr(Rechnungszahlen z, Geld kontenSumme) {
     EndbestandErgebnis e;
     kontenUebernehmen(z, kontenSumme, {});
@@ -362,24 +267,6 @@ EndbestandErgebnis endbestandAusJahr(Rechnungszahlen z, Geld kontenSumme) {
     e.Endbestand = z.EingetragenerEndbestand;
     e.Rechnungsjahr = z.Rechnungsjahr;
     e.DifferenzText = differenzBeschriftung(z);
-    e.Zusammenfassung = zusammenfassung(e);
-    return e;
-}
-
-EndbestandErgebnis endbestandAusZeilen(EndbestandZeilen s, Geld kontenSumme) {
-    EndbestandErgebnis e;
-    // An account row of the accounting takes precedence over the stored accounts.
-    if (!s.kontoGesehen && !kontenSumme.istNull())
-        s.vermoegen += kontenSumme;
-    e.Anfangsbestand = s.anfang;
-    e.Einnahmen = s.einnahmen;
-    e.Ausgaben = s.ausgaben;
-    e.RechnerischerEndbestand = (s.anfang + s.einnahmen) - s.ausgaben;
-    e.HatEndbestand = s.endeGesehen;
-    e.EingetragenerEndbestand = s.ende;
-    e.Differenz = s.endeGesehen ? s.ende - e.RechnerischerEndbestand : Geld();
-    e.Vermoegen = s.vermoegen;
-    e.Endbestand = s.endeGesehen ? s.ende : e.RechnerischerEndbestand;
     e.Zusammenfassung = zusammenfassung(e);
     return e;
 }

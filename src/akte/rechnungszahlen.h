@@ -1,12 +1,11 @@
 #pragma once
-// The accounting figures of one ward as the accounting records hold them, and what the
-// end balance and the accounting for the court make of them. Two layouts of records:
-// - columns: one record per accounting year with Anfangsbestand, Einnahmen, ... (the
-//   program's own); the figures are those of ONE accounting year, and every year's
-//   record gets a line with its own figures;
-// - rows: one record per line with amount, category, area, text and year; every row
-//   counts.
-// The records are read elsewhere (from the data module); these are plain computations.
+// The accounting figures of one ward as its accounting years hold them (one record per
+// year with Anfangsbestand, Einnahmen, ...), and what the end balance and the accounting
+// for the court make of them: the figures are those of ONE accounting year, and every
+// year's record gets a line with its own figures. The records are read elsewhere (from
+// the data module); these are plain computations.
+#include "abrechnung.h"
+#include "fall.h"
 #include "geld.h"
 
 #include <QString>
@@ -34,12 +33,6 @@ struct Jahresabschluss {
 Jahresabschluss jahresabschluss(Geld anfangsbestand, Geld einnahmen, Geld ausgaben, Geld konten, Geld bargeld,
                                 Geld wertpapiere, Geld grundstuecke);
 
-// One record of the row layout; a row without amount counts for nothing.
-struct RechnungsZeile {
-    std::optional<Geld> betrag;
-    QString bereich, kategorie, text, jahr;
-};
-
 struct Rechnungszahlen {
     Geld Anfangsbestand;
     Geld Einnahmen;
@@ -65,20 +58,31 @@ struct Rechnungszahlen {
     bool VermoegenGelesen = false;  // the asset total was a figure of its own in the data
 };
 
+// The calculated figures of a year's record: end balance = opening balance + income −
+// expenses, asset total = accounts + cash + securities + real estate, difference = asset
+// total − end balance (each figure that holds nothing counts 0). `kontenJetzt`, when
+// given, stands for the year's account figure: the total of the ward's stored accounts,
+// for the ward's most recent year, when it is not nothing.
+void jahrBerechnen(Rechnungsjahr &jahr, std::optional<Geld> kontenJetzt);
+
 // Notes a year in `Jahre` at its first appearance (trimmed; "" none).
 void jahrMerken(Rechnungszahlen &zahlen, const QString &jahr);
 
 // Adds one record's figures to `zahlen` and appends its line (with the figures of
 // `zahlen` after the addition); `gefunden` tells whether the record held any figure.
 void jahrAddieren(Rechnungszahlen &zahlen, const RechnungsjahrSatz &satz, bool &gefunden);
-// The same for one row; a row without amount changes nothing.
-void zeileAddieren(Rechnungszahlen &zahlen, const RechnungsZeile &zeile, bool &gefunden);
 
 // The figures of the ward's records (added to `zahlen`), with the derived figures
 // completed. Columns: the figures of the record whose year is `berichtsjahr`, or, when
 // there is none, of the most recent year; without any year, of every record.
 void rechnungszahlenAusJahren(Rechnungszahlen &zahlen, const QVector<RechnungsjahrSatz> &saetze, int berichtsjahr);
-void rechnungszahlenAusZeilen(Rechnungszahlen &zahlen, const QVector<RechnungsZeile> &zeilen);
+// The same from the accounting years of a case as the store reads them.
+void rechnungszahlenAusJahren(Rechnungszahlen &zahlen, const QVector<Rechnungsjahr> &jahre, int berichtsjahr);
+
+// The figures of the summary from the ledger's accounting: opening balance, income,
+// expenses, end balance, accounts and cash at the period's end; securities and real
+// estate stay as typed for the year.
+void rechnungszahlenAusAbrechnung(Rechnungszahlen &zahlen, const Abrechnung &buchungen);
 
 // The ward's stored accounts complete the figures (`summe` their total, `details` one
 // line per account). Rows: taken over only when the rows name no account figure.
@@ -110,18 +114,8 @@ struct EndbestandErgebnis {
     QString Zusammenfassung;  // the text of the message
 };
 
-// The sums of the row layout by category word.
-struct EndbestandZeilen {
-    Geld anfang, einnahmen, ausgaben, ende, vermoegen;
-    bool endeGesehen = false, kontoGesehen = false;
-};
-
-// The rows added up by their category (the status word, exactly as written) and area.
-EndbestandZeilen endbestandZeilenSummen(const QVector<RechnungsZeile> &zeilen);
-
-// The end balance with its summary text: from the accounting year's figures of the
-// column layout, or from the row sums; `kontenSumme` is the ward's stored accounts' total.
+// The end balance with its summary text from the accounting year's figures;
+// `kontenSumme` is the ward's stored accounts' total.
 EndbestandErgebnis endbestandAusJahr(Rechnungszahlen zahlen, Geld kontenSumme);
-EndbestandErgebnis endbestandAusZeilen(EndbestandZeilen summen, Geld kontenSumme);
 
 } // namespace akte

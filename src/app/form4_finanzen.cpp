@@ -2,15 +2,13 @@
 #include "form4.h"
 
 #include "basis/apperror.h"
-#include "finance/endbestand.h"
-#include "finance/kontoselbstverwaltung.h"
-#include "finance/rechnungslegung.h"
-#include "finance/rechlegung.h"
+#include "gerichtsbriefe.h"
 #include "store/abrechnungsdaten.h"
 #include "store/betreutesync.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"
 #include "fristentabelle.h"
+#include "tabseite.h"
 #include "zeitraumabfrage.h"
 #include "ui/dbcontrols.h"
 #include "dienste/services.h"
@@ -28,7 +26,8 @@ void TForm4::ButtonRechLegungBerechnenClick() {
     if (!commitPendingEdits())
         return;
     try {
-        const std::optional<EndbestandErgebnis> e = BerechneRechLegung();
+        const std::optional<akte::EndbestandErgebnis> e =
+            DataModule3 ? EndbestandBerechnen(*DataModule3, AktuelleBetreuteIdImFenster()) : std::nullopt;
         // Every dataset is saved after the computation; each failure is told.
         QStringList fehler;
         try {

@@ -1,15 +1,22 @@
 #include "gerichtsbriefe.h"
 
+#include "tabseite.h"
+
 #include "basis/apperror.h"
 #include "dataset/dataset.h"
 #include "documents/aufwandspauschale.h"
+#include "documents/berichtbauer.h"
 #include "documents/dokumentablage.h"
 #include "documents/gerichtsberichte.h"
+#include "documents/kontoselbstverwaltung.h"
+#include "documents/rechnungslegung.h"
 #include "documents/office.h"
 #include "documents/pdfexport.h"
 #include "documents/vermoegensaufstellung.h"
 #include "platform/clock.h"
+#include "store/abrechnungsdaten.h"
 #include "store/aktenlesen.h"
+#include "store/betreutesync.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"
 #include "store/kontaktdaten.h"
@@ -20,12 +27,6 @@
 namespace {
 
 bool offenMitSaetzen(const Dataset *ds) { return ds && ds->isActive() && !ds->isEmpty(); }
-
-// The key of the current ward; 0 without one.
-int aktuelleBetreuteId(const TDataModule3 &m) {
-    const Field *id = offenMitSaetzen(m.cdsBetreute) ? m.cdsBetreute->findField(QStringLiteral("BetreuteID")) : nullptr;
-    return id && !id->isNull() ? id->asInteger() : 0;
-}
 
 // The final message, and then what follows a document written (the offer to mark its
 // deadline done).
@@ -55,6 +56,15 @@ void berichtErstellen(const QString &was, const std::function<GerichtsberichtErg
     } catch (const std::exception &ex) {
         abgelehnt({failureText(ex)});
     }
+}
+
+// The start of a document of the current ward: what is being typed is posted and the
+// detail datasets follow the ward. A pending record that cannot be posted raises, and
+// the document is not made. Returns the ward's key (0 without one).
+int aktenDokumentBeginnen() {
+    BA_Vorbereiten();
+    SyncAllDetailsToCurrentBetreute();
+    return AktuelleBetreuteIdImFenster();
 }
 
 } // namespace
@@ -98,7 +108,7 @@ void AufwandspauschaleErstellen(const std::function<void()> &geschrieben) {
             // What is being typed counts: the letter reads what the datasets store.
             for (Dataset *ds : {m->cdsUserDat, m->cdsLogin, m->cdsBetreute, m->cdsAmtsgericht})
                 PostIfNeeded(ds);
-            kopf = BriefkopfLesen(*m, aktuelleBetreuteId(*m));
+            kopf = BriefkopfLesen(*m, AktuelleBetreuteIdImFenster());
         }
         if (const QString hindernis = AufwandspauschaleHindernis(kopf); !hindernis.isEmpty()) {
             messages().showMessage(hindernis);
@@ -130,7 +140,7 @@ QString VermoegensaufstellungErstellen(const std::function<void()> &geschrieben)
         for (Dataset *ds : {m.cdsUserDat, m.cdsBetreute, m.cdsEinrichtung, m.cdsAmtsgericht, m.cdsFinanzen, m.cdsKonten,
                             m.cdsRechLegung, m.cdsVermoegen})
             PostIfNeeded(ds);
-        const int betreuteId = aktuelleBetreuteId(m);
+        const int betreuteId = AktuelleBetreuteIdImFenster();
         const akte::Briefkopf kopf = BriefkopfLesen(m, betreuteId);
         // Detail records belong to a ward through its key: a ward without one has none, and
         // the statement must never list the assets or accounts of other wards.
@@ -159,4 +169,69 @@ QString VermoegensaufstellungErstellen(const std::function<void()> &geschrieben)
         messages().showMessage(QStringLiteral("Fehler beim Erstellen der Vermögensaufstellung:\n\n") + failureText(e));
     }
     return {};
+}
+
+void KontoSelbstverwaltungErstellen() {
+    if (!DataModule3) {
+        messages().showMessage(QStringLiteral("DataModule3 ist nicht vorhanden."));
+        return;
+    }
+    TDataModule3 &m = *DataModule3;
+    try {
+        const int betreuteId = aktenDokumentBeginnen();
+        const akte::Briefkopf kopf = BriefkopfLesen(m, betreuteId);
+        if (const QString hindernis = SelbstverwaltungHindernis(kopf, betreuteId); !hindernis.isEmpty()) {
+            messages().showMessage(hindernis);
+            return;
+        }
+        const QString pfad = OdtZielErfragen(QStringLiteral("Erklärung zur Konto-Selbstverwaltung speichern"),
+                                             SelbstverwaltungDateiName(SelbstverwaltungWerte(kopf)));
+        if (pfad.isEmpty())
+            return;
+        SelbstverwaltungSchreiben(kopf, pfad, clockToday());
+        const QString text =
+            BA_OpenOdt(pfad)
+                ? QStringLiteral("Die Erklärung zur Konto-Selbstverwaltung wurde als LibreOffice-ODT erstellt und geöffnet:\n\n")
+                      + pfad
+                : QStringLiteral("Die ODT-Datei wurde erstellt, konnte aber nicht automatisch geöffnet werden:\n\n") + pfad;
+        // The final message waits for the PDF; the window stays usable meanwhile.
+        PdfBeilegen(pfad, meldenUndDann(text, {}));
+    } catch (const std::exception &e) {
+        messages().showMessage(QStringLiteral("Fehler beim Erstellen der Konto-Selbstverwaltung:\n\n") + failureText(e));
+    }
+}
+
+void RechnungslegungErstellen(const std::function<void()> &geschrieben) {
+    if (!DataModule3) {
+        messages().showMessage(QStringLiteral("DataModule3 ist nicht vorhanden."));
+        return;
+    }
+    TDataModule3 &m = *DataModule3;
+    try {
+        const int betreuteId = aktenDokumentBeginnen();
+        RechnungslegungDaten d;
+        if (betreuteId > 0) {
+            d.kopf = BriefkopfLesen(m, betreuteId);
+            d.akte = AkteLesen(m, betreuteId);
+            d.kontenSumme = KontenSummeFuerBetreute(betreuteId).summe;
+            const QDate von = d.kopf.gericht.berichtVon, bis = d.kopf.gericht.berichtBis;
+            if (von.isValid() && bis.isValid() && von <= bis)
+                d.buchungen = AbrechnungAusBuchungen(m, betreuteId, von, bis, BelegGrenze());
+        }
+        const RechnungslegungErgebnis e = RechnungslegungAufbereiten(d, betreuteId, clockToday());
+        if (!e.hindernis.isEmpty()) {
+            messages().showMessage(e.hindernis);
+            return;
+        }
+        const QString pfad = OdtZielErfragen(QStringLiteral("Rechnungslegung als ODT speichern"), e.dateiName);
+        if (pfad.isEmpty())
+            return;
+        RechnungslegungSchreiben(e, pfad);
+        BA_OpenOdt(pfad);
+        // The final message waits for the PDF; the window stays usable meanwhile.
+        PdfBeilegen(pfad, meldenUndDann(QStringLiteral("Die Rechnungslegung wurde erstellt:\n") + pfad + e.hinweise,
+                                        geschrieben));
+    } catch (const std::exception &e) {
+        messages().showMessage(QStringLiteral("Fehler beim Erstellen der Rechnungslegung:\n") + failureText(e));
+    }
 }

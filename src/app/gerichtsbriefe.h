@@ -27,3 +27,13 @@ QString VermoegensaufstellungErstellen(const std::function<void()> &geschrieben 
 // raises. `geschrieben` is called after the message of a report written.
 void AnfangsberichtErstellen(TDataModule3 &modul, const std::function<void()> &geschrieben = {});
 void JahresberichtErstellen(TDataModule3 &modul, const std::function<void()> &geschrieben = {});
+
+// The menu command "Konto Selbstverwaltung": the current ward's declaration, asked
+// where to save, written, opened; every outcome is a message, nothing is raised.
+void KontoSelbstverwaltungErstellen();
+
+// The command "Rechnungslegung erstellen": the current ward's accounting report, asked
+// where to save, written, opened; the final message names the file and what to check.
+// Every outcome is a message; nothing is raised. `geschrieben` is called after the
+// final message of a report written.
+void RechnungslegungErstellen(const std::function<void()> &geschrieben = {});

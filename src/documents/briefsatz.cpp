@@ -61,6 +61,13 @@ QString inhalt(Form form, const QStringList &praefixe, const QString &stile, con
            + QStringLiteral("</office:document-content>\n");
 }
 
+QString berichtInhalt(const QString &koerper) {
+    return inhalt(Form::Brief,
+                  {QStringLiteral("office"), QStringLiteral("style"), QStringLiteral("text"), QStringLiteral("table"),
+                   QStringLiteral("fo")},
+                  BA_AbsatzStile(), koerper);
+}
+
 void schreiben(Form form, const QString &ziel, const QString &inhaltXml, const QString &stileXml) {
     const QDateTime jetzt = clockNow();
     if (form == Form::Brief)

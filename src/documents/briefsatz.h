@@ -31,6 +31,9 @@ enum class Form {
 
 // content.xml: declaration, the namespaces of `praefixe`, the automatic styles and the body.
 QString inhalt(Form form, const QStringList &praefixe, const QString &stile, const QString &koerper);
+// content.xml of a report in the letters' form: the report builder's ten paragraph
+// styles (BA_AbsatzStile) and a body of BA_OdtAbsatz paragraphs, tables allowed.
+QString berichtInhalt(const QString &koerper);
 // Writes the package with this content to `ziel` in one step, readable by the owner
 // only (the letters carry personal, bank and tax data). AppError on failure. A letter
 // filled from the guardian's own template keeps that template's `stileXml` (styles.xml;

@@ -1,5 +1,7 @@
 #include "odtpaket.h"
 
+#include "briefsatz.h"
+
 #include "basis/apperror.h"
 #include "platform/clock.h"
 #include "basis/dateischreiben.h"
@@ -42,8 +44,9 @@ QString schrift(const QString &groesse, bool fett, const QString &farbe = {}) {
     return s;
 }
 
-// The report builder's ten paragraph styles, in their fixed order.
-QString berichtAbsatzStile() {
+} // namespace
+
+QString BA_AbsatzStile() {
     QString s;
     s += absatzStil(QStringLiteral("BA_Normal"),
                     QStringLiteral("fo:margin-top=\"0cm\" fo:margin-bottom=\"0.18cm\" fo:text-align=\"justify\""),
@@ -75,6 +78,8 @@ QString berichtAbsatzStile() {
                     schrift(QStringLiteral("10.5pt"), true));
     return s;
 }
+
+namespace {
 
 QString arialStile() {
     QString s = kXmlDecl + QLatin1Char('\n');
@@ -251,19 +256,7 @@ QString OdtManifestXml(ManifestForm form, bool mitMeta) {
 
 QString BA_StylesXml() { return arialStile(); }
 
-QString BA_ContentXml(const QString &body) {
-    QString s = kXmlDecl + QLatin1Char('\n');
-    // Every prefix a report body may use is declared: the accounting's appendix is a table.
-    s += QStringLiteral("<office:document-content%1 office:version=\"1.2\">\n")
-             .arg(OdtNamespaces({QStringLiteral("office"), QStringLiteral("style"), QStringLiteral("text"),
-                                 QStringLiteral("table"), QStringLiteral("fo")}));
-    s += QStringLiteral("<office:automatic-styles>\n");
-    s += berichtAbsatzStile();
-    s += QStringLiteral("</office:automatic-styles>\n<office:body>\n<office:text>\n");
-    s += body;
-    s += QStringLiteral("</office:text>\n</office:body>\n</office:document-content>\n");
-    return s;
-}
+QString BA_ContentXml(const QString &body) { return brief::berichtInhalt(body); }
 
 QString BuildStylesXml() {
     QStringList z;

@@ -78,8 +78,10 @@ QString OdtManifestXml(ManifestForm form, bool mitMeta);
 
 // styles.xml of the report builder and the letters (Arial 10 pt, A4 portrait page "pmA4").
 QString BA_StylesXml();
-// content.xml of the report builder: head with the ten paragraph styles, the body,
-// the fixed tail.
+// The report builder's ten paragraph styles (BA_Normal, BA_Small, BA_Right, BA_Title,
+// BA_Heading, BA_Info, BA_Positive, BA_Warn, BA_Danger, BA_Sum), in their fixed order.
+QString BA_AbsatzStile();
+// content.xml of the report builder (brief::berichtInhalt).
 QString BA_ContentXml(const QString &body);
 
 // The asset statement's fixed parts.

@@ -44,6 +44,15 @@ akte::Abrechnung AbrechnungAusBuchungen(const TDataModule3 &modul, int betreuteI
     return akte::abrechnungBerechnen(b, betreuteId, von, bis, o);
 }
 
+std::optional<akte::EndbestandErgebnis> EndbestandBerechnen(const TDataModule3 &modul, int betreuteId) {
+    if (!modul.cdsRechLegung || !modul.cdsRechLegung->isActive())
+        return std::nullopt;
+    const QDate bis = BriefkopfLesen(modul, betreuteId).gericht.berichtBis;
+    akte::Rechnungszahlen z;
+    akte::rechnungszahlenAusJahren(z, RechnungsjahreLesen(modul, betreuteId), bis.isValid() ? bis.year() : 0);
+    return akte::endbestandAusJahr(std::move(z), KontenSummeFuerBetreute(betreuteId).summe);
+}
+
 QStringList Uebernahme::ersetzteAngaben() const {
     QStringList l;
     for (const UebernahmeFeld &f : felder)

@@ -2,6 +2,7 @@
 // The accounting of a period from the ledger as the data module holds it, and its
 // takeover into the accounting year's record (cdsRechLegung).
 #include "akte/abrechnung.h"
+#include "akte/rechnungszahlen.h"
 
 #include <QDate>
 #include <QStringList>
@@ -16,6 +17,12 @@ class TDataModule3;
 // receipt are marked. No dataset's cursor, filter or display changes.
 akte::Abrechnung AbrechnungAusBuchungen(const TDataModule3 &modul, int betreuteId, const QDate &von, const QDate &bis,
                                         akte::Geld belegGrenze = {});
+
+// "Endbestand berechnen": the end balance of ward `betreuteId` (of every record for 0
+// or less) from its accounting years, for the year in which the reporting period of its
+// court record ends, else the most recent one; the total of the ward's stored accounts
+// stands for the accounts. Nothing while the accounting dataset is closed.
+std::optional<akte::EndbestandErgebnis> EndbestandBerechnen(const TDataModule3 &modul, int betreuteId);
 
 // One figure of the year's record as the takeover would set it.
 struct UebernahmeFeld {

@@ -1,4 +1,7 @@
 #include "aktenlesen.h"
+#include "berechnung.h"
+
+#include "akte/rechnungszahlen.h"
 
 #include "buchungszuordnung.h"
 #include "akte/fristen.h"
@@ -17,7 +20,6 @@
 #include <initializer_list>
 
 namespace {
-
 
 // Walks the stored records of `ds` that belong to the ward; `satz` reads one and
 // gives its ward key back.
@@ -178,30 +180,16 @@ QString aktuellerText(const Dataset *ds, const char *name) {
 
 } // namespace
 
-akte::Bestand StammdatenLesen(const TDataModule3 &m, int betreuteId) {
-    akte::Bestand b;
-    betreuteLesen(m, betreuteId, b.betreute);
-    gerichtsaktenLesen(m, betreuteId, b.gerichtsakten);
-    wohnorteLesen(m, betreuteId, b.wohnorte);
-    return b;
-}
-
-akte::Bestand AkteLesen(const TDataModule3 &m, int betreuteId) {
+QVector<akte::Rechnungsjahr> RechnungsjahreLesen(const TDataModule3 &m, int betreuteId) {
     using S = Spalten;
-    akte::Bestand b = StammdatenLesen(m, betreuteId);
-    b.konten = KontenLesen(m, betreuteId);
-    b.salden = KontoSaldenLesen(m, betreuteId);
-
-    b.buchungen = BuchungenLesen(m, betreuteId);
-
+    QVector<akte::Rechnungsjahr> jahre;
     {
         const S s(m.cdsRechLegung);
         const int id = s.spalte({"ID"}), bid = s.spalte({"BetreuteID"}), jahr = s.spalte({"Jahr"}),
                   ein = s.spalte({"Einnahmen"}), aus = s.spalte({"Ausgaben"}), anf = s.spalte({"Anfangsbestand"}),
                   kon = s.spalte({"Konten"}), bar = s.spalte({"Bargeld"}), wp = s.spalte({"Wertpapiere"}),
-                  gr = s.spalte({"Grundstücke"}), end = s.spalte({"EndBestand"}),
-                  verm = s.spalte({"Vermoegensbestand"}), diff = s.spalte({"Differenz"});
-        lesen(m.cdsRechLegung, betreuteId, b.rechnungsjahre, [&](const RowTable &t, size_t r) {
+                  gr = s.spalte({"Grundstücke"});
+        lesen(m.cdsRechLegung, betreuteId, jahre, [&](const RowTable &t, size_t r) {
             akte::Rechnungsjahr w;
             w.id = S::zahl(t, r, id);
             w.betreuteId = S::zahl(t, r, bid);
@@ -213,12 +201,66 @@ akte::Bestand AkteLesen(const TDataModule3 &m, int betreuteId) {
             w.bargeld = S::geld(t, r, bar);
             w.wertpapiere = S::geld(t, r, wp);
             w.grundstuecke = S::geld(t, r, gr);
-            w.endbestand = S::geld(t, r, end);
-            w.vermoegensbestand = S::geld(t, r, verm);
-            w.differenz = S::geld(t, r, diff);
             return w;
         });
     }
+
+    // The calculated figures as the dataset calculates them now: what it stores of them
+    // dates from the record's last change, before the accounts changed since.
+    QHash<int, int> juengstes; // ward -> its most recent year
+    for (const akte::Rechnungsjahr &w : std::as_const(jahre))
+        if (w.jahr)
+            juengstes[w.betreuteId] = std::max(juengstes.value(w.betreuteId, *w.jahr), *w.jahr);
+    QHash<int, akte::Geld> summen; // ward -> the total of its stored accounts
+    for (akte::Rechnungsjahr &w : jahre) {
+        std::optional<akte::Geld> kontenJetzt;
+        // A record without year is the most recent only while its ward has no year at all.
+        const auto j = juengstes.constFind(w.betreuteId);
+        if (w.betreuteId > 0 && (j == juengstes.cend() || (w.jahr && *w.jahr >= *j))) {
+            if (!summen.contains(w.betreuteId))
+                summen.insert(w.betreuteId, SummeKontenDesBetreuten(w.betreuteId));
+            if (const akte::Geld summe = summen.value(w.betreuteId); !summe.istNull())
+                kontenJetzt = summe;
+        }
+        akte::jahrBerechnen(w, kontenJetzt);
+    }
+
+    return jahre;
+}
+
+akte::Bestand StammdatenLesen(const TDataModule3 &m, int betreuteId) {
+    akte::Bestand b;
+    betreuteLesen(m, betreuteId, b.betreute);
+    gerichtsaktenLesen(m, betreuteId, b.gerichtsakten);
+    wohnorteLesen(m, betreuteId, b.wohnorte);
+    return b;
+}
+
+akte::Bestand AkteLesen(const TDataModule3 &m, int betreuteId) {
+    using S = Spalten;
+    akte::Bestand b = StammdatenLesen(m, betreuteId);
+    {
+        const S s(m.cdsFinanzen);
+        const int id = s.spalte({"FinanzenID"}), bid = s.spalte({"BetreuteID"}), bank = s.spalte({"BankName"}),
+                  verw = s.spalte({"KtoVerwaltung"}), einw = s.spalte({"EinwVorbehalt"});
+        lesen(m.cdsFinanzen, betreuteId, b.finanzen, [&](const RowTable &t, size_t r) {
+            akte::Finanzangaben w;
+            w.id = S::zahl(t, r, id);
+            w.betreuteId = S::zahl(t, r, bid);
+            w.bank = S::klartext(t, r, bank);
+            w.kontoverwaltung = S::klartext(t, r, verw);
+            if (einw >= 0 && !t.isNull(r, einw))
+                w.einwilligungsvorbehalt = S::wahr(t, r, einw);
+            return w;
+        });
+    }
+
+    b.konten = KontenLesen(m, betreuteId);
+    b.salden = KontoSaldenLesen(m, betreuteId);
+
+    b.buchungen = BuchungenLesen(m, betreuteId);
+
+    b.rechnungsjahre = RechnungsjahreLesen(m, betreuteId);
 
     b.vermoegen = VermoegenLesen(m, betreuteId);
 

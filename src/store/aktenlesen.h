@@ -27,6 +27,9 @@ akte::Bestand AkteLesen(int betreuteId);
 // The accounts or the assets alone, as AkteLesen reads them.
 QVector<akte::Konto> KontenLesen(const TDataModule3 &modul, int betreuteId);
 QVector<akte::Vermoegenswert> VermoegenLesen(const TDataModule3 &modul, int betreuteId);
+// The accounting years, their calculated figures (end balance, asset total, difference)
+// as the dataset calculates them now.
+QVector<akte::Rechnungsjahr> RechnungsjahreLesen(const TDataModule3 &modul, int betreuteId);
 // The bookings with what the ledger keeps beside them (account, category, receipts).
 QVector<akte::Buchung> BuchungenLesen(const TDataModule3 &modul, int betreuteId);
 

@@ -707,36 +707,36 @@ void TDataModule3::cdsBetreuteCalcFields(Dataset &dataSet) {
 
 void TDataModule3::cdsRechLegungCalcFields(Dataset &dataSet) {
     Dataset *ds = &dataSet;
-    const akte::Geld anfang = FeldAlsGeld(ds, QStringLiteral("Anfangsbestand"));
-    const akte::Geld einnahmen = FeldAlsGeld(ds, QStringLiteral("Einnahmen"));
-    const akte::Geld ausgaben = FeldAlsGeld(ds, QStringLiteral("Ausgaben"));
-    akte::Geld konten = FeldAlsGeld(ds, QStringLiteral("Konten"));
+    akte::Rechnungsjahr j;
+    j.anfangsbestand = FeldAlsGeld(ds, QStringLiteral("Anfangsbestand"));
+    j.einnahmen = FeldAlsGeld(ds, QStringLiteral("Einnahmen"));
+    j.ausgaben = FeldAlsGeld(ds, QStringLiteral("Ausgaben"));
+    j.konten = FeldAlsGeld(ds, QStringLiteral("Konten"));
     // The accounts as they stand now replace the stored figure of the ward's most
     // recent year, unless they add up to nothing; older years keep what was stored.
     // Each record is calculated with its own ward's accounts, also when the save
     // shows every ward's records.
+    std::optional<akte::Geld> kontenJetzt;
     const Field *ward = ds->findField(QStringLiteral("BetreuteID"));
     if (!ward) {
         const akte::Geld summeKonten = SummeKontenAusCdsKonten();
         if (!summeKonten.istNull())
-            konten = summeKonten;
+            kontenJetzt = summeKonten;
     } else if (!ward->isNull()) {
         const int betreuteId = ward->asInteger();
         const akte::Geld summeKonten = SummeKontenDesBetreuten(betreuteId);
         if (!summeKonten.istNull() && IstJuengstesRechnungsjahr(ds, betreuteId))
-            konten = summeKonten;
+            kontenJetzt = summeKonten;
     }
-    const akte::Geld bargeld = FeldAlsGeld(ds, QStringLiteral("Bargeld"));
-    const akte::Geld wertpapiere = FeldAlsGeld(ds, QStringLiteral("Wertpapiere"));
-    akte::Geld grundstuecke = FeldAlsGeld(ds, QStringLiteral("Grundstücke"));
-    if (grundstuecke.istNull())
-        grundstuecke = FeldAlsGeld(ds, QStringLiteral("Grundstuecke"));
-
-    const akte::Jahresabschluss j =
-        akte::jahresabschluss(anfang, einnahmen, ausgaben, konten, bargeld, wertpapiere, grundstuecke);
-    SetzeGeldfeld(ds, QStringLiteral("EndBestand"), j.endbestand);
-    SetzeGeldfeld(ds, QStringLiteral("Vermoegensbestand"), j.vermoegen);
-    SetzeGeldfeld(ds, QStringLiteral("Differenz"), j.differenz);
+    j.bargeld = FeldAlsGeld(ds, QStringLiteral("Bargeld"));
+    j.wertpapiere = FeldAlsGeld(ds, QStringLiteral("Wertpapiere"));
+    j.grundstuecke = FeldAlsGeld(ds, QStringLiteral("Grundstücke"));
+    if (j.grundstuecke->istNull())
+        j.grundstuecke = FeldAlsGeld(ds, QStringLiteral("Grundstuecke"));
+    akte::jahrBerechnen(j, kontenJetzt);
+    SetzeGeldfeld(ds, QStringLiteral("EndBestand"), *j.endbestand);
+    SetzeGeldfeld(ds, QStringLiteral("Vermoegensbestand"), *j.vermoegensbestand);
+    SetzeGeldfeld(ds, QStringLiteral("Differenz"), *j.differenz);
 }
 
 void TDataModule3::cdsBuchgProtokCalcFields(Dataset &dataSet) {

@@ -18,16 +18,6 @@ akte::RechnungsjahrSatz jahr(const QString &j, qint64 anfang, qint64 ein, qint64
     return s;
 }
 
-akte::RechnungsZeile zeile(std::optional<Geld> betrag, const QString &kategorie, const QString &bereich = {},
-                           const QString &j = {}) {
-    akte::RechnungsZeile z;
-    z.betrag = betrag;
-    z.kategorie = kategorie;
-    z.bereich = bereich;
-    z.jahr = j;
-    return z;
-}
-
 // One accounting year counts: the reporting year, else the most recent; every year
 // keeps a line of its own figures.
 TEST(Rechnungszahlen, ColumnsTakeOneYear) {
@@ -88,51 +78,7 @@ TEST(Rechnungszahlen, ColumnsTakeOneYear) {
     EXPECT_FALSE(akte::kontenUebernehmen(k, Geld(), {}));
 }
 
-TEST(Rechnungszahlen, RowsByCategoryInWholeCents) {
-    akte::Rechnungszahlen z;
-    QVector<akte::RechnungsZeile> zeilen;
-    for (int i = 0; i < 10; ++i)
-        zeilen.append(zeile(euro(0, 10), "Einnahmen", {}, "2024"));
-    zeilen += {zeile(euro(-50), "Ausgaben", {}, "2023"), zeile(euro(1000), "anfangsbestand"),
-               zeile(euro(25, 50), "Bargeld"), zeile(euro(300), "Auto", "Vermögensübersicht"),
-               zeile(std::nullopt, "Einnahmen", {}, "1999"), zeile(euro(7), "Sonstiges")};
-    akte::rechnungszahlenAusZeilen(z, zeilen);
-    EXPECT_FALSE(z.Spaltenform);
-    EXPECT_EQ(z.Einnahmen, euro(1));
-    EXPECT_EQ(z.Ausgaben, euro(50)); // an expense counts by its amount
-    EXPECT_EQ(z.Anfangsbestand, euro(1000));
-    EXPECT_EQ(z.RechnerischerEndbestand, euro(951));
-    EXPECT_EQ(z.EingetragenerEndbestand, euro(951));
-    EXPECT_TRUE(z.Differenz.istNull());
-    EXPECT_EQ(z.Vermoegensbestand, euro(325, 50));
-    EXPECT_EQ(z.Jahre, "2024, 2023");
-    EXPECT_EQ(z.AnzahlSaetze, 15); // the row without amount is none
-    EXPECT_EQ(z.Einzelzeilen.last(), "Sonstiges: 7,00 €.");
-    EXPECT_EQ(z.Einzelzeilen[13], "Vermögensübersicht, Auto: 300,00 €.");
-    // Rows: an account row of the accounting takes precedence over the stored accounts.
-    EXPECT_TRUE(akte::kontenUebernehmen(z, euro(10), {}));
-    EXPECT_EQ(z.Vermoegensbestand, euro(335, 50));
-    akte::rechnungszahlenAusZeilen(z, {zeile(euro(5), "Konto")});
-    EXPECT_FALSE(akte::kontenUebernehmen(z, euro(10), {}));
-}
-
-TEST(EndbestandWerte, FromRowsAndFromTheYear) {
-    const QVector<akte::RechnungsZeile> zeilen = {
-        zeile(euro(1000), "Anfangsbestand"), zeile(euro(500), "Einnahmen"), zeile(euro(200), "Ausgaben"),
-        zeile(euro(1250), "Endbestand"),     zeile(euro(80), "Bargeld"),    zeile(euro(9), "einnahmen"),
-        zeile(euro(20), "Auto", "Vermögensübersicht"), zeile(std::nullopt, "Einnahmen")};
-    const akte::EndbestandZeilen s = akte::endbestandZeilenSummen(zeilen);
-    EXPECT_EQ(s.einnahmen, euro(500)); // the status words are taken as written
-    EXPECT_EQ(s.vermoegen, euro(100));
-    EXPECT_FALSE(s.kontoGesehen);
-    const akte::EndbestandErgebnis e = akte::endbestandAusZeilen(s, euro(3));
-    EXPECT_EQ(e.Endbestand, euro(1250));
-    EXPECT_EQ(e.Differenz, -euro(50));
-    EXPECT_EQ(e.Vermoegen, euro(103));
-    EXPECT_EQ(e.Zusammenfassung, "Abrechnung:\nAnfangsbestand: 1.000,00 €\nEinnahmen: 500,00 €\nAusgaben: 200,00 €\n"
-                                 "Rechnerischer Endbestand: 1.300,00 €\nEingetragener Endbestand: 1.250,00 €\n"
-                                 "Differenz: -50,00 €\n\nVermögensübersicht:\nGesamtwert des Vermögens: 103,00 €");
-
+TEST(EndbestandWerte, FromTheYear) {
     akte::Rechnungszahlen z;
     akte::RechnungsjahrSatz j = jahr("2024", 100, 0, 0);
     j.differenz = euro(0);

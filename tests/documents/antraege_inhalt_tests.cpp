@@ -1,4 +1,4 @@
-// The content.xml of the court letters and reports for the sample ward, byte for byte
+// The content.xml of the court documents for the sample ward, byte for byte
 // against the files in tests/data/briefe (see the README there for how they were made).
 #include "antraegetest.h"
 
@@ -7,7 +7,11 @@
 #include "documents/gerichtsberichte.h"
 #include "documents/verguetungsantrag.h"
 #include "documents/vermoegensaufstellung.h"
+#include "documents/kontoselbstverwaltung.h"
+#include "documents/rechnungslegung.h"
+#include "store/abrechnungsdaten.h"
 #include "store/aktenlesen.h"
+#include "store/buchungsbuch.h"
 
 namespace {
 
@@ -81,4 +85,78 @@ TEST_F(BriefInhalt, Gerichtsberichte) {
         ASSERT_EQ(e.fehlt, QStringList());
         vergleiche(e.pfad, golden);
     }
+}
+
+namespace {
+
+// Bank data and one typed accounting year 2025 of ward 7, and the same of ward 9.
+void rechnungsjahre(TDataModule3 &m) {
+    setzeSaetze(m.cdsFinanzen, {{{"FinanzenID", 1}, {"BetreuteID", 7}, {"BankName", "Sparkasse KölnBonn"},
+                                 {"KtoVerwaltung", "Der Betreuer verwaltet das Konto."}, {"EinwVorbehalt", true},
+                                 {"GiroIBAN", "DE89370400440532013000"}},
+                                {{"FinanzenID", 2}, {"BetreuteID", 9}, {"BankName", "Fremdbank"}}});
+    setzeSaetze(m.cdsRechLegung, {{{"ID", 1}, {"BetreuteID", 7}, {"Jahr", 2025}, {"Anfangsbestand", 5200.0},
+                                   {"Einnahmen", 14850.35}, {"Ausgaben", 13990.10}, {"Konten", 6323.17},
+                                   {"Bargeld", 85.5}},
+                                  {{"ID", 2}, {"BetreuteID", 9}, {"Jahr", 2025}, {"Einnahmen", 99.0}}});
+}
+
+// The report of ward 7 as the command reads it, written into the test's folder.
+QString rechnungslegungOdt(TDataModule3 &m, const QString &ordner) {
+    RechnungslegungDaten d;
+    d.kopf = BriefkopfLesen(m, 7);
+    d.akte = AkteLesen(m, 7);
+    d.kontenSumme = KontenSummeFuerBetreute(7).summe;
+    d.buchungen = AbrechnungAusBuchungen(m, 7, d.kopf.gericht.berichtVon, d.kopf.gericht.berichtBis, BelegGrenze());
+    const RechnungslegungErgebnis e = RechnungslegungAufbereiten(d, 7, clockToday());
+    EXPECT_EQ(e.hindernis, QString());
+    const QString ziel = ordner + "/" + e.dateiName;
+    RechnungslegungSchreiben(e, ziel);
+    return ziel;
+}
+
+} // namespace
+
+// The ward's own declaration; the court record gives address, file number and period.
+TEST_F(BriefInhalt, KontoSelbstverwaltung) {
+    beispielDaten();
+    const akte::Briefkopf kopf = BriefkopfLesen(m(), 7);
+    ASSERT_EQ(SelbstverwaltungHindernis(kopf, 7), QString());
+    const QString ziel = basis + "/" + SelbstverwaltungDateiName(SelbstverwaltungWerte(kopf));
+    SelbstverwaltungSchreiben(kopf, ziel, clockToday());
+    vergleiche(ziel, "kontoselbstverwaltung.content.xml");
+}
+
+// The typed figures of the year (no bookings kept in the ledger).
+TEST_F(BriefInhalt, RechnungslegungEingetragen) {
+    beispielDaten();
+    rechnungsjahre(m());
+    vergleiche(rechnungslegungOdt(m(), basis), "rechnungslegung.content.xml");
+}
+
+// The figures and the appendix from the ledger: bookings of 2025 on the two accounts,
+// one of them a cash withdrawal without receipt, and a balance with its day.
+TEST_F(BriefInhalt, RechnungslegungAusBuchungen) {
+    beispielDaten();
+    rechnungsjahre(m());
+    const auto tag = [](int mo, int t) { return naiveDateTime(QDate(2025, mo, t)); };
+    setzeSaetze(m().cdsBuchgProtok,
+                {{{"ID", 10}, {"RechnungID", 7}, {"Datum", tag(2, 1)}, {"Einnahme", 1234.56}, {"Text", "Rente & Zulage"}},
+                 {{"ID", 11}, {"RechnungID", 7}, {"Datum", tag(2, 3)}, {"Ausgabe", 200.0}, {"Text", "Geldautomat"}},
+                 {{"ID", 12}, {"RechnungID", 7}, {"Datum", tag(3, 4)}, {"Ausgabe", 80.0}, {"Text", "Friseur"},
+                  {"BelegNr", "B-7"}},
+                 {{"ID", 13}, {"RechnungID", 7}, {"Datum", tag(6, 30)}, {"Einnahme", 12.34}, {"Text", "Zinsen"}},
+                 {{"ID", 14}, {"RechnungID", 9}, {"Datum", tag(2, 1)}, {"Einnahme", 5.0}, {"Text", "Fremd"}}});
+    const auto zu = [](int konto, const QString &kategorie) {
+        Zuordnung z;
+        z.kontoId = konto;
+        z.kategorie = kategorie;
+        return z;
+    };
+    for (const auto &[id, z] : {std::pair{10, zu(1, "Rente/Pension")}, std::pair{11, zu(1, {})},
+                                std::pair{12, zu(1, {})}, std::pair{13, zu(3, {})}}) {
+        const BuchungsErgebnis e = ZuordnungSetzen(m(), id, z);
+        ASSERT_TRUE(e.ok) << e.fehler.toStdString();
+    }
+    vergleiche(rechnungslegungOdt(m(), basis), "rechnungslegung_buchungen.content.xml");
 }

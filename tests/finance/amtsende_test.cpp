@@ -38,6 +38,8 @@ class Amtsende : public FinanzTest {
 protected:
     void SetUp() override {
         FinanzTest::SetUp();
+        // A documents folder of each test's own: what one test writes is not another's.
+        DokumentAblageSetzen(testsupport::freshDir(name + "_ablage"));
         setClockForTesting(QDateTime(QDate(2026, 3, 10), QTime(10, 0), Qt::UTC));
         satz(m().cdsUserDat, {{"Vorname", "Petra"}, {"Nachname", "Sommer"}, {"Strasse", "Hohe Straße 5"},
                               {"PLZ", "50667"}, {"Ort", "Köln"}});
@@ -356,6 +358,33 @@ TEST_F(Amtsende, TheClosingDocumentsCountTheAccountsOnTheEndDayFromTheLedger) {
         }
         EXPECT_FALSE(absaetze.join("\n").contains("9.999,99")) << "a balance after the end";
         EXPECT_FALSE(absaetze.join("\n").contains("Für diesen Zeitraum sind keine Zahlen"));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The content.xml of each closing document for the sample ward, byte for byte against
+// tests/data/briefe (see the README there); KURAVIO_BRIEFE_AUSGABE makes them anew.
+TEST_F(Amtsende, ClosingDocumentsAsTheCourtReadsThem) {
+    SetzePdfMitspeichern(false);
+    for (const auto &[grund, vorname, golden] :
+         {std::tuple{AmtsendeGrund::Betreuerwechsel, "Wechsel", "amtsende_betreuerwechsel"},
+          std::tuple{AmtsendeGrund::Tod, "Tod", "amtsende_tod"}}) {
+        SCOPED_TRACE(golden);
+        const int id = ward(vorname, "Mustermann");
+        kontaktLog(id);
+        const AmtsendeErgebnis e = beenden(id, grund, d("15.02.2026"));
+        ASSERT_TRUE(e.beendet) << e.meldung.toStdString();
+        for (int i = 0; i < e.dokumente.size(); ++i) {
+            const QString datei = QString("%1_%2.content.xml").arg(golden).arg(i + 1);
+            const QByteArray ist = ZipReader(e.dokumente[i]).read("content.xml");
+            if (const QString aus = qEnvironmentVariable("KURAVIO_BRIEFE_AUSGABE"); !aus.isEmpty())
+                testsupport::writeAll(aus + "/" + datei, ist);
+            EXPECT_TRUE(ist == testsupport::readAll(testsupport::testDataDir() + "/briefe/" + datei))
+                << datei.toStdString() << " differs from the golden file";
+        }
     }
 }
 

@@ -8,7 +8,7 @@
 #include "documents/office.h"
 #include "documents/pdfexport.h"
 #include "basis/zipfile.h"
-#include "finance/rechlegung.h"
+#include "akte/rechnungszahlen.h"
 #include "platform/clock.h"
 #include "store/store.h"
 #include "testsupport.h"
@@ -133,41 +133,3 @@ protected:
     QString programm;
     QString ausgabe;
 };
-
-// A dataset in the row layout (one record per line of the accounting).
-inline std::unique_ptr<Dataset> zeilenDataset(bool mitEndbestandFeld = false) {
-    auto ds = std::make_unique<Dataset>(nullptr, "cdsRechLegung");
-    new Field(ds.get(), "ID", FieldType::AutoInc);
-    new Field(ds.get(), "BetreuteID", FieldType::Integer);
-    new Field(ds.get(), "Jahr", FieldType::Integer);
-    new Field(ds.get(), "Bereich", FieldType::String, 60);
-    new Field(ds.get(), "Status", FieldType::String, 60);
-    new Field(ds.get(), "Bezeichnung", FieldType::String, 100);
-    new Field(ds.get(), "Betrag", FieldType::Currency);
-    if (mitEndbestandFeld)
-        new Field(ds.get(), "Endbestand", FieldType::Currency);
-    ds->createDataSet();
-    return ds;
-}
-
-struct Zeile {
-    QVariant betreute;
-    const char *bereich;
-    const char *status;
-    QVariant betrag;
-    QVariant jahr = {};
-    const char *text = "";
-};
-
-inline void zeilen(Dataset *ds, const QList<Zeile> &liste) {
-    for (const Zeile &z : liste) {
-        ds->append();
-        ds->fieldByName("BetreuteID")->setValue(z.betreute);
-        ds->fieldByName("Bereich")->setValue(QString::fromUtf8(z.bereich));
-        ds->fieldByName("Status")->setValue(QString::fromUtf8(z.status));
-        ds->fieldByName("Betrag")->setValue(z.betrag);
-        ds->fieldByName("Jahr")->setValue(z.jahr);
-        ds->fieldByName("Bezeichnung")->setValue(QString::fromUtf8(z.text));
-        ds->post();
-    }
-}

@@ -1,8 +1,9 @@
 // "Konto Selbstverwaltung": the ward's declaration for the court.
 #include "finanztest.h"
 
-#include "finance/kontoselbstverwaltung.h"
-#include "finance/rechnungslegung.h"
+#include "app/gerichtsbriefe.h"
+#include "documents/kontoselbstverwaltung.h"
+#include "documents/rechnungslegung.h"
 
 #include <QFile>
 #include <QStandardPaths>

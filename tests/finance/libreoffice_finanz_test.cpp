@@ -2,8 +2,9 @@
 // name, the court's file number and the end balance are found in the text.
 #include "finanztest.h"
 
-#include "finance/kontoselbstverwaltung.h"
-#include "finance/rechnungslegung.h"
+#include "app/gerichtsbriefe.h"
+#include "documents/kontoselbstverwaltung.h"
+#include "documents/rechnungslegung.h"
 #include "store/buchungszuordnung.h"
 #include "store/kontostaende.h"
 #include "xmlpruefung.h"

@@ -1,7 +1,8 @@
 // "Rechnungslegung erstellen": the document for the court, its figures, its file.
 #include "finanztest.h"
 
-#include "finance/rechnungslegung.h"
+#include "app/gerichtsbriefe.h"
+#include "documents/rechnungslegung.h"
 #include "documents/odtpaket.h"
 #include "xmlpruefung.h"
 #include "platform/protection.h"
@@ -35,7 +36,7 @@ TEST(RechnungslegungBewertung, FirstRuleThatAppliesAtItsBounds) {
     };
     for (const Fall &f : faelle) {
         SCOPED_TRACE(f.was);
-        TRLZahlen z;
+        akte::Rechnungszahlen z;
         z.HatDaten = f.daten;
         z.EingetragenerEndbestand = euro(f.ende);
         z.Differenz = euro(f.differenz);
@@ -47,16 +48,16 @@ TEST(RechnungslegungBewertung, FirstRuleThatAppliesAtItsBounds) {
         EXPECT_TRUE(b.Text.startsWith(QString::fromUtf8(f.beginn))) << b.Text.toStdString();
     }
     // The program's own layout compares the asset total with the end balance.
-    TRLZahlen z;
+    akte::Rechnungszahlen z;
     z.HatDaten = z.Spaltenform = z.HatDifferenz = true;
     z.EingetragenerEndbestand = euro(100);
     z.Differenz = euro(0.01);
     // What the court reads states the fact; the advice is for the guardian's screen.
     EXPECT_EQ(RechnungslegungBewertung(z).Text, "Zwischen dem Vermögensbestand und dem Endbestand besteht eine Abweichung.");
     EXPECT_TRUE(RechnungslegungBewertung(z).Hinweis.startsWith("Die Rechnungslegung sollte vor dem Ausdruck"));
-    EXPECT_EQ(RL_DifferenzBeschriftung(z), "Differenz (Vermögensbestand − Endbestand): ");
+    EXPECT_EQ(akte::differenzBeschriftung(z), "Differenz (Vermögensbestand − Endbestand): ");
     z.Spaltenform = false;
-    EXPECT_EQ(RL_DifferenzBeschriftung(z), "Differenz: ");
+    EXPECT_EQ(akte::differenzBeschriftung(z), "Differenz: ");
 }
 
 // The appendix is a table: the document's content declares its prefix, so that
@@ -87,7 +88,7 @@ TEST(RechnungslegungAnhang, ContentIsNamespaceWellFormed) {
 
 // The document never vouches for itself while its own checks show a difference.
 TEST(RechnungslegungBewertung, DifferencesOfTheLedgerComeFirst) {
-    TRLZahlen z;
+    akte::Rechnungszahlen z;
     z.HatDaten = true;
     akte::Abrechnung a;
     akte::KontoAbrechnung k;

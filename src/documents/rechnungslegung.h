@@ -1,13 +1,17 @@
 #pragma once
-// "Rechnungslegung erstellen": the yearly accounting report of the current ward for
-// the guardianship court, as an OpenDocument text.
-#include "rechlegung.h"
-
+// "Rechnungslegung erstellen": the yearly accounting report of a ward for the
+// guardianship court: the figures of the accounting year (or of the ledger, with its
+// appendix), the ward's accounts, the assessment. The command (app/gerichtsbriefe.h)
+// reads the values, asks where to save and tells what happened.
 #include "akte/abrechnung.h"
+#include "akte/briefkopf.h"
+#include "akte/fall.h"
+#include "akte/rechnungszahlen.h"
 
 #include <QDate>
 #include <QString>
-#include <functional>
+
+#include <optional>
 
 // What the report says about the ward, the court and the bank, as read from the datasets.
 struct RechnungslegungAngaben {
@@ -20,7 +24,6 @@ struct RechnungslegungAngaben {
     QString BerichtVon;
     QString BerichtBis;
     QString Kreditinstitut;
-    QString Iban;
     QString Kontoverwaltung;
     QString Einwilligungsvorbehalt;
     // The guardian, who signs: name and address close the document.
@@ -44,19 +47,14 @@ struct Bewertung {
 QStringList RechnungslegungUnstimmigkeiten(const akte::Abrechnung &buchungen);
 // The one closing assessment that applies first; with the ledger's accounting, its
 // checks come first.
-Bewertung RechnungslegungBewertung(const TRLZahlen &zahlen, const akte::Abrechnung *buchungen = nullptr);
+Bewertung RechnungslegungBewertung(const akte::Rechnungszahlen &zahlen, const akte::Abrechnung *buchungen = nullptr);
 
 // The document body (paragraphs in the report builder's styles). With `buchungen`, the
-// figures are those of the ledger's accounting (see RechnungslegungAusBuchungen) and
+// figures are those of the ledger's accounting (akte::rechnungszahlenAusAbrechnung) and
 // its appendix comes before the closing declaration.
-QString RechnungslegungInhalt(const RechnungslegungAngaben &angaben, const TRLZahlen &zahlen,
+QString RechnungslegungInhalt(const RechnungslegungAngaben &angaben, const akte::Rechnungszahlen &zahlen,
                               const QString &zeitraum, const QDate &heute,
                               const akte::Abrechnung *buchungen = nullptr);
-
-// The figures of the summary from the ledger's accounting: opening balance, income,
-// expenses, end balance, accounts and cash at the period's end; securities and real
-// estate stay as typed for the year.
-void RechnungslegungAusBuchungen(TRLZahlen &zahlen, const akte::Abrechnung &buchungen);
 
 // The appendix: per account the bookings of the period in date order with running
 // balance, the totals, the reconciliation; then the categories, pocket money and the
@@ -70,7 +68,26 @@ QStringList RechnungslegungKontenzeilen(const QVector<akte::Konto> &konten, int 
 // The default file name: "Rechnungslegung_" + name + "_" + period, made safe, ".odt".
 QString RechnungslegungDateiName(const QString &name, const QString &zeitraum);
 
-// The command: checks, collects, asks for the file, writes, tells the path and opens
-// the document. Every outcome is a message; nothing is raised. `geschrieben` is called
-// after the final message of a document written.
-void RechnungslegungErstellen(const std::function<void()> &geschrieben = {});
+// The ward, court, finance record and guardian as the report prints them.
+RechnungslegungAngaben RechnungslegungWerte(const akte::Briefkopf &kopf, const akte::Bestand &akte, int betreuteId);
+
+// What the report is made of, as the store reads it.
+struct RechnungslegungDaten {
+    akte::Briefkopf kopf;
+    akte::Bestand akte;      // the ward's records: accounting years, accounts, finance record
+    akte::Geld kontenSumme;  // the total of the ward's stored accounts
+    // The ledger's accounting of the court's reporting period, when it has one; used
+    // when it covers the period completely.
+    std::optional<akte::Abrechnung> buchungen;
+};
+
+struct RechnungslegungErgebnis {
+    QString hindernis; // German: why no report can be made; the rest is empty then
+    QString inhalt;    // content.xml
+    QString dateiName; // the proposed file name
+    QString hinweise;  // what the guardian should check, each after "\n\n", for the final message
+};
+// The report of ward `betreuteId` dated `heute`. Shows nothing.
+RechnungslegungErgebnis RechnungslegungAufbereiten(const RechnungslegungDaten &daten, int betreuteId, const QDate &heute);
+// Writes the report to `ziel` (owner-only). AppError when it cannot be written.
+void RechnungslegungSchreiben(const RechnungslegungErgebnis &ergebnis, const QString &ziel);

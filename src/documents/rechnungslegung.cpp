@@ -1,31 +1,17 @@
 #include "rechnungslegung.h"
 
-#include "dokumentziel.h"
-
-#include "dataset/dataset.h"
 #include "documents/berichtbauer.h"
+#include "documents/briefsatz.h"
 #include "documents/dateiname.h"
-#include "documents/office.h"
-#include "documents/pdfexport.h"
-#include "platform/clock.h"
-#include "protect/protect.h"
-#include "store/abrechnungsdaten.h"
-#include "store/aktenlesen.h"
-#include "store/betreutesync.h"
-#include "store/datamodule.h"
-#include "dienste/services.h"
 
 namespace {
 
 QString absatz(const QString &text, const char *stil) { return BA_OdtAbsatz(text, QLatin1String(stil)); }
 
-QDate datumAus(Dataset *ds, const char *name) {
-    try {
-        const Field *f = RL_Feld(ds, {QString::fromUtf8(name)});
-        return f && !f->isNull() ? f->asDate() : QDate();
-    } catch (...) {
-        return {};
-    }
+// The trimmed text, or an em dash when it is empty.
+QString wertOderStrich(const QString &text) {
+    const QString t = text.trimmed();
+    return t.isEmpty() ? QString(QChar(0x2014)) : t;
 }
 
 QString tag(const QDate &d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
@@ -84,7 +70,7 @@ QString buchungsListe(const QVector<akte::AbrechnungsBuchung> &liste) {
 
 QString RechnungslegungZeitraum(const QString &von, const QString &bis, const QString &jahre, const QDate &heute) {
     if (!von.trimmed().isEmpty() || !bis.trimmed().isEmpty())
-        return RL_WertOderStrich(von) + QStringLiteral(" bis ") + RL_WertOderStrich(bis);
+        return wertOderStrich(von) + QStringLiteral(" bis ") + wertOderStrich(bis);
     if (!jahre.trimmed().isEmpty())
         return jahre.trimmed();
     return heute.toString(QStringLiteral("yyyy"));
@@ -109,7 +95,7 @@ QStringList RechnungslegungUnstimmigkeiten(const akte::Abrechnung &a) {
     return l;
 }
 
-Bewertung RechnungslegungBewertung(const TRLZahlen &z, const akte::Abrechnung *buchungen) {
+Bewertung RechnungslegungBewertung(const akte::Rechnungszahlen &z, const akte::Abrechnung *buchungen) {
     // A document never vouches for itself while one of its own checks shows a difference.
     if (buchungen)
         if (const QStringList offen = RechnungslegungUnstimmigkeiten(*buchungen); !offen.isEmpty())
@@ -127,7 +113,7 @@ Bewertung RechnungslegungBewertung(const TRLZahlen &z, const akte::Abrechnung *b
                 QStringLiteral("Der negative Endbestand ist vor der Vorlage beim Amtsgericht besonders zu prüfen und "
                                "gegebenenfalls nachvollziehbar zu erläutern.")};
     if (!z.Differenz.istNull())
-        return {RL_DifferenzZumVermoegen(z)
+        return {akte::differenzZumVermoegen(z)
                     ? QStringLiteral("Zwischen dem Vermögensbestand und dem Endbestand besteht eine Abweichung.")
                     : QStringLiteral("Zwischen dem rechnerischen Endbestand und dem eingetragenen Endbestand besteht "
                                      "eine Abweichung."),
@@ -145,7 +131,7 @@ Bewertung RechnungslegungBewertung(const TRLZahlen &z, const akte::Abrechnung *b
             QStringLiteral("BA_Positive"), {}};
 }
 
-QString RechnungslegungInhalt(const RechnungslegungAngaben &a, const TRLZahlen &z, const QString &zeitraum,
+QString RechnungslegungInhalt(const RechnungslegungAngaben &a, const akte::Rechnungszahlen &z, const QString &zeitraum,
                               const QDate &heute, const akte::Abrechnung *buchungen) {
     const QString datum = heute.toString(QStringLiteral("dd.MM.yyyy"));
     const char *diffStil = !z.Differenz.istNull() ? "BA_Warn" : "BA_Positive";
@@ -167,13 +153,11 @@ QString RechnungslegungInhalt(const RechnungslegungAngaben &a, const TRLZahlen &
     if (!a.Stichtag.isEmpty())
         b += absatz(QStringLiteral("Stichtag: ") + a.Stichtag, "BA_Normal");
 
-    if (!a.Kreditinstitut.isEmpty() || !a.Iban.isEmpty() || !a.Kontoverwaltung.isEmpty()
+    if (!a.Kreditinstitut.isEmpty() || !a.Kontoverwaltung.isEmpty()
         || !a.Einwilligungsvorbehalt.isEmpty()) {
         b += absatz(QStringLiteral("Finanzielle Rahmendaten"), "BA_Heading");
         if (!a.Kreditinstitut.isEmpty())
             b += absatz(QStringLiteral("Kreditinstitut: ") + a.Kreditinstitut, "BA_Normal");
-        if (!a.Iban.isEmpty())
-            b += absatz(QStringLiteral("IBAN: ") + a.Iban, "BA_Normal");
         if (!a.Kontoverwaltung.isEmpty())
             b += absatz(QStringLiteral("Kontoverwaltung: ") + a.Kontoverwaltung, "BA_Normal");
         if (!a.Einwilligungsvorbehalt.isEmpty())
@@ -205,7 +189,7 @@ QString RechnungslegungInhalt(const RechnungslegungAngaben &a, const TRLZahlen &
         b += absatz(QStringLiteral("Ausgaben: ") + z.Ausgaben.textMitEuro(), "BA_Danger");
         b += absatz(QStringLiteral("Rechnerischer Endbestand: ") + z.RechnerischerEndbestand.textMitEuro(), "BA_Sum");
         b += absatz(QStringLiteral("Eingetragener Endbestand: ") + z.EingetragenerEndbestand.textMitEuro(), "BA_Sum");
-        b += absatz(RL_DifferenzBeschriftung(z) + z.Differenz.textMitEuro(), diffStil);
+        b += absatz(akte::differenzBeschriftung(z) + z.Differenz.textMitEuro(), diffStil);
         b += absatz(QStringLiteral("Vermögensübersicht"), "BA_Heading");
     }
     b += absatz(QStringLiteral("Konten: ") + z.Konten.textMitEuro(), "BA_Normal");
@@ -246,7 +230,7 @@ QString RechnungslegungInhalt(const RechnungslegungAngaben &a, const TRLZahlen &
         else
             b += absatz(QStringLiteral("Der im Datensatz eingetragene Endbestand beträgt ")
                             + z.EingetragenerEndbestand.textMitEuro()
-                            + (RL_DifferenzZumVermoegen(z)
+                            + (akte::differenzZumVermoegen(z)
                                    ? QStringLiteral(". Die Differenz zwischen Vermögensbestand und Endbestand beträgt ")
                                    : QStringLiteral(". Die Differenz zum rechnerischen Endbestand beträgt "))
                             + z.Differenz.textMitEuro() + QStringLiteral("."),
@@ -280,7 +264,7 @@ QString RechnungslegungInhalt(const RechnungslegungAngaben &a, const TRLZahlen &
     b += absatz(QStringLiteral("Ort, Datum: ") + QString(46, QLatin1Char('_')), "BA_Normal");
     b += absatz({}, "BA_Normal");
     b += absatz(QStringLiteral("Unterschrift: ") + QString(46, QLatin1Char('_')), "BA_Normal");
-    b += absatz(QStringLiteral("Betreuerin / Betreuer: ") + RL_WertOderStrich(a.BetreuerName), "BA_Normal");
+    b += absatz(QStringLiteral("Betreuerin / Betreuer: ") + wertOderStrich(a.BetreuerName), "BA_Normal");
     if (const QString anschrift = (a.BetreuerStrasse + QStringLiteral(", ") + a.BetreuerPlzOrt).trimmed();
         anschrift != QStringLiteral(","))
         b += absatz(QStringLiteral("Anschrift: ") + (a.BetreuerStrasse.isEmpty() || a.BetreuerPlzOrt.isEmpty()
@@ -288,23 +272,6 @@ QString RechnungslegungInhalt(const RechnungslegungAngaben &a, const TRLZahlen &
                                                         : anschrift),
                     "BA_Normal");
     return b;
-}
-
-void RechnungslegungAusBuchungen(TRLZahlen &z, const akte::Abrechnung &a) {
-    z.Anfangsbestand = a.anfangsbestand;
-    z.Einnahmen = a.einnahmen;
-    z.Ausgaben = a.ausgaben;
-    z.RechnerischerEndbestand = a.endbestand;
-    z.EingetragenerEndbestand = z.RechnerischerEndbestand;
-    z.HatEndbestand = true;
-    z.Konten = a.kontenEnde;
-    z.Bargeld = a.bargeldEnde;
-    z.Vermoegensbestand = a.kontenEnde + a.bargeldEnde + z.Grundstuecke + z.Wertpapiere;
-    z.Differenz = z.Vermoegensbestand - a.endbestand;
-    z.HatDifferenz = true;
-    z.Spaltenform = true;
-    z.HatDaten = true;
-    z.Kontenzeilen.clear();
 }
 
 QString RechnungslegungAnhang(const akte::Abrechnung &a) {
@@ -411,106 +378,82 @@ QString RechnungslegungDateiName(const QString &name, const QString &zeitraum) {
            + QStringLiteral(".odt");
 }
 
-void RechnungslegungErstellen(const std::function<void()> &geschrieben) {
-    if (!DataModule3) {
-        messages().showMessage(QStringLiteral("DataModule3 ist nicht vorhanden."));
-        return;
-    }
-    try {
-        FinanzDokumentBeginnen();
-        Dataset *betreute = BA_FindeCDS(QStringLiteral("cdsBetreute"));
-        Dataset *gericht = BA_FindeCDS(QStringLiteral("cdsAmtsgericht"));
-        Dataset *finanzen = BA_FindeCDS(QStringLiteral("cdsFinanzen"));
-        Dataset *rechLegung = BA_FindeCDS(QStringLiteral("cdsRechLegung"));
-        if (FinanzLeerOderZu(betreute)) {
-            messages().showMessage(QStringLiteral("Kein aktueller Datensatz in cdsBetreute vorhanden."));
-            return;
-        }
-        if (FinanzLeerOderZu(rechLegung)) {
-            messages().showMessage(QStringLiteral("cdsRechLegung ist leer oder nicht geöffnet."));
-            return;
-        }
-        for (Dataset *ds : {betreute, gericht, finanzen, rechLegung})
-            BA_CheckBrowseMode(ds);
-
-        const int betreuteId = RL_Integer(betreute, {QStringLiteral("BetreuteID"), QStringLiteral("ID")});
-        RechnungslegungAngaben a;
-        a.Name = BA_NameZusammen(FinanzFeldText(betreute, {"Vorname", "cdsBetreuteVorname"}),
-                                 FinanzFeldText(betreute, {"Nachname", "cdsBetreuteNachname"}),
-                                 FinanzFeldText(betreute, {"Name", "Betreuter"}));
-        if (a.Name.isEmpty())
-            a.Name = QStringLiteral("Betreute Person");
-        a.Strasse = FinanzFeldText(betreute, {"Strasse", "Straße", "Adresse", "cdsBetreuteStrasse"}).trimmed();
-        a.PlzOrt = BA_ZeilePLZOrt(FinanzFeldText(betreute, {"PLZ", "cdsBetreutePLZ"}), FinanzFeldText(betreute, {"Ort", "cdsBetreuteOrt"}));
-        a.Amtsgericht = FinanzFeldText(gericht, {"Name", "Amtsgericht", "cdsAmtsgerichtName"});
-        a.Aktenzeichen =
-            FinanzFeldText(gericht, {"NZS", "Aktenzeichen", "Geschaeftszeichen", "Geschäftszeichen", "cdsAmtsgerichtNZS"});
-        a.Stichtag = FinanzFeldText(gericht, {"Stichtag", "cdsAmtsgerichtStichtag"});
-        a.BerichtVon = FinanzFeldText(gericht, {"BerichtVon", "Von"});
-        a.BerichtBis = FinanzFeldText(gericht, {"BerichtBis", "Bis"});
-        a.Kreditinstitut = FinanzFeldText(finanzen, {"Kreditinstitut", "Bank", "Bankname"});
-        a.Iban = FinanzFeldText(finanzen, {"IBAN"});
-        a.Kontoverwaltung = FinanzFeldText(finanzen, {"KontoVerwaltung", "KtoVerwaltung", "Kontoverwaltung"});
+RechnungslegungAngaben RechnungslegungWerte(const akte::Briefkopf &kopf, const akte::Bestand &akte, int betreuteId) {
+    const akte::Betreuter &p = kopf.betreute;
+    const akte::Gerichtsakte &g = kopf.gericht;
+    RechnungslegungAngaben a;
+    a.Name = BA_NameZusammen(p.vorname.trimmed(), p.nachname.trimmed(), {});
+    if (a.Name.isEmpty())
+        a.Name = QStringLiteral("Betreute Person");
+    a.Strasse = p.strasse.trimmed();
+    a.PlzOrt = BA_ZeilePLZOrt(p.plz.trimmed(), p.ort.trimmed());
+    a.Amtsgericht = g.name.trimmed();
+    a.Aktenzeichen = g.nzs.trimmed();
+    a.Stichtag = tag(g.stichtag);
+    a.BerichtVon = tag(g.berichtVon);
+    a.BerichtBis = tag(g.berichtBis);
+    // The ward's own finance record; one naming no ward belongs to none.
+    for (const akte::Finanzangaben &f : akte.finanzen) {
+        if (f.betreuteId != betreuteId)
+            continue;
+        a.Kreditinstitut = f.bank.trimmed();
+        a.Kontoverwaltung = f.kontoverwaltung.trimmed();
         // Records chosen from the old drop-down hold its misspelt wording; the court reads it mended.
         if (a.Kontoverwaltung == QStringLiteral("Der Konto ist ein Sparkonto mit Speervermerk."))
             a.Kontoverwaltung = QStringLiteral("Das Konto ist ein Sparkonto mit Sperrvermerk.");
-        a.Einwilligungsvorbehalt = FinanzFeldText(finanzen, {"EinwilligungsVorbehalt", "EinwVorbehalt", "Einwilligungsvorbehalt"});
-        Dataset *betreuer = BA_FindeCDS(QStringLiteral("cdsUserDat"));
-        if (!FinanzLeerOderZu(betreuer)) {
-            a.BetreuerName = BA_NameZusammen(FinanzFeldText(betreuer, {"Vorname"}), FinanzFeldText(betreuer, {"Nachname"}), {});
-            a.BetreuerStrasse = FinanzFeldText(betreuer, {"Strasse", "Straße"}).trimmed();
-            a.BetreuerPlzOrt = BA_ZeilePLZOrt(FinanzFeldText(betreuer, {"PLZ"}), FinanzFeldText(betreuer, {"Ort"}));
-        }
-
-        TRLZahlen zahlen;
-        RL_SammleRechLegung(rechLegung, betreuteId, zahlen, FinanzLeerOderZu(gericht) ? 0 : RL_Berichtsjahr(gericht));
-        const akte::KontenSumme konten = KontenSummeFuerBetreute(betreuteId);
-        const QDate von = FinanzLeerOderZu(gericht) ? QDate() : datumAus(gericht, "BerichtVon");
-        const QDate bis = FinanzLeerOderZu(gericht) ? QDate() : datumAus(gericht, "BerichtBis");
-        RL_KontenUebernehmen(zahlen, konten.summe,
-                             RechnungslegungKontenzeilen(KontenLesen(*DataModule3, betreuteId), betreuteId, bis)
-                                 .join(QLatin1Char('\n')));
-
-        // The ledger is the source once the guardian keeps it (bookings put on accounts)
-        // and it covers the court's period completely; older data keep their typed figures.
-        std::optional<akte::Abrechnung> buchungen;
-        QString hinweise;
-        if (von.isValid() && bis.isValid() && von <= bis) {
-            akte::Abrechnung ab = AbrechnungAusBuchungen(*DataModule3, betreuteId, von, bis, BelegGrenze());
-            if (ab.zugeordnetImZeitraum > 0 && ab.vollstaendig()) {
-                RechnungslegungAusBuchungen(zahlen, ab);
-                buchungen = std::move(ab);
-            } else if (ab.zugeordnetImZeitraum > 0 || !ab.ohneKonto.isEmpty()) {
-                hinweise += QStringLiteral("\n\nDie Buchungen wurden nicht verwendet, weil nicht jede Buchung des "
-                                           "Zeitraums einem Konto zugeordnet ist und ein gültiges Datum hat; "
-                                           "die Rechnungslegung zeigt die eingetragenen Zahlen.");
-            }
-        }
-
-        const QDate heute = clockToday();
-        const QString zeitraum = RechnungslegungZeitraum(a.BerichtVon, a.BerichtBis, zahlen.Jahre, heute);
-        const QString body = RechnungslegungInhalt(a, zahlen, zeitraum, heute, buchungen ? &*buchungen : nullptr);
-        if (const QString hinweis = RechnungslegungBewertung(zahlen, buchungen ? &*buchungen : nullptr).Hinweis;
-            !hinweis.isEmpty())
-            hinweise += QStringLiteral("\n\nHinweis: ") + hinweis;
-        if (buchungen)
-            for (const QString &offen : RechnungslegungUnstimmigkeiten(*buchungen))
-                hinweise += QStringLiteral("\n\nHinweis: ") + offen;
-
-        const QString pfad = OdtZielErfragen(QStringLiteral("Rechnungslegung als ODT speichern"),
-                                             RechnungslegungDateiName(a.Name, zeitraum));
-        if (pfad.isEmpty())
-            return;
-        OdtDokumentSchreiben(pfad, body);
-        BA_OpenOdt(pfad);
-        // The final message waits for the PDF; the window stays usable meanwhile.
-        const QString text = QStringLiteral("Die Rechnungslegung wurde erstellt:\n") + pfad + hinweise;
-        PdfBeilegen(pfad, [text, geschrieben](const QString &zusatz) {
-            messages().showMessage(text + zusatz);
-            if (geschrieben)
-                geschrieben();
-        });
-    } catch (const std::exception &e) {
-        messages().showMessage(QStringLiteral("Fehler beim Erstellen der Rechnungslegung:\n") + failureText(e));
+        if (f.einwilligungsvorbehalt)
+            a.Einwilligungsvorbehalt = *f.einwilligungsvorbehalt ? QStringLiteral("ja") : QStringLiteral("nein");
+        break;
     }
+    const akte::Betreuerangaben &b = kopf.betreuer;
+    a.BetreuerName = BA_NameZusammen(b.vorname.trimmed(), b.nachname.trimmed(), {});
+    a.BetreuerStrasse = b.strasse.trimmed();
+    a.BetreuerPlzOrt = BA_ZeilePLZOrt(b.plz.trimmed(), b.ort.trimmed());
+    return a;
+}
+
+RechnungslegungErgebnis RechnungslegungAufbereiten(const RechnungslegungDaten &d, int betreuteId, const QDate &heute) {
+    RechnungslegungErgebnis e;
+    if (betreuteId <= 0) {
+        e.hindernis = QStringLiteral("Kein aktueller Datensatz in cdsBetreute vorhanden.");
+        return e;
+    }
+    if (d.akte.rechnungsjahre.isEmpty()) {
+        e.hindernis = QStringLiteral("cdsRechLegung ist leer oder nicht geöffnet.");
+        return e;
+    }
+    const RechnungslegungAngaben a = RechnungslegungWerte(d.kopf, d.akte, betreuteId);
+    const QDate bis = d.kopf.gericht.berichtBis;
+    akte::Rechnungszahlen zahlen;
+    akte::rechnungszahlenAusJahren(zahlen, d.akte.rechnungsjahre, bis.isValid() ? bis.year() : 0);
+    akte::kontenUebernehmen(zahlen, d.kontenSumme,
+                            RechnungslegungKontenzeilen(d.akte.konten, betreuteId, bis).join(QLatin1Char('\n')));
+
+    // The ledger is the source once the guardian keeps it (bookings put on accounts)
+    // and it covers the court's period completely; older data keep their typed figures.
+    const akte::Abrechnung *buchungen = nullptr;
+    if (d.buchungen) {
+        if (d.buchungen->zugeordnetImZeitraum > 0 && d.buchungen->vollstaendig()) {
+            akte::rechnungszahlenAusAbrechnung(zahlen, *d.buchungen);
+            buchungen = &*d.buchungen;
+        } else if (d.buchungen->zugeordnetImZeitraum > 0 || !d.buchungen->ohneKonto.isEmpty()) {
+            e.hinweise += QStringLiteral("\n\nDie Buchungen wurden nicht verwendet, weil nicht jede Buchung des "
+                                         "Zeitraums einem Konto zugeordnet ist und ein gültiges Datum hat; "
+                                         "die Rechnungslegung zeigt die eingetragenen Zahlen.");
+        }
+    }
+
+    const QString zeitraum = RechnungslegungZeitraum(a.BerichtVon, a.BerichtBis, zahlen.Jahre, heute);
+    e.inhalt = brief::berichtInhalt(RechnungslegungInhalt(a, zahlen, zeitraum, heute, buchungen));
+    if (const QString hinweis = RechnungslegungBewertung(zahlen, buchungen).Hinweis; !hinweis.isEmpty())
+        e.hinweise += QStringLiteral("\n\nHinweis: ") + hinweis;
+    if (buchungen)
+        for (const QString &offen : RechnungslegungUnstimmigkeiten(*buchungen))
+            e.hinweise += QStringLiteral("\n\nHinweis: ") + offen;
+    e.dateiName = RechnungslegungDateiName(a.Name, zeitraum);
+    return e;
+}
+
+void RechnungslegungSchreiben(const RechnungslegungErgebnis &ergebnis, const QString &ziel) {
+    brief::schreiben(brief::Form::Brief, ziel, ergebnis.inhalt);
 }

@@ -1,19 +1,12 @@
 #include "kontoselbstverwaltung.h"
 
-#include "dokumentziel.h"
-
-#include "dataset/dataset.h"
 #include "documents/berichtbauer.h"
+#include "documents/briefsatz.h"
 #include "documents/dateiname.h"
-#include "documents/office.h"
-#include "documents/pdfexport.h"
-#include "platform/clock.h"
-#include "protect/protect.h"
-#include "store/betreutesync.h"
-#include "store/datamodule.h"
-#include "dienste/services.h"
 
 namespace {
+
+QString tag(const QDate &d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
 
 QString absatz(const QString &text, const char *stil) { return BA_OdtAbsatz(text, QLatin1String(stil)); }
 
@@ -97,59 +90,35 @@ QString SelbstverwaltungDateiName(const SelbstverwaltungAngaben &a) {
            + QStringLiteral(".odt");
 }
 
-void KontoSelbstverwaltungErstellen() {
-    if (!DataModule3) {
-        messages().showMessage(QStringLiteral("DataModule3 ist nicht vorhanden."));
-        return;
-    }
-    try {
-        FinanzDokumentBeginnen();
-        Dataset *betreute = BA_FindeCDS(QStringLiteral("cdsBetreute"));
-        Dataset *gericht = BA_FindeCDS(QStringLiteral("cdsAmtsgericht"));
-        if (FinanzLeerOderZu(betreute)) {
-            messages().showMessage(QStringLiteral("Kein aktueller Datensatz in cdsBetreute vorhanden."));
-            return;
-        }
-        if (FinanzLeerOderZu(gericht)) {
-            messages().showMessage(QStringLiteral("Kein aktueller Datensatz in cdsAmtsgericht vorhanden."));
-            return;
-        }
-        BA_CheckBrowseMode(betreute);
-        BA_CheckBrowseMode(gericht);
+SelbstverwaltungAngaben SelbstverwaltungWerte(const akte::Briefkopf &kopf) {
+    const akte::Betreuter &p = kopf.betreute;
+    const akte::Gerichtsakte &g = kopf.gericht;
+    SelbstverwaltungAngaben a;
+    a.Name = BA_NameZusammen(p.vorname.trimmed(), p.nachname.trimmed(), {});
+    if (a.Name.isEmpty())
+        a.Name = QStringLiteral("betreute Person");
+    a.Geburtsdatum = tag(p.geburtstag);
+    a.Amtsgericht = g.name.trimmed();
+    if (a.Amtsgericht.isEmpty())
+        a.Amtsgericht = QStringLiteral("Amtsgericht");
+    a.Strasse = g.strasse.trimmed();
+    a.Plz = g.plz.trimmed();
+    a.Ort = g.ort.trimmed();
+    a.Aktenzeichen = g.nzs.trimmed();
+    a.BerichtVon = tag(g.berichtVon);
+    a.BerichtBis = tag(g.berichtBis);
+    return a;
+}
 
-        SelbstverwaltungAngaben a;
-        a.Name = BA_NameZusammen(FinanzFeldText(betreute, {"Vorname", "cdsBetreuteVorname"}),
-                                 FinanzFeldText(betreute, {"Nachname", "cdsBetreuteNachname"}),
-                                 FinanzFeldText(betreute, {"Name", "Betreuter", "BetreutePerson"}));
-        if (a.Name.isEmpty())
-            a.Name = QStringLiteral("betreute Person");
-        a.Geburtsdatum =
-            FinanzFeldText(betreute, {"Geburtstag", "Geburtsdatum", "Geboren", "GeborenAm", "cdsBetreuteGeburtstag"});
-        a.Amtsgericht = FinanzFeldText(gericht, {"Name", "Amtsgericht", "AmtsgerichtName", "cdsAmtsgerichtName"});
-        if (a.Amtsgericht.isEmpty())
-            a.Amtsgericht = QStringLiteral("Amtsgericht");
-        a.Strasse = FinanzFeldText(gericht, {"Strasse", "Straße", "Adresse", "Anschrift", "cdsAmtsgerichtStrasse"});
-        a.Plz = FinanzFeldText(gericht, {"PLZ", "AmtsgerichtPLZ", "cdsAmtsgerichtPLZ"});
-        a.Ort = FinanzFeldText(gericht, {"Ort", "AmtsgerichtOrt", "cdsAmtsgerichtOrt"});
-        a.Aktenzeichen = FinanzFeldText(gericht, {"NZS", "Aktenzeichen", "Geschaeftszeichen", "Geschäftszeichen",
-                                        "Geschaeftsnummer", "Geschäftsnummer", "cdsAmtsgerichtNZS"});
-        a.BerichtVon = FinanzFeldText(gericht, {"BerichtVon", "BZvon", "BZVon", "ZeitraumVon", "Von", "cdsAmtsgerichtBerichtVon"});
-        a.BerichtBis = FinanzFeldText(gericht, {"BerichtBis", "BZbis", "BZBis", "ZeitraumBis", "Bis", "cdsAmtsgerichtBerichtBis"});
+QString SelbstverwaltungHindernis(const akte::Briefkopf &kopf, int betreuteId) {
+    if (betreuteId <= 0)
+        return QStringLiteral("Kein aktueller Datensatz in cdsBetreute vorhanden.");
+    if (kopf.gericht.betreuteId != betreuteId)
+        return QStringLiteral("Kein aktueller Datensatz in cdsAmtsgericht vorhanden.");
+    return {};
+}
 
-        const QString body = SelbstverwaltungInhalt(a, clockToday());
-        const QString pfad = OdtZielErfragen(QStringLiteral("Erklärung zur Konto-Selbstverwaltung speichern"),
-                                             SelbstverwaltungDateiName(a));
-        if (pfad.isEmpty())
-            return;
-        OdtDokumentSchreiben(pfad, body);
-        const QString text =
-            BA_OpenOdt(pfad)
-                ? QStringLiteral("Die Erklärung zur Konto-Selbstverwaltung wurde als LibreOffice-ODT erstellt und geöffnet:\n\n")
-                      + pfad
-                : QStringLiteral("Die ODT-Datei wurde erstellt, konnte aber nicht automatisch geöffnet werden:\n\n") + pfad;
-        // The final message waits for the PDF; the window stays usable meanwhile.
-        PdfBeilegen(pfad, [text](const QString &zusatz) { messages().showMessage(text + zusatz); });
-    } catch (const std::exception &e) {
-        messages().showMessage(QStringLiteral("Fehler beim Erstellen der Konto-Selbstverwaltung:\n\n") + failureText(e));
-    }
+void SelbstverwaltungSchreiben(const akte::Briefkopf &kopf, const QString &ziel, const QDate &heute) {
+    brief::schreiben(brief::Form::Brief, ziel,
+                     brief::berichtInhalt(SelbstverwaltungInhalt(SelbstverwaltungWerte(kopf), heute)));
 }
