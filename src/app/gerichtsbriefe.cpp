@@ -73,7 +73,7 @@ void AnfangsberichtErstellen(TDataModule3 &modul, const std::function<void()> &g
     berichtErstellen(
         QStringLiteral("Der Anfangsbericht"),
         [&modul] {
-            const int id = aktuelleBetreuteId(modul);
+            const int id = AktuelleBetreuteIdImFenster();
             const QDate heute = clockToday();
             const akte::Anfangsbericht a = AnfangsberichtLesen(modul, id, heute);
             // The ward's folder is made for a report written only.
@@ -88,7 +88,7 @@ void JahresberichtErstellen(TDataModule3 &modul, const std::function<void()> &ge
     berichtErstellen(
         QStringLiteral("Der Jahresbericht"),
         [&modul] {
-            const int id = aktuelleBetreuteId(modul);
+            const int id = AktuelleBetreuteIdImFenster();
             const akte::Jahresbericht j = JahresberichtLesen(modul, id);
             if (!j.fehlt.isEmpty())
                 return GerichtsberichtErgebnis{j.fehlt, {}};
