@@ -4,6 +4,7 @@
 // appointment, and the yearly report for the court's reporting period. The closing
 // report takes the same pieces (berichtsGrundlage, kontakteImZeitraum).
 #include "kontakte.h"
+#include "leistungsrecht.h"
 #include "vermoegen.h"
 
 #include <QDate>
@@ -89,6 +90,7 @@ struct Jahresbericht {
     QDate von, bis;
     QVector<Kontakt> kontakte; // of the period, by time
     QVector<KontaktAnzahl> jeArt;
+    LeistungenImBericht leistungen; // the benefits of the period and the objections
 };
 Jahresbericht jahresberichtSammeln(const Bestand &b, const QVector<Kontakt> &kontakte, int betreuteId);
 

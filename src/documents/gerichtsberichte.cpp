@@ -233,6 +233,43 @@ QString anfangsberichtKoerper(const AP_Werte &w, const akte::Anfangsbericht &b, 
     return a.text();
 }
 
+// The benefits the ward received in the period and the objections against decisions, as
+// the benefits tab records them; nothing when none is recorded.
+void leistungenAbsatz(Absaetze &a, const akte::LeistungenImBericht &l) {
+    const auto traeger = [](const QString &name, const QString &az) {
+        return az.isEmpty() ? name : QStringLiteral("%1 (Az. %2)").arg(name, az);
+    };
+    if (!l.leistungen.isEmpty()) {
+        a.zeile(QStringLiteral("Bezogene Leistungen im Berichtszeitraum:"));
+        for (const akte::BezogeneLeistung &b : l.leistungen) {
+            QStringList teile{traeger(b.traeger, b.aktenzeichen)};
+            if (!b.gegenstand.isEmpty())
+                teile << b.gegenstand;
+            if (!b.jeMonat.istNull())
+                teile << QStringLiteral("%1 monatlich").arg(b.jeMonat.textMitEuro());
+            if (b.von.isValid() || b.bis.isValid())
+                teile << QStringLiteral("Zeitraum %1 bis %2")
+                             .arg(b.von.isValid() ? datumText(b.von) : QStringLiteral("…"),
+                                  b.bis.isValid() ? datumText(b.bis) : QStringLiteral("…"));
+            if (b.bescheidVom.isValid())
+                teile << QStringLiteral("Bescheid vom %1").arg(datumText(b.bescheidVom));
+            a.zeile(QStringLiteral("– ") + teile.join(QStringLiteral(", ")));
+        }
+    }
+    if (!l.widersprueche.isEmpty()) {
+        a.zeile(QStringLiteral("Widersprüche im Berichtszeitraum:"));
+        for (const akte::WiderspruchImZeitraum &w : l.widersprueche) {
+            QString z = QStringLiteral("– ") + traeger(w.traeger, w.aktenzeichen);
+            if (w.bescheidVom.isValid())
+                z += QStringLiteral(", Bescheid vom %1").arg(datumText(w.bescheidVom));
+            if (!w.gegenstand.isEmpty())
+                z += QStringLiteral(" (%1)").arg(w.gegenstand);
+            z += QStringLiteral(": ") + akte::bescheidStatusTexte().value(int(w.status));
+            a.zeile(z);
+        }
+    }
+}
+
 QString jahresberichtKoerper(const AP_Werte &w, const akte::Jahresbericht &j, const QDate &datum) {
     Absaetze a;
     const akte::BerichtsGrundlage &g = j.grundlage;
@@ -249,6 +286,7 @@ QString jahresberichtKoerper(const AP_Werte &w, const akte::Jahresbericht &j, co
 
     a.abschnitt(QStringLiteral("2. Stand der Ziele, durchgeführte und geplante Maßnahmen"));
     a.notizOderLuecke(QStringLiteral("Finanzen"), g.notiz.finanzen, QStringLiteral("Maßnahmen der Vermögenssorge"));
+    leistungenAbsatz(a, j.leistungen);
     a.notizOderLuecke(QStringLiteral("Sonstiges"), g.notiz.sonstiges,
                       QStringLiteral("erreichte Ziele, durchgeführte und geplante Maßnahmen"));
     a.zeile(QStringLiteral("Maßnahmen gegen den Willen der betreuten Person: ")

@@ -1,4 +1,5 @@
 #include "kontaktdaten.h"
+#include "leistungen.h"
 
 #include "aktenlesen.h"
 #include "datafiles.h"
@@ -124,5 +125,9 @@ akte::Anfangsbericht AnfangsberichtLesen(const TDataModule3 &modul, int betreute
 }
 
 akte::Jahresbericht JahresberichtLesen(const TDataModule3 &modul, int betreuteId) {
-    return akte::jahresberichtSammeln(AkteLesen(modul, betreuteId), KontakteLesen(modul, betreuteId), betreuteId);
+    akte::Jahresbericht j =
+        akte::jahresberichtSammeln(AkteLesen(modul, betreuteId), KontakteLesen(modul, betreuteId), betreuteId);
+    if (j.fehlt.isEmpty())
+        j.leistungen = LeistungenFuerBerichtLesen(modul, betreuteId, j.von, j.bis);
+    return j;
 }

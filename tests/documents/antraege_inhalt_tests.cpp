@@ -11,6 +11,8 @@
 #include "documents/rechnungslegung.h"
 #include "store/abrechnungsdaten.h"
 #include "store/aktenlesen.h"
+#include "store/leistungen.h"
+#include "store/kontaktdaten.h"
 #include "store/buchungsbuch.h"
 
 namespace {
@@ -85,6 +87,43 @@ TEST_F(BriefInhalt, Gerichtsberichte) {
         ASSERT_EQ(e.fehlt, QStringList());
         vergleiche(e.pfad, golden);
     }
+}
+
+// The yearly report names the benefits of its period and the objections raised, as the
+// benefits tab records them; another ward's decision is not its business.
+TEST_F(BriefInhalt, JahresberichtNenntLeistungenUndWidersprueche) {
+    berichtsFakten();
+    const akte::Jahresbericht ohne = JahresberichtLesen(m(), 7);
+    ASSERT_EQ(ohne.fehlt, QStringList());
+    const QDate tag = ohne.von.addDays(20);
+    setzeSaetze(LeistungstraegerDataset(m()),
+                {{{"TraegerID", 1}, {"BetreuteID", 7}, {"Art", "Rentenversicherung"}, {"Name", "DRV Bund"},
+                  {"Aktenzeichen", "12 345678 A 123"}},
+                 {{"TraegerID", 2}, {"BetreuteID", 7}, {"Art", "Sozialamt"}, {"Name", "Stadt Köln <Sozialamt>"},
+                  {"Aktenzeichen", "50-123"}},
+                 {{"TraegerID", 3}, {"BetreuteID", 9}, {"Art", "Jobcenter"}, {"Name", "Jobcenter Fremd"}}});
+    setzeSaetze(BescheideDataset(m()),
+                {{{"BescheidID", 1}, {"BetreuteID", 7}, {"TraegerID", 1}, {"Datum", tag}, {"Gegenstand", "Altersrente"},
+                  {"BetragMonat", 1234.56}, {"ZeitraumVon", ohne.von}, {"Status", "angenommen"}},
+                 {{"BescheidID", 2}, {"BetreuteID", 7}, {"TraegerID", 2}, {"Datum", tag}, {"Gegenstand", "Grundsicherung"},
+                  {"BetragMonat", 100.0}, {"ZeitraumVon", ohne.von}, {"ZeitraumBis", ohne.bis},
+                  {"Status", "Widerspruch eingelegt"}},
+                 {{"BescheidID", 3}, {"BetreuteID", 9}, {"TraegerID", 3}, {"Datum", tag}, {"Gegenstand", "Bürgergeld"},
+                  {"BetragMonat", 500.0}, {"Status", "offen"}}});
+    const GerichtsberichtErgebnis e = JahresberichtSchreiben(BriefkopfLesen(m(), 7), JahresberichtLesen(m(), 7), basis,
+                                                             clockToday());
+    ASSERT_EQ(e.fehlt, QStringList());
+    const QString text = QString::fromUtf8(ZipReader(e.pfad).read("content.xml"));
+    const QString datum = tag.toString("dd.MM.yyyy");
+    EXPECT_TRUE(text.contains("Bezogene Leistungen im Berichtszeitraum:"));
+    EXPECT_TRUE(text.contains("– DRV Bund (Az. 12 345678 A 123), Altersrente, 1.234,56 € monatlich, Zeitraum "
+                              + ohne.von.toString("dd.MM.yyyy") + " bis …, Bescheid vom " + datum))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("– Stadt Köln &lt;Sozialamt&gt; (Az. 50-123), Bescheid vom " + datum
+                              + " (Grundsicherung): Widerspruch eingelegt"))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains("Fremd"));
+    EXPECT_FALSE(text.contains("Bürgergeld"));
 }
 
 namespace {
