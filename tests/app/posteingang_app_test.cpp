@@ -237,13 +237,22 @@ TEST_F(PostFolgenFenster, DeadlineFromTheLetter) {
               "");
     EXPECT_EQ(msgs.texts(), QStringList{"Frist „Rentenbescheid, Eingang 02.05.2026“ bis 16.05.2026 in die Fristenliste "
                                         "eingetragen."});
+    // Another deadline of the same day stays beside it.
+    EXPECT_EQ(befehl("ButtonPostFrist", "PostFristDialog",
+                     [&](QDialog *d) {
+                         tippe(d->findChild<QLineEdit *>("EditFristNotiz"), "Unterlagen nachreichen");
+                         tippe(d->findChild<QLineEdit *>("EditFristFaellig"), "16.05.2026");
+                     }),
+              "");
 
     neuLaden();
     QStringList gefunden;
     for (const FristEintrag &e : AlleFristen(QDate(2026, 5, 4)))
         if (e.betreuteId == betreute && e.art == FristArt::Post)
             gefunden << e.faellig.toString("dd.MM.yyyy") + " " + e.artText + " " + e.notiz;
-    EXPECT_EQ(gefunden, QStringList{"16.05.2026 Frist aus dem Posteingang Rentenbescheid, Eingang 02.05.2026"});
+    gefunden.sort();
+    EXPECT_EQ(gefunden, (QStringList{"16.05.2026 Frist aus dem Posteingang Rentenbescheid, Eingang 02.05.2026",
+                                     "16.05.2026 Frist aus dem Posteingang Unterlagen nachreichen"}));
 }
 
 TEST_F(PostFolgenFenster, DecisionOfThePayerFromTheLetter) {
