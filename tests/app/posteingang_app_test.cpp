@@ -305,6 +305,16 @@ TEST_F(PostFolgenFenster, DecisionOfThePayerFromTheLetter) {
     const PostEintrag brief = PostZumBescheid(*modul, bescheide[0].id);
     EXPECT_EQ(brief.betreff, "Rentenbescheid");
     EXPECT_TRUE(QFileInfo::exists(DataDir() + PostDatei(brief)));
+    // The benefits tab opens the letter of the decision.
+    form = new TForm4;
+    form->show();
+    modul->cdsBetreute->locate("BetreuteID", betreute);
+    auto *oeffnen = form->findChild<QPushButton *>("ButtonBescheidBrief");
+    ASSERT_NE(oeffnen, nullptr);
+    ASSERT_TRUE(oeffnen->isEnabled());
+    oeffnen->click();
+    ASSERT_EQ(shell.starts.size(), 1);
+    EXPECT_EQ(QDir::cleanPath(shell.starts[0].target), QDir::cleanPath(DataDir() + PostDatei(brief)));
     // The objection runs from the day the letter came: a month after Sat 02.05.2026.
     QStringList fristen;
     for (const FristTermin &t : LeistungsFristen(*modul, betreute, QString(), 8))
