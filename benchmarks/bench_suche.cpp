@@ -2,6 +2,8 @@
 // letters; building the index from scratch, answering a search, and the text
 // recognition of one scanned page (rows for ./bench).
 #include "basis/apperror.h"
+#include "basis/zipfile.h"
+#include "documents/dokumentablage.h"
 #include "documents/texterkennung.h"
 #include "store/store.h"
 #include "suche/suchindex.h"
@@ -10,6 +12,7 @@
 #include "datensaetze.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -32,6 +35,26 @@ QString brief(int n) {
     for (int i = 0; t.size() < 1800; ++i)
         t += woerter[(n * 7 + i * 13) % woerter.size()] + (i % 9 == 8 ? QStringLiteral(". ") : QStringLiteral(" "));
     return t + QStringLiteral(" Aktenzeichen %1. Mit freundlichen Grüßen").arg(n);
+}
+
+// One written report per ward in its folder below `ablage`, as the program files it.
+void berichteSchreiben(const QString &ablage) {
+    for (int i = 1; i <= 1000; ++i) {
+        const QString ordner = ablage + QLatin1Char('/')
+                               + BetreutenOrdnerName(QStringLiteral("Nachname%1").arg(i), QStringLiteral("Vorname%1").arg(i), i);
+        QDir().mkpath(ordner);
+        ZipWriter odt(ordner + QStringLiteral("/Jahresbericht_2026.odt"));
+        odt.addText(QStringLiteral("mimetype"), QStringLiteral("application/vnd.oasis.opendocument.text"), ZipMethod::Stored);
+        odt.addText(QStringLiteral("content.xml"),
+                    QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+                                   "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                                   "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
+                                   "<office:text><text:p>%1</text:p></office:text></office:body>"
+                                   "</office:document-content>")
+                        .arg(brief(i)),
+                    ZipMethod::Deflated);
+        odt.close();
+    }
 }
 
 double ocrEinerSeite(const QString &scan) {
@@ -62,7 +85,7 @@ void benchSuche(int laeufe) {
         throw AppError(QStringLiteral("Kein temporärer Ordner: %1").arg(programm.errorString()));
     setProgrammOrdnerForTesting(programm.path());
     const QString daten = programm.path() + QStringLiteral("/DATA/");
-    double aufbau = 0, suche = 0, abgleich = 0;
+    double aufbau = 0, suche = 0, abgleich = 0, mitDokumenten = 0, standDokumente = 0;
     int treffer = 0;
     {
         TDataModule3 modul;
@@ -101,6 +124,14 @@ void benchSuche(int laeufe) {
             for (const QString &a : anfragen)
                 s.push_back(bench::timeMs([&] { treffer = int(Suchen(index, modul, a, alle).size()); }));
         suche = bench::median(s);
+        // The same with one written report per ward in the documents folder.
+        const QString ablage = programm.path() + QStringLiteral("/Dokumente");
+        berichteSchreiben(ablage);
+        mitDokumenten = bench::timeMs([&] { index.abgleichen(SuchbareStellen(modul, ablage)); });
+        std::vector<double> st;
+        for (int l = 0; l < laeufe; ++l)
+            st.push_back(bench::timeMs([&] { (void)SuchDatenStand(modul, ablage); }));
+        standDokumente = bench::median(st);
     }
     setProgrammOrdnerForTesting({});
     const double ocr = ocrEinerSeite(QStringLiteral(KURAVIO_QUELLORDNER "/tests/data/post/rentenbescheid_scan.png"));
@@ -108,6 +139,10 @@ void benchSuche(int laeufe) {
     bench::row("Messung", "Wert", "Ziel");
     bench::row("Suchindex neu aufbauen", bench::fmtMs(aufbau), "< 60 s", bench::verdict(aufbau < 60000));
     bench::row("Suchindex abgleichen, unverändert (beim Betreten des Suchfelds)", bench::fmtMs(abgleich));
+    bench::row("Suchindex neu aufbauen, dazu 1.000 geschriebene Berichte (ODT)", bench::fmtMs(mitDokumenten), "< 60 s",
+               bench::verdict(mitDokumenten < 60000));
+    bench::row("Stand von Daten und 1.000 Dokumenten prüfen (beim Betreten des Suchfelds, Median)",
+               bench::fmtMs(standDokumente));
     bench::row(QStringLiteral("Suche (Median, %1 Anfragen je Lauf)").arg(4), bench::fmtMs(suche), "< 50 ms",
                bench::verdict(suche < 50));
     if (ocr < 0)

@@ -32,6 +32,8 @@ const FristRegel kRegeln[] = {
     {FristArt::Empfangsbekenntnis, "Empfangsbekenntnis", "Empfangsbekenntnis abgeben",
      "ZPO § 173 Abs. 3 i. V. m. FamFG § 15 Abs. 2", 0},
     {FristArt::Beschwerdefrist, "Beschwerdefrist", "Beschwerdefrist", "FamFG §§ 63, 16 Abs. 2", 0},
+    // Set by the sender of a letter: the letter itself is its source.
+    {FristArt::Post, "Posteingang", "Frist aus dem Posteingang", "laut Schreiben", 0},
 };
 
 // An open claim warns this many months after it arose (when it lapses is the fee

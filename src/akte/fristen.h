@@ -29,6 +29,7 @@ enum class FristArt {
     // From a court's message, entered, never computed:
     Empfangsbekenntnis, // the electronic acknowledgement of receipt the court asks for
     Beschwerdefrist,    // the appeal deadline of a decision, as the guardian confirmed it
+    Post,               // a deadline a letter of the post sets, its date as the guardian read it
 };
 
 // One derived deadline.

@@ -9,7 +9,9 @@
 #include "dienste/filedialogs.h"
 #include "dienste/services.h"
 #include "store/datamodule.h"
+#include "store/datafiles.h"
 #include "store/leistungen.h"
+#include "store/posteingang.h"
 #include "store/spalten.h"
 #include "store/verguetungsdaten.h"
 #include "tabseite.h"
@@ -18,6 +20,7 @@
 #include "ui/dbnavigator.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -331,6 +334,21 @@ void LeistungenTabAnhaengen(QTabWidget *tabs) {
     fristen->setWordWrap(true);
     fristen->setTextInteractionFlags(Qt::TextSelectableByMouse);
     bv->addWidget(fristen);
+    // A decision recorded from a letter of the post: the letter itself.
+    auto *brief = new QPushButton(QStringLiteral("Brief des Bescheids öffnen"));
+    brief->setObjectName(QStringLiteral("ButtonBescheidBrief"));
+    bv->addWidget(brief, 0, Qt::AlignLeft);
+    const auto briefDesBescheids = [bescheide]() -> PostEintrag {
+        const Dataset *ds = bescheide ? bescheide->dataSet() : nullptr;
+        if (!DataModule3 || !ds || !ds->isActive() || ds->isEmpty())
+            return {};
+        return PostZumBescheid(*DataModule3, ds->fieldByName(QStringLiteral("BescheidID"))->asInteger());
+    };
+    QObject::connect(brief, &QPushButton::clicked, brief, [briefDesBescheids] {
+        const PostEintrag p = briefDesBescheids();
+        if (p.id > 0 && !shell().openFile(QDir(DataDir()).filePath(PostDatei(p))))
+            messages().showMessage(QStringLiteral("Der Brief „%1“ konnte nicht geöffnet werden.").arg(p.betreff));
+    });
     v->addWidget(bg, 1);
     DataSource *angaben = quelle("dsLeistungsangaben");
     QLabel *zuzahlungen = nullptr;
@@ -349,8 +367,9 @@ void LeistungenTabAnhaengen(QTabWidget *tabs) {
         }
         ds->fieldByName(QStringLiteral("TraegerID"))->setValue(wahl->itemData(i).toInt());
     });
-    const auto aktualisieren = [tabs, wahl, bescheide, fristen, angaben, zuzahlungen] {
+    const auto aktualisieren = [tabs, wahl, bescheide, fristen, angaben, zuzahlungen, brief, briefDesBescheids] {
         traegerWahlFuellen(wahl, bescheide);
+        brief->setEnabled(briefDesBescheids().id > 0);
         if (bescheide && bescheide->dataSet() && bescheide->dataSet()->state() == DatasetState::Browse) {
             fristenZeigen(fristen);
             LeistungsfristenImUeberblickZeigen(

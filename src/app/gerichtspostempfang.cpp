@@ -1,5 +1,6 @@
 #include "gerichtspostempfang.h"
 #include "gerichtspostdialog.h"
+#include "postfolgen.h"
 
 #include "akte/feiertage.h"
 #include "akte/fristberechnung.h"
@@ -211,6 +212,7 @@ void schriftverkehrZeigen(QTableWidget *t) {
         QDate tag;
         QString richtung, gericht, aktenzeichen, dokument, datei;
         int gesendetId = 0; // a message sent: its record
+        int postId = 0;     // a letter of the post: its record
     };
     QList<Zeile> zeilen;
     for (const GerichtspostEmpfang &e : GerichtspostEmpfangDesBetreuten(*DataModule3, id))
@@ -225,8 +227,9 @@ void schriftverkehrZeigen(QTableWidget *t) {
                        e.gericht, e.aktenzeichen, e.dokumente.join(QStringLiteral(", ")), e.ordner, e.id});
     // The incoming post: the searchable PDF/A once its text is recognised, else the scan.
     for (const PostEintrag &p : PostDesBetreuten(*DataModule3, id)) {
-        const QString datei = p.durchsuchbar.isEmpty() ? p.original : p.durchsuchbar;
-        zeilen.append({p.eingang, QStringLiteral("Posteingang"), p.absender, p.betreff, QFileInfo(datei).fileName(), datei});
+        const QString datei = PostDatei(p);
+        zeilen.append({p.eingang, QStringLiteral("Posteingang"), p.absender, p.betreff, QFileInfo(datei).fileName(),
+                       datei, 0, p.id});
     }
     std::stable_sort(zeilen.begin(), zeilen.end(), [](const Zeile &a, const Zeile &b) { return a.tag > b.tag; });
     t->setRowCount(int(zeilen.size()));
@@ -237,6 +240,7 @@ void schriftverkehrZeigen(QTableWidget *t) {
             auto *item = new QTableWidgetItem(werte[c]);
             item->setData(Qt::UserRole, z.datei);
             item->setData(Qt::UserRole + 1, z.gesendetId);
+            item->setData(kPostIdRolle, z.postId);
             t->setItem(r, c, item);
         }
     }
@@ -444,6 +448,7 @@ QWidget *SchriftverkehrTab(DataSource *betreute) {
                                            "öffnet die Datei oder den Ordner):"),
                             seite));
     v->addWidget(t, 1);
+    PostFolgenEinrichten(t, v);
     QObject::connect(t, &QTableWidget::itemDoubleClicked, t, [](QTableWidgetItem *item) {
         const QString datei = item->data(Qt::UserRole).toString();
         if (!datei.isEmpty())

@@ -94,7 +94,6 @@ Angaben abfragen(QWidget *eltern, const QString &datei) {
     QDialog d(eltern);
     d.setObjectName(QStringLiteral("PosteingangDialog"));
     d.setWindowTitle(QStringLiteral("Posteingang"));
-    auto *layout = new QVBoxLayout(&d);
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Datei:"), new QLabel(QFileInfo(datei).fileName(), &d));
 
@@ -136,42 +135,27 @@ Angaben abfragen(QWidget *eltern, const QString &datei) {
     betreff->setObjectName(QStringLiteral("EditBetreff"));
     betreff->setMaxLength(250);
     form->addRow(QStringLiteral("Betreff:"), betreff);
-    layout->addLayout(form);
-    auto *fehler = new QLabel(&d);
-    fehler->setObjectName(QStringLiteral("LabelFehler"));
-    fehler->setWordWrap(true);
-    layout->addWidget(fehler);
-
-    auto *knoepfe = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-    knoepfe->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Ablegen"));
-    knoepfe->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
-    layout->addWidget(knoepfe);
+    const auto tagEingang = [&] {
+        return QDate::fromString(DatumMitVollemJahr(eingang->text().trimmed()), QStringLiteral("d.M.yyyy"));
+    };
     Angaben a;
-    QObject::connect(knoepfe, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-    QObject::connect(knoepfe, &QDialogButtonBox::accepted, &d, [&] {
-        const QDate tag =
-            QDate::fromString(DatumMitVollemJahr(eingang->text().trimmed()), QStringLiteral("d.M.yyyy"));
-        QString grund;
+    a.ok = FormularDialogZeigen(d, form, QStringLiteral("Ablegen"), [&] {
         if (betreute->currentData().toInt() <= 0)
-            grund = QStringLiteral("Bitte die betreute Person wählen.");
-        else if (!tag.isValid())
-            grund = QStringLiteral("Bitte den Tag des Eingangs eingeben (TT.MM.JJJJ): von ihm hängen die Fristen ab.");
-        else if (betreff->text().trimmed().isEmpty())
-            grund = QStringLiteral("Bitte einen Betreff eingeben.");
-        if (!grund.isEmpty()) {
-            fehler->setText(grund);
-            return;
-        }
-        a.eintrag.betreuteId = betreute->currentData().toInt();
-        a.eintrag.eingang = tag;
-        a.eintrag.absender = absender->currentText().trimmed();
-        const int i = absender->findText(a.eintrag.absender);
-        a.eintrag.traegerId = i >= 0 ? absender->itemData(i).toInt() : 0;
-        a.eintrag.betreff = betreff->text().trimmed();
-        a.ok = true;
-        d.accept();
+            return QStringLiteral("Bitte die betreute Person wählen.");
+        if (!tagEingang().isValid())
+            return QStringLiteral("Bitte den Tag des Eingangs eingeben (TT.MM.JJJJ): von ihm hängen die Fristen ab.");
+        if (betreff->text().trimmed().isEmpty())
+            return QStringLiteral("Bitte einen Betreff eingeben.");
+        return QString();
     });
-    d.exec();
+    if (!a.ok)
+        return a;
+    a.eintrag.betreuteId = betreute->currentData().toInt();
+    a.eintrag.eingang = tagEingang();
+    a.eintrag.absender = absender->currentText().trimmed();
+    const int i = absender->findText(a.eintrag.absender);
+    a.eintrag.traegerId = i >= 0 ? absender->itemData(i).toInt() : 0;
+    a.eintrag.betreff = betreff->text().trimmed();
     return a;
 }
 

@@ -5,6 +5,7 @@
 #include "store/aktenlesen.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"
+#include "documents/dokumentablage.h"
 #include "suche/suchindex.h"
 
 #include "dataset/dataset.h"
@@ -71,9 +72,10 @@ private:
                 m_stand.clear();
             }
             // Unchanged records since the last comparison: the index is theirs.
-            const QByteArray stand = SuchDatenStand(*DataModule3);
+            const QString dokumente = DokumentAblage();
+            const QByteArray stand = SuchDatenStand(*DataModule3, dokumente);
             if (stand != m_stand)
-                m_index->abgleichen(SuchbareStellen(*DataModule3));
+                m_index->abgleichen(SuchbareStellen(*DataModule3, dokumente));
             m_stand = stand;
             m_abgeglichen = true;
         } catch (const std::exception &x) {

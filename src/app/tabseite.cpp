@@ -3,7 +3,32 @@
 #include "store/datamodule.h"
 #include "ui/dbgrid.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QVBoxLayout>
+
+bool FormularDialogZeigen(QDialog &d, QLayout *inhalt, const QString &ok, const std::function<QString()> &pruefen) {
+    auto *layout = new QVBoxLayout(&d);
+    layout->addLayout(inhalt);
+    auto *fehler = new QLabel(&d);
+    fehler->setObjectName(QStringLiteral("LabelFehler"));
+    fehler->setWordWrap(true);
+    layout->addWidget(fehler);
+    auto *knoepfe = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+    knoepfe->button(QDialogButtonBox::Ok)->setText(ok);
+    knoepfe->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
+    layout->addWidget(knoepfe);
+    QObject::connect(knoepfe, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    QObject::connect(knoepfe, &QDialogButtonBox::accepted, &d, [&] {
+        const QString grund = pruefen();
+        fehler->setText(grund);
+        if (grund.isEmpty())
+            d.accept();
+    });
+    return d.exec() == QDialog::Accepted;
+}
 
 int AktuelleBetreuteIdImFenster() {
     const TDataModule3 *m = DataModule3;

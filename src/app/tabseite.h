@@ -10,9 +10,18 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class DataSource;
+class QDialog;
+class QLayout;
 class DBGrid;
 class QScrollArea;
+
+// Shows dialog `d` with the fields of `inhalt`, a line for what is missing ("LabelFehler")
+// and the buttons `ok` and "Abbrechen". `ok` is refused while `pruefen` names what is
+// missing. True when accepted.
+bool FormularDialogZeigen(QDialog &d, QLayout *inhalt, const QString &ok, const std::function<QString()> &pruefen);
 
 // The key of the ward the main window shows; 0 when none.
 int AktuelleBetreuteIdImFenster();

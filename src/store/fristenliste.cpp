@@ -455,10 +455,12 @@ bool FristEintragen(int betreuteId, FristArt art, const QDate &faellig, const QS
     FristEintrag e;
     e.betreuteId = betreuteId;
     e.art = art;
-    e.bezug = faellig;
+    // Each letter's deadline is its own, even on the same day as another's.
+    e.bezug = art == FristArt::Post ? QDate() : faellig;
     if (!faellig.isValid() || !aufZeileStellen(ds, e))
         return false;
     try {
+        ds->fieldByName(QStringLiteral("Bezug"))->setValue(faellig);
         ds->fieldByName(QStringLiteral("Faellig"))->setValue(faellig);
         Field *f = ds->fieldByName(QStringLiteral("Notiz"));
         f->setValue(notiz.simplified().left(f->size() > 0 ? f->size() : 250));

@@ -59,8 +59,9 @@ QSet<int> BeendeteBetreuungen();
 // loaded.
 bool FristErledigt(const FristEintrag &eintrag, const QDate &erledigt);
 // Enters a deadline nothing computes, from a court's message (Empfangsbekenntnis,
-// Beschwerdefrist) for the ward, due on `faellig`; `notiz` says what it belongs to
-// (court, file number, document). An entry of that kind and day is given the note.
+// Beschwerdefrist) or a letter of the post for the ward, due on `faellig`; `notiz` says what it belongs to
+// (court, file number, document). An entry of that kind and day is given the note;
+// a deadline of a letter (FristArt::Post) is always one of its own.
 // False when the list is not available.
 bool FristEintragen(int betreuteId, FristArt art, const QDate &faellig, const QString &notiz);
 // The ward's open deadline a document of `dokument` written on `heute` answers: of its

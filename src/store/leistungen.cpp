@@ -1,6 +1,8 @@
 #include "leistungen.h"
 
 #include "datamodule.h"
+#include "basis/apperror.h"
+#include "cdshelfer.h"
 #include "einstellungen.h"
 #include "fristendaten.h"
 #include "aktenlesen.h"
@@ -103,6 +105,40 @@ QVector<akte::Leistungstraeger> LeistungstraegerLesen(const TDataModule3 &modul,
         liste.append(l);
     });
     return liste;
+}
+
+int BescheidAnlegen(TDataModule3 &modul, const akte::Bescheid &b) {
+    if (b.betreuteId <= 0 || b.traegerId <= 0)
+        throw AppError(QStringLiteral("Bitte den Leistungsträger wählen, von dem der Bescheid ist."));
+    Dataset *ds = BescheideDataset(modul);
+    if (!ds)
+        throw AppError(QStringLiteral("Die Liste der Bescheide ist nicht verfügbar."));
+    if (!ds->isActive())
+        ds->createDataSet();
+    CheckBrowseModeWennAktiv(ds);
+    const auto datum = [&](const char *feld, QDate d) {
+        if (d.isValid())
+            ds->fieldByName(QLatin1String(feld))->setValue(d);
+    };
+    try {
+        ds->append();
+        ds->fieldByName(QStringLiteral("BetreuteID"))->setValue(b.betreuteId);
+        ds->fieldByName(QStringLiteral("TraegerID"))->setValue(b.traegerId);
+        datum("Datum", b.datum);
+        datum("AufgabeZurPost", b.aufgabeZurPost);
+        datum("Zugang", b.zugang);
+        datum("ZeitraumVon", b.zeitraumVon);
+        datum("ZeitraumBis", b.zeitraumBis);
+        ds->fieldByName(QStringLiteral("Gegenstand"))->setValue(b.gegenstand.simplified().left(200));
+        ds->fieldByName(QStringLiteral("OhneRechtsbehelfsbelehrung"))->setValue(!b.mitRechtsbehelfsbelehrung);
+        ds->fieldByName(QStringLiteral("Status"))->setValue(akte::bescheidStatusTexte().at(int(b.status)));
+        ds->post();
+    } catch (...) {
+        if (ds->state() != DatasetState::Browse)
+            ds->cancel();
+        throw;
+    }
+    return ds->fieldByName(QStringLiteral("BescheidID"))->asInteger();
 }
 
 QVector<akte::Bescheid> BescheideLesen(const TDataModule3 &modul, int betreuteId) {

@@ -32,6 +32,9 @@ Dataset *LeistungsangabenDataset(const TDataModule3 &modul);
 // stored order; cursor and view stay.
 QVector<akte::Leistungstraeger> LeistungstraegerLesen(const TDataModule3 &modul, int betreuteId);
 QVector<akte::Bescheid> BescheideLesen(const TDataModule3 &modul, int betreuteId);
+// Records decision `b` (for a letter of the post taken as a decision) and returns its
+// key. AppError (German) without ward or payer, or when the list is not available.
+int BescheidAnlegen(TDataModule3 &modul, const akte::Bescheid &b);
 
 // How many weeks before a benefit period ends the application for the next one is due
 // (settings file, key "FolgeantragWochen"; default 8, 1 to 52).

@@ -5,6 +5,7 @@
 #include "betreutenablage.h"
 #include "cdshelfer.h"
 #include "fristendaten.h"
+#include "leistungen.h"
 #include "datamodule.h"
 #include "spalten.h"
 
@@ -38,6 +39,14 @@ void mitDatei(Dataset *ds, const QString &datei, F eintragen) {
         throw;
     }
 }
+// Stands on letter `postId` and returns it; AppError when it is not there.
+PostEintrag aufBrief(const TDataModule3 &modul, Dataset *ds, int postId) {
+    CheckBrowseModeWennAktiv(ds);
+    for (const PostEintrag &p : PostDesBetreuten(modul, 0))
+        if (p.id == postId && ds->locate(QStringLiteral("PostID"), postId))
+            return p;
+    throw AppError(QStringLiteral("Der Brief ist nicht (mehr) im Posteingang."));
+}
 } // namespace
 
 void ErzeugePosteingangDataset(TDataModule3 &modul) {
@@ -51,6 +60,7 @@ void ErzeugePosteingangDataset(TDataModule3 &modul) {
     FeldMitDefinition(p, QStringLiteral("Original"), FieldType::String, 250);
     FeldMitDefinition(p, QStringLiteral("Durchsuchbar"), FieldType::String, 250);
     FeldMitDefinition(p, QStringLiteral("Text"), FieldType::Memo);
+    FeldMitDefinition(p, QStringLiteral("BescheidID"), FieldType::Integer);
     EigeneDateiImDatenordner(p);
 }
 
@@ -99,13 +109,7 @@ PostEintrag PostAblegen(TDataModule3 &modul, const QString &datenOrdner, PostEin
 PostEintrag PostTextAblegen(TDataModule3 &modul, const QString &datenOrdner, int postId, const QByteArray &pdfA,
                             const QString &text) {
     Dataset *ds = offen(modul);
-    CheckBrowseModeWennAktiv(ds);
-    PostEintrag e;
-    for (const PostEintrag &p : PostDesBetreuten(modul, 0))
-        if (p.id == postId)
-            e = p;
-    if (e.id == 0 || !ds->locate(QStringLiteral("PostID"), postId))
-        throw AppError(QStringLiteral("Der Brief ist nicht (mehr) im Posteingang."));
+    PostEintrag e = aufBrief(modul, ds, postId);
     if (BelegTypErkennen(pdfA) != BelegTyp::Pdf)
         throw AppError(QStringLiteral("Die Texterkennung hat kein PDF geliefert."));
     const QFileInfo original(e.original);
@@ -123,6 +127,34 @@ PostEintrag PostTextAblegen(TDataModule3 &modul, const QString &datenOrdner, int
     return e;
 }
 
+akte::Bescheid PostAlsBescheid(TDataModule3 &modul, int postId, akte::Bescheid b) {
+    Dataset *ds = offen(modul);
+    PostEintrag brief = aufBrief(modul, ds, postId);
+    if (brief.bescheidId > 0)
+        throw AppError(QStringLiteral("Der Brief „%1“ ist schon als Bescheid erfasst.").arg(brief.betreff));
+    b.betreuteId = brief.betreuteId;
+    b.zugang = brief.eingang;
+    b.id = BescheidAnlegen(modul, b);
+    try {
+        ds->edit();
+        ds->fieldByName(QStringLiteral("BescheidID"))->setValue(b.id);
+        ds->post();
+    } catch (...) {
+        if (ds->state() != DatasetState::Browse)
+            ds->cancel();
+        throw;
+    }
+    return b;
+}
+
+PostEintrag PostZumBescheid(const TDataModule3 &modul, int bescheidId) {
+    if (bescheidId > 0)
+        for (const PostEintrag &p : PostDesBetreuten(modul, 0))
+            if (p.bescheidId == bescheidId)
+                return p;
+    return {};
+}
+
 QVector<PostEintrag> PostDesBetreuten(const TDataModule3 &modul, int betreuteId) {
     QVector<PostEintrag> liste;
     const Dataset *ds = finde(modul);
@@ -138,6 +170,7 @@ QVector<PostEintrag> PostDesBetreuten(const TDataModule3 &modul, int betreuteId)
         e.original = Spalten::text(t, r, c("Original"));
         e.durchsuchbar = Spalten::text(t, r, c("Durchsuchbar"));
         e.text = Spalten::text(t, r, c("Text"));
+        e.bescheidId = Spalten::zahl(t, r, c("BescheidID"));
         liste.append(e);
     });
     return liste;

@@ -5,6 +5,8 @@
 #include "akte/kontakte.h"
 #include "basis/apperror.h"
 #include "basis/dateischreiben.h"
+#include "documents/dokumentablage.h"
+#include "documents/leistungsbriefe.h"
 #include "store/aktenlesen.h"
 #include "store/datamodule.h"
 #include "store/kontaktdaten.h"
@@ -16,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 
 #include <sqlite3.h>
 
@@ -29,7 +32,7 @@ namespace {
 struct IndexKaputt {};
 
 // Changes with the index's layout or the word forms: an older file is rebuilt.
-constexpr char kFormat[] = "kuravio-suche-1";
+constexpr char kFormat[] = "kuravio-suche-2";
 
 QString tag(QDate d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
 
@@ -107,6 +110,37 @@ QString auszug(const QString &text, const QStringList &staemme) {
     return text.left(80);
 }
 
+// The ODT documents of each ward's folder below `ablage`, by ward, not following links.
+template <typename F>
+void dokumenteDerBetreuten(const akte::Bestand &b, const QString &ablage, F f) {
+    if (ablage.isEmpty())
+        return;
+    for (const akte::Betreuter &x : b.betreute) {
+        const QDir ordner(QDir(ablage).filePath(BetreutenOrdnerName(x.nachname, x.vorname, x.id)));
+        for (const QFileInfo &d : ordner.entryInfoList({QStringLiteral("*.odt"), QStringLiteral("*.ODT")},
+                                                       QDir::Files | QDir::NoSymLinks, QDir::Name))
+            if (!d.fileName().startsWith(QLatin1Char('.')) && !d.fileName().startsWith(QLatin1String("~lock")))
+                f(x.id, d);
+    }
+}
+
+// The words of an ODT's content.xml: paragraphs and line breaks as line ends.
+QString odtText(const QString &inhalt) {
+    QString text;
+    QXmlStreamReader xml(inhalt);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isCharacters())
+            text += xml.text();
+        else if ((xml.isEndElement() && (xml.name() == QLatin1String("p") || xml.name() == QLatin1String("h"))) ||
+                 (xml.isStartElement() && xml.name() == QLatin1String("line-break")))
+            text += QLatin1Char('\n');
+        else if (xml.isStartElement() && (xml.name() == QLatin1String("s") || xml.name() == QLatin1String("tab")))
+            text += QLatin1Char(' ');
+    }
+    return text;
+}
+
 QString ohneLeerzeichen(const QString &s) {
     QString r;
     for (const QChar c : s)
@@ -116,7 +150,7 @@ QString ohneLeerzeichen(const QString &s) {
 }
 } // namespace
 
-QVector<SuchStelle> SuchbareStellen(const TDataModule3 &m) {
+QVector<SuchStelle> SuchbareStellen(const TDataModule3 &m, const QString &dokumentAblage) {
     QVector<SuchStelle> s;
     const akte::Bestand b = StammdatenLesen(m, 0);
     for (const akte::Betreuter &x : b.betreute) {
@@ -151,11 +185,27 @@ QVector<SuchStelle> SuchbareStellen(const TDataModule3 &m) {
     for (const PostEintrag &p : PostDesBetreuten(m, 0))
         stelle(s, p.betreuteId, QStringLiteral("Brief „%1“ vom %2").arg(p.betreff, tag(p.eingang)),
                p.absender + QStringLiteral(": ") + p.betreff + QStringLiteral("\n") + p.text);
+    // The documents written for the ward, read as files from outside: the guardian may
+    // have completed them by hand.
+    dokumenteDerBetreuten(b, dokumentAblage, [&](int id, const QFileInfo &d) {
+        try {
+            stelle(s, id, QStringLiteral("Dokument: ") + d.fileName(),
+                   odtText(leistungsbrief::vorlageLesen(d.absoluteFilePath()).inhalt));
+        } catch (const std::exception &) {
+            // Not a sound ODT: not searchable, nothing else is kept from it.
+        }
+    });
     return s;
 }
 
-QByteArray SuchDatenStand(const TDataModule3 &m) {
+QByteArray SuchDatenStand(const TDataModule3 &m, const QString &dokumentAblage) {
     QByteArray stand;
+    QCryptographicHash dokumente(QCryptographicHash::Sha256);
+    dokumenteDerBetreuten(StammdatenLesen(m, 0), dokumentAblage, [&](int id, const QFileInfo &d) {
+        dokumente.addData(QByteArray::number(id) + '/' + d.fileName().toUtf8() + ':' + QByteArray::number(d.size())
+                          + ':' + QByteArray::number(d.lastModified().toMSecsSinceEpoch()) + ';');
+    });
+    stand += dokumente.result().toHex() + ';';
     const Dataset *post = m.findChild<Dataset *>(QStringLiteral("cdsPosteingang"), Qt::FindDirectChildrenOnly);
     for (const Dataset *ds : std::initializer_list<const Dataset *>{m.cdsBetreute, m.cdsAmtsgericht, m.cdsEinrichtung,
                                                                     KontakteDataset(m), post})

@@ -28,12 +28,15 @@ struct SuchTreffer {
 };
 
 // Every searchable place of the module's wards; nothing of the bank data (accounts,
-// IBANs, bank names, access data) is among them.
-QVector<SuchStelle> SuchbareStellen(const TDataModule3 &modul);
+// IBANs, bank names, access data) is among them. With `dokumentAblage` (the documents
+// folder) also the text of the ODT documents in each ward's folder there
+// ("Dokument: <Dateiname>"); a file that is no sound ODT is left out.
+QVector<SuchStelle> SuchbareStellen(const TDataModule3 &modul, const QString &dokumentAblage = {});
 
-// A mark of the records SuchbareStellen reads: it changes whenever one of them may
-// have changed, so an index compared with the same mark needs no new comparison.
-QByteArray SuchDatenStand(const TDataModule3 &modul);
+// A mark of the records (and documents) SuchbareStellen reads: it changes whenever one
+// of them may have changed, so an index compared with the same mark needs no new
+// comparison.
+QByteArray SuchDatenStand(const TDataModule3 &modul, const QString &dokumentAblage = {});
 
 // The index file of the data folder: beside it, "<Ordner>.suchindex".
 QString SuchindexPfad(const QString &datenOrdner);

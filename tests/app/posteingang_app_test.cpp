@@ -6,7 +6,13 @@
 #include "documents/texterkennung.h"
 #include "platform/clock.h"
 #include "store/datafiles.h"
+#include "store/aktenlesen.h"
+#include "store/belege.h"
+#include "store/fristenliste.h"
+#include "store/leistungen.h"
 #include "store/posteingang.h"
+#include "ui/dbcontrols.h"
+#include "ui/dbnavigator.h"
 #include "store/store.h"
 #include "testsupport.h"
 #include "fakefiledialogs.h"
@@ -25,6 +31,9 @@
 #include <QTimer>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <QTabWidget>
+
+#include <functional>
 
 namespace {
 
@@ -136,4 +145,213 @@ TEST_F(PosteingangFenster, ScanningWithoutScannerSaysHowElse) {
                                "„Posteingang...“ ab, oder Sie ziehen die Datei (PDF, JPEG oder PNG) auf das Fenster.");
     EXPECT_TRUE(PostDesBetreuten(*modul, 0).isEmpty());
 }
+} // namespace
+
+// From a letter of the post, in one step on its row of the tab "Schriftverkehr": a
+// deadline, a decision of the ward's payer, a booking's receipt; each as stored after
+// the data are written and read again.
+namespace {
+
+class PostFolgenFenster : public PosteingangFenster {
+protected:
+    void SetUp() override {
+        PosteingangFenster::SetUp();
+        betreute = modul->cdsBetreute->fieldByName("BetreuteID")->asInteger();
+    }
+    // The scan filed as a letter of 02.05.2026, its text recognised where the program is.
+    void briefAblegen() {
+        msgs.log.clear();
+        ASSERT_EQ(ablegen("2.5.26", "Rentenbescheid"), "");
+        // Until the recognition has told its end (without the program: at once).
+        const auto erkannt = [&] { return msgs.texts().join('|').contains("Der Brief „Rentenbescheid“ ist abgelegt."); };
+        for (int i = 0; i < 1200 && !erkannt(); ++i)
+            QTest::qWait(50);
+        ASSERT_TRUE(erkannt()) << qPrintable(msgs.texts().join('|'));
+        msgs.log.clear();
+        ASSERT_EQ(PostDesBetreuten(*modul, betreute).size(), 1);
+    }
+    // Chooses the letter's row and presses command `knopf`; `fuellen` fills the dialog
+    // `dialog` it opens and returns what the dialog complains of (empty: it closed).
+    QString befehl(const char *knopf, const char *dialog, const std::function<void(QDialog *)> &fuellen) {
+        auto *tabelle = form->findChild<QTableWidget *>("TabelleSchriftverkehr");
+        auto *k = form->findChild<QPushButton *>(knopf);
+        EXPECT_TRUE(tabelle && k);
+        if (!tabelle || !k)
+            return "fehlt";
+        tabelle->setCurrentCell(0, 0);
+        EXPECT_TRUE(k->isEnabled());
+        bool gezeigt = false;
+        QString fehler;
+        QTimer warten;
+        warten.setInterval(10);
+        QObject::connect(&warten, &QTimer::timeout, [&] {
+            auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!d || d->objectName() != QLatin1String(dialog))
+                return;
+            warten.stop();
+            gezeigt = true;
+            fuellen(d);
+            d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+            if (d->isVisible()) {
+                fehler = d->findChild<QLabel *>("LabelFehler")->text();
+                d->reject();
+            }
+        });
+        warten.start();
+        k->click();
+        for (int i = 0; i < 300 && !gezeigt; ++i)
+            QTest::qWait(10);
+        EXPECT_TRUE(gezeigt) << dialog;
+        return fehler;
+    }
+    // Writes everything and reads it into a new data module, as the next start does.
+    void neuLaden() {
+        ASSERT_TRUE(commitPendingEdits());
+        ASSERT_TRUE(SaveAllData());
+        delete form;
+        form = nullptr;
+        delete modul;
+        modul = new TDataModule3;
+        gLoadAllDataAttempted = false;
+        LoadAllData();
+    }
+    static void waehle(QComboBox *c, int i) {
+        c->setCurrentIndex(i);
+        emit c->activated(i);
+    }
+    int betreute = 0;
+};
+
+TEST_F(PostFolgenFenster, DeadlineFromTheLetter) {
+    briefAblegen();
+    if (HasFatalFailure())
+        return;
+    // The note is the letter's subject and day of receipt; the date the guardian's.
+    QString notiz;
+    EXPECT_EQ(befehl("ButtonPostFrist", "PostFristDialog",
+                     [&](QDialog *d) { notiz = d->findChild<QLineEdit *>("EditFristNotiz")->text(); }),
+              "Bitte den Tag eingeben, an dem die Frist abläuft (TT.MM.JJJJ).");
+    EXPECT_EQ(notiz, "Rentenbescheid, Eingang 02.05.2026");
+    EXPECT_EQ(befehl("ButtonPostFrist", "PostFristDialog",
+                     [&](QDialog *d) { tippe(d->findChild<QLineEdit *>("EditFristFaellig"), "16.5.26"); }),
+              "");
+    EXPECT_EQ(msgs.texts(), QStringList{"Frist „Rentenbescheid, Eingang 02.05.2026“ bis 16.05.2026 in die Fristenliste "
+                                        "eingetragen."});
+    // Another deadline of the same day stays beside it.
+    EXPECT_EQ(befehl("ButtonPostFrist", "PostFristDialog",
+                     [&](QDialog *d) {
+                         tippe(d->findChild<QLineEdit *>("EditFristNotiz"), "Unterlagen nachreichen");
+                         tippe(d->findChild<QLineEdit *>("EditFristFaellig"), "16.05.2026");
+                     }),
+              "");
+
+    neuLaden();
+    QStringList gefunden;
+    for (const FristEintrag &e : AlleFristen(QDate(2026, 5, 4)))
+        if (e.betreuteId == betreute && e.art == FristArt::Post)
+            gefunden << e.faellig.toString("dd.MM.yyyy") + " " + e.artText + " " + e.notiz;
+    gefunden.sort();
+    EXPECT_EQ(gefunden, (QStringList{"16.05.2026 Frist aus dem Posteingang Rentenbescheid, Eingang 02.05.2026",
+                                     "16.05.2026 Frist aus dem Posteingang Unterlagen nachreichen"}));
+}
+
+TEST_F(PostFolgenFenster, DecisionOfThePayerFromTheLetter) {
+    // The payer, typed in on the benefits tab.
+    auto *tabs = form->findChild<QTabWidget *>("PageControl1");
+    QWidget *seite = form->findChild<QWidget *>("TabSheetLeistungen");
+    ASSERT_TRUE(tabs && seite);
+    tabs->setCurrentWidget(seite);
+    auto *tnav = seite->findChild<DBNavigator *>("DBNavigatorLeistungstraeger");
+    tnav->trigger(DBNavigator::Insert);
+    waehle(seite->findChild<QComboBox *>("DBComboBoxLeistungstraegerArt"), 2);
+    tippe(seite->findChild<DBEdit *>("DBEditLeistungstraegerName"), "DRV Bund");
+    tnav->trigger(DBNavigator::Post);
+    ASSERT_TRUE(msgs.log.isEmpty()) << qPrintable(msgs.texts().join('|'));
+    briefAblegen();
+    if (HasFatalFailure())
+        return;
+
+    EXPECT_EQ(befehl("ButtonPostBescheid", "PostBescheidDialog", [](QDialog *) {}),
+              "Bitte den Leistungsträger wählen, von dem der Bescheid ist.");
+    EXPECT_EQ(befehl("ButtonPostBescheid", "PostBescheidDialog",
+                     [](QDialog *d) {
+                         auto *wahl = d->findChild<QComboBox *>("ComboTraeger");
+                         ASSERT_EQ(wahl->count(), 2);
+                         EXPECT_EQ(wahl->itemText(1), "DRV Bund (Rentenversicherung)");
+                         wahl->setCurrentIndex(1);
+                         EXPECT_EQ(d->findChild<QLineEdit *>("EditBescheidGegenstand")->text(), "Rentenbescheid");
+                         tippe(d->findChild<QLineEdit *>("EditBescheidDatum"), "28.04.2026");
+                     }),
+              "");
+    ASSERT_EQ(msgs.texts().size(), 1);
+    EXPECT_EQ(msgs.texts()[0], "Der Brief „Rentenbescheid“ ist als Bescheid von DRV Bund (Rentenversicherung) erfasst "
+                               "(zugegangen am 02.05.2026); seine Fristen zeigt die Seite „Leistungen“.");
+    // Once only.
+    msgs.log.clear();
+    befehl("ButtonPostBescheid", "PostBescheidDialog", [](QDialog *d) {
+        d->findChild<QComboBox *>("ComboTraeger")->setCurrentIndex(1);
+    });
+    EXPECT_EQ(msgs.texts(), QStringList{"Der Bescheid wurde nicht erfasst: Der Brief „Rentenbescheid“ ist schon als "
+                                        "Bescheid erfasst."});
+
+    neuLaden();
+    const QVector<akte::Bescheid> bescheide = BescheideLesen(*modul, betreute);
+    ASSERT_EQ(bescheide.size(), 1);
+    EXPECT_EQ(bescheide[0].traegerId, LeistungstraegerLesen(*modul, betreute).value(0).id);
+    EXPECT_EQ(bescheide[0].datum, QDate(2026, 4, 28));
+    EXPECT_EQ(bescheide[0].zugang, QDate(2026, 5, 2));
+    EXPECT_EQ(bescheide[0].gegenstand, "Rentenbescheid");
+    EXPECT_EQ(bescheide[0].status, akte::BescheidStatus::Offen);
+    const PostEintrag brief = PostZumBescheid(*modul, bescheide[0].id);
+    EXPECT_EQ(brief.betreff, "Rentenbescheid");
+    EXPECT_TRUE(QFileInfo::exists(DataDir() + PostDatei(brief)));
+    // The benefits tab opens the letter of the decision.
+    form = new TForm4;
+    form->show();
+    modul->cdsBetreute->locate("BetreuteID", betreute);
+    auto *oeffnen = form->findChild<QPushButton *>("ButtonBescheidBrief");
+    ASSERT_NE(oeffnen, nullptr);
+    ASSERT_TRUE(oeffnen->isEnabled());
+    oeffnen->click();
+    ASSERT_EQ(shell.starts.size(), 1);
+    EXPECT_EQ(QDir::cleanPath(shell.starts[0].target), QDir::cleanPath(DataDir() + PostDatei(brief)));
+    // The objection runs from the day the letter came: a month after Sat 02.05.2026.
+    QStringList fristen;
+    for (const FristTermin &t : LeistungsFristen(*modul, betreute, QString(), 8))
+        fristen << FristArtText(t.art) + " " + t.faellig.toString("dd.MM.yyyy");
+    EXPECT_EQ(fristen, QStringList{"Widerspruchsfrist 02.06.2026"});
+}
+
+TEST_F(PostFolgenFenster, ReceiptOfABookingFromTheLetter) {
+    neuerSatz(form, 5, "DBNavigator7", modul->dsBuchgProtok,
+              {{"Datum", "30.04.2026"}, {"Ausgabe", "80,00"}, {"Text", "Apotheke"}});
+    briefAblegen();
+    if (HasFatalFailure())
+        return;
+    const QVector<akte::Buchung> buchungen = BuchungenLesen(*modul, betreute);
+    ASSERT_EQ(buchungen.size(), 1);
+    const PostEintrag brief = PostDesBetreuten(*modul, betreute).value(0);
+
+    EXPECT_EQ(befehl("ButtonPostBeleg", "PostBelegDialog",
+                     [](QDialog *d) {
+                         auto *wahl = d->findChild<QComboBox *>("ComboBuchung");
+                         ASSERT_EQ(wahl->count(), 2);
+                         EXPECT_TRUE(wahl->itemText(1).startsWith("30.04.2026  Apotheke")) << qPrintable(wahl->itemText(1));
+                         wahl->setCurrentIndex(1);
+                     }),
+              "");
+    ASSERT_EQ(msgs.texts().size(), 1);
+    EXPECT_TRUE(msgs.texts()[0].startsWith("Der Brief „Rentenbescheid“ ist als Beleg der Buchung „30.04.2026  Apotheke"))
+        << qPrintable(msgs.texts()[0]);
+
+    neuLaden();
+    const QVector<BelegEintrag> belege = BelegeDerBuchung(*modul, buchungen[0].id);
+    ASSERT_EQ(belege.size(), 1);
+    const QString datei = BelegPfad(DataDir(), belege[0]);
+    ASSERT_FALSE(datei.isEmpty()) << qPrintable(belege[0].datei);
+    EXPECT_EQ(testsupport::readAll(datei), testsupport::readAll(DataDir() + PostDatei(brief)));
+    EXPECT_TRUE(QFileInfo::exists(DataDir() + PostDatei(brief))); // the letter stays in the post
+    EXPECT_EQ(BuchungenLesen(*modul, betreute).value(0).belege, 1);
+}
+
 } // namespace

@@ -1,9 +1,12 @@
 // The search: German word forms meet, a ward's letter is found only within the wards
 // searched, a sealed IBAN is found by its plain value while its bank data never reach
-// the index file, and a damaged or deleted index is built anew.
+// the index file, a document written for a ward is found for that ward only, and a
+// damaged or deleted index is built anew.
 #include "storetest.h"
 #include "protecttestsupport.h"
 
+#include "basis/zipfile.h"
+#include "documents/dokumentablage.h"
 #include "store/posteingang.h"
 #include "suche/suchindex.h"
 #include "suche/wortformen.h"
@@ -152,6 +155,61 @@ TEST_F(Suche, DamagedOrDeletedIndexBuiltAnew) {
     QFile::remove(pfad);
     EXPECT_TRUE(index.abgleichen(SuchbareStellen(m())));
     EXPECT_EQ(Suchen(index, m(), "Rentenbescheid", {3}).size(), 1);
+}
+
+namespace {
+// A text document as the program writes it: the stored "mimetype" first, then content.xml.
+void odtSchreiben(const QString &pfad, const QString &absatz) {
+    QDir().mkpath(QFileInfo(pfad).absolutePath());
+    ZipWriter odt(pfad);
+    odt.addText("mimetype", "application/vnd.oasis.opendocument.text", ZipMethod::Stored);
+    odt.addText("content.xml",
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+                "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:text>"
+                "<text:h>Jahresbericht</text:h><text:p>" + absatz + "</text:p></office:text></office:body>"
+                "</office:document-content>",
+                ZipMethod::Deflated);
+    odt.close();
+}
+} // namespace
+
+TEST_F(Suche, WrittenDocumentFoundForItsWardOnly) {
+    const QString ablage = programm + "/Dokumente";
+    const QString albers = ablage + "/" + BetreutenOrdnerName("Albers", "Anton", 3);
+    const QString zander = ablage + "/" + BetreutenOrdnerName("Zander", "Zora", 17);
+    odtSchreiben(albers + "/Jahresbericht_2026.odt",
+                 "Die Sturzprophylaxe im<text:s/>Heim wurde<text:line-break/>fortgesetzt.");
+    odtSchreiben(zander + "/Jahresbericht_2026.odt", "Keine Besonderheiten.");
+    // Neither a file that is no ODT, nor a PDF, nor a link to another ward's document.
+    QDir().mkpath(zander);
+    testsupport::writeAll(zander + "/kaputt.odt", "Sturzprophylaxe");
+    testsupport::writeAll(zander + "/Bericht.pdf", "%PDF-1.7 Sturzprophylaxe");
+    ASSERT_TRUE(QFile::link(albers + "/Jahresbericht_2026.odt", zander + "/Verweis.odt"));
+
+    Suchindex index(pfad);
+    const auto finden = [&](const QString &was, const QSet<int> &betreute) {
+        index.abgleichen(SuchbareStellen(m(), ablage));
+        QStringList r;
+        for (const SuchTreffer &t : Suchen(index, m(), was, betreute))
+            r << QString::number(t.betreuteId) + " " + t.ort + " | " + t.auszug;
+        return r;
+    };
+    EXPECT_EQ(finden("Sturzprophylaxe", {3, 17}),
+              QStringList{"3 Dokument: Jahresbericht_2026.odt | Jahresbericht Die Sturzprophylaxe im Heim wurde "
+                          "fortgesetzt."});
+    EXPECT_TRUE(finden("fortgesetzt", {17}).isEmpty());
+    EXPECT_EQ(finden("Besonderheit", {3, 17}).size(), 1);
+    EXPECT_TRUE(finden("fortgesetzt", {3}).value(0).startsWith("3 Dokument: Jahresbericht_2026.odt"));
+    // Without the documents folder only the records are searched.
+    index.abgleichen(SuchbareStellen(m()));
+    EXPECT_TRUE(Suchen(index, m(), "fortgesetzt", {3, 17}).isEmpty());
+
+    // A document written since changes the mark of the data.
+    const QByteArray stand = SuchDatenStand(m(), ablage);
+    EXPECT_EQ(SuchDatenStand(m(), ablage), stand);
+    odtSchreiben(albers + "/Vermoegensverzeichnis.odt", "Sparbuch");
+    EXPECT_NE(SuchDatenStand(m(), ablage), stand);
 }
 
 } // namespace
