@@ -15,6 +15,7 @@
 #include "documents/odtpaket.h"
 #include "documents/pdfexport.h"
 #include "platform/clock.h"
+#include "store/aktenlesen.h"
 #include "store/amtsendelesen.h"
 #include "store/datamodule.h"
 
@@ -58,7 +59,7 @@ void BetreuungBeenden(TDataModule3 &modul, AmtsendeGrund grund, QDate ende,
         if (!gelesen.hindernis.isEmpty())
             return fertig(abgelehnt(gelesen.hindernis));
         AmtsendeWerte &w = gelesen.werte;
-        const AP_Werte ap = AP_WerteLesen();
+        const AP_Werte ap = BriefWerte(BriefkopfLesen(modul, id));
         w.gericht = ap.gerichtName;
         w.geschaeftszeichen = ap.geschaeftsnummer;
         w.absenderName = ap.absenderName();
