@@ -8,11 +8,7 @@
 #include "dataset/fieldvalue.h"
 #include "dienste/services.h"
 #include "documents/amtsende.h"
-#include "documents/aufwandspauschale.h"
-#include "documents/berichtbauer.h"
-#include "documents/dateiname.h"
 #include "documents/dokumentablage.h"
-#include "documents/odtpaket.h"
 #include "documents/pdfexport.h"
 #include "platform/clock.h"
 #include "store/aktenlesen.h"
@@ -42,11 +38,6 @@ AmtsendeErgebnis abgelehnt(const QString &grund) {
     return e;
 }
 
-struct Dokument {
-    QString basis;  // file name without ending
-    QString inhalt; // body
-};
-
 } // namespace
 
 void BetreuungBeenden(TDataModule3 &modul, AmtsendeGrund grund, QDate ende,
@@ -58,35 +49,9 @@ void BetreuungBeenden(TDataModule3 &modul, AmtsendeGrund grund, QDate ende,
         AmtsendeAkte gelesen = AmtsendeLesen(modul, id, grund, ende, clockToday());
         if (!gelesen.hindernis.isEmpty())
             return fertig(abgelehnt(gelesen.hindernis));
-        AmtsendeWerte &w = gelesen.werte;
-        const AP_Werte ap = BriefWerte(BriefkopfLesen(modul, id));
-        w.gericht = ap.gerichtName;
-        w.geschaeftszeichen = ap.geschaeftsnummer;
-        w.absenderName = ap.absenderName();
-        w.absenderStrasse = ap.absenderStrasse;
-        w.absenderPlzOrt = (ap.absenderPlz + QLatin1Char(' ') + ap.absenderOrt).trimmed();
-        w.absenderOrt = ap.absenderOrt;
-
-        // The documents of the reason.
-        const QString name = AP_DateiNameSicher(ap.betreuteNachname + QLatin1Char('_') + ap.betreuteVorname) +
-                             QLatin1Char('_') + ende.toString(QStringLiteral("yyyyMMdd"));
-        QList<Dokument> dokumente;
-        if (grund == AmtsendeGrund::Betreuerwechsel)
-            dokumente = {{QStringLiteral("Schlussbericht_") + name, SchlussberichtInhalt(w)},
-                         {QStringLiteral("Schlussrechnung_") + name, SchlussrechnungInhalt(w)},
-                         {QStringLiteral("Uebergabeprotokoll_") + name, UebergabeprotokollInhalt(w)}};
-        else
-            dokumente = {{QStringLiteral("Vermoegensverzeichnis_Ende_") + name, SchlussVermoegensverzeichnisInhalt(w)},
-                         {QStringLiteral("Schlussmitteilung_Herausgabe_") + name, HerausgabemitteilungInhalt(w)}};
-        const QString ordner = BetreutenAblage();
+        const AmtsendeWerte &w = gelesen.werte;
         AmtsendeErgebnis e;
-        for (const Dokument &d : dokumente) {
-            const QString pfad = FreierDokumentPfad(ordner, d.basis);
-            BA_CreateOdtA4(pfad, d.inhalt);
-            DateiNurFuerBesitzer(pfad);
-            e.dokumente << pfad;
-        }
-
+        e.dokumente = AmtsendeDokumenteSchreiben(BriefkopfLesen(modul, id), w, BetreutenAblage());
         AmtsendeEintragen(modul, id, grund, ende);
 
         e.beendet = true;

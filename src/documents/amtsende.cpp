@@ -1,7 +1,11 @@
 #include "amtsende.h"
 
 #include "akte/verguetung.h"
+#include "documents/aufwandspauschale.h"
 #include "documents/berichtbauer.h"
+#include "documents/briefsatz.h"
+#include "documents/dateiname.h"
+#include "documents/dokumentablage.h"
 
 using akte::datumText;
 
@@ -252,4 +256,36 @@ QString HerausgabemitteilungInhalt(const AmtsendeWerte &w) {
     t.absatz(QStringLiteral("Den Betreuerausweis gebe ich zurück. ") + luecke(QStringLiteral("beigefügt / folgt")));
     unterschrift(t, w, QStringLiteral("Betreuerin / Betreuer"));
     return t.s;
+}
+
+QStringList AmtsendeDokumenteSchreiben(const akte::Briefkopf &kopf, AmtsendeWerte w, const QString &ordner) {
+    const AP_Werte ap = BriefWerte(kopf);
+    w.gericht = ap.gerichtName;
+    w.geschaeftszeichen = ap.geschaeftsnummer;
+    w.absenderName = ap.absenderName();
+    w.absenderStrasse = ap.absenderStrasse;
+    w.absenderPlzOrt = (ap.absenderPlz + QLatin1Char(' ') + ap.absenderOrt).trimmed();
+    w.absenderOrt = ap.absenderOrt;
+    const QString name = AP_DateiNameSicher(ap.betreuteNachname + QLatin1Char('_') + ap.betreuteVorname) +
+                         QLatin1Char('_') + w.ende.toString(QStringLiteral("yyyyMMdd"));
+    struct Dokument {
+        QString basis;  // file name without ending
+        QString inhalt; // body
+    };
+    QList<Dokument> dokumente;
+    if (w.grund == AmtsendeGrund::Betreuerwechsel)
+        dokumente = {{QStringLiteral("Schlussbericht_") + name, SchlussberichtInhalt(w)},
+                     {QStringLiteral("Schlussrechnung_") + name, SchlussrechnungInhalt(w)},
+                     {QStringLiteral("Uebergabeprotokoll_") + name, UebergabeprotokollInhalt(w)}};
+    else
+        dokumente = {{QStringLiteral("Vermoegensverzeichnis_Ende_") + name, SchlussVermoegensverzeichnisInhalt(w)},
+                     {QStringLiteral("Schlussmitteilung_Herausgabe_") + name, HerausgabemitteilungInhalt(w)}};
+    QStringList geschrieben;
+    for (const Dokument &d : dokumente) {
+        const QString pfad = FreierDokumentPfad(ordner, d.basis);
+        // Owner-only from the first byte: the documents carry the ward's assets and health.
+        brief::schreiben(brief::Form::Brief, pfad, brief::berichtInhalt(d.inhalt));
+        geschrieben << pfad;
+    }
+    return geschrieben;
 }
