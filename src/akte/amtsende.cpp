@@ -1,5 +1,9 @@
 #include "amtsende.h"
 
+#include "akte/verguetung.h"
+
+using akte::datumText;
+
 QString AmtsendeGrundText(AmtsendeGrund grund) {
     switch (grund) {
     case AmtsendeGrund::Betreuerwechsel: return QStringLiteral("Betreuerwechsel");
@@ -66,4 +70,17 @@ SchlussrechnungsZahlen SchlussrechnungsZahlenErmitteln(const akte::Bestand &akte
     z.rechnerischerEndbestand = z.anfangsbestand.value_or(akte::Geld()) + z.einnahmen.value_or(akte::Geld()) -
                                 z.ausgaben.value_or(akte::Geld());
     return z;
+}
+
+QString AmtsendeDatumHindernis(QDate ende, QDate heute, QDate bestellt) {
+    if (!ende.isValid())
+        return QStringLiteral("Bitte das Datum des Endes der Betreuung angeben.");
+    if (ende > heute)
+        return QStringLiteral("Das Ende der Betreuung (%1) liegt in der Zukunft. Die "
+                              "Schlussunterlagen werden nach dem Ende erstellt.")
+            .arg(datumText(ende));
+    if (bestellt.isValid() && ende < bestellt)
+        return QStringLiteral("Das Ende der Betreuung (%1) liegt vor ihrem Beginn (%2).")
+            .arg(datumText(ende), datumText(bestellt));
+    return {};
 }

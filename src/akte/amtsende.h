@@ -30,6 +30,11 @@ QString AmtsendeGrundText(AmtsendeGrund grund);
 QString AmtsendeGrundSchluessel(AmtsendeGrund grund);
 QList<AmtsendeGrund> AmtsendeGruende();
 
+// Why the office cannot end on `ende` when the documents are written on `heute`, with
+// the appointment on `bestellt` (invalid: not recorded): no date, a day in the future
+// (the documents are made after the end), a day before the appointment. Empty when it can.
+QString AmtsendeDatumHindernis(QDate ende, QDate heute, QDate bestellt);
+
 // The figures of the closing accounts: the ledger's (`buchungen`, the accounting of
 // the period from the bookings and dated balances) when it has bookings in the period
 // or a known opening balance; else the entered figures of the latest accounting year

@@ -82,16 +82,6 @@ QString BetreuungBeendenHindernis(const TDataModule3 &modul) {
 
 AmtsendeAkte AmtsendeLesen(const TDataModule3 &modul, int id, AmtsendeGrund grund, QDate ende, QDate heute) {
     AmtsendeAkte ergebnis;
-    if (!ende.isValid()) {
-        ergebnis.hindernis = QStringLiteral("Bitte das Datum des Endes der Betreuung angeben.");
-        return ergebnis;
-    }
-    if (ende > heute) {
-        ergebnis.hindernis = QStringLiteral("Das Ende der Betreuung (%1) liegt in der Zukunft. Die "
-                                            "Schlussunterlagen werden nach dem Ende erstellt.")
-                                 .arg(datumText(ende));
-        return ergebnis;
-    }
     const akte::Bestand akte = AkteLesen(modul, id);
     Bezug b;
     b.betreuteId = id;
@@ -102,11 +92,9 @@ AmtsendeAkte AmtsendeLesen(const TDataModule3 &modul, int id, AmtsendeGrund grun
             b.berichtBis = g.berichtBis;
             break;
         }
-    if (b.bestellt.isValid() && ende < b.bestellt) {
-        ergebnis.hindernis = QStringLiteral("Das Ende der Betreuung (%1) liegt vor ihrem Beginn (%2).")
-                                 .arg(datumText(ende), datumText(b.bestellt));
+    ergebnis.hindernis = AmtsendeDatumHindernis(ende, heute, b.bestellt);
+    if (!ergebnis.hindernis.isEmpty())
         return ergebnis;
-    }
 
     AmtsendeWerte &w = ergebnis.werte;
     w.grund = grund;
