@@ -1,7 +1,7 @@
 // The calendar file of the deadlines written from 10,000 stored deadline rows of one
 // ward, kind and date (rows for ./bench): its writing must stay linear.
 #include "basis/apperror.h"
-#include "store/fristen.h"
+#include "akte/fristen.h"
 #include "store/fristenkalender.h"
 #include "store/store.h"
 

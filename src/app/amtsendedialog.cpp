@@ -3,13 +3,20 @@
 #include "form4.h"
 
 #include "akte/verguetung.h"
+#include "basis/apperror.h"
 #include "dataset/dataset.h"
 #include "dataset/fieldvalue.h"
 #include "dienste/services.h"
+#include "documents/amtsende.h"
+#include "documents/dokumentablage.h"
+#include "documents/pdfexport.h"
 #include "platform/clock.h"
+#include "store/aktenlesen.h"
+#include "store/amtsendelesen.h"
 #include "store/datamodule.h"
 
 #include <QAction>
+#include <QDir>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -18,6 +25,55 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+
+#include <memory>
+
+using akte::datumText;
+
+namespace {
+
+AmtsendeErgebnis abgelehnt(const QString &grund) {
+    AmtsendeErgebnis e;
+    e.meldung = QStringLiteral("Die Betreuung wurde nicht beendet.\n\n") + grund;
+    return e;
+}
+
+} // namespace
+
+void BetreuungBeenden(TDataModule3 &modul, AmtsendeGrund grund, QDate ende,
+                      const std::function<void(const AmtsendeErgebnis &)> &fertig) {
+    try {
+        if (const QString hindernis = BetreuungBeendenHindernis(modul); !hindernis.isEmpty())
+            return fertig(abgelehnt(hindernis));
+        const int id = AmtsendeBetreuter(modul);
+        AmtsendeAkte gelesen = AmtsendeLesen(modul, id, grund, ende, clockToday());
+        if (!gelesen.hindernis.isEmpty())
+            return fertig(abgelehnt(gelesen.hindernis));
+        const AmtsendeWerte &w = gelesen.werte;
+        AmtsendeErgebnis e;
+        e.dokumente = AmtsendeDokumenteSchreiben(BriefkopfLesen(modul, id), w, BetreutenAblage());
+        AmtsendeEintragen(modul, id, grund, ende);
+
+        e.beendet = true;
+        QStringList namen;
+        for (const QString &p : e.dokumente)
+            namen << QDir::toNativeSeparators(p);
+        e.meldung = QStringLiteral("Die Betreuung von %1 ist zum %2 beendet (%3). Die Person ist als nicht mehr "
+                                   "aktiv markiert; Fristen nach dem Ende entfallen.\n\nErstellt:\n%4")
+                        .arg(w.betreuteName, datumText(ende), AmtsendeGrundText(grund), namen.join(QLatin1Char('\n')));
+        // The final message waits for every PDF.
+        auto offen = std::make_shared<int>(int(e.dokumente.size()));
+        auto ergebnis = std::make_shared<AmtsendeErgebnis>(e);
+        for (const QString &pfad : e.dokumente)
+            PdfBeilegen(pfad, [offen, ergebnis, fertig](const QString &zusatz) {
+                ergebnis->meldung += zusatz;
+                if (--*offen == 0)
+                    fertig(*ergebnis);
+            });
+    } catch (const std::exception &ex) {
+        fertig(abgelehnt(failureText(ex)));
+    }
+}
 
 BetreuungBeendenDialog::BetreuungBeendenDialog(const QString &name, QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("BetreuungBeendenDialog"));

@@ -1,14 +1,32 @@
 #pragma once
 // "Betreuung beenden...": the main window's entry in the ward menu, the dialog that
 // asks for the reason and the date, and the message with the outcome.
+#include "akte/amtsende.h"
+
 #include <QDate>
 #include <QDialog>
+#include <QString>
+#include <QStringList>
 
-#include "finance/amtsende.h"
+#include <functional>
 
 class QComboBox;
 class QLineEdit;
+class TDataModule3;
 class TForm4;
+
+struct AmtsendeErgebnis {
+    bool beendet = false;
+    QStringList dokumente; // the ODT files written
+    QString meldung;       // German: what was done and where the files are, or why not
+};
+
+// The end of the office of the current ward: checks, writes the documents of the
+// reason (OpenDocument in the documents folder, the PDF/A beside them when the profile
+// asks for it), marks the case and calls `fertig` once the PDFs are made (or could not
+// be made); a refusal calls it at once. Shows nothing itself.
+void BetreuungBeenden(TDataModule3 &modul, AmtsendeGrund grund, QDate ende,
+                      const std::function<void(const AmtsendeErgebnis &)> &fertig);
 
 class BetreuungBeendenDialog : public QDialog {
     Q_OBJECT

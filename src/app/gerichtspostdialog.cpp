@@ -238,7 +238,7 @@ void AnDasGerichtSenden(QWidget *eltern, const QStringList &vorauswahl) {
             return;
         }
     }
-    const AP_Werte w = AP_WerteLesen();
+    const AP_Werte w = BriefWerte(BriefkopfLesen(*DataModule3, id));
     GerichtsNachrichtEingabe e;
     e.datenOrdner = DataDir();
     e.gerichtName = a.gericht;

@@ -92,40 +92,6 @@ QString AP_FeldCDS(const QString &datasetName, const QString &name1, const QStri
     return {};
 }
 
-AP_Werte AP_WerteLesen() {
-    AP_Werte w;
-    const QString b = QStringLiteral("cdsBetreute"), a = QStringLiteral("cdsAmtsgericht"), u = QStringLiteral("cdsUserDat"),
-                  l = QStringLiteral("cdsLogin");
-    w.betreuteVorname = AP_FeldCDS(b, QStringLiteral("Vorname"), QStringLiteral("cdsBetreuteVorname"));
-    w.betreuteNachname = AP_FeldCDS(b, QStringLiteral("Nachname"), QStringLiteral("cdsBetreuteNachname"));
-    w.betreuteGeburtstag = AP_FeldCDS(b, QStringLiteral("Geburtstag"), QStringLiteral("Geburtsdatum"),
-                                      QStringLiteral("cdsBetreuteGeburtstag"));
-    w.geschaeftsnummer = AP_FeldCDS(a, QStringLiteral("NZS"), QStringLiteral("Geschaeftsnummer"), QStringLiteral("cdsAmtsgerichtNZS"));
-    w.berichtVon = AP_FeldCDS(a, QStringLiteral("BerichtVon"), QStringLiteral("cdsAmtsgerichtBerichtVon"));
-    w.berichtBis = AP_FeldCDS(a, QStringLiteral("BerichtBis"), QStringLiteral("cdsAmtsgerichtBerichtBis"));
-    w.gerichtName = AP_FeldCDS(a, QStringLiteral("Name"), QStringLiteral("Amtsgericht"), QStringLiteral("cdsAmtsgerichtName"));
-    w.gerichtStrasse = AP_FeldCDS(a, QStringLiteral("Strasse"), QStringLiteral("Straße"), QStringLiteral("cdsAmtsgerichtStrasse"));
-    w.gerichtPlz = AP_FeldCDS(a, QStringLiteral("PLZ"), QStringLiteral("cdsAmtsgerichtPLZ"));
-    w.gerichtOrt = AP_FeldCDS(a, QStringLiteral("Ort"), QStringLiteral("cdsAmtsgerichtOrt"));
-    w.absenderVorname = AP_FeldCDS(u, QStringLiteral("Vorname"), QStringLiteral("cdsUserDatVorname"));
-    w.absenderNachname = AP_FeldCDS(u, QStringLiteral("Nachname"), QStringLiteral("cdsUserDatNachname"));
-    w.absenderStrasse = AP_FeldCDS(u, QStringLiteral("Strasse"), QStringLiteral("Straße"), QStringLiteral("cdsUserDatStrasse"));
-    w.absenderPlz = AP_FeldCDS(u, QStringLiteral("PLZ"), QStringLiteral("cdsUserDatPLZ"));
-    w.absenderOrt = AP_FeldCDS(u, QStringLiteral("Ort"), QStringLiteral("cdsUserDatOrt"));
-    w.absenderTelefon = AP_FeldCDS(u, QStringLiteral("Telefon"), QStringLiteral("cdsUserDatTelefon"));
-    w.absenderFax = AP_FeldCDS(u, QStringLiteral("Fax"), QStringLiteral("Telefax"), QStringLiteral("cdsUserDatFax"));
-    w.bank = AP_FeldCDS(l, QStringLiteral("Bank"), QStringLiteral("Kreditinstitut"), QStringLiteral("cdsLoginBank"));
-    w.iban = AP_FeldCDS(l, QStringLiteral("IBAN"), QStringLiteral("cdsLoginIBAN"));
-    w.bic = AP_FeldCDS(l, QStringLiteral("BIC"), QStringLiteral("cdsLoginBIC"));
-    // The guardian's own tax data, as the profile window keeps them; an empty field
-    // stays empty on paper rather than showing anybody else's number.
-    w.steuerNummer = AP_FeldCDS(l, QStringLiteral("SteuerNR"), QStringLiteral("cdsLoginSteuerNR"));
-    w.steuerId = AP_FeldCDS(l, QStringLiteral("SteuerID"), QStringLiteral("cdsLoginSteuerID"));
-
-    platzhalterEinsetzen(w);
-    return w;
-}
-
 AP_Werte BriefWerte(const akte::Briefkopf &kopf) {
     const akte::Betreuerangaben &b = kopf.betreuer;
     const akte::Gerichtsakte &g = kopf.gericht;

@@ -42,9 +42,6 @@ QString AP_FeldCDS(const QString &datasetName, const QString &name1, const QStri
 // Dates "dd.MM.yyyy", everything else its text without surrounding blanks and control
 // characters; "" for a missing field, a closed or empty dataset, or null.
 QString AP_FeldText(const Field *field);
-// Every value of the application from the current records, the sender's placeholders
-// already in place (the reports and closing letters; the others take BriefWerte).
-AP_Werte AP_WerteLesen();
 // The letterhead's values as the letters print them, the sender's placeholders in place.
 AP_Werte BriefWerte(const akte::Briefkopf &kopf);
 

@@ -41,7 +41,7 @@ protected:
 // Still asking the user themselves: the accounting commands and the court reports,
 // until their commands live in the windows; and the save dialog for a user's file,
 // which the documents' commands still call.
-const QStringList kNochNichtUmgezogen = {"finance/", "store/nutzerziel.cpp"};
+const QStringList kNochNichtUmgezogen = {"store/nutzerziel.cpp"};
 
 TEST_F(Quellen, NothingBelowTheWindowsCallsTheMessageOrDialogService) {
     const QRegularExpression aufruf(QStringLiteral("\\b(messages|fileDialogs)\\(\\)"));

@@ -7,7 +7,8 @@
 
 #include "documents/aufwandspauschale.h"
 #include "documents/dokumentablage.h"
-#include "finance/amtsende.h"
+#include "app/amtsendedialog.h"
+#include "store/amtsendelesen.h"
 #include "store/buchungszuordnung.h"
 #include "store/fristenliste.h"
 #include "store/kontaktdaten.h"

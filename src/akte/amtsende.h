@@ -1,16 +1,10 @@
 #pragma once
-// The end of the office ("Betreuung beenden"): the documents the court expects and
-// the marks in the case file. On a change of guardian: the closing report, the closing
-// accounts since the last accounting filed and a handover record of assets and
-// documents. On the end of the guardianship (lifted, the ward's death, expiry): the
-// statement of the assets with the guardian's declaration of correctness and the
-// closing notice about the handover; no closing report. Then the ward is marked no
-// longer active, the end of office goes into the fee facts (so the deadlines and the
-// fee computation stop at it), and nothing is deleted.
-//
-// Documents are OpenDocument texts in the documents folder with their PDF/A beside
-// them when the profile asks for it. What the case file cannot know stands as a
-// marked gap ("[bitte ergänzen: …]") for the guardian to fill in.
+// The end of the office ("Betreuung beenden") as the case model sees it: the reasons,
+// the figures of the closing accounts and everything the closing documents show, as
+// plain values. On a change of guardian the court expects the closing report, the
+// closing accounts since the last accounting filed and a handover record; on the end
+// of the guardianship (lifted, the ward's death, expiry) the statement of the assets
+// and the closing notice about the handover.
 #include "akte/abrechnung.h"
 #include "akte/fall.h"
 #include "akte/geld.h"
@@ -22,10 +16,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
-
-class TDataModule3;
 
 enum class AmtsendeGrund {
     Betreuerwechsel, // the office ends, the guardianship goes on with another guardian
@@ -38,6 +29,11 @@ QString AmtsendeGrundText(AmtsendeGrund grund);
 // The stored key (in the fee facts' end-of-office row).
 QString AmtsendeGrundSchluessel(AmtsendeGrund grund);
 QList<AmtsendeGrund> AmtsendeGruende();
+
+// Why the office cannot end on `ende` when the documents are written on `heute`, with
+// the appointment on `bestellt` (invalid: not recorded): no date, a day in the future
+// (the documents are made after the end), a day before the appointment. Empty when it can.
+QString AmtsendeDatumHindernis(QDate ende, QDate heute, QDate bestellt);
 
 // The figures of the closing accounts: the ledger's (`buchungen`, the accounting of
 // the period from the bookings and dated balances) when it has bookings in the period
@@ -64,10 +60,6 @@ struct KontaktEintrag {
     QDateTime zeitpunkt;
     QString art, mitWem;
 };
-// The ward's contacts from `von` to `bis` (both days included), oldest first, read from
-// the contact log's dataset "cdsKontakte" when the data module has it; empty without.
-QList<KontaktEintrag> KontakteImZeitraum(const TDataModule3 &modul, int betreuteId, QDate von, QDate bis);
-
 // Everything the documents show, as plain values.
 struct AmtsendeWerte {
     AmtsendeGrund grund = AmtsendeGrund::Betreuerwechsel;
@@ -86,26 +78,3 @@ struct AmtsendeWerte {
     QVector<akte::KontoStandAmTag> kontenAmEnde;
     SchlussrechnungsZahlen rechnung;
 };
-
-// The document bodies (paragraphs of the report builder).
-QString SchlussberichtInhalt(const AmtsendeWerte &w);
-QString SchlussrechnungInhalt(const AmtsendeWerte &w);
-QString UebergabeprotokollInhalt(const AmtsendeWerte &w);
-QString SchlussVermoegensverzeichnisInhalt(const AmtsendeWerte &w);
-QString HerausgabemitteilungInhalt(const AmtsendeWerte &w);
-
-struct AmtsendeErgebnis {
-    bool beendet = false;
-    QStringList dokumente; // the ODT files written
-    QString meldung;       // German: what was done and where the files are, or why not
-};
-
-// Why the current ward's office cannot be ended now (no ward, already ended); empty
-// when it can. For the window before it asks for reason and date.
-QString BetreuungBeendenHindernis(const TDataModule3 &modul);
-
-// The command for the current ward: checks, writes the documents, marks the case and
-// calls `fertig` once the PDFs are made (or could not be made); a refusal calls it at
-// once. Shows nothing itself.
-void BetreuungBeenden(TDataModule3 &modul, AmtsendeGrund grund, QDate ende,
-                      const std::function<void(const AmtsendeErgebnis &)> &fertig);

@@ -1,7 +1,8 @@
 #pragma once
-// Shared set-up for the finance tests: a program folder of its own, a fresh data
-// module with every dataset open, a fixed clock, recorded messages, dialogs and starts,
-// and no office program (documents are "opened" through the recorded shell).
+// Shared set-up for the tests of the court letters and the accounting figures: a
+// program folder of its own, a fresh data module with every dataset open, a fixed
+// clock, recorded messages, dialogs and starts, and no office program (documents are
+// "opened" through the recorded shell).
 #include <gtest/gtest.h>
 
 #include "datensaetze.h"

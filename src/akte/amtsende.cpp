@@ -1,0 +1,86 @@
+#include "amtsende.h"
+
+#include "akte/verguetung.h"
+
+using akte::datumText;
+
+QString AmtsendeGrundText(AmtsendeGrund grund) {
+    switch (grund) {
+    case AmtsendeGrund::Betreuerwechsel: return QStringLiteral("Betreuerwechsel");
+    case AmtsendeGrund::Aufhebung: return QStringLiteral("Aufhebung der Betreuung");
+    case AmtsendeGrund::Tod: return QStringLiteral("Tod der betreuten Person");
+    case AmtsendeGrund::Ablauf: return QStringLiteral("Ablauf der Betreuung");
+    }
+    return {};
+}
+
+QString AmtsendeGrundSchluessel(AmtsendeGrund grund) {
+    switch (grund) {
+    case AmtsendeGrund::Betreuerwechsel: return QStringLiteral("Betreuerwechsel");
+    case AmtsendeGrund::Aufhebung: return QStringLiteral("Aufhebung");
+    case AmtsendeGrund::Tod: return QStringLiteral("Tod");
+    case AmtsendeGrund::Ablauf: return QStringLiteral("Ablauf");
+    }
+    return {};
+}
+
+QList<AmtsendeGrund> AmtsendeGruende() {
+    return {AmtsendeGrund::Betreuerwechsel, AmtsendeGrund::Aufhebung, AmtsendeGrund::Tod, AmtsendeGrund::Ablauf};
+}
+
+SchlussrechnungsZahlen SchlussrechnungsZahlenErmitteln(const akte::Bestand &akte, const akte::Abrechnung &a,
+                                                       int betreuteId, QDate von, QDate bis) {
+    SchlussrechnungsZahlen z;
+    z.von = von;
+    z.bis = bis;
+    if (a.buchungenImZeitraum > 0 || !a.ohneKonto.isEmpty() || (!a.konten.isEmpty() && a.anfangBekannt)) {
+        z.hatZahlen = true;
+        z.ausBuchungen = true;
+        z.quelle = QStringLiteral("Buchungsjournal und Kontostände mit Datum");
+        z.einnahmen = a.einnahmen;
+        z.ausgaben = a.ausgaben;
+        if (a.anfangBekannt) {
+            z.anfangsbestand = a.anfangsbestand;
+            z.endbestand = a.endbestand;
+        }
+        z.umbuchungenSaldo = a.umbuchungenSaldo;
+        z.ohneKonto = int(a.ohneKonto.size());
+        for (const akte::KontoAbrechnung &k : a.konten)
+            z.herkunft << k.anzeigename() + QStringLiteral(": Anfangsbestand ") +
+                              (k.anfangBekannt ? k.anfangsbestand.textMitEuro() + QStringLiteral(" aus ") +
+                                                     k.anfangHerkunft
+                                               : akte::kAnfangUnbekannt);
+        return z;
+    }
+    // The latest accounting year recorded within the period; figures of a year already
+    // accounted for would be counted twice.
+    const akte::Rechnungsjahr *gewaehlt = nullptr;
+    for (const akte::Rechnungsjahr &r : akte.rechnungsjahre)
+        if (r.betreuteId == betreuteId && r.jahr && *r.jahr >= von.year() && *r.jahr <= bis.year() &&
+            (!gewaehlt || *r.jahr > *gewaehlt->jahr))
+            gewaehlt = &r;
+    if (!gewaehlt)
+        return z;
+    z.hatZahlen = true;
+    z.quelle = QStringLiteral("eingetragene Zahlen der Rechnungslegung %1").arg(*gewaehlt->jahr);
+    z.anfangsbestand = gewaehlt->anfangsbestand;
+    z.einnahmen = gewaehlt->einnahmen;
+    z.ausgaben = gewaehlt->ausgaben;
+    z.eingetragenerEndbestand = gewaehlt->endbestand;
+    z.rechnerischerEndbestand = z.anfangsbestand.value_or(akte::Geld()) + z.einnahmen.value_or(akte::Geld()) -
+                                z.ausgaben.value_or(akte::Geld());
+    return z;
+}
+
+QString AmtsendeDatumHindernis(QDate ende, QDate heute, QDate bestellt) {
+    if (!ende.isValid())
+        return QStringLiteral("Bitte das Datum des Endes der Betreuung angeben.");
+    if (ende > heute)
+        return QStringLiteral("Das Ende der Betreuung (%1) liegt in der Zukunft. Die "
+                              "Schlussunterlagen werden nach dem Ende erstellt.")
+            .arg(datumText(ende));
+    if (bestellt.isValid() && ende < bestellt)
+        return QStringLiteral("Das Ende der Betreuung (%1) liegt vor ihrem Beginn (%2).")
+            .arg(datumText(ende), datumText(bestellt));
+    return {};
+}
