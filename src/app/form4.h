@@ -80,7 +80,8 @@ public:
     void Button6Click();
     void BankdatenJetztVerschluesselnClick();
 
-    // Commands built by later work; connected now, they do nothing yet.
+    // Menu commands and buttons of the contact, letter and backup functions; each shows
+    // what its function returns.
     void Downloads1Click();
     void ChatGPTPrompt1Click();
     void AIPromterstellen1Click(); // runs ChatGPTPrompt1Click
