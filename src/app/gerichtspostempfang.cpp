@@ -443,6 +443,9 @@ QWidget *SchriftverkehrTab(DataSource *betreute) {
                                   QStringLiteral("Dokument")});
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // The court's name and the file number are read whole, headers included.
+    for (int spalte = 0; spalte < 4; ++spalte)
+        t->horizontalHeader()->setSectionResizeMode(spalte, QHeaderView::ResizeToContents);
     t->horizontalHeader()->setStretchLastSection(true);
     v->addWidget(new QLabel(QStringLiteral("Eingegangene und gesendete Gerichtspost und der Posteingang (Doppelklick "
                                            "öffnet die Datei oder den Ordner):"),
