@@ -172,6 +172,24 @@ QProgressDialog *fortschrittsanzeige(QWidget *eltern, const char *name, const QS
 }
 
 // Recognises the letter's text in the background and files the PDF/A with it.
+// Shows the progress of a process started in the background, its "Abbrechen" stopping
+// it; a process that did not start closes the display (unless its report already did).
+template <class Lauf>
+void abbrechbarZeigen(const QPointer<QProgressDialog> &anzeige, const QPointer<Lauf> &laeuft) {
+    if (!laeuft) {
+        if (anzeige)
+            anzeige->close();
+        return;
+    }
+    if (!anzeige)
+        return;
+    QObject::connect(anzeige.data(), &QProgressDialog::canceled, laeuft.data(), [laeuft] {
+        if (laeuft)
+            laeuft->abbrechen();
+    });
+    anzeige->show();
+}
+
 void texterkennen(QWidget *eltern, const PostEintrag &brief, const QByteArray &inhalt) {
     QProgressDialog *fortschritt =
         fortschrittsanzeige(eltern, "PosteingangTexterkennung", QStringLiteral("Texterkennung"),
@@ -200,16 +218,7 @@ void texterkennen(QWidget *eltern, const PostEintrag &brief, const QByteArray &i
                                  + failureText(x));
         }
     });
-    if (!laeuft) {
-        if (anzeige)
-            anzeige->close();
-        return;
-    }
-    QObject::connect(fortschritt, &QProgressDialog::canceled, laeuft.data(), [laeuft] {
-        if (laeuft)
-            laeuft->abbrechen();
-    });
-    fortschritt->show();
+    abbrechbarZeigen(anzeige, laeuft);
 }
 
 } // namespace
@@ -297,14 +306,5 @@ void PosteingangScannen(QWidget *eltern) {
             QCoreApplication::instance(), [fenster, name, png = e.png] { ablegen(fenster, name, png); },
             Qt::QueuedConnection);
     });
-    if (!laeuft) {
-        if (anzeige)
-            anzeige->close();
-        return;
-    }
-    QObject::connect(fortschritt, &QProgressDialog::canceled, laeuft.data(), [laeuft] {
-        if (laeuft)
-            laeuft->abbrechen();
-    });
-    fortschritt->show();
+    abbrechbarZeigen(anzeige, laeuft);
 }
