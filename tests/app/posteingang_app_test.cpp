@@ -19,6 +19,7 @@
 #include "fakeservices.h"
 
 #include <QAction>
+#include <QDeadlineTimer>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -67,14 +68,21 @@ protected:
     RecordingShell shell;
 };
 
+// Waits for the recognition's report as long as the program itself lets it run: on a
+// busy machine ocrmypdf takes far longer than alone.
+void bisErkannt(const std::function<bool()> &fertig) {
+    QDeadlineTimer frist(TexterkennungZeitlimitMs() + 10000);
+    while (!fertig() && !frist.hasExpired())
+        QTest::qWait(50);
+}
+
 TEST_F(PosteingangFenster, ScanFiledWithTheWardAndItsTextRecognised) {
     EXPECT_EQ(ablegen("", "Rentenbescheid"),
               "Bitte den Tag des Eingangs eingeben (TT.MM.JJJJ): von ihm hängen die Fristen ab.");
     EXPECT_TRUE(PostDesBetreuten(*modul, 0).isEmpty());
 
     EXPECT_EQ(ablegen("2.5.26", "Rentenbescheid"), "");
-    for (int i = 0; i < 1200 && msgs.texts().isEmpty(); ++i)
-        QTest::qWait(50);
+    bisErkannt([&] { return !msgs.texts().isEmpty(); });
     const int id = modul->cdsBetreute->fieldByName("BetreuteID")->asInteger();
     const QVector<PostEintrag> post = PostDesBetreuten(*modul, id);
     ASSERT_EQ(post.size(), 1);
@@ -108,8 +116,7 @@ TEST_F(PosteingangFenster, SearchFieldFindsTheWardByHerLetter) {
     neuerSatz(form, 0, "DBNavigator1", modul->dsBetreute, {{"Vorname", "Otto"}, {"Nachname", "Quast"}});
     modul->cdsBetreute->locate("Nachname", "Mustermann");
     EXPECT_EQ(ablegen("2.5.26", "Rentenbescheid"), "");
-    for (int i = 0; i < 1200 && msgs.texts().isEmpty(); ++i)
-        QTest::qWait(50);
+    bisErkannt([&] { return !msgs.texts().isEmpty(); });
     modul->cdsBetreute->locate("Nachname", "Quast");
 
     auto *feld = form->findChild<QLineEdit *>("EditSuche");
@@ -164,8 +171,7 @@ protected:
         ASSERT_EQ(ablegen("2.5.26", "Rentenbescheid"), "");
         // Until the recognition has told its end (without the program: at once).
         const auto erkannt = [&] { return msgs.texts().join('|').contains("Der Brief „Rentenbescheid“ ist abgelegt."); };
-        for (int i = 0; i < 1200 && !erkannt(); ++i)
-            QTest::qWait(50);
+        bisErkannt(erkannt);
         ASSERT_TRUE(erkannt()) << qPrintable(msgs.texts().join('|'));
         msgs.log.clear();
         ASSERT_EQ(PostDesBetreuten(*modul, betreute).size(), 1);
