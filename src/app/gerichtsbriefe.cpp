@@ -1,5 +1,6 @@
 #include "gerichtsbriefe.h"
 
+#include "speicherort.h"
 #include "tabseite.h"
 
 #include "basis/apperror.h"

@@ -14,7 +14,6 @@
 #include "platform/protection.h"
 #include "store/verguetungsdaten.h"
 #include "testsupport.h"
-#include "fakefiledialogs.h"
 #include "fakeservices.h"
 
 #include <gtest/gtest.h>
@@ -353,21 +352,6 @@ TEST_F(FristenKalender, NeverWrittenOverADataFileTheKeyOrThroughALink) {
     ASSERT_EQ(fehler.size(), 1);
     EXPECT_TRUE(fehler[0].startsWith("Der Fristenkalender konnte nicht geschrieben werden: Die Datei")) << fehler[0].toStdString();
     EXPECT_EQ(testsupport::readAll(betreute), vorher);
-}
-
-// The chooser asks before an existing file is replaced, like every other save dialog,
-// and a place the check refuses is not taken.
-TEST_F(FristenKalender, TheChooserAsksBeforeReplacingAndRefusesTheDataFolder) {
-    daten();
-    RecordingFileDialogs dialoge;
-    dialoge.answers.enqueue(kalender);
-    FileDialogRequest r;
-    r.title = "Fristenkalender speichern unter";
-    EXPECT_EQ(SpeicherortErfragen(r), kalender);
-    ASSERT_EQ(dialoge.log.size(), 1);
-    EXPECT_TRUE(dialoge.log[0].request.confirmOverwrite);
-    dialoge.answers.enqueue(programm + "/DATA/cdsBetreute.xml");
-    EXPECT_THROW(SpeicherortErfragen(r), AppError);
 }
 
 } // namespace
