@@ -14,5 +14,6 @@ QString SpeicherortErfragen(FileDialogRequest anfrage);
 // the user cancelled.
 QString XmlBackupZielErfragen();
 // A document's file (OdtZielAnfrage): the answer ends in ".odt" (letter case kept;
-// appended when missing), checked; empty when the user cancelled.
+// appended when missing), checked; empty when the user cancelled. Replacing is asked
+// for here too: a document may have been completed by hand.
 QString OdtZielErfragen(const QString &titel, const QString &dateiName, const QString &ordner = {});
