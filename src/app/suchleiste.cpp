@@ -6,6 +6,7 @@
 #include "store/datafiles.h"
 #include "store/datamodule.h"
 #include "documents/dokumentablage.h"
+#include "suche/suchabgleich.h"
 #include "suche/suchindex.h"
 
 #include "dataset/dataset.h"
@@ -20,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -33,9 +35,13 @@ public:
         auto *label = new QLabel(QStringLiteral("Suchen:"), fenster);
         label->setObjectName(QStringLiteral("LabelSuche"));
         label->setBuddy(m_feld);
+        m_hinweis = new QLabel(QStringLiteral("Suchindex wird aktualisiert …"), fenster);
+        m_hinweis->setObjectName(QStringLiteral("LabelSuchindexAktualisierung"));
+        m_hinweis->hide();
         auto *zeile = new QHBoxLayout;
         zeile->addWidget(label);
         zeile->addWidget(m_feld, 1);
+        zeile->addWidget(m_hinweis);
         layout->addLayout(zeile);
 
         m_liste = new QTreeWidget(fenster);
@@ -61,9 +67,15 @@ protected:
     }
 
 private:
+    // Brings the index up to the data held, beside the window: only the records in
+    // memory are read here, on their thread; a search meanwhile uses the index as it is.
     void abgleichen() {
         if (m_abgeglichen || !DataModule3)
             return;
+        if (m_abgleich.laeuft()) {
+            m_nochmal = true; // entered again meanwhile: compared again when it ends
+            return;
+        }
         try {
             const QString pfad = SuchindexPfad(DataDir());
             if (!m_index || m_pfad != pfad) {
@@ -74,14 +86,31 @@ private:
             // Unchanged records since the last comparison: the index is theirs.
             const QString dokumente = DokumentAblage();
             const QByteArray stand = SuchDatenStand(*DataModule3, dokumente);
-            if (stand != m_stand)
-                m_index->abgleichen(SuchbareStellen(*DataModule3, dokumente));
-            m_stand = stand;
             m_abgeglichen = true;
+            if (stand == m_stand)
+                return;
+            m_abgleich.starte(pfad, SuchbareStellen(*DataModule3), SuchDokumentOrdner(*DataModule3, dokumente),
+                              [this, pfad, stand](const SuchabgleichErgebnis &e) { abgeglichen(pfad, stand, e); });
+            m_hinweis->show();
         } catch (const std::exception &x) {
             m_abgeglichen = true; // said once, not at every letter typed
             messages().showError(QStringLiteral("Die Suche ist nicht verfügbar: ") + failureText(x));
         }
+    }
+
+    void abgeglichen(const QString &pfad, const QByteArray &stand, const SuchabgleichErgebnis &e) {
+        m_hinweis->hide();
+        if (!e.fehler.isEmpty()) {
+            messages().showError(QStringLiteral("Die Suche ist nicht verfügbar: ") + e.fehler);
+            return;
+        }
+        if (pfad == m_pfad) {
+            m_stand = stand;
+            m_index = std::make_unique<Suchindex>(pfad); // the file as it is now
+        }
+        if (std::exchange(m_nochmal, false))
+            m_abgeglichen = false;
+        suchen();
     }
 
     void suchen() {
@@ -112,7 +141,8 @@ private:
             stelle->setData(0, Qt::UserRole, t.betreuteId);
         }
         if (m_liste->topLevelItemCount() == 0)
-            new QTreeWidgetItem(m_liste, {QStringLiteral("Nichts gefunden.")});
+            new QTreeWidgetItem(m_liste, {m_abgleich.laeuft() ? QStringLiteral("Noch nichts gefunden.")
+                                                              : QStringLiteral("Nichts gefunden.")});
         m_liste->show();
     }
 
@@ -124,10 +154,13 @@ private:
 
     QLineEdit *m_feld = nullptr;
     QTreeWidget *m_liste = nullptr;
+    QLabel *m_hinweis = nullptr;
     std::unique_ptr<Suchindex> m_index;
     QString m_pfad;
     QByteArray m_stand;
-    bool m_abgeglichen = false;
+    bool m_abgeglichen = false, m_nochmal = false;
+    // Last member: gone first, stopping a comparison still running before the rest goes.
+    SuchindexAbgleich m_abgleich;
 };
 
 } // namespace
