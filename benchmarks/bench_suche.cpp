@@ -85,7 +85,7 @@ void benchSuche(int laeufe) {
         throw AppError(QStringLiteral("Kein temporärer Ordner: %1").arg(programm.errorString()));
     setProgrammOrdnerForTesting(programm.path());
     const QString daten = programm.path() + QStringLiteral("/DATA/");
-    double aufbau = 0, suche = 0, abgleich = 0, mitDokumenten = 0, standDokumente = 0;
+    double aufbau = 0, suche = 0, abgleich = 0, mitDokumenten = 0, standDokumente = 0, imFenster = 0;
     int treffer = 0;
     {
         TDataModule3 modul;
@@ -132,17 +132,27 @@ void benchSuche(int laeufe) {
         for (int l = 0; l < laeufe; ++l)
             st.push_back(bench::timeMs([&] { (void)SuchDatenStand(modul, ablage); }));
         standDokumente = bench::median(st);
+        // What entering the field after a change still reads on the window's thread: the
+        // records held in memory; the documents and the index are compared beside it.
+        std::vector<double> f;
+        for (int l = 0; l < 3; ++l)
+            f.push_back(bench::timeMs([&] {
+                (void)SuchbareStellen(modul);
+                (void)SuchDokumentOrdner(modul, ablage);
+            }));
+        imFenster = bench::median(f);
     }
     setProgrammOrdnerForTesting({});
     const double ocr = ocrEinerSeite(QStringLiteral(KURAVIO_QUELLORDNER "/tests/data/post/rentenbescheid_scan.png"));
     std::printf("\nSuche im großen Büro: 1.000 Betreute, 100.000 Buchungen, 20.000 einseitige Briefe\n");
     bench::row("Messung", "Wert", "Ziel");
     bench::row("Suchindex neu aufbauen", bench::fmtMs(aufbau), "< 60 s", bench::verdict(aufbau < 60000));
-    bench::row("Suchindex abgleichen, unverändert (beim Betreten des Suchfelds)", bench::fmtMs(abgleich));
+    bench::row("Suchindex abgleichen, unverändert (im Hintergrund)", bench::fmtMs(abgleich));
     bench::row("Suchindex neu aufbauen, dazu 1.000 geschriebene Berichte (ODT)", bench::fmtMs(mitDokumenten), "< 60 s",
                bench::verdict(mitDokumenten < 60000));
     bench::row("Stand von Daten und 1.000 Dokumenten prüfen (beim Betreten des Suchfelds, Median)",
                bench::fmtMs(standDokumente));
+    bench::row("Nach einer Änderung im Fensterfaden: Daten lesen für den Abgleich (Median)", bench::fmtMs(imFenster));
     bench::row(QStringLiteral("Suche (Median, %1 Anfragen je Lauf)").arg(4), bench::fmtMs(suche), "< 50 ms",
                bench::verdict(suche < 50));
     if (ocr < 0)

@@ -37,9 +37,10 @@ constexpr char kFormat[] = "kuravio-suche-2";
 
 QString tag(QDate d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
 
+// Taken as read: its white space is folded by the comparison, beside the window.
 void stelle(QVector<SuchStelle> &s, int betreuteId, const QString &ort, const QString &text) {
     if (betreuteId > 0 && !text.trimmed().isEmpty())
-        s.append({betreuteId, ort, text.simplified()});
+        s.append({betreuteId, ort, text});
 }
 
 class Befehl {
@@ -283,7 +284,14 @@ bool Suchindex::oeffnen() {
     return true;
 }
 
-bool Suchindex::abgleichen(const QVector<SuchStelle> &stellen, const std::atomic_bool *abbruch) {
+bool Suchindex::abgleichen(const QVector<SuchStelle> &gelesen, const std::atomic_bool *abbruch) {
+    QVector<SuchStelle> stellen = gelesen;
+    qsizetype n = 0;
+    for (SuchStelle &s : stellen) {
+        if (++n % 1024 == 0)
+            pruefeAbbruch(abbruch);
+        s.text = s.text.simplified();
+    }
     const QByteArray neu = fingerabdruck(stellen, abbruch);
     // A file deleted or replaced meanwhile is opened afresh.
     if (m_db && !QFileInfo::exists(m_pfad))

@@ -16,7 +16,7 @@ class TDataModule3;
 struct sqlite3;
 
 // One searchable place of a ward: where it is ("Name", "Brief „…“ vom 02.05.2026")
-// and its text.
+// and its text as read (the index folds its white space).
 struct SuchStelle {
     int betreuteId = 0;
     QString ort, text;
