@@ -23,20 +23,24 @@ SuchindexAbgleich::~SuchindexAbgleich() {
     delete m_faden;
 }
 
-bool SuchindexAbgleich::starte(const QString &pfad, QVector<SuchStelle> daten, QVector<SuchOrdner> ordner,
-                               Fertig fertig) {
+bool SuchindexAbgleich::starte(SuchabgleichAuftrag auftrag, Fertig fertig) {
     if (m_faden)
         return false;
     auto abbruch = std::make_shared<std::atomic_bool>(false);
     auto ergebnis = std::make_shared<SuchabgleichErgebnis>();
-    m_faden = QThread::create([pfad, abbruch, ergebnis, beginnt = g_beginnt, daten = std::move(daten),
-                               ordner = std::move(ordner)]() mutable {
+    m_faden = QThread::create([a = std::move(auftrag), abbruch, ergebnis, beginnt = g_beginnt]() mutable {
         try {
             if (beginnt)
                 beginnt(*abbruch);
-            daten += SuchbareDokumente(ordner, abbruch.get());
-            Suchindex index(pfad);
-            ergebnis->neuAufgebaut = index.abgleichen(daten, abbruch.get());
+            // The mark before the files are read: a document changed meanwhile is read next time.
+            ergebnis->dokumentStand = SuchDokumentStand(a.ordner, abbruch.get());
+            if (a.ohneDaten) {
+                ergebnis->datenNoetig = ergebnis->dokumentStand != a.bekannterDokumentStand;
+                return;
+            }
+            a.daten += SuchbareDokumente(a.ordner, abbruch.get());
+            Suchindex index(a.pfad);
+            ergebnis->neuAufgebaut = index.abgleichen(a.daten, abbruch.get());
         } catch (const SuchAbgebrochen &) {
             ergebnis->fehler = QStringLiteral("Der Abgleich des Suchindex wurde abgebrochen.");
         } catch (const std::exception &x) {

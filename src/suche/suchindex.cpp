@@ -228,14 +228,17 @@ QVector<SuchStelle> SuchbareDokumente(const QVector<SuchOrdner> &ordner, const s
     return s;
 }
 
-QByteArray SuchDatenStand(const TDataModule3 &m, const QString &dokumentAblage) {
-    QByteArray stand;
+QByteArray SuchDokumentStand(const QVector<SuchOrdner> &ordner, const std::atomic_bool *abbruch) {
     QCryptographicHash dokumente(QCryptographicHash::Sha256);
-    dokumenteDerBetreuten(SuchDokumentOrdner(m, dokumentAblage), nullptr, [&](int id, const QFileInfo &d) {
+    dokumenteDerBetreuten(ordner, abbruch, [&](int id, const QFileInfo &d) {
         dokumente.addData(QByteArray::number(id) + '/' + d.fileName().toUtf8() + ':' + QByteArray::number(d.size())
                           + ':' + QByteArray::number(d.lastModified().toMSecsSinceEpoch()) + ';');
     });
-    stand += dokumente.result().toHex() + ';';
+    return dokumente.result().toHex();
+}
+
+QByteArray SuchDatenStand(const TDataModule3 &m, const QString &dokumentAblage) {
+    QByteArray stand = SuchDokumentStand(SuchDokumentOrdner(m, dokumentAblage)) + ';';
     const Dataset *post = m.findChild<Dataset *>(QStringLiteral("cdsPosteingang"), Qt::FindDirectChildrenOnly);
     for (const Dataset *ds : std::initializer_list<const Dataset *>{m.cdsBetreute, m.cdsAmtsgericht, m.cdsEinrichtung,
                                                                     KontakteDataset(m), post})

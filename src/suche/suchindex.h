@@ -48,6 +48,10 @@ QVector<SuchStelle> SuchbareDokumente(const QVector<SuchOrdner> &ordner, const s
 // Thrown when a comparison was told to stop; the index file is then as it was.
 struct SuchAbgebrochen {};
 
+// The mark of the documents in `ordner` alone (names, sizes, times), read from the disk
+// on any thread.
+QByteArray SuchDokumentStand(const QVector<SuchOrdner> &ordner, const std::atomic_bool *abbruch = nullptr);
+
 // A mark of the records (and documents) SuchbareStellen reads: it changes whenever one
 // of them may have changed, so an index compared with the same mark needs no new
 // comparison.

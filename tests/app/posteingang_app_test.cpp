@@ -3,6 +3,8 @@
 // its text is recognised in the background; without a day of receipt nothing is filed.
 #include "appwintest.h"
 
+#include "basis/zipfile.h"
+#include "documents/dokumentablage.h"
 #include "documents/texterkennung.h"
 #include "platform/clock.h"
 #include "store/datafiles.h"
@@ -147,7 +149,7 @@ TEST_F(PosteingangFenster, SearchFieldFindsTheWardByHerLetter) {
 // Entering the search field after a change compares the index with the data on a
 // thread of its own: typing goes on and searches the index as it is, the field says
 // the index is being updated, a second start meanwhile is not made, and the results
-// come when it ends.
+// come when it ends. A document written since is found without a change of the records.
 TEST_F(PosteingangFenster, SearchFieldComparesTheIndexOffTheWindowsThread) {
     auto *feld = form->findChild<QLineEdit *>("EditSuche");
     auto *baum = form->findChild<QTreeWidget *>("TreeSuchergebnisse");
@@ -201,7 +203,26 @@ TEST_F(PosteingangFenster, SearchFieldComparesTheIndexOffTheWindowsThread) {
     ASSERT_EQ(baum->topLevelItemCount(), 1);
     EXPECT_EQ(baum->topLevelItem(0)->text(0), "Quast, Otto");
     EXPECT_EQ(baum->topLevelItem(0)->child(0)->text(0), "Name");
-    EXPECT_EQ(begonnen.load(), 1); // entered again meanwhile: the data unchanged, not compared anew
+
+    ZipWriter odt(BetreutenAblage() + "/Notiz.odt");
+    odt.addText("mimetype", "application/vnd.oasis.opendocument.text", ZipMethod::Stored);
+    odt.addText("content.xml",
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+                "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:text>"
+                "<text:p>Die Sturzprophylaxe wurde fortgesetzt.</text:p></office:text></office:body>"
+                "</office:document-content>",
+                ZipMethod::Deflated);
+    odt.close();
+    feld->clear();
+    feld->clearFocus();
+    feld->setFocus();
+    tippeZeichen(feld, "Sturzprophylaxe");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hinweis->isHidden() && baum->topLevelItemCount() == 1 &&
+                                             baum->topLevelItem(0)->text(0) == "Quast, Otto"; }, 60000));
+    ASSERT_EQ(baum->topLevelItemCount(), 1);
+    ASSERT_EQ(baum->topLevelItem(0)->childCount(), 1);
+    EXPECT_EQ(baum->topLevelItem(0)->child(0)->text(0), "Dokument: Notiz.odt");
     EXPECT_TRUE(msgs.log.isEmpty());
 }
 

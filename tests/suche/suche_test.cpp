@@ -229,6 +229,19 @@ void zweiterBrief(TDataModule3 &modul, const QString &daten) {
     PostTextAblegen(modul, daten, p.id, "%PDF-1.7 text", "Das Pflegegeld wird erhöht.");
 }
 
+// Lets the events run until the comparison reported (or a minute passed).
+void bisGemeldet(const std::optional<SuchabgleichErgebnis> &ergebnis) {
+    QEventLoop schleife;
+    QTimer warten;
+    QObject::connect(&warten, &QTimer::timeout, [&] {
+        if (ergebnis)
+            schleife.quit();
+    });
+    warten.start(5);
+    QTimer::singleShot(60000, &schleife, &QEventLoop::quit);
+    schleife.exec();
+}
+
 QStringList nebenDemIndex(const QString &pfad) {
     return QDir(QFileInfo(pfad).absolutePath()).entryList({QFileInfo(pfad).fileName() + "*"}, QDir::Files | QDir::Hidden);
 }
@@ -267,23 +280,15 @@ TEST_F(Suche, ComparedOnAThreadOfItsOwnAndStoppedWhenQuitting) {
     std::optional<SuchabgleichErgebnis> ergebnis;
     {
         SuchindexAbgleich abgleich;
-        ASSERT_TRUE(abgleich.starte(pfad, SuchbareStellen(m()), {}, [&](const SuchabgleichErgebnis &e) { ergebnis = e; }));
-        EXPECT_FALSE(abgleich.starte(pfad, SuchbareStellen(m()), {}, {}));
+        ASSERT_TRUE(abgleich.starte({pfad, SuchbareStellen(m()), {}, false, {}}, [&](const SuchabgleichErgebnis &e) { ergebnis = e; }));
+        EXPECT_FALSE(abgleich.starte({pfad, SuchbareStellen(m()), {}, false, {}}, {}));
         EXPECT_TRUE(abgleich.laeuft());
         while (!faden)
             QThread::msleep(5);
         EXPECT_NE(faden.load(), QThread::currentThread());
         EXPECT_EQ(Suchen(suche, m(), "Rentenbescheid", {3}).size(), 1); // the index as it is
         weiter = true;
-        QEventLoop schleife;
-        QTimer::singleShot(60000, &schleife, &QEventLoop::quit);
-        QTimer warten;
-        QObject::connect(&warten, &QTimer::timeout, [&] {
-            if (ergebnis)
-                schleife.quit();
-        });
-        warten.start(10);
-        schleife.exec();
+        bisGemeldet(ergebnis);
         ASSERT_TRUE(ergebnis.has_value());
         EXPECT_TRUE(ergebnis->neuAufgebaut);
         EXPECT_EQ(ergebnis->fehler, "");
@@ -301,7 +306,7 @@ TEST_F(Suche, ComparedOnAThreadOfItsOwnAndStoppedWhenQuitting) {
     PostTextAblegen(m(), daten, p.id, "%PDF-1.7 text", "Die Heimkosten steigen.");
     {
         SuchindexAbgleich abgleich;
-        ASSERT_TRUE(abgleich.starte(pfad, SuchbareStellen(m()), {}, [&](const SuchabgleichErgebnis &e) { ergebnis = e; }));
+        ASSERT_TRUE(abgleich.starte({pfad, SuchbareStellen(m()), {}, false, {}}, [&](const SuchabgleichErgebnis &e) { ergebnis = e; }));
         while (!faden)
             QThread::msleep(5);
     }
@@ -311,6 +316,37 @@ TEST_F(Suche, ComparedOnAThreadOfItsOwnAndStoppedWhenQuitting) {
     Suchindex danach(pfad);
     EXPECT_EQ(Suchen(danach, m(), "Pflegegeld", {3}).size(), 1);
     EXPECT_TRUE(Suchen(danach, m(), "Heimkosten", {17}).isEmpty());
+}
+
+// With the records unchanged only the documents' mark is read beside the window; when it
+// differs the records are asked for, and nothing is compared without them.
+TEST_F(Suche, UnchangedRecordsOnlyTheDocumentsAreLookedAt) {
+    const QString ablage = programm + "/Dokumente";
+    const QString albers = ablage + "/" + BetreutenOrdnerName("Albers", "Anton", 3);
+    odtSchreiben(albers + "/Jahresbericht_2026.odt", "Keine Besonderheiten.");
+    const QVector<SuchOrdner> ordner = SuchDokumentOrdner(m(), ablage);
+    const auto abgleichen = [&](SuchabgleichAuftrag a) {
+        std::optional<SuchabgleichErgebnis> ergebnis;
+        SuchindexAbgleich abgleich;
+        EXPECT_TRUE(abgleich.starte(std::move(a), [&](const SuchabgleichErgebnis &e) { ergebnis = e; }));
+        bisGemeldet(ergebnis);
+        return ergebnis.value_or(SuchabgleichErgebnis{false, false, {}, "kein Ergebnis"});
+    };
+    SuchabgleichErgebnis e = abgleichen({pfad, SuchbareStellen(m()), ordner, false, {}});
+    EXPECT_TRUE(e.neuAufgebaut);
+    EXPECT_EQ(e.dokumentStand, SuchDokumentStand(ordner));
+    const QByteArray stand = e.dokumentStand;
+    e = abgleichen({pfad, {}, ordner, true, stand});
+    EXPECT_FALSE(e.datenNoetig);
+    EXPECT_FALSE(e.neuAufgebaut);
+    odtSchreiben(albers + "/Vermoegensverzeichnis.odt", "Sparbuch");
+    e = abgleichen({pfad, {}, ordner, true, stand});
+    EXPECT_TRUE(e.datenNoetig);
+    EXPECT_FALSE(e.neuAufgebaut);
+    EXPECT_EQ(e.fehler, "");
+    Suchindex index(pfad);
+    EXPECT_TRUE(Suchen(index, m(), "Sparbuch", {3}).isEmpty());
+    EXPECT_EQ(Suchen(index, m(), "Albers", {3}).size(), 1); // the index of the records kept whole
 }
 
 } // namespace
