@@ -1,16 +1,22 @@
 #include "akte/geld.h"
 
 #include <cmath>
-#include <limits>
 
 namespace akte {
+
+GeldUeberlauf::GeldUeberlauf()
+    : AppError(QStringLiteral("Ein Betrag oder eine Summe liegt über %1 oder unter %2 und kann nicht "
+                              "berechnet werden. Bitte prüfen Sie die Beträge.")
+                   .arg(Geld::ausCent(Geld::kGrenzeCent).textMitEuro(),
+                        Geld::ausCent(-Geld::kGrenzeCent).textMitEuro())) {}
 
 std::optional<Geld> Geld::ausFliesskomma(double euro) {
     if (!std::isfinite(euro))
         return std::nullopt;
     const double cent = std::round(euro * 100.0); // std::round: half away from zero
-    // 2^63 is exactly representable; anything at or beyond it does not fit.
-    if (cent >= 9223372036854775808.0 || cent < -9223372036854775808.0)
+    // kGrenzeCent + 1 (10^18) is exactly representable; the check comes before the
+    // conversion, which is undefined for a double beyond 64 bits.
+    if (std::fabs(cent) >= double(kGrenzeCent + 1))
         return std::nullopt;
     return Geld(qint64(cent));
 }
@@ -26,7 +32,7 @@ std::optional<Geld> Geld::anteil(qint64 zaehler, qint64 nenner) const {
     // Half or more of the denominator rounds away from zero.
     if (restBetrag != 0 && 2 * restBetrag >= nenner)
         cent += produkt < 0 ? -1 : 1;
-    if (cent > std::numeric_limits<qint64>::max() || cent < std::numeric_limits<qint64>::min())
+    if (cent > kGrenzeCent || cent < -kGrenzeCent)
         return std::nullopt;
     return Geld(qint64(cent));
 }
@@ -64,7 +70,7 @@ std::optional<Geld> Geld::lesen(const QString &eingabe) {
     for (QChar c : ziffern + bruch)
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return std::nullopt;
-    // 17 digits of euros stay within 64 bits of cents.
+    // Sixteen digits of euros with two of cents: within kGrenzeCent.
     while (ziffern.size() > 1 && ziffern.startsWith(QLatin1Char('0')))
         ziffern.remove(0, 1);
     if (ziffern.size() > 16)
