@@ -1,8 +1,34 @@
 #include "akte/geld.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace akte {
+
+namespace {
+
+bool nurZiffern(QStringView t) {
+    return std::all_of(t.begin(), t.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
+} // namespace
+
+// Digits of euros and of the decimals; decimals beyond the cent must be zeros.
+std::optional<Geld> Geld::ausZiffern(QStringView ganz, QStringView bruch, bool negativ) {
+    if (!nurZiffern(ganz) || !nurZiffern(bruch))
+        return std::nullopt;
+    for (qsizetype i = 2; i < bruch.size(); ++i)
+        if (bruch.at(i) != QLatin1Char('0'))
+            return std::nullopt;
+    // Sixteen digits of euros with two of cents: within kGrenzeCent.
+    while (ganz.size() > 1 && ganz.startsWith(QLatin1Char('0')))
+        ganz = ganz.mid(1);
+    if (ganz.size() > 16)
+        return std::nullopt;
+    const QString cents = (bruch.left(2).toString() + QStringLiteral("00")).left(2);
+    const qint64 cent = ganz.toLongLong() * 100 + cents.toLongLong();
+    return Geld(negativ ? -cent : cent);
+}
 
 GeldUeberlauf::GeldUeberlauf()
     : AppError(QStringLiteral("Ein Betrag oder eine Summe liegt über %1 oder unter %2 und kann nicht "
@@ -67,18 +93,21 @@ std::optional<Geld> Geld::lesen(const QString &eingabe) {
             return std::nullopt;
         ziffern += g;
     }
-    for (QChar c : ziffern + bruch)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return std::nullopt;
-    // Sixteen digits of euros with two of cents: within kGrenzeCent.
-    while (ziffern.size() > 1 && ziffern.startsWith(QLatin1Char('0')))
-        ziffern.remove(0, 1);
-    if (ziffern.size() > 16)
+    return ausZiffern(ziffern, bruch, negativ);
+}
+
+std::optional<Geld> Geld::lesenDezimal(QStringView t) {
+    bool negativ = false;
+    if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) {
+        negativ = t.front() == QLatin1Char('-');
+        t = t.mid(1);
+    }
+    const qsizetype punkt = t.indexOf(QLatin1Char('.'));
+    const QStringView ganz = punkt >= 0 ? t.left(punkt) : t;
+    const QStringView bruch = punkt >= 0 ? t.mid(punkt + 1) : QStringView();
+    if (ganz.isEmpty() || (punkt >= 0 && bruch.isEmpty()))
         return std::nullopt;
-    qint64 cent = ziffern.toLongLong() * 100;
-    if (!bruch.isEmpty())
-        cent += bruch.size() == 1 ? bruch.toLongLong() * 10 : bruch.toLongLong();
-    return Geld(negativ ? -cent : cent);
+    return ausZiffern(ganz, bruch, negativ);
 }
 
 QString Geld::text() const {

@@ -41,6 +41,11 @@ public:
     // else: no value. Sixteen digits of euros at most, so every text read is within
     // ±kGrenzeCent.
     static std::optional<Geld> lesen(const QString &text);
+    // Decimal text as files and machines write it: "1234.5", "-0.01", "+12", "7.2500".
+    // A point before the decimals, no groups, no blanks. Decimals beyond the cent must
+    // be zeros: an amount not exact to the cent is no amount. Sixteen digits of euros
+    // at most.
+    static std::optional<Geld> lesenDezimal(QStringView text);
     // "1.234,56"; an amount of nothing is "0,00", never "-0,00".
     QString text() const;
     // "1.234,56 €"
@@ -68,6 +73,7 @@ public:
 
 private:
     constexpr explicit Geld(qint64 cent) : m_cent(cent) {}
+    static std::optional<Geld> ausZiffern(QStringView ganz, QStringView bruch, bool negativ);
     static constexpr qint64 geprueft(qint64 cent) {
         if (cent > kGrenzeCent || cent < -kGrenzeCent)
             throw GeldUeberlauf();

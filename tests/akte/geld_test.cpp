@@ -29,6 +29,26 @@ TEST(Geld, LesenDeutscheSchreibweise) {
     }
 }
 
+TEST(Geld, LesenDezimalWieDateienSchreiben) {
+    const struct {
+        const char *text;
+        std::optional<qint64> cent;
+    } faelle[] = {
+        {"1234.5", 123450},  {"-0.01", -1},     {"+12", 1200},        {"7.2500", 725},  {"007.05", 705},
+        {"-0", 0},           {"9999999999999999.99", Geld::kGrenzeCent}, {"5.905", std::nullopt},
+        {"10000000000000000", std::nullopt},    {"1,5", std::nullopt},   {".5", std::nullopt},
+        {"5.", std::nullopt}, {"", std::nullopt}, {"-", std::nullopt},    {"--5", std::nullopt},
+        {"1.2.3", std::nullopt}, {" 5", std::nullopt}, {"1e3", std::nullopt},
+    };
+    for (const auto &f : faelle) {
+        const auto g = Geld::lesenDezimal(QString::fromUtf8(f.text));
+        ASSERT_EQ(g.has_value(), f.cent.has_value()) << f.text;
+        if (g) {
+            EXPECT_EQ(g->cent(), *f.cent) << f.text;
+        }
+    }
+}
+
 TEST(Geld, SchreibenOhneMinusNull) {
     EXPECT_EQ(Geld::ausCent(123456).text(), QStringLiteral("1.234,56"));
     EXPECT_EQ(Geld::ausCent(-100001).textMitEuro(), QStringLiteral("-1.000,01 €"));
