@@ -47,6 +47,12 @@ std::optional<Geld> Geld::ausFliesskomma(double euro) {
     return Geld(qint64(cent));
 }
 
+Geld Geld::ausFliesskommaFeld(double euro) {
+    if (const std::optional<Geld> g = ausFliesskomma(euro))
+        return *g;
+    throw GeldUeberlauf();
+}
+
 std::optional<Geld> Geld::anteil(qint64 zaehler, qint64 nenner) const {
     if (nenner <= 0)
         return std::nullopt;

@@ -34,6 +34,10 @@ public:
     // The boundary with float fields: rounds half away from zero. Not finite, or
     // beyond ±kGrenzeCent: no value.
     static std::optional<Geld> ausFliesskomma(double euro);
+    // The same for the value of a money field of the case: a value there that is no amount
+    // (not finite, beyond ±kGrenzeCent) is refused with GeldUeberlauf, never read as
+    // nothing, so that a damaged or crafted data file cannot change a total unseen.
+    static Geld ausFliesskommaFeld(double euro);
     double alsFliesskomma() const { return double(m_cent) / 100.0; }
 
     // German notation: "1.234,56", "1234,5", "12.000" (twelve thousand), "-3",

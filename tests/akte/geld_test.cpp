@@ -70,6 +70,10 @@ TEST(Geld, GrenzeZumFliesskommaRundetHalbVonNullWeg) {
     EXPECT_FALSE(Geld::ausFliesskomma(1e20));
     EXPECT_FALSE(Geld::ausFliesskomma(-1e16));  // -10^18 cents: one beyond the limit
     EXPECT_EQ(Geld::ausFliesskomma(-9.99e15)->cent(), -999'000'000'000'000'000);
+    // A money field's value that is no amount is refused, not read as nothing.
+    EXPECT_EQ(Geld::ausFliesskommaFeld(-12.35).cent(), -1235);
+    EXPECT_THROW(Geld::ausFliesskommaFeld(1e17), akte::GeldUeberlauf);
+    EXPECT_THROW(Geld::ausFliesskommaFeld(std::nan("")), akte::GeldUeberlauf);
 }
 
 TEST(Geld, SummenSindGenau) {
