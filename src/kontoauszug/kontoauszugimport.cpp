@@ -571,7 +571,7 @@ bool KontoauszugSaldoUebernehmen(TDataModule3 &m, const KontoauszugAbgleich &a, 
 
 QString KontoauszugAbgleichText(const KontoauszugAbgleich &a) {
     const auto tag = [](const QDate &d) { return d.toString(QStringLiteral("dd.MM.yyyy")); };
-    const auto vorzeichen = [](akte::Geld g) { return (g.cent() > 0 ? QStringLiteral("+") : QString()) + g.textMitEuro(); };
+    const auto vorzeichen = [](akte::Geld g) { return (g > akte::Geld() ? QStringLiteral("+") : QString()) + g.textMitEuro(); };
     QString t = QStringLiteral("Der Schlusssaldo des Kontoauszugs ergibt sich nicht aus dem bisherigen Kontostand und "
                                "den importierten Buchungen.\n\nKonto %1\n").arg(a.iban);
     t += a.bisherDatum.isValid()
