@@ -169,8 +169,8 @@ KontoauszugMessung messeKontoauszug(int eintraege, int runs, const QString &ordn
     for (int i = 0; i < vorher[0].umsaetze.size() / 2; ++i) {
         const Kontoumsatz &u = vorher[0].umsaetze[i];
         buchungen.append({{"ID", i + 1}, {"RechnungID", 3}, {"Datum", naiveDateTime(u.buchungstag)},
-                          {"Einnahme", u.betragCent > 0 ? u.betragCent / 100.0 : 0.0},
-                          {"Ausgabe", u.betragCent < 0 ? -u.betragCent / 100.0 : 0.0}, {"BelegNr", u.referenz},
+                          {"Einnahme", u.betrag > akte::Geld() ? u.betrag.alsFliesskomma() : 0.0},
+                          {"Ausgabe", u.betrag < akte::Geld() ? (-u.betrag).alsFliesskomma() : 0.0}, {"BelegNr", u.referenz},
                           {"Text", u.gegenName + ": " + u.verwendungszweck}});
     }
     for (int i = 0; i < 40000; ++i)

@@ -24,10 +24,10 @@ void pruefe(const QList<Kontoauszug> &auszuege, qint64 bytes) {
     if (anzahl > std::max<qint64>(kKontoauszugMindestUmsaetze, bytes / kKontoauszugBytesJeUmsatz))
         std::abort();
     for (const Kontoauszug &a : auszuege) {
-        if (a.schlusssaldoCent > kKontoauszugMaxCent || a.schlusssaldoCent < -kKontoauszugMaxCent)
+        if (a.schlusssaldo.betrag() > kKontoauszugMaxBetrag || a.anfangssaldo.betrag() > kKontoauszugMaxBetrag)
             std::abort();
         for (const Kontoumsatz &u : a.umsaetze)
-            if (u.betragCent > kKontoauszugMaxCent || u.betragCent < -kKontoauszugMaxCent)
+            if (u.betrag.betrag() > kKontoauszugMaxBetrag)
                 std::abort();
     }
 }

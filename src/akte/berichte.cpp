@@ -57,12 +57,6 @@ Gruppe gruppeVon(const QString &art) {
     return Sonstiges;
 }
 
-Geld geteilt(Geld g, int n) {
-    const qint64 c = g.cent();
-    const qint64 q = (c >= 0 ? c + n / 2 : c - n / 2) / n;
-    return Geld::ausCent(q);
-}
-
 void monatsPostenAdd(QVector<MonatsPosten> &liste, const QString &kategorie, Geld betrag) {
     auto it = std::find_if(liste.begin(), liste.end(), [&](const MonatsPosten &p) { return p.kategorie == kategorie; });
     if (it == liste.end())
@@ -223,7 +217,7 @@ Vermoegensverzeichnis vermoegensverzeichnis(const Bestand &b, int betreuteId, co
                 for (const Buchung *x : a.buchungen)
                     summe += a.einnahme ? x->einnahme : x->ausgabe;
                 monatsPostenAdd(a.einnahme ? v.einnahmen : v.ausgaben, a.kategorie,
-                                geteilt(summe, int(a.monate.size())));
+                                *summe.anteil(1, qint64(a.monate.size()))); // a share of a sum always fits
                 continue;
             }
             for (const Buchung *x : a.buchungen)

@@ -1,18 +1,56 @@
 #include "akte/geld.h"
 
+#include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace akte {
+
+namespace {
+
+bool nurZiffern(QStringView t) {
+    return std::all_of(t.begin(), t.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
+} // namespace
+
+// Digits of euros and of the decimals; decimals beyond the cent must be zeros.
+std::optional<Geld> Geld::ausZiffern(QStringView ganz, QStringView bruch, bool negativ) {
+    if (!nurZiffern(ganz) || !nurZiffern(bruch))
+        return std::nullopt;
+    for (qsizetype i = 2; i < bruch.size(); ++i)
+        if (bruch.at(i) != QLatin1Char('0'))
+            return std::nullopt;
+    // Sixteen digits of euros with two of cents: within kGrenzeCent.
+    while (ganz.size() > 1 && ganz.startsWith(QLatin1Char('0')))
+        ganz = ganz.mid(1);
+    if (ganz.size() > 16)
+        return std::nullopt;
+    const QString cents = (bruch.left(2).toString() + QStringLiteral("00")).left(2);
+    const qint64 cent = ganz.toLongLong() * 100 + cents.toLongLong();
+    return Geld(negativ ? -cent : cent);
+}
+
+GeldUeberlauf::GeldUeberlauf()
+    : AppError(QStringLiteral("Ein Betrag oder eine Summe liegt über %1 oder unter %2 und kann nicht "
+                              "berechnet werden. Bitte prüfen Sie die Beträge.")
+                   .arg(Geld::ausCent(Geld::kGrenzeCent).textMitEuro(),
+                        Geld::ausCent(-Geld::kGrenzeCent).textMitEuro())) {}
 
 std::optional<Geld> Geld::ausFliesskomma(double euro) {
     if (!std::isfinite(euro))
         return std::nullopt;
     const double cent = std::round(euro * 100.0); // std::round: half away from zero
-    // 2^63 is exactly representable; anything at or beyond it does not fit.
-    if (cent >= 9223372036854775808.0 || cent < -9223372036854775808.0)
+    // kGrenzeCent + 1 (10^18) is exactly representable; the check comes before the
+    // conversion, which is undefined for a double beyond 64 bits.
+    if (std::fabs(cent) >= double(kGrenzeCent + 1))
         return std::nullopt;
     return Geld(qint64(cent));
+}
+
+Geld Geld::ausFliesskommaFeld(double euro) {
+    if (const std::optional<Geld> g = ausFliesskomma(euro))
+        return *g;
+    throw GeldUeberlauf();
 }
 
 std::optional<Geld> Geld::anteil(qint64 zaehler, qint64 nenner) const {
@@ -26,7 +64,7 @@ std::optional<Geld> Geld::anteil(qint64 zaehler, qint64 nenner) const {
     // Half or more of the denominator rounds away from zero.
     if (restBetrag != 0 && 2 * restBetrag >= nenner)
         cent += produkt < 0 ? -1 : 1;
-    if (cent > std::numeric_limits<qint64>::max() || cent < std::numeric_limits<qint64>::min())
+    if (cent > kGrenzeCent || cent < -kGrenzeCent)
         return std::nullopt;
     return Geld(qint64(cent));
 }
@@ -61,18 +99,21 @@ std::optional<Geld> Geld::lesen(const QString &eingabe) {
             return std::nullopt;
         ziffern += g;
     }
-    for (QChar c : ziffern + bruch)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return std::nullopt;
-    // 17 digits of euros stay within 64 bits of cents.
-    while (ziffern.size() > 1 && ziffern.startsWith(QLatin1Char('0')))
-        ziffern.remove(0, 1);
-    if (ziffern.size() > 16)
+    return ausZiffern(ziffern, bruch, negativ);
+}
+
+std::optional<Geld> Geld::lesenDezimal(QStringView t) {
+    bool negativ = false;
+    if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) {
+        negativ = t.front() == QLatin1Char('-');
+        t = t.mid(1);
+    }
+    const qsizetype punkt = t.indexOf(QLatin1Char('.'));
+    const QStringView ganz = punkt >= 0 ? t.left(punkt) : t;
+    const QStringView bruch = punkt >= 0 ? t.mid(punkt + 1) : QStringView();
+    if (ganz.isEmpty() || (punkt >= 0 && bruch.isEmpty()))
         return std::nullopt;
-    qint64 cent = ziffern.toLongLong() * 100;
-    if (!bruch.isEmpty())
-        cent += bruch.size() == 1 ? bruch.toLongLong() * 10 : bruch.toLongLong();
-    return Geld(negativ ? -cent : cent);
+    return ausZiffern(ganz, bruch, negativ);
 }
 
 QString Geld::text() const {

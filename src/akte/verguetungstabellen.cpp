@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <cmath>
 
 namespace akte {
 
@@ -68,10 +69,19 @@ QString pflichtText(const QJsonObject &o, const char *feld, const QString &wo) {
     return s;
 }
 
+// A table's amount: a whole number of cents, which JSON holds as a float. It crosses into
+// Geld at Geld's boundary with floats, which refuses what Geld cannot hold before anything
+// becomes an integer.
 Geld cent(const QJsonValue &v, const QString &wo) {
-    if (!v.isDouble() || v.toDouble() < 0 || v.toDouble() != double(qint64(v.toDouble())))
+    const double d = v.toDouble();
+    if (!v.isDouble() || d < 0 || d != std::trunc(d))
         throw AppError(QStringLiteral("Vergütungstabellen: %1: Betrag in ganzen Cent erwartet.").arg(wo));
-    return Geld::ausCent(qint64(v.toDouble()));
+    const std::optional<Geld> g = Geld::ausFliesskomma(d / 100);
+    // Beyond 2^53 a float no longer holds every whole number, and the cents would not be
+    // those of the file.
+    if (!g || double(g->cent()) != d)
+        throw AppError(QStringLiteral("Vergütungstabellen: %1: Ein Betrag ist zu groß.").arg(wo));
+    return *g;
 }
 
 QString isoOderLeer(QDate d) { return d.isValid() ? d.toString(Qt::ISODate) : QString(); }

@@ -32,16 +32,17 @@ QString anzeigeName(const QString &name) { return QDir::toNativeSeparators(name)
 
 // ---------------------------------------------------------------- amounts, dates, kinds
 
-// Decimal text ("1234.5", "-0.01", German "1.234,56" when `deutsch`) to cents; false
-// when it is no amount or not exact to the cent.
-bool parseCent(QString t, bool deutsch, qint64 &cent) {
+// Decimal text ("1234.5", "-0.01", German "1.234,56" when `deutsch`) as Geld; no value
+// when it is no amount or not exact to the cent. Banks write signs at either end and
+// "€" or "EUR" beside the amount.
+std::optional<akte::Geld> parseBetrag(QString t, bool deutsch) {
     t = t.trimmed();
     t.remove(QChar(0x20AC)); // "€"
     t.remove(QLatin1String("EUR"));
     t.remove(QChar(0xA0));
     t.remove(QLatin1Char(' '));
     if (t.isEmpty())
-        return false;
+        return std::nullopt;
     bool negativ = false;
     if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) {
         negativ = t.at(0) == QLatin1Char('-');
@@ -59,7 +60,7 @@ bool parseCent(QString t, bool deutsch, qint64 &cent) {
             static const QRegularExpression tausender(QStringLiteral("^\\d{1,3}(\\.\\d{3})+$"));
             if (ganz.contains(QLatin1Char('.'))) {
                 if (!tausender.match(ganz).hasMatch())
-                    return false;
+                    return std::nullopt;
                 ganz.remove(QLatin1Char('.'));
             }
         } else {
@@ -80,32 +81,26 @@ bool parseCent(QString t, bool deutsch, qint64 &cent) {
         ganz = punkt >= 0 ? t.left(punkt) : t;
         bruch = punkt >= 0 ? t.mid(punkt + 1) : QString();
         if (punkt >= 0 && bruch.isEmpty())
-            return false;
+            return std::nullopt;
     }
+    // What is left is written as files write amounts: "-1234.5", ".5" as "0.5".
+    // Digits beyond the cent must be zeros: a statement whose amounts are not exact to
+    // the cent cannot be booked without rounding.
     if (ganz.isEmpty())
         ganz = QStringLiteral("0");
-    for (QChar c : ganz + bruch)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    if (ganz.size() > 15)
-        return false;
-    // Digits beyond the cent must be zeros: a statement whose amounts are not exact
-    // to the cent cannot be booked without rounding.
-    for (qsizetype i = 2; i < bruch.size(); ++i)
-        if (bruch.at(i) != QLatin1Char('0'))
-            return false;
-    const QString cents = (bruch + QStringLiteral("00")).left(2);
-    cent = ganz.toLongLong() * 100 + cents.toLongLong();
-    if (negativ)
-        cent = -cent;
-    return true;
+    for (const QChar c : {QLatin1Char('-'), QLatin1Char('+'), QLatin1Char('.')})
+        if (ganz.contains(c))
+            return std::nullopt;
+    const QString dezimal = (negativ ? QStringLiteral("-") : QString()) + ganz
+                            + (bruch.isEmpty() ? QString() : QLatin1Char('.') + bruch);
+    return akte::Geld::lesenDezimal(dezimal);
 }
 
 // No ward's account moves a billion euros: such an amount is a fault of the file.
-bool zuGross(qint64 cent) { return cent > kKontoauszugMaxCent || cent < -kKontoauszugMaxCent; }
+bool zuGross(akte::Geld betrag) { return betrag.betrag() > kKontoauszugMaxBetrag; }
 QString zuGrossText(const QString &betrag) {
     return QStringLiteral("Der Betrag „%1“ ist größer als %2 und wird nicht übernommen.")
-        .arg(betrag, akte::Geld::ausCent(kKontoauszugMaxCent).textMitEuro());
+        .arg(betrag, kKontoauszugMaxBetrag.textMitEuro());
 }
 
 QDate parseIsoDatum(const QString &t) { return QDate::fromString(t.trimmed().left(10), Qt::ISODate); }
@@ -126,7 +121,7 @@ QDate parseDeutschesDatum(const QString &text) {
 
 // The kind of booking in German words, from the ISO code ("PMNT/RCDT/ESCT"), the
 // German business transaction code ("NTRF+166") or the CSV booking text.
-QString artAusCode(const QString &code, qint64 cent, bool storno) {
+QString artAusCode(const QString &code, akte::Geld betrag, bool storno) {
     if (storno)
         return QStringLiteral("Rückbuchung");
     const QString c = code.toUpper();
@@ -184,7 +179,7 @@ QString artAusCode(const QString &code, qint64 cent, bool storno) {
     for (const auto &w : woerter)
         if (c.contains(QString::fromUtf8(w.wort)))
             return QString::fromUtf8(w.art);
-    return cent >= 0 ? QStringLiteral("Gutschrift") : QStringLiteral("Belastung");
+    return betrag >= akte::Geld() ? QStringLiteral("Gutschrift") : QStringLiteral("Belastung");
 }
 
 // ---------------------------------------------------------------- CAMT
@@ -487,23 +482,23 @@ private:
         }
     }
 
-    qint64 cent(const CamtBetrag &b, const QString &cdtDbt) const {
+    akte::Geld betrag(const CamtBetrag &b, const QString &cdtDbt) const {
         if (!b.da)
             fehler(QStringLiteral("Eine Buchung hat keinen Betrag."));
         if (b.waehrung.compare(QLatin1String("EUR"), Qt::CaseInsensitive) != 0)
             fehler(QStringLiteral("Der Betrag %1 %2 ist nicht in Euro; das Buchungsprotokoll führt nur Euro.")
                        .arg(b.text, b.waehrung));
-        qint64 c = 0;
-        if (!parseCent(b.text, false, c) || c < 0)
+        const std::optional<akte::Geld> g = parseBetrag(b.text, false);
+        if (!g || *g < akte::Geld())
             fehler(QStringLiteral("Der Betrag „%1“ ist kein centgenauer Betrag.").arg(b.text));
-        if (zuGross(c))
+        if (zuGross(*g))
             fehler(zuGrossText(b.text));
         if (cdtDbt == QLatin1String("DBIT"))
-            return -c;
+            return -*g;
         if (cdtDbt == QLatin1String("CRDT"))
-            return c;
+            return *g;
         fehler(QStringLiteral("Beim Betrag „%1“ fehlt die Angabe Gutschrift oder Belastung (CdtDbtInd).").arg(b.text));
-        return 0;
+        return {};
     }
 
     void saldoUebernehmen() {
@@ -511,7 +506,7 @@ private:
         if (eroeffnung || m_saldo.typ == QLatin1String("PRCD")) {
             if (!m_saldo.datum.isValid())
                 return;
-            const qint64 c = cent(m_saldo.betrag, m_saldo.cdtDbt);
+            const akte::Geld c = betrag(m_saldo.betrag, m_saldo.cdtDbt);
             // The earliest starting balance counts; the opening of a day comes after the
             // previous day's close.
             const auto frueher = [&] {
@@ -522,7 +517,7 @@ private:
             };
             if (!m_auszug.hatAnfangssaldo || frueher()) {
                 m_auszug.hatAnfangssaldo = true;
-                m_auszug.anfangssaldoCent = c;
+                m_auszug.anfangssaldo = c;
                 m_auszug.anfangssaldoDatum = m_saldo.datum;
                 m_auszug.anfangssaldoTagesbeginn = eroeffnung;
             }
@@ -530,18 +525,18 @@ private:
         }
         if (m_saldo.typ != QLatin1String("CLBD"))
             return;
-        const qint64 c = cent(m_saldo.betrag, m_saldo.cdtDbt);
+        const akte::Geld c = betrag(m_saldo.betrag, m_saldo.cdtDbt);
         // Several closing balances in one statement: the latest date counts.
         if (!m_auszug.hatSchlusssaldo || m_saldo.datum >= m_auszug.schlusssaldoDatum) {
             m_auszug.hatSchlusssaldo = true;
-            m_auszug.schlusssaldoCent = c;
+            m_auszug.schlusssaldo = c;
             m_auszug.schlusssaldoDatum = m_saldo.datum;
         }
     }
 
     void eintragUebernehmen() {
         const CamtEintrag &e = m_eintrag;
-        const qint64 gesamt = cent(e.betrag, e.cdtDbt);
+        const akte::Geld gesamt = betrag(e.betrag, e.cdtDbt);
         const bool storno = e.rvsl.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || e.rvsl == QLatin1String("1");
         const bool gebucht = e.sts.compare(QLatin1String("BOOK"), Qt::CaseInsensitive) == 0;
         if (gebucht && !e.buchung.isValid())
@@ -551,32 +546,32 @@ private:
         // A batch with details: one booking per detail when every detail has its own
         // amount and they add up to the entry; otherwise one booking of the total.
         bool proDetail = e.details.size() > 1;
-        QList<qint64> detailCent;
+        QList<akte::Geld> detailBetraege;
         if (proDetail) {
-            qint64 summe = 0;
+            akte::Geld summe;
             for (const CamtDetail &d : e.details) {
                 if (!d.betrag.da) {
                     proDetail = false;
                     break;
                 }
-                const qint64 c = cent(d.betrag, d.cdtDbt.isEmpty() ? e.cdtDbt : d.cdtDbt);
-                detailCent.append(c);
+                const akte::Geld c = betrag(d.betrag, d.cdtDbt.isEmpty() ? e.cdtDbt : d.cdtDbt);
+                detailBetraege.append(c);
                 summe += c;
             }
             if (summe != gesamt)
                 proDetail = false;
         }
 
-        const auto umsatz = [&](const CamtDetail *d, qint64 betrag) {
+        const auto umsatz = [&](const CamtDetail *d, akte::Geld b) {
             Kontoumsatz u;
             u.buchungstag = e.buchung;
             u.valuta = e.valuta;
-            u.betragCent = betrag;
+            u.betrag = b;
             u.gebucht = gebucht;
             u.storno = storno;
             // Counterparty: the debtor of a credit, the creditor of a debit; a reversal
             // keeps the roles of the original payment.
-            const bool eingang = (betrag >= 0) != storno;
+            const bool eingang = (b >= akte::Geld()) != storno;
             if (d) {
                 u.gegenName = eingang ? d->dbtrName : d->cdtrName;
                 u.gegenIban = eingang ? d->dbtrIban : d->cdtrIban;
@@ -603,16 +598,16 @@ private:
                 u.verwendungszweck = e.addtlNtryInf;
             const QString prtry = d && !d->prtry.isEmpty() ? d->prtry : e.prtry;
             u.buchungscode = !isoCode.isEmpty() ? isoCode : prtry;
-            u.art = artAusCode(!prtry.isEmpty() ? prtry : isoCode, betrag, storno);
-            if (!isoCode.isEmpty() && u.art == (betrag >= 0 ? QStringLiteral("Gutschrift") : QStringLiteral("Belastung")))
-                u.art = artAusCode(isoCode, betrag, storno);
+            u.art = artAusCode(!prtry.isEmpty() ? prtry : isoCode, b, storno);
+            if (!isoCode.isEmpty() && u.art == (b >= akte::Geld() ? QStringLiteral("Gutschrift") : QStringLiteral("Belastung")))
+                u.art = artAusCode(isoCode, b, storno);
             m_zaehler.zaehlen();
             m_auszug.umsaetze.append(u);
         };
 
         if (proDetail) {
             for (int i = 0; i < e.details.size(); ++i)
-                umsatz(&e.details[i], detailCent[i]);
+                umsatz(&e.details[i], detailBetraege[i]);
         } else if (e.details.size() == 1) {
             umsatz(&e.details.first(), gesamt);
         } else if (e.details.size() > 1) {
@@ -1009,13 +1004,15 @@ Kontoauszug csvLesen(const char *anfang, const char *ende, const QString &name, 
         }
         u.valuta = parseDeutschesDatum(feld(z, SValuta));
         const QString betrag = feld(z, SBetrag);
-        if (!parseCent(betrag, deutsch, u.betragCent))
+        const std::optional<akte::Geld> gelesen = parseBetrag(betrag, deutsch);
+        if (!gelesen)
             throw fehler(z, QStringLiteral("„%1“ ist kein centgenauer Betrag.").arg(betrag));
-        if (zuGross(u.betragCent))
+        u.betrag = *gelesen;
+        if (zuGross(u.betrag))
             throw fehler(z, zuGrossText(betrag));
         if (spalten[SSollHaben] >= 0 && feld(z, SSollHaben).startsWith(QLatin1Char('S'), Qt::CaseInsensitive) &&
-            u.betragCent > 0)
-            u.betragCent = -u.betragCent;
+            u.betrag > akte::Geld())
+            u.betrag = -u.betrag;
         const QString waehrung = feld(z, SWaehrung);
         if (spalten[SWaehrung] >= 0 && waehrung.isEmpty())
             throw fehler(z, QStringLiteral("Der Betrag „%1“ hat keine Währungsangabe.").arg(betrag));
@@ -1026,7 +1023,7 @@ Kontoauszug csvLesen(const char *anfang, const char *ende, const QString &name, 
         u.verwendungszweck = feld(z, SZweck).simplified();
         u.gegenName = feld(z, SName).simplified();
         if (spalten[SName] < 0) // the other side: the payer of a credit, the payee of a debit
-            u.gegenName = feld(z, u.betragCent >= 0 ? SZahler : SEmpfaenger).simplified();
+            u.gegenName = feld(z, u.betrag >= akte::Geld() ? SZahler : SEmpfaenger).simplified();
         u.gegenIban = KontoauszugIbanNormal(feld(z, SIban));
         u.referenz = feld(z, SReferenz);
         if (u.referenz.compare(QLatin1String("NOTPROVIDED"), Qt::CaseInsensitive) == 0)
@@ -1035,7 +1032,7 @@ Kontoauszug csvLesen(const char *anfang, const char *ende, const QString &name, 
             u.endeZuEnde = u.referenz;
         u.buchungscode = feld(z, SArt);
         u.storno = u.buchungscode.contains(QLatin1String("STORNO"), Qt::CaseInsensitive);
-        u.art = artAusCode(u.buchungscode, u.betragCent, u.storno);
+        u.art = artAusCode(u.buchungscode, u.betrag, u.storno);
         if (a.iban.isEmpty())
             a.iban = KontoauszugIbanNormal(feld(z, SKonto));
         if (!istIban(u.gegenIban))

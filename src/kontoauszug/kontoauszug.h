@@ -4,9 +4,10 @@
 // and the CSV exports of online banking. QtCore only; nothing here touches a
 // dataset, so the readers can be tested and measured on their own.
 //
-// Amounts are kept in whole cents, read from the decimal text, never through a
-// floating-point number. Every failure is an AppError with a German text that
+// Amounts are Geld, read from the decimal text, never through a floating-point number. Every failure is an AppError with a German text that
 // names the file and, where it helps, the line.
+#include "akte/geld.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -17,7 +18,7 @@
 struct Kontoumsatz {
     QDate buchungstag;
     QDate valuta;
-    qint64 betragCent = 0; // negative for debits
+    akte::Geld betrag;     // negative for debits
     QString gegenName;     // counterparty
     QString gegenIban;
     QString verwendungszweck;
@@ -35,12 +36,12 @@ struct Kontoauszug {
     QString format; // "camt.053.001.02", "CSV-CAMT", "CSV-MT940", "CSV"
     QString iban;   // without blanks, upper case; empty when the file does not say
     bool hatSchlusssaldo = false;
-    qint64 schlusssaldoCent = 0;
+    akte::Geld schlusssaldo;
     QDate schlusssaldoDatum;
     // The balance the statement starts from: the opening balance of a day (before that
     // day's entries) or the previous closing balance (at the end of its day).
     bool hatAnfangssaldo = false;
-    qint64 anfangssaldoCent = 0;
+    akte::Geld anfangssaldo;
     QDate anfangssaldoDatum;
     bool anfangssaldoTagesbeginn = false;
     QList<Kontoumsatz> umsaetze;
@@ -55,7 +56,7 @@ using KontoauszugFortschritt = std::function<void(qint64 erledigt, qint64 gesamt
 // document type or entity declaration (banks never send one; its entities could
 // expand without bound). Reading takes at most about three times the file's size in
 // memory: a file with more entries than its size allows (see kKontoauszugBytesJeUmsatz)
-// is refused with a German text. An amount above kKontoauszugMaxCent is refused.
+// is refused with a German text. An amount above kKontoauszugMaxBetrag is refused.
 QList<Kontoauszug> KontoauszugLesen(const QString &path);
 QList<Kontoauszug> KontoauszugLesen(const QString &path, const KontoauszugFortschritt &fortschritt);
 
@@ -76,8 +77,8 @@ constexpr qint64 kKontoauszugMaxBytes = 200'000'000;
 // three times the file's size.
 constexpr qint64 kKontoauszugBytesJeUmsatz = 200;
 constexpr qint64 kKontoauszugMindestUmsaetze = 10'000;
-// The largest amount taken over, in cents (1.000.000.000,00 €).
-constexpr qint64 kKontoauszugMaxCent = 100'000'000'000;
+// The largest amount taken over, either sign.
+constexpr akte::Geld kKontoauszugMaxBetrag = akte::Geld::ausCent(100'000'000'000); // 1.000.000.000,00 €
 
 // An IBAN without blanks in upper case.
 QString KontoauszugIbanNormal(const QString &iban);

@@ -24,25 +24,25 @@ int feldGroesse(Dataset *ds, const QString &name, int vorgabe) {
 
 QString textSchluessel(const QString &t) { return t.simplified().toCaseFolded(); }
 
-// Day, whole cents and a reference or the folded text: the key under which a booking
+// Day, amount and a reference or the folded text: the key under which a booking
 // is compared. Kept as values, not as one text, since building that text for every
 // booking and entry (the day through the calendar's formatting) cost more than the
 // comparison itself.
 struct Schluessel {
     qint64 tag = 0;
-    qint64 cent = 0;
+    akte::Geld betrag;
     QString wert;
     bool operator==(const Schluessel &) const = default;
 };
 
-size_t qHash(const Schluessel &s, size_t seed = 0) { return qHashMulti(seed, s.tag, s.cent, s.wert); }
+size_t qHash(const Schluessel &s, size_t seed = 0) { return qHashMulti(seed, s.tag, s.betrag.cent(), s.wert); }
 
-Schluessel vergleichsSchluessel(const QDate &datum, qint64 cent, const QString &text) {
-    return {datum.toJulianDay(), cent, textSchluessel(text)};
+Schluessel vergleichsSchluessel(const QDate &datum, akte::Geld betrag, const QString &text) {
+    return {datum.toJulianDay(), betrag, textSchluessel(text)};
 }
 
-Schluessel referenzSchluessel(const QDate &datum, qint64 cent, const QString &referenz) {
-    return {datum.toJulianDay(), cent, referenz};
+Schluessel referenzSchluessel(const QDate &datum, akte::Geld betrag, const QString &referenz) {
+    return {datum.toJulianDay(), betrag, referenz};
 }
 
 // The references an entry brings: the one that becomes the receipt number and the
@@ -60,21 +60,21 @@ QStringList referenzenVon(const KontoauszugPosten &p, int groesse) {
 // matched once, so that two equal bookings of one day count as two.
 class Vergleich {
 public:
-    void hinzufuegen(const QDate &datum, qint64 cent, const QStringList &referenzen, const QString *text) {
+    void hinzufuegen(const QDate &datum, akte::Geld betrag, const QStringList &referenzen, const QString *text) {
         const int i = int(m_benutzt.size());
         m_benutzt.append(false);
         for (const QString &r : referenzen)
-            m_nachReferenz[referenzSchluessel(datum, cent, r)].append(i);
+            m_nachReferenz[referenzSchluessel(datum, betrag, r)].append(i);
         if (text)
-            m_nachText[vergleichsSchluessel(datum, cent, *text)].append(i);
+            m_nachText[vergleichsSchluessel(datum, betrag, *text)].append(i);
     }
     // Same day and amount, and the same bank or end-to-end reference or else the same
     // text: the booking is there already (and taken).
-    bool finden(const QDate &datum, qint64 cent, const QStringList &referenzen, const QString &text) {
+    bool finden(const QDate &datum, akte::Geld betrag, const QStringList &referenzen, const QString &text) {
         for (const QString &r : referenzen)
-            if (nimm(m_nachReferenz, referenzSchluessel(datum, cent, r)))
+            if (nimm(m_nachReferenz, referenzSchluessel(datum, betrag, r)))
                 return true;
-        return nimm(m_nachText, vergleichsSchluessel(datum, cent, text));
+        return nimm(m_nachText, vergleichsSchluessel(datum, betrag, text));
     }
 
 private:
@@ -176,9 +176,9 @@ KategorieVorschlaege::KategorieVorschlaege(const QVector<akte::Buchung> &frueher
 }
 
 QString KategorieVorschlaege::vorschlag(const Kontoumsatz &u) const {
-    if (u.betragCent == 0)
+    if (u.betrag.istNull())
         return {};
-    const bool einnahme = u.betragCent > 0;
+    const bool einnahme = u.betrag > akte::Geld();
     const QString iban = KontoauszugIbanNormal(u.gegenIban);
     if (!iban.isEmpty())
         if (const auto it = m_nachIban.constFind(richtungsSchluessel(einnahme, iban)); it != m_nachIban.constEnd())
@@ -244,7 +244,7 @@ KontoauszugVorschau KontoauszugVorbereiten(TDataModule3 &m, QList<Kontoauszug> a
             const QString beleg = b.belegNr.trimmed();
             if (!beleg.isEmpty())
                 refs << beleg;
-            vergleich.hinzufuegen(b.datum.date(), (b.einnahme - b.ausgabe).cent(), refs, &b.text);
+            vergleich.hinzufuegen(b.datum.date(), b.einnahme - b.ausgabe, refs, &b.text);
             frueher.append(std::move(b));
         }
         for (const akte::Konto &k : KontenLesen(m, betreuteId)) {
@@ -278,11 +278,11 @@ KontoauszugVorschau KontoauszugVorbereiten(TDataModule3 &m, QList<Kontoauszug> a
             p.kategorie = vorschlaege.vorschlag(u);
             if (u.gebucht) {
                 const QStringList refs = referenzenVon(p, belegGroesse);
-                p.vorhanden = vergleich.finden(u.buchungstag, u.betragCent, refs, p.text);
+                p.vorhanden = vergleich.finden(u.buchungstag, u.betrag, refs, p.text);
                 // A booking of this import with a reference (statements that overlap)
                 // is not booked a second time.
                 if (!p.vorhanden && !refs.isEmpty())
-                    vergleich.hinzufuegen(u.buchungstag, u.betragCent, refs, nullptr);
+                    vergleich.hinzufuegen(u.buchungstag, u.betrag, refs, nullptr);
             }
             p.ausgewaehlt = u.gebucht && !p.vorhanden;
             v.posten.append(std::move(p));
@@ -309,8 +309,7 @@ KontoauszugErgebnis KontoauszugUebernehmen(TDataModule3 &m, const KontoauszugVor
             b.betreuteId = v.betreuteId;
             b.kontoId = p.kontoId;
             b.datum = naiveDateTime(p.umsatz.buchungstag);
-            (p.umsatz.betragCent >= 0 ? b.einnahme : b.ausgabe) =
-                akte::Geld::ausCent(p.umsatz.betragCent >= 0 ? p.umsatz.betragCent : -p.umsatz.betragCent);
+            (p.umsatz.betrag >= akte::Geld() ? b.einnahme : b.ausgabe) = p.umsatz.betrag.betrag();
             proKonto[p.kontoId].append(b);
         }
         for (auto it = proKonto.cbegin(); it != proKonto.cend(); ++it)
@@ -333,7 +332,7 @@ KontoauszugErgebnis KontoauszugUebernehmen(TDataModule3 &m, const KontoauszugVor
 
     // The newest closing balance per IBAN of this import.
     struct Saldo {
-        qint64 cent = 0;
+        akte::Geld betrag;
         QDate datum;
     };
     QHash<QString, Saldo> salden;
@@ -342,7 +341,7 @@ KontoauszugErgebnis KontoauszugUebernehmen(TDataModule3 &m, const KontoauszugVor
             continue;
         auto it = salden.find(a.iban);
         if (it == salden.end() || a.schlusssaldoDatum >= it->datum)
-            salden[a.iban] = {a.schlusssaldoCent, a.schlusssaldoDatum};
+            salden[a.iban] = {a.schlusssaldo, a.schlusssaldoDatum};
     }
 
     Field *fWard = bp->fieldByName(QStringLiteral("RechnungID"));
@@ -386,7 +385,7 @@ KontoauszugErgebnis KontoauszugUebernehmen(TDataModule3 &m, const KontoauszugVor
                 bp->append();
                 fWard->setValue(v.betreuteId);
                 fDatum->setValue(naiveDateTime(p.umsatz.buchungstag));
-                const akte::Geld betrag = akte::Geld::ausCent(p.umsatz.betragCent);
+                const akte::Geld betrag = p.umsatz.betrag;
                 // The other side stays empty, as in a booking typed by hand.
                 fEin->setValue(betrag > akte::Geld() ? QVariant(betrag.alsFliesskomma()) : QVariant());
                 fAus->setValue(betrag < akte::Geld() ? QVariant((-betrag).alsFliesskomma()) : QVariant());
@@ -447,10 +446,10 @@ KontoauszugErgebnis KontoauszugUebernehmen(TDataModule3 &m, const KontoauszugVor
                             if (!p.ausgewaehlt || !p.importierbar() || v.auszuege.value(p.auszug).iban != iban ||
                                 (bisher.isValid() && p.umsatz.buchungstag <= bisher))
                                 continue;
-                            a.buchungen += akte::Geld::ausCent(p.umsatz.betragCent);
+                            a.buchungen += p.umsatz.betrag;
                             ++a.buchungenAnzahl;
                         }
-                        a.schluss = akte::Geld::ausCent(it->cent);
+                        a.schluss = it->betrag;
                         a.schlussDatum = it->datum;
                         if (!a.differenz().istNull()) {
                             erg.abgleiche.append(a);
@@ -461,11 +460,11 @@ KontoauszugErgebnis KontoauszugUebernehmen(TDataModule3 &m, const KontoauszugVor
                         continue;
                     geaendert.append({konten->getBookmark(), kStand->value(), kTag->value()});
                     konten->edit();
-                    kStand->setValue(akte::Geld::ausCent(it->cent).alsFliesskomma());
+                    kStand->setValue(it->betrag.alsFliesskomma());
                     kTag->setValue(it->datum);
                     konten->post();
                     erg.saldoGesetzt = true;
-                    erg.saldoCent = it->cent;
+                    erg.saldo = it->betrag;
                     erg.saldoDatum = it->datum;
                     erg.iban = iban;
                 }
@@ -482,10 +481,10 @@ KontoauszugErgebnis KontoauszugUebernehmen(TDataModule3 &m, const KontoauszugVor
                         continue;
                     if (a.hatAnfangssaldo && a.anfangssaldoDatum.isValid())
                         KontoSaldoEintragen(m, {0, v.betreuteId, k.id, a.anfangssaldoDatum, a.anfangssaldoTagesbeginn,
-                                                akte::Geld::ausCent(a.anfangssaldoCent), akte::kSaldoQuelleAnfang});
+                                                a.anfangssaldo, akte::kSaldoQuelleAnfang});
                     if (a.hatSchlusssaldo && a.schlusssaldoDatum.isValid())
                         KontoSaldoEintragen(m, {0, v.betreuteId, k.id, a.schlusssaldoDatum, false,
-                                                akte::Geld::ausCent(a.schlusssaldoCent), akte::kSaldoQuelleSchluss});
+                                                a.schlusssaldo, akte::kSaldoQuelleSchluss});
                     // Entries left out before the appointment: the balance of its first
                     // day from the statement, so that the ledger starts there.
                     const QDate ab = v.abDatum;
@@ -493,13 +492,13 @@ KontoauszugErgebnis KontoauszugUebernehmen(TDataModule3 &m, const KontoauszugVor
                                              (a.anfangssaldoDatum < ab ||
                                               (a.anfangssaldoDatum == ab && a.anfangssaldoTagesbeginn));
                     if (ab.isValid() && anfangDavor) {
-                        qint64 cent = a.anfangssaldoCent;
+                        akte::Geld saldo = a.anfangssaldo;
                         for (const Kontoumsatz &u : a.umsaetze)
                             if (u.gebucht && u.buchungstag < ab &&
                                 (u.buchungstag > a.anfangssaldoDatum ||
                                  (u.buchungstag == a.anfangssaldoDatum && a.anfangssaldoTagesbeginn)))
-                                cent += u.betragCent;
-                        KontoSaldoEintragen(m, {0, v.betreuteId, k.id, ab, true, akte::Geld::ausCent(cent),
+                                saldo += u.betrag;
+                        KontoSaldoEintragen(m, {0, v.betreuteId, k.id, ab, true, saldo,
                                                 akte::kSaldoQuelleBestellung});
                     }
                 }
@@ -564,7 +563,7 @@ bool KontoauszugSaldoUebernehmen(TDataModule3 &m, const KontoauszugAbgleich &a, 
         throw;
     }
     erg.saldoGesetzt = true;
-    erg.saldoCent = a.schluss.cent();
+    erg.saldo = a.schluss;
     erg.saldoDatum = a.schlussDatum;
     erg.iban = a.iban;
     return true;
@@ -572,7 +571,7 @@ bool KontoauszugSaldoUebernehmen(TDataModule3 &m, const KontoauszugAbgleich &a, 
 
 QString KontoauszugAbgleichText(const KontoauszugAbgleich &a) {
     const auto tag = [](const QDate &d) { return d.toString(QStringLiteral("dd.MM.yyyy")); };
-    const auto vorzeichen = [](akte::Geld g) { return (g.cent() > 0 ? QStringLiteral("+") : QString()) + g.textMitEuro(); };
+    const auto vorzeichen = [](akte::Geld g) { return (g > akte::Geld() ? QStringLiteral("+") : QString()) + g.textMitEuro(); };
     QString t = QStringLiteral("Der Schlusssaldo des Kontoauszugs ergibt sich nicht aus dem bisherigen Kontostand und "
                                "den importierten Buchungen.\n\nKonto %1\n").arg(a.iban);
     t += a.bisherDatum.isValid()
@@ -602,7 +601,7 @@ QString KontoauszugZusammenfassung(const KontoauszugErgebnis &e) {
                                : QStringLiteral("\n%1 vorgemerkte Umsätze wurden nicht importiert.").arg(e.vorgemerkt);
     if (e.saldoGesetzt)
         t += QStringLiteral("\nNeuer Kontostand: %1 am %2.")
-                 .arg(akte::Geld::ausCent(e.saldoCent).textMitEuro(), e.saldoDatum.toString(QStringLiteral("dd.MM.yyyy")));
+                 .arg(e.saldo.textMitEuro(), e.saldoDatum.toString(QStringLiteral("dd.MM.yyyy")));
     for (const KontoauszugAbgleich &a : e.abgleiche)
         t += QStringLiteral("\nDer Schlusssaldo %1 am %2 wurde nicht als Kontostand übernommen (Differenz %3).")
                  .arg(a.schluss.textMitEuro(), a.schlussDatum.toString(QStringLiteral("dd.MM.yyyy")),

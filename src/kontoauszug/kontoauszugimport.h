@@ -70,7 +70,7 @@ struct KontoauszugErgebnis {
     int vorgemerkt = 0;  // pending entries, never imported
     int abgewaehlt = 0;  // other entries left unticked
     bool saldoGesetzt = false;
-    qint64 saldoCent = 0;
+    akte::Geld saldo;
     QDate saldoDatum;
     QString iban;
     QList<KontoauszugAbgleich> abgleiche; // closing balances not set, to be confirmed

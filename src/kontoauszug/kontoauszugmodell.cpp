@@ -35,7 +35,7 @@ QVariant KontoauszugModell::data(const QModelIndex &index, int role) const {
     case SpalteDatum:
         return u.buchungstag.isValid() ? u.buchungstag.toString(QStringLiteral("dd.MM.yyyy")) : QString();
     case SpalteBetrag:
-        return akte::Geld::ausCent(u.betragCent).textMitEuro();
+        return u.betrag.textMitEuro();
     case SpalteGegenseite:
         return u.gegenName;
     case SpalteText:

@@ -10,13 +10,15 @@
 #include "datamodule.h"
 
 std::optional<akte::Geld> GeldAusFeld(const Field *feld) {
+    double wert = 0;
     try {
         if (!feld || feld->isNull())
             return std::nullopt;
-        return akte::Geld::ausFliesskomma(feld->asFloat());
+        wert = feld->asFloat();
     } catch (const std::exception &) {
         return std::nullopt;
     }
+    return akte::Geld::ausFliesskommaFeld(wert);
 }
 
 akte::Geld FeldAlsGeld(Dataset *dataSet, const QString &fieldName) {
@@ -49,7 +51,7 @@ QVector<akte::Konto> gezeigteKonten(const Dataset &konten) {
     for (int zeile = 0; zeile < anzahl; ++zeile) {
         akte::Konto k;
         if (const QVariant wert = konten.valueAt(zeile, stand); !dsvalue::isNull(wert))
-            k.stand = akte::Geld::ausFliesskomma(dsvalue::asFloat(wert)).value_or(akte::Geld());
+            k.stand = akte::Geld::ausFliesskommaFeld(dsvalue::asFloat(wert));
         if (const QVariant id = ward ? konten.valueAt(zeile, ward) : QVariant(); !dsvalue::isNull(id))
             k.betreuteId = id.toInt();
         liste.append(k);

@@ -436,7 +436,7 @@ akte::Buchung AktuelleBuchung(const TDataModule3 &m) {
         return b;
     const auto feld = [bp](const char *name) { return bp->findField(QString::fromLatin1(name)); };
     const auto geld = [](const Field *f) {
-        return f && !f->isNull() ? akte::Geld::ausFliesskomma(f->asFloat()).value_or(akte::Geld()) : akte::Geld();
+        return f && !f->isNull() ? akte::Geld::ausFliesskommaFeld(f->asFloat()) : akte::Geld();
     };
     if (const Field *f = feld("ID"); f && !f->isNull())
         b.id = f->asInteger();
@@ -572,9 +572,9 @@ BuchungsSummen SummenDerAngezeigtenBuchungen(const TDataModule3 &m) {
             continue;
         const QVariant e = bp->valueAt(r, ein), a = bp->valueAt(r, aus);
         if (!e.isNull())
-            s.einnahmen += akte::Geld::ausFliesskomma(e.toDouble()).value_or(akte::Geld());
+            s.einnahmen += akte::Geld::ausFliesskommaFeld(e.toDouble());
         if (!a.isNull())
-            s.ausgaben += akte::Geld::ausFliesskomma(a.toDouble()).value_or(akte::Geld());
+            s.ausgaben += akte::Geld::ausFliesskommaFeld(a.toDouble());
     }
     return s;
 }

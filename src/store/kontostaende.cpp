@@ -51,7 +51,7 @@ QVector<akte::KontoSaldo> KontoSaldenLesen(const TDataModule3 &modul, int betreu
             return;
         s.datum = QDate::fromJulianDay(tag);
         s.tagesbeginn = beg >= 0 && t.readBool(r, beg, beginn) && beginn;
-        s.betrag = akte::Geld::ausFliesskomma(betrag).value_or(akte::Geld());
+        s.betrag = akte::Geld::ausFliesskommaFeld(betrag);
         if (que >= 0)
             s.quelle = t.value(r, que).toString();
         salden.append(s);

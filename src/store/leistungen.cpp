@@ -163,7 +163,7 @@ QVector<akte::Bescheid> BescheideLesen(const TDataModule3 &modul, int betreuteId
         b.gegenstand = text(t, r, geg);
         double betrag = 0;
         if (bet >= 0 && t.readDouble(r, bet, betrag))
-            b.betragJeMonat = akte::Geld::ausFliesskomma(betrag).value_or(akte::Geld());
+            b.betragJeMonat = akte::Geld::ausFliesskommaFeld(betrag);
         b.zeitraumVon = Spalten::datum(t, r, von);
         b.zeitraumBis = Spalten::datum(t, r, bis);
         // An empty field counts as with instructions: the shorter period, never too late.
@@ -349,7 +349,7 @@ akte::Zuzahlungsstand ZuzahlungsstandLesen(const TDataModule3 &modul, int betreu
             chronisch = chr >= 0 && t.readBool(r, chr, wahr) && wahr;
             double betrag = 0;
             if (bru >= 0 && t.readDouble(r, bru, betrag))
-                brutto = akte::Geld::ausFliesskomma(betrag);
+                brutto = akte::Geld::ausFliesskommaFeld(betrag);
         });
     }
     const bool regelbedarf = akte::RegelbedarfMassgeblich(LeistungstraegerLesen(modul, betreuteId),

@@ -66,7 +66,7 @@ public:
         double d = 0;
         if (c < 0 || !t.readDouble(r, c, d))
             return std::nullopt;
-        return akte::Geld::ausFliesskomma(d);
+        return akte::Geld::ausFliesskommaFeld(d);
     }
 
     // A value that could not be unprotected is no plain value of the case.

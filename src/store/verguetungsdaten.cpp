@@ -185,9 +185,9 @@ QList<VerguetungsAngabe> VerguetungsAngabenLesen(const TDataModule3 &modul) {
         e.gericht = gericht.value(i).toString().trimmed();
         e.aktenzeichen = az.value(i).toString().trimmed();
         e.datum = alsDatum(datum.value(i));
-        e.betrag = akte::Geld::ausFliesskomma(betrag.value(i).toDouble()).value_or(akte::Geld());
+        e.betrag = akte::Geld::ausFliesskommaFeld(betrag.value(i).toDouble());
         e.bezahlt = alsDatum(bezahlt.value(i));
-        e.bezahltBetrag = akte::Geld::ausFliesskomma(bezahltBetrag.value(i).toDouble()).value_or(akte::Geld());
+        e.bezahltBetrag = akte::Geld::ausFliesskommaFeld(bezahltBetrag.value(i).toDouble());
         liste.append(e);
     }
     return liste;

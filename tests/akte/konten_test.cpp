@@ -55,4 +55,15 @@ TEST(KontenSumme, OneLinePerAccount) {
                                      "Konto Girokonto: 1,00 €", "Konto bei Volksbank: 2,00 €"}));
 }
 
+// Balances a data file may hold (float fields of six thousand trillion euros each): each
+// one is an amount, their total is not. Refused with the German text, never a wrong total.
+TEST(KontenSumme, UeberlaufWirdAbgelehnt) {
+    const qint64 riesig = Geld::ausFliesskomma(6e15)->cent();
+    EXPECT_EQ(akte::kontenSumme({konto(3, riesig), konto(3, -riesig), konto(3, riesig)}, 3).summe.cent(), riesig);
+    EXPECT_THROW(akte::kontenSumme({konto(3, riesig), konto(3, riesig)}, 3), akte::GeldUeberlauf);
+    EXPECT_THROW(akte::kontenSumme({konto(3, -riesig), konto(3, -riesig)}, 3), akte::GeldUeberlauf);
+    // The accounts of another ward do not count, so they cannot overflow this ward's total.
+    EXPECT_EQ(akte::kontenSumme({konto(3, riesig), konto(4, riesig)}, 3).summe.cent(), riesig);
+}
+
 } // namespace

@@ -208,11 +208,11 @@ TEST(Belastungsgrenze, ErreichtUndFehler) {
 
     BelastungsgrenzeEingabe riesig;
     riesig.jahr = 2026;
-    riesig.bruttoeinnahmen = Geld::ausCent(std::numeric_limits<qint64>::max());
+    riesig.bruttoeinnahmen = Geld::ausCent(Geld::kGrenzeCent);
     // 2 % of the largest amount fits, though the product in between does not.
     const Belastungsgrenze gross = BelastungsgrenzeBerechnen(riesig);
     ASSERT_TRUE(gross.ok()) << gross.fehler.toStdString();
-    EXPECT_EQ(gross.grenze.cent(), 184467440737095516);
+    EXPECT_EQ(gross.grenze.cent(), 20'000'000'000'000'000);
 
     EXPECT_FALSE(BelastungsgrenzeBerechnen(BelastungsgrenzeEingabe{}).ok());
 }

@@ -126,4 +126,12 @@ TEST(Rechnungszahlen, JahresabschlussEinerRegel) {
         EXPECT_EQ(z.RechnerischerEndbestand, j.endbestand);
         EXPECT_EQ(z.Vermoegensbestand, j.vermoegen);
     }
+    // Figures whose end balance, asset total or difference leaves what Geld holds are
+    // refused, never wrapped into a wrong figure.
+    const Geld gross = Geld::ausCent(Geld::kGrenzeCent / 2 + 1);
+    const Geld n;
+    EXPECT_THROW(akte::jahresabschluss(gross, gross, n, n, n, n, n), akte::GeldUeberlauf);
+    EXPECT_THROW(akte::jahresabschluss(-gross, n, gross, n, n, n, n), akte::GeldUeberlauf);
+    EXPECT_THROW(akte::jahresabschluss(n, n, n, gross, n, gross, n), akte::GeldUeberlauf);
+    EXPECT_THROW(akte::jahresabschluss(gross, n, n, -gross, n, n, n), akte::GeldUeberlauf);
 }

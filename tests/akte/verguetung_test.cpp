@@ -343,6 +343,14 @@ TEST(VerguetungsTabellen, FehlerhafteDateiWirdMitOrtAbgelehnt) {
         {R"({"tabellen": [{"name": "X", "quelle": "q", "stufen": [{"schluessel": "1", "bezeichnung": "Stufe 1"}],
              "zeilen": [{"stufe": "1", "monatVon": 1, "monatBis": 12, "cent": [1, 2, 3, 4.5]}]}]})",
          "ganzen Cent"},
+        // Amounts beyond what Geld holds (the second beyond 64 bits): refused by name, never
+        // converted into some other figure.
+        {R"({"tabellen": [{"name": "X", "quelle": "q", "stufen": [{"schluessel": "1", "bezeichnung": "Stufe 1"}],
+             "zeilen": [{"stufe": "1", "monatVon": 1, "monatBis": 12, "cent": [1, 2, 3, 5000000000000000000]}]}]})",
+         "Tabelle „X“: Ein Betrag ist zu groß."},
+        {R"({"tabellen": [{"name": "X", "quelle": "q", "stufen": [{"schluessel": "1", "bezeichnung": "Stufe 1"}],
+             "zeilen": [{"stufe": "1", "monatVon": 1, "monatBis": 12, "cent": [1, 2, 3, 1e30]}]}]})",
+         "Tabelle „X“: Ein Betrag ist zu groß."},
         {R"({"tabellen": [{"name": "X", "stufen": [], "zeilen": []}]})", "„quelle“ fehlt"},
     };
     for (const auto &f : faelle) {

@@ -54,18 +54,18 @@ TEST(KontoauszugLesen, Camt053Version02) {
     EXPECT_EQ(a[0].format, "camt.053.001.02");
     EXPECT_EQ(a[0].iban, "DE89370400440532013000");
     EXPECT_TRUE(a[0].hatSchlusssaldo);
-    EXPECT_EQ(a[0].schlusssaldoCent, 203356);
+    EXPECT_EQ(a[0].schlusssaldo.cent(), 203356);
     EXPECT_EQ(a[0].schlusssaldoDatum, QDate(2026, 3, 31));
     // The previous closing balance is the balance the statement starts from (day's end).
     EXPECT_TRUE(a[0].hatAnfangssaldo);
-    EXPECT_EQ(a[0].anfangssaldoCent, 100000);
+    EXPECT_EQ(a[0].anfangssaldo.cent(), 100000);
     EXPECT_EQ(a[0].anfangssaldoDatum, QDate(2026, 2, 28));
     EXPECT_FALSE(a[0].anfangssaldoTagesbeginn);
     const QList<Kontoumsatz> &u = a[0].umsaetze;
     ASSERT_EQ(u.size(), 7); // the batch of two gives two bookings, not three
 
     // credit
-    EXPECT_EQ(u[0].betragCent, 123456);
+    EXPECT_EQ(u[0].betrag.cent(), 123456);
     EXPECT_EQ(u[0].buchungstag, QDate(2026, 3, 2));
     EXPECT_EQ(u[0].gegenName, "Rentenkasse Nord");
     EXPECT_EQ(u[0].gegenIban, "DE02100100100006820101");
@@ -74,41 +74,41 @@ TEST(KontoauszugLesen, Camt053Version02) {
     EXPECT_EQ(u[0].buchungscode, "PMNT/RCDT/ESCT");
     EXPECT_EQ(u[0].art, "Gutschrift");
     // debit: reference from the end-to-end id, remittance lines joined
-    EXPECT_EQ(u[1].betragCent, -4510);
+    EXPECT_EQ(u[1].betrag.cent(), -4510);
     EXPECT_EQ(u[1].gegenName, "Stadtwerke Musterstadt");
     EXPECT_EQ(u[1].verwendungszweck, "Abschlag Strom März");
     EXPECT_EQ(u[1].referenz, "E2E-STROM-0326");
     EXPECT_EQ(u[1].art, "Lastschrift");
     // reversal of that debit: booked as the credit the bank shows, counterparty kept
-    EXPECT_EQ(u[2].betragCent, 4510);
+    EXPECT_EQ(u[2].betrag.cent(), 4510);
     EXPECT_TRUE(u[2].storno);
     EXPECT_EQ(u[2].gegenName, "Stadtwerke Musterstadt");
     EXPECT_EQ(u[2].art, "Rückbuchung");
     EXPECT_EQ(u[2].valuta, QDate(2026, 3, 5));
     // batch: one booking per detail, summing to the entry
-    EXPECT_EQ(u[3].betragCent, -10000);
+    EXPECT_EQ(u[3].betrag.cent(), -10000);
     EXPECT_EQ(u[3].gegenName, "Pflegeheim Sonnenhof");
-    EXPECT_EQ(u[4].betragCent, -5000);
+    EXPECT_EQ(u[4].betrag.cent(), -5000);
     EXPECT_EQ(u[4].gegenName, "Apotheke am Markt");
     EXPECT_NE(u[3].referenz, u[4].referenz);
     // entry without remittance
-    EXPECT_EQ(u[5].betragCent, -590);
+    EXPECT_EQ(u[5].betrag.cent(), -590);
     EXPECT_TRUE(u[5].verwendungszweck.isEmpty());
     EXPECT_EQ(u[5].art, "Entgelt");
     EXPECT_TRUE(u[5].gebucht);
     // pending
     EXPECT_FALSE(u[6].gebucht);
-    EXPECT_EQ(u[6].betragCent, -2000);
+    EXPECT_EQ(u[6].betrag.cent(), -2000);
 }
 
 TEST(KontoauszugLesen, OpeningBalanceOfTheDay) {
     const QList<Kontoauszug> a = KontoauszugLesen(fixture("jahreslauf_camt053.xml"));
     ASSERT_EQ(a.size(), 1);
     EXPECT_TRUE(a[0].hatAnfangssaldo);
-    EXPECT_EQ(a[0].anfangssaldoCent, 235085);
+    EXPECT_EQ(a[0].anfangssaldo.cent(), 235085);
     EXPECT_EQ(a[0].anfangssaldoDatum, QDate(2025, 12, 29));
     EXPECT_TRUE(a[0].anfangssaldoTagesbeginn);
-    EXPECT_EQ(a[0].schlusssaldoCent, 446105);
+    EXPECT_EQ(a[0].schlusssaldo.cent(), 446105);
 }
 
 TEST(KontoauszugLesen, Camt053Version08) {
@@ -116,22 +116,22 @@ TEST(KontoauszugLesen, Camt053Version08) {
     ASSERT_EQ(a.size(), 1);
     EXPECT_EQ(a[0].format, "camt.053.001.08");
     EXPECT_EQ(a[0].iban, "DE75512108001245126199");
-    EXPECT_EQ(a[0].schlusssaldoCent, -1234); // a debit balance
+    EXPECT_EQ(a[0].schlusssaldo.cent(), -1234); // a debit balance
     EXPECT_EQ(a[0].schlusssaldoDatum, QDate(2026, 4, 30));
     const QList<Kontoumsatz> &u = a[0].umsaetze;
     ASSERT_EQ(u.size(), 5);
-    EXPECT_EQ(u[0].betragCent, 30000);
+    EXPECT_EQ(u[0].betrag.cent(), 30000);
     EXPECT_EQ(u[0].gegenName, "Sozialamt Musterstadt"); // <Dbtr><Pty><Nm>
     EXPECT_EQ(u[0].referenz, "V08-0001");
     EXPECT_TRUE(u[0].gebucht); // <Sts><Cd>BOOK</Cd></Sts>
-    EXPECT_EQ(u[1].betragCent, -99);
+    EXPECT_EQ(u[1].betrag.cent(), -99);
     EXPECT_EQ(u[1].buchungstag, QDate(2026, 4, 2)); // from a date-time
     EXPECT_EQ(u[1].referenz, "V08-0002");           // the detail's bank reference
     EXPECT_EQ(u[1].art, "Dauerauftrag");
-    EXPECT_EQ(u[2].betragCent, 99);
+    EXPECT_EQ(u[2].betrag.cent(), 99);
     EXPECT_TRUE(u[2].storno);
     // batch whose details carry no amounts: one booking of the total, never both
-    EXPECT_EQ(u[3].betragCent, -61245);
+    EXPECT_EQ(u[3].betrag.cent(), -61245);
     EXPECT_EQ(u[3].verwendungszweck, "Sammelueberweisung");
     EXPECT_EQ(u[3].referenz, "V08-0004");
     EXPECT_FALSE(u[4].gebucht);
@@ -214,11 +214,11 @@ TEST(KontoauszugLesen, SparkasseCsvCamt) {
     EXPECT_FALSE(a[0].hatSchlusssaldo);
     const QList<Kontoumsatz> &u = a[0].umsaetze;
     ASSERT_EQ(u.size(), 4);
-    EXPECT_EQ(u[0].betragCent, 123456);
+    EXPECT_EQ(u[0].betrag.cent(), 123456);
     EXPECT_EQ(u[0].buchungstag, QDate(2026, 3, 2)); // two-digit year
     EXPECT_TRUE(u[0].referenz.isEmpty());           // NOTPROVIDED is no reference
     EXPECT_EQ(u[0].art, "Gutschrift"); // "GUTSCHR. UEBERW. DAUERAUFTR"
-    EXPECT_EQ(u[1].betragCent, -4510);
+    EXPECT_EQ(u[1].betrag.cent(), -4510);
     EXPECT_EQ(u[1].verwendungszweck, "Abschlag Strom März; Zähler 4711"); // Windows-1252
     EXPECT_EQ(u[1].referenz, "E2E-STROM-0326");
     EXPECT_EQ(u[1].gegenIban, "DE12500105170648489890");
@@ -235,7 +235,7 @@ TEST(KontoauszugLesen, SparkasseCsvMt940) {
     EXPECT_TRUE(a[0].iban.isEmpty()); // an old account number is no IBAN
     const QList<Kontoumsatz> &u = a[0].umsaetze;
     ASSERT_EQ(u.size(), 3);
-    EXPECT_EQ(u[0].betragCent, 123456);
+    EXPECT_EQ(u[0].betrag.cent(), 123456);
     EXPECT_EQ(u[1].verwendungszweck, "Abschlag Strom Müller-Straße"); // ISO-8859-1
     EXPECT_EQ(u[1].gegenName, "Stadtwerke Musterstadt");
     EXPECT_TRUE(u[1].gegenIban.isEmpty());
@@ -251,9 +251,9 @@ TEST(KontoauszugLesen, AndereBankNachKopfnamen) {
     ASSERT_EQ(u.size(), 3);
     EXPECT_EQ(u[0].gegenName, "Sozialamt Musterstadt");
     EXPECT_EQ(u[0].art, "Gutschrift");
-    EXPECT_EQ(u[1].betragCent, -125000);
+    EXPECT_EQ(u[1].betrag.cent(), -125000);
     EXPECT_EQ(u[1].verwendungszweck, "Miete Mai, Wohnung 3"); // a quoted line break
-    EXPECT_EQ(u[2].betragCent, -99);
+    EXPECT_EQ(u[2].betrag.cent(), -99);
     EXPECT_EQ(u[2].art, "Belastung");
 }
 
@@ -263,9 +263,9 @@ TEST(KontoauszugLesen, SpaltenNachNamenNichtNachPosition) {
                         "\"1.000,5\";Pflegegeld;03.02.2026;EUR\n";
     const Kontoauszug a = KontoauszugCsvLesen(csv.toUtf8(), "x.csv");
     ASSERT_EQ(a.umsaetze.size(), 2);
-    EXPECT_EQ(a.umsaetze[0].betragCent, -1230);
+    EXPECT_EQ(a.umsaetze[0].betrag.cent(), -1230);
     EXPECT_EQ(a.umsaetze[0].buchungstag, QDate(2026, 2, 3));
-    EXPECT_EQ(a.umsaetze[1].betragCent, 100050);
+    EXPECT_EQ(a.umsaetze[1].betrag.cent(), 100050);
 }
 
 // Header layouts of other banks (made up after their published export formats).
@@ -298,7 +298,7 @@ TEST(KontoauszugLesen, KopfzeilenAndererBanken) {
     for (const auto &f : faelle) {
         const Kontoauszug a = KontoauszugCsvLesen(QByteArray(f.csv), "bank.csv");
         ASSERT_EQ(a.umsaetze.size(), 1) << f.csv;
-        EXPECT_EQ(a.umsaetze[0].betragCent, f.cent) << f.csv;
+        EXPECT_EQ(a.umsaetze[0].betrag.cent(), f.cent) << f.csv;
         EXPECT_EQ(a.umsaetze[0].gegenName, QString::fromUtf8(f.name)) << f.csv;
         EXPECT_EQ(a.umsaetze[0].gebucht, f.gebucht) << f.csv;
     }
@@ -346,6 +346,9 @@ TEST(KontoauszugLesen, FehlerhafteDateienMitKlarerMeldung) {
         {"csv_ohne_waehrung.csv", csvKopf + "01.02.2026;Miete;-400,00;\n", "Zeile 2): Der Betrag „-400,00“ hat keine Währungsangabe."},
         {"csv_datum.csv", csvKopf + "31.02.2026;Miete;-400,00;EUR\n", "„31.02.2026“ ist kein gültiges Buchungsdatum"},
         {"csv_betrag.csv", csvKopf + "01.02.2026;Miete;-4x0,00;EUR\n", "kein centgenauer Betrag"},
+        // Neither German groups nor a point before cents: no amount, never 1,23 €.
+        {"csv_punkt.csv", csvKopf + "01.02.2026;Miete;1.2300;EUR\n", "„1.2300“ ist kein centgenauer Betrag"},
+        {"csv_20stellen.csv", csvKopf + "01.02.2026;Lotto;12345678901234567890;EUR\n", "kein centgenauer Betrag"},
         {"csv_offen.csv", csvKopf + "01.02.2026;\"Miete;-400,00;EUR\n", "nicht abgeschlossen"},
         {"csv_kurz.csv", csvKopf + "01.02.2026;Miete\n", "unvollständig"},
         {"milliarde.xml", milliarde, "Der Betrag „1000000000.01“ ist größer als 1.000.000.000,00 € und wird nicht übernommen."},
@@ -376,8 +379,8 @@ TEST(KontoauszugLesen, EineMilliardeGenauWirdGelesen) {
                                               "01.02.2026;Verkauf;1.000.000.000,00;EUR\n01.02.2026;Kauf;-1000000000;EUR\n",
                                               "x.csv");
     ASSERT_EQ(a.umsaetze.size(), 2);
-    EXPECT_EQ(a.umsaetze[0].betragCent, kKontoauszugMaxCent);
-    EXPECT_EQ(a.umsaetze[1].betragCent, -kKontoauszugMaxCent);
+    EXPECT_EQ(a.umsaetze[0].betrag, kKontoauszugMaxBetrag);
+    EXPECT_EQ(a.umsaetze[1].betrag, -kKontoauszugMaxBetrag);
 }
 
 TEST(KontoauszugLesen, IbanNormal) {

@@ -402,7 +402,7 @@ Kontoumsatz umsatz(const QDate &tag, qint64 cent, const QString &name, const QSt
                    const QString &zweck = QStringLiteral("Zahlung")) {
     Kontoumsatz u;
     u.buchungstag = u.valuta = tag;
-    u.betragCent = cent;
+    u.betrag = akte::Geld::ausCent(cent);
     u.gegenName = name;
     u.gegenIban = iban;
     u.verwendungszweck = zweck;

@@ -44,6 +44,24 @@ protected:
     }
 };
 
+// The sums of the bookings shown from a crafted data file: one amount beyond what Geld
+// holds, or two whose sum is, are refused with the German text, never read as nothing or
+// wrapped into another figure; an amount that fits is summed exactly.
+TEST_F(BuchungsbuchTest, SummenMitUeberlaufWerdenAbgelehnt) {
+    fall();
+    const QList<QPair<double, double>> faelle = {{1e17, 0}, {6e15, 6e15}};
+    for (const auto &[erste, zweite] : faelle) {
+        setzeSaetze(m().cdsBuchgProtok, {{{"ID", 1}, {"RechnungID", 3}, {"Datum", tag(2026, 2, 1)}, {"Einnahme", erste}},
+                                         {{"ID", 2}, {"RechnungID", 3}, {"Datum", tag(2026, 2, 1)}, {"Einnahme", zweite}}});
+        EXPECT_THROW(SummenDerAngezeigtenBuchungen(m()), akte::GeldUeberlauf) << erste;
+    }
+    setzeSaetze(m().cdsBuchgProtok, {{{"ID", 1}, {"RechnungID", 3}, {"Datum", tag(2026, 2, 1)}, {"Einnahme", 6e15}},
+                                     {{"ID", 2}, {"RechnungID", 3}, {"Datum", tag(2026, 2, 1)}, {"Ausgabe", 6e15}}});
+    const BuchungsSummen s = SummenDerAngezeigtenBuchungen(m());
+    EXPECT_EQ(s.einnahmen.cent(), 600'000'000'000'000'000);
+    EXPECT_TRUE(s.saldo().istNull());
+}
+
 TEST_F(BuchungsbuchTest, AssignmentIsKeptInItsOwnFileAndTheBookingFileStaysAsItWas) {
     LoadAllData();
     fall();

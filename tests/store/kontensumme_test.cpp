@@ -42,6 +42,27 @@ TEST_F(KontenSumme, TotalsByWardKey) {
     }
 }
 
+// Balances of a damaged or crafted data file: one beyond what an amount holds, or two
+// whose total is, are refused with the German text, never counted as nothing or wrapped.
+TEST_F(KontenSumme, UeberlaufWirdAbgelehnt) {
+    const QList<QList<QVariant>> faelle = {{1e17}, {6e15, 6e15}, {-6e15, -6e15}, {qInf()}, {1.0, -1e300}};
+    for (const QList<QVariant> &staende : faelle) {
+        QList<QVariantMap> saetze;
+        for (const QVariant &stand : staende)
+            saetze.append({{"BetreuteID", 3}, {"KontoStand", stand}});
+        setzeSaetze(m().cdsKonten, saetze);
+        try {
+            const akte::KontenSumme k = KontenSummeFuerBetreute(3);
+            ADD_FAILURE() << staende.first().toDouble() << " ergab " << k.summe.cent();
+        } catch (const akte::GeldUeberlauf &e) {
+            EXPECT_TRUE(e.text().startsWith("Ein Betrag oder eine Summe liegt über 9.999.999.999.999.999,99 €"))
+                << e.text().toStdString();
+        }
+    }
+    setzeSaetze(m().cdsKonten, {{{"BetreuteID", 3}, {"KontoStand", 6e15}}, {{"BetreuteID", 3}, {"KontoStand", -1.0}}});
+    EXPECT_EQ(KontenSummeFuerBetreute(3).summe, akte::Geld::ausCent(599'999'999'999'999'900));
+}
+
 TEST_F(KontenSumme, AccountLines) {
     const QString kBic = "BIC" + QString(14, ' ');
     struct Fall {
