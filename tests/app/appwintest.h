@@ -16,6 +16,7 @@
 #include "ui/dbcontrols.h"
 #include "ui/dbnavigator.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -83,7 +84,6 @@ protected:
         setProgrammOrdnerForTesting(programm);
         daten = PortableDataDir();
         gLoadAllDataAttempted = false;
-        gProgrammBeendenLaeuft = false;
         setAnwendungBeendenForTesting([this] { ++beendet; });
     }
     void TearDown() override {
@@ -91,7 +91,22 @@ protected:
         setAnwendungBeendenForTesting({});
         setProgrammOrdnerForTesting({});
         gLoadAllDataAttempted = false;
-        gProgrammBeendenLaeuft = false;
+    }
+
+    // The program's windows still open (login, main, profile window), by name.
+    static QStringList offeneFenster() {
+        QStringList namen;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<TForm1 *>(w) || qobject_cast<TForm2 *>(w) || qobject_cast<TForm4 *>(w))
+                namen << w->objectName();
+        return namen;
+    }
+    // The main window of the run, or nullptr.
+    static TForm4 *hauptfenster() {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *haupt = qobject_cast<TForm4 *>(w))
+                return haupt;
+        return nullptr;
     }
 
     template <typename T = QWidget>

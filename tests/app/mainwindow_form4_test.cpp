@@ -70,7 +70,8 @@ protected:
     }
 
     TForm4 *fenster() {
-        form = new TForm4;
+        form = new TForm4(&satz);
+        satz.form4 = form;
         return form;
     }
 
@@ -103,6 +104,7 @@ protected:
     QString programm;
     TDataModule3 *modul = nullptr;
     TForm4 *form = nullptr;
+    KuravioFenster satz; // the windows the main window reaches
     int beendet = 0;
 };
 
@@ -220,18 +222,18 @@ TEST_F(MainWindowTest, AWindowThatCannotBeMadeLeavesNothingPointingAtIt) {
     b->fieldByName("Nachname")->setRequired(true);
     b->append();
     b->fieldByName("Vorname")->setValue("Ohne");
-    gBankdatenMenuHinzugefuegt = true; // as a window that got that far leaves it
-    EXPECT_THROW(new TForm4, AppError);
-    EXPECT_EQ(Form4, nullptr);
+    EXPECT_THROW(new TForm4(&satz), AppError);
+    EXPECT_EQ(satz.form4, nullptr);
     EXPECT_FALSE(b->afterScroll) << "the handler would call into a freed window";
-    EXPECT_FALSE(gBankdatenMenuHinzugefuegt);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<TForm4 *>(w), nullptr) << "a main window was left";
     QCoreApplication::processEvents(); // no event filter of the freed window is called
 
-    // Once the ward is complete, the window is made and is Form4, with its menu entries.
+    // Once the ward is complete, the window is made, with its menu entries.
     b->fieldByName("Nachname")->setValue("Albers");
     b->post();
     fenster();
-    EXPECT_EQ(Form4, form);
+    EXPECT_EQ(satz.form4, form);
     EXPECT_TRUE(b->afterScroll);
     EXPECT_EQ(form->BankdatenVerschluesseln1->text(), "Bankdaten jetzt verschlüsseln");
 }
@@ -239,7 +241,7 @@ TEST_F(MainWindowTest, AWindowThatCannotBeMadeLeavesNothingPointingAtIt) {
 TEST_F(MainWindowTest, BankdatenEntryGetsItsCaptionAndOneHandler) {
     fenster();
     form->BankdatenVerschluesseln1->setText("Alter Text");
-    gBankdatenMenuHinzugefuegt = false;
+    form->menueEingerichtet.bankdaten = false;
     BankdatenMenuSicherEinrichten(form);
     EXPECT_EQ(form->BankdatenVerschluesseln1->text(), "Bankdaten jetzt verschlüsseln");
     EXPECT_EQ(form->Program1->actions().size(), 4); // the existing entry, not a second one
@@ -498,7 +500,7 @@ TEST_F(MainWindowTest, EndAnsweredNoSavesNothingAndAsksAgain) {
     }
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(beendet, 0);
-    EXPECT_FALSE(gProgrammBeendenLaeuft);
+    EXPECT_FALSE(form->beendenLaeuft());
     EXPECT_FALSE(QFile::exists(datei("cdsBetreute.xml")));
 }
 
@@ -513,7 +515,7 @@ TEST_F(MainWindowTest, EndAnsweredYesSavesEverythingOnceProtected) {
 
     msgs.answers.enqueue(true);
     form->ProgrammBeenden();
-    EXPECT_TRUE(gProgrammBeendenLaeuft);
+    EXPECT_TRUE(form->beendenLaeuft());
     EXPECT_EQ(beendet, 1);
     const QString betreute = QString::fromUtf8(testsupport::readAll(datei("cdsBetreute.xml")));
     EXPECT_TRUE(betreute.contains("Meier"));
@@ -537,7 +539,7 @@ TEST_F(MainWindowTest, EndWithARefusedValueStaysOpen) {
 
     msgs.answers.enqueue(true);
     form->ProgrammBeenden();
-    EXPECT_FALSE(gProgrammBeendenLaeuft);
+    EXPECT_FALSE(form->beendenLaeuft());
     EXPECT_EQ(beendet, 0);
     ASSERT_EQ(msgs.log.size(), 2);
     EXPECT_EQ(msgs.log[1].kind, RecordedMessage::Error);
@@ -570,7 +572,8 @@ TEST_F(MainWindowTest, CourtLetterCommandsAreConnected) {
 
 TEST_F(MainWindowTest, ProfilShowsTheProfileWindowWithoutWaiting) {
     fenster();
-    auto *profil = new TForm2;
+    auto *profil = new TForm2(&satz);
+    satz.form2 = profil;
     form->show();
     form->Profil1->trigger();
     EXPECT_TRUE(profil->isVisible());
