@@ -70,7 +70,7 @@ public:
     // two idle saves (tests shorten them).
     void setAutoSpeichernZeiten(int ruheMs, int abstandMs);
 
-    // Members the Parts place on the main window; they call the store.
+    // Loading, saving and the current ward's details, reached through the window; they call the store.
     static QString DataDir();
     void LoadAllData();
     bool SaveAllData();

@@ -182,7 +182,6 @@ TEST_F(StartTest, HandOverRunsTheRemindersAndShowsTheirFailure) {
         QString info;
         ASSERT_TRUE(LegeLokalenLoginNeuAn("Ida", "pw-1", info)) << qPrintable(info);
     }
-    gLoadAllDataAttempted = false;
     setClockForTesting(QDateTime(QDate(2026, 3, 10), QTime(9, 0)));
     const KuravioFenster f = ErzeugeFenster();
     f.form1->show();
@@ -196,7 +195,6 @@ TEST_F(StartTest, HandOverRunsTheRemindersAndShowsTheirFailure) {
     testsupport::writeAll(daten + "cdsAmtsgericht.xml", "kein XML");
 
     anmelden(f.form1, "ida", "pw-1");
-    setClockForTesting({});
     EXPECT_TRUE(f.form4->isVisible());
     EXPECT_FALSE(f.form1->isVisible());
     ASSERT_EQ(meldungen.log.size(), 2) << qPrintable(meldungen.texts().join('|'));
