@@ -85,7 +85,7 @@ void benchSuche(int laeufe) {
         throw AppError(QStringLiteral("Kein temporärer Ordner: %1").arg(programm.errorString()));
     setProgrammOrdnerForTesting(programm.path());
     const QString daten = programm.path() + QStringLiteral("/DATA/");
-    double aufbau = 0, suche = 0, abgleich = 0, mitDokumenten = 0, standDokumente = 0;
+    double aufbau = 0, suche = 0, abgleich = 0, mitDokumenten = 0, standDokumente = 0, imFenster = 0, imFensterUnveraendert = 0;
     int treffer = 0;
     {
         TDataModule3 modul;
@@ -128,21 +128,40 @@ void benchSuche(int laeufe) {
         const QString ablage = programm.path() + QStringLiteral("/Dokumente");
         berichteSchreiben(ablage);
         mitDokumenten = bench::timeMs([&] { index.abgleichen(SuchbareStellen(modul, ablage)); });
-        std::vector<double> st;
+        std::vector<double> st, u;
         for (int l = 0; l < laeufe; ++l)
             st.push_back(bench::timeMs([&] { (void)SuchDatenStand(modul, ablage); }));
         standDokumente = bench::median(st);
+        // What entering the field still does on the window's thread: the records' mark and
+        // the ward folders' names; the documents' mark is read beside it.
+        for (int l = 0; l < laeufe; ++l)
+            u.push_back(bench::timeMs([&] {
+                (void)SuchDatenStand(modul);
+                (void)SuchDokumentOrdner(modul, ablage);
+            }));
+        imFensterUnveraendert = bench::median(u);
+        // After a change also the records held in memory; the documents and the index are
+        // compared beside it.
+        std::vector<double> f;
+        for (int l = 0; l < laeufe; ++l)
+            f.push_back(bench::timeMs([&] {
+                (void)SuchbareStellen(modul);
+                (void)SuchDokumentOrdner(modul, ablage);
+            }));
+        imFenster = bench::median(f);
     }
     setProgrammOrdnerForTesting({});
     const double ocr = ocrEinerSeite(QStringLiteral(KURAVIO_QUELLORDNER "/tests/data/post/rentenbescheid_scan.png"));
     std::printf("\nSuche im großen Büro: 1.000 Betreute, 100.000 Buchungen, 20.000 einseitige Briefe\n");
     bench::row("Messung", "Wert", "Ziel");
     bench::row("Suchindex neu aufbauen", bench::fmtMs(aufbau), "< 60 s", bench::verdict(aufbau < 60000));
-    bench::row("Suchindex abgleichen, unverändert (beim Betreten des Suchfelds)", bench::fmtMs(abgleich));
+    bench::row("Suchindex abgleichen, unverändert (im Hintergrund)", bench::fmtMs(abgleich));
     bench::row("Suchindex neu aufbauen, dazu 1.000 geschriebene Berichte (ODT)", bench::fmtMs(mitDokumenten), "< 60 s",
                bench::verdict(mitDokumenten < 60000));
-    bench::row("Stand von Daten und 1.000 Dokumenten prüfen (beim Betreten des Suchfelds, Median)",
-               bench::fmtMs(standDokumente));
+    bench::row("Stand von Daten und 1.000 Dokumenten prüfen (im Hintergrund, Median)", bench::fmtMs(standDokumente));
+    bench::row("Beim Betreten des Suchfelds im Fensterfaden, Daten unverändert (Median)",
+               bench::fmtMs(imFensterUnveraendert));
+    bench::row("Nach einer Änderung im Fensterfaden: Daten lesen für den Abgleich (Median)", bench::fmtMs(imFenster));
     bench::row(QStringLiteral("Suche (Median, %1 Anfragen je Lauf)").arg(4), bench::fmtMs(suche), "< 50 ms",
                bench::verdict(suche < 50));
     if (ocr < 0)

@@ -1,6 +1,6 @@
 #include "aenderungsprotokolldialog.h"
 
-#include "store/nutzerziel.h"
+#include "speicherort.h"
 #include "basis/apperror.h"
 #include "buero/protokollexport.h"
 #include "dienste/filedialogs.h"

@@ -1,6 +1,7 @@
 #include "buerobetrieb.h"
 
 #include "aenderungsprotokolldialog.h"
+#include "speicherort.h"
 #include "form4.h"
 
 #include "basis/apperror.h"

@@ -1,6 +1,6 @@
 #include "form2.h"
 
-#include "store/nutzerziel.h"
+#include "speicherort.h"
 #include "beschriftungen.h"
 #include "buerogruppe.h"
 #include "form4.h"

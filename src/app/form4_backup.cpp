@@ -1,6 +1,7 @@
 // Backup and restore of the whole data folder.
 #include "form4.h"
 #include "buerobetrieb.h"
+#include "speicherort.h"
 
 #include "basis/apperror.h"
 #include "store/datafiles.h"

@@ -1,7 +1,7 @@
 // Key backup and restore from the "Backup" menu.
 #include "form4_schluessel.h"
 
-#include "store/nutzerziel.h"
+#include "speicherort.h"
 #include "basis/apperror.h"
 #include "protect/protect.h"
 #include "store/datafiles.h"

@@ -1,5 +1,6 @@
 #include "gerichtsbriefe.h"
 
+#include "speicherort.h"
 #include "tabseite.h"
 
 #include "basis/apperror.h"
@@ -23,6 +24,9 @@
 #include "dienste/services.h"
 
 #include <QDir>
+#include <QList>
+
+#include <optional>
 
 namespace {
 
@@ -58,13 +62,34 @@ void berichtErstellen(const QString &was, const std::function<GerichtsberichtErg
     }
 }
 
-// The start of a document of the current ward: what is being typed is posted and the
-// detail datasets follow the ward. A pending record that cannot be posted raises, and
-// the document is not made. Returns the ward's key (0 without one).
-int aktenDokumentBeginnen() {
-    BA_Vorbereiten();
-    SyncAllDetailsToCurrentBetreute();
-    return AktuelleBetreuteIdImFenster();
+// Which pending edits a letter posts before it reads: those of `datensaetze`; with
+// `ganzeAkte` those of every report dataset, and the detail datasets follow the ward (a
+// pending record that cannot be posted then raises, and the letter is not made).
+struct Eingaben {
+    QList<Dataset *TDataModule3::*> datensaetze;
+    bool ganzeAkte = false;
+};
+
+struct Briefanfang {
+    TDataModule3 &modul;
+    int betreuteId = 0; // the window's current ward (0 without one)
+    akte::Briefkopf kopf;
+};
+
+// The opening every court letter shares: the data module (without one: nothing), what
+// is being typed posted as `eingaben` says (the letter reads what the datasets store),
+// then the window's current ward and its letterhead.
+std::optional<Briefanfang> briefBeginnen(TDataModule3 *m, const Eingaben &eingaben) {
+    if (!m)
+        return std::nullopt;
+    for (Dataset *TDataModule3::*ds : eingaben.datensaetze)
+        PostIfNeeded(m->*ds);
+    if (eingaben.ganzeAkte) {
+        BA_Vorbereiten();
+        SyncAllDetailsToCurrentBetreute();
+    }
+    const int id = AktuelleBetreuteIdImFenster();
+    return Briefanfang{*m, id, BriefkopfLesen(*m, id)};
 }
 
 } // namespace
@@ -73,13 +98,13 @@ void AnfangsberichtErstellen(TDataModule3 &modul, const std::function<void()> &g
     berichtErstellen(
         QStringLiteral("Der Anfangsbericht"),
         [&modul] {
-            const int id = AktuelleBetreuteIdImFenster();
+            const Briefanfang b = *briefBeginnen(&modul, {});
             const QDate heute = clockToday();
-            const akte::Anfangsbericht a = AnfangsberichtLesen(modul, id, heute);
+            const akte::Anfangsbericht a = AnfangsberichtLesen(modul, b.betreuteId, heute);
             // The ward's folder is made for a report written only.
             if (!a.fehlt.isEmpty())
                 return GerichtsberichtErgebnis{a.fehlt, {}};
-            return AnfangsberichtSchreiben(BriefkopfLesen(modul, id), a, BetreutenAblage(), heute);
+            return AnfangsberichtSchreiben(b.kopf, a, BetreutenAblage(), heute);
         },
         geschrieben);
 }
@@ -88,11 +113,11 @@ void JahresberichtErstellen(TDataModule3 &modul, const std::function<void()> &ge
     berichtErstellen(
         QStringLiteral("Der Jahresbericht"),
         [&modul] {
-            const int id = AktuelleBetreuteIdImFenster();
-            const akte::Jahresbericht j = JahresberichtLesen(modul, id);
+            const Briefanfang b = *briefBeginnen(&modul, {});
+            const akte::Jahresbericht j = JahresberichtLesen(modul, b.betreuteId);
             if (!j.fehlt.isEmpty())
                 return GerichtsberichtErgebnis{j.fehlt, {}};
-            return JahresberichtSchreiben(BriefkopfLesen(modul, id), j, BetreutenAblage(), clockToday());
+            return JahresberichtSchreiben(b.kopf, j, BetreutenAblage(), clockToday());
         },
         geschrieben);
 }
@@ -103,13 +128,11 @@ void AufwandspauschaleErstellen(const std::function<void()> &geschrieben) {
             messages().showMessage(AP_MeldungOfficeFehlt());
             return;
         }
-        akte::Briefkopf kopf;
-        if (TDataModule3 *m = DataModule3) {
-            // What is being typed counts: the letter reads what the datasets store.
-            for (Dataset *ds : {m->cdsUserDat, m->cdsLogin, m->cdsBetreute, m->cdsAmtsgericht})
-                PostIfNeeded(ds);
-            kopf = BriefkopfLesen(*m, AktuelleBetreuteIdImFenster());
-        }
+        // Without a data module the letterhead is empty, and the check below names what is missing.
+        const std::optional<Briefanfang> b =
+            briefBeginnen(DataModule3, {{&TDataModule3::cdsUserDat, &TDataModule3::cdsLogin, &TDataModule3::cdsBetreute,
+                                         &TDataModule3::cdsAmtsgericht}});
+        const akte::Briefkopf kopf = b ? b->kopf : akte::Briefkopf();
         if (const QString hindernis = AufwandspauschaleHindernis(kopf); !hindernis.isEmpty()) {
             messages().showMessage(hindernis);
             return;
@@ -136,12 +159,12 @@ QString VermoegensaufstellungErstellen(const std::function<void()> &geschrieben)
     if (!offenMitSaetzen(m.cdsBetreute))
         return QStringLiteral("Es ist kein aktueller Betreuter ausgewählt.");
     try {
-        // What is being typed counts: the statement reads what the datasets store.
-        for (Dataset *ds : {m.cdsUserDat, m.cdsBetreute, m.cdsEinrichtung, m.cdsAmtsgericht, m.cdsFinanzen, m.cdsKonten,
-                            m.cdsRechLegung, m.cdsVermoegen})
-            PostIfNeeded(ds);
-        const int betreuteId = AktuelleBetreuteIdImFenster();
-        const akte::Briefkopf kopf = BriefkopfLesen(m, betreuteId);
+        const Briefanfang b = *briefBeginnen(
+            &m, {{&TDataModule3::cdsUserDat, &TDataModule3::cdsBetreute, &TDataModule3::cdsEinrichtung,
+                  &TDataModule3::cdsAmtsgericht, &TDataModule3::cdsFinanzen, &TDataModule3::cdsKonten,
+                  &TDataModule3::cdsRechLegung, &TDataModule3::cdsVermoegen}});
+        const int betreuteId = b.betreuteId;
+        const akte::Briefkopf &kopf = b.kopf;
         // Detail records belong to a ward through its key: a ward without one has none, and
         // the statement must never list the assets or accounts of other wards.
         const akte::Bestand akte = betreuteId > 0 ? AkteLesen(m, betreuteId) : akte::Bestand();
@@ -172,14 +195,14 @@ QString VermoegensaufstellungErstellen(const std::function<void()> &geschrieben)
 }
 
 void KontoSelbstverwaltungErstellen() {
-    if (!DataModule3) {
-        messages().showMessage(QStringLiteral("DataModule3 ist nicht vorhanden."));
-        return;
-    }
-    TDataModule3 &m = *DataModule3;
     try {
-        const int betreuteId = aktenDokumentBeginnen();
-        const akte::Briefkopf kopf = BriefkopfLesen(m, betreuteId);
+        const std::optional<Briefanfang> b = briefBeginnen(DataModule3, {{}, true});
+        if (!b) {
+            messages().showMessage(QStringLiteral("DataModule3 ist nicht vorhanden."));
+            return;
+        }
+        const int betreuteId = b->betreuteId;
+        const akte::Briefkopf &kopf = b->kopf;
         if (const QString hindernis = SelbstverwaltungHindernis(kopf, betreuteId); !hindernis.isEmpty()) {
             messages().showMessage(hindernis);
             return;
@@ -202,16 +225,17 @@ void KontoSelbstverwaltungErstellen() {
 }
 
 void RechnungslegungErstellen(const std::function<void()> &geschrieben) {
-    if (!DataModule3) {
-        messages().showMessage(QStringLiteral("DataModule3 ist nicht vorhanden."));
-        return;
-    }
-    TDataModule3 &m = *DataModule3;
     try {
-        const int betreuteId = aktenDokumentBeginnen();
+        const std::optional<Briefanfang> b = briefBeginnen(DataModule3, {{}, true});
+        if (!b) {
+            messages().showMessage(QStringLiteral("DataModule3 ist nicht vorhanden."));
+            return;
+        }
+        TDataModule3 &m = b->modul;
+        const int betreuteId = b->betreuteId;
         RechnungslegungDaten d;
         if (betreuteId > 0) {
-            d.kopf = BriefkopfLesen(m, betreuteId);
+            d.kopf = b->kopf;
             d.akte = AkteLesen(m, betreuteId);
             d.kontenSumme = KontenSummeFuerBetreute(betreuteId).summe;
             const QDate von = d.kopf.gericht.berichtVon, bis = d.kopf.gericht.berichtBis;

@@ -6,6 +6,7 @@
 #include "store/datafiles.h"
 #include "store/datamodule.h"
 #include "documents/dokumentablage.h"
+#include "suche/suchabgleich.h"
 #include "suche/suchindex.h"
 
 #include "dataset/dataset.h"
@@ -20,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -33,9 +35,13 @@ public:
         auto *label = new QLabel(QStringLiteral("Suchen:"), fenster);
         label->setObjectName(QStringLiteral("LabelSuche"));
         label->setBuddy(m_feld);
+        m_hinweis = new QLabel(QStringLiteral("Suchindex wird aktualisiert …"), fenster);
+        m_hinweis->setObjectName(QStringLiteral("LabelSuchindexAktualisierung"));
+        m_hinweis->hide();
         auto *zeile = new QHBoxLayout;
         zeile->addWidget(label);
         zeile->addWidget(m_feld, 1);
+        zeile->addWidget(m_hinweis);
         layout->addLayout(zeile);
 
         m_liste = new QTreeWidget(fenster);
@@ -61,27 +67,65 @@ protected:
     }
 
 private:
+    // Brings the index up to the data held, beside the window: only the records in
+    // memory are read here, on their thread, and only when they changed; a search
+    // meanwhile uses the index as it is.
     void abgleichen() {
         if (m_abgeglichen || !DataModule3)
             return;
+        if (m_abgleich.laeuft()) {
+            m_nochmal = true; // entered again meanwhile: looked at again when it ends
+            return;
+        }
         try {
             const QString pfad = SuchindexPfad(DataDir());
             if (!m_index || m_pfad != pfad) {
                 m_index = std::make_unique<Suchindex>(pfad);
                 m_pfad = pfad;
-                m_stand.clear();
+                m_datenStand.clear();
             }
-            // Unchanged records since the last comparison: the index is theirs.
-            const QString dokumente = DokumentAblage();
-            const QByteArray stand = SuchDatenStand(*DataModule3, dokumente);
-            if (stand != m_stand)
-                m_index->abgleichen(SuchbareStellen(*DataModule3, dokumente));
-            m_stand = stand;
+            SuchabgleichAuftrag a;
+            a.pfad = pfad;
+            a.ordner = SuchDokumentOrdner(*DataModule3, DokumentAblage());
+            const QByteArray datenStand = SuchDatenStand(*DataModule3); // the records alone: quickly told
+            a.ohneDaten = !m_datenStand.isEmpty() && datenStand == m_datenStand;
+            a.bekannterDokumentStand = m_dokumentStand;
+            if (!a.ohneDaten)
+                a.daten = SuchbareStellen(*DataModule3);
             m_abgeglichen = true;
+            // Looking only at the documents' mark is quick: no word of it in the window.
+            m_aktualisiert = !a.ohneDaten;
+            m_abgleich.starte(std::move(a), [this, pfad, datenStand](const SuchabgleichErgebnis &e) {
+                abgeglichen(pfad, datenStand, e);
+            });
+            m_hinweis->setVisible(m_aktualisiert);
         } catch (const std::exception &x) {
             m_abgeglichen = true; // said once, not at every letter typed
             messages().showError(QStringLiteral("Die Suche ist nicht verfügbar: ") + failureText(x));
         }
+    }
+
+    void abgeglichen(const QString &pfad, const QByteArray &datenStand, const SuchabgleichErgebnis &e) {
+        m_aktualisiert = false;
+        m_hinweis->hide();
+        if (!e.fehler.isEmpty()) {
+            messages().showError(QStringLiteral("Die Suche ist nicht verfügbar: ") + e.fehler);
+            return;
+        }
+        if (pfad == m_pfad) {
+            if (e.datenNoetig) {
+                m_datenStand.clear(); // a document changed: compared again with the records
+                m_abgeglichen = false;
+            } else {
+                m_datenStand = datenStand;
+                m_dokumentStand = e.dokumentStand;
+                if (e.neuAufgebaut)
+                    m_index = std::make_unique<Suchindex>(pfad); // the file as it is now
+            }
+        }
+        if (std::exchange(m_nochmal, false))
+            m_abgeglichen = false;
+        suchen();
     }
 
     void suchen() {
@@ -112,7 +156,8 @@ private:
             stelle->setData(0, Qt::UserRole, t.betreuteId);
         }
         if (m_liste->topLevelItemCount() == 0)
-            new QTreeWidgetItem(m_liste, {QStringLiteral("Nichts gefunden.")});
+            new QTreeWidgetItem(m_liste, {m_aktualisiert ? QStringLiteral("Noch nichts gefunden.")
+                                                              : QStringLiteral("Nichts gefunden.")});
         m_liste->show();
     }
 
@@ -124,10 +169,13 @@ private:
 
     QLineEdit *m_feld = nullptr;
     QTreeWidget *m_liste = nullptr;
+    QLabel *m_hinweis = nullptr;
     std::unique_ptr<Suchindex> m_index;
     QString m_pfad;
-    QByteArray m_stand;
-    bool m_abgeglichen = false;
+    QByteArray m_datenStand, m_dokumentStand; // what the index was last brought to
+    bool m_abgeglichen = false, m_nochmal = false, m_aktualisiert = false;
+    // Last member: gone first, stopping a comparison still running before the rest goes.
+    SuchindexAbgleich m_abgleich;
 };
 
 } // namespace

@@ -34,7 +34,3 @@ QString GerichtsNamensTeil(const QString &text);
 // back to the start of the word they cut into)
 // and the extension are kept.
 QString GerichtsDateiName(const QString &name);
-
-// The names made acceptable and distinct even where only letter case differs: a name
-// already given gets "_2", "_3", … before its extension (within the limit).
-QStringList EindeutigeGerichtsDateiNamen(const QStringList &namen);

@@ -6,7 +6,6 @@
 #include "documents/office.h"
 #include "basis/dateischreiben.h"
 #include "protect/protect.h"
-#include "dienste/filedialogs.h"
 #include "dienste/services.h"
 #include "documents/aufwandspauschale.h"
 #include "documents/dateiname.h"
@@ -144,17 +143,12 @@ QString MitOdtEndung(const QString &path) {
     return path + QStringLiteral(".odt");
 }
 
-QString OdtZielErfragen(const QString &titel, const QString &dateiName, const QString &ordner) {
+FileDialogRequest OdtZielAnfrage(const QString &titel, const QString &dateiName, const QString &ordner) {
     FileDialogRequest anfrage;
     anfrage.title = titel;
     anfrage.filter = QStringLiteral("LibreOffice Writer Dokument (*.odt)|*.odt");
     anfrage.defaultExtension = QStringLiteral("odt");
     anfrage.proposedName = dateiName.isEmpty() ? dateiName : GerichtsDateiName(dateiName);
     anfrage.initialFolder = ordner.isEmpty() ? BetreutenAblage() : ordner;
-    const QString gewaehlt = SpeicherortErfragen(anfrage);
-    if (gewaehlt.isEmpty())
-        return {};
-    const QString ziel = MitOdtEndung(gewaehlt);
-    NutzerZielPruefen(ziel);
-    return ziel;
+    return anfrage;
 }

@@ -2,6 +2,8 @@
 // Where the court documents and their data files are put and how they are opened:
 // folders and files with personal data readable by the owner only, text files written
 // in one step, and the office program first, the desktop's handler second.
+#include "dienste/filedialogs.h"
+
 #include <QString>
 
 // Creates the folder with its missing parents; a folder made here is owner-only
@@ -50,9 +52,8 @@ QString DokumentAblageAngelegt();
 QString FreierDokumentPfad(const QString &ordner, const QString &basis);
 // `path` with ".odt" appended unless it already ends so (letter case ignored).
 QString MitOdtEndung(const QString &path);
-// Asks for the target file with the given title and proposed file name, proposed as
-// the courts accept it (GerichtsDateiName; what the guardian types stays) ("" when the
-// user cancels). The answer ends in ".odt" (letter case kept; appended when missing).
-// Replacing an existing file is asked for: a document may have been completed by hand.
-// The dialog starts in `ordner`, or in the documents folder when that is empty.
-QString OdtZielErfragen(const QString &titel, const QString &dateiName, const QString &ordner = {});
+// The save dialog's request for a document with the given title, the file name proposed
+// as the courts accept it (GerichtsDateiName; what the guardian types stays), starting
+// in `ordner`, or in the current ward's folder (BetreutenAblage, AppError when refused)
+// when that is empty. The window asks; the answer gets ".odt" through MitOdtEndung.
+FileDialogRequest OdtZielAnfrage(const QString &titel, const QString &dateiName, const QString &ordner = {});

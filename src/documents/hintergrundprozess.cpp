@@ -16,10 +16,17 @@ HintergrundProzess::~HintergrundProzess() {
 }
 
 HintergrundProzess *HintergrundProzess::starte(QObject *eltern, const QString &programm, const QStringList &argumente,
-                                               const QString &ordner, int zeitlimitMs, ProzessFertig fertig) {
+                                               const QString &ordner, int zeitlimitMs, ProzessFertig fertig,
+                                               const QHash<QString, QString> &umgebung) {
     auto *p = new HintergrundProzess(eltern, std::move(fertig));
     p->m_prozess = new QProcess(p);
     p->m_prozess->setWorkingDirectory(ordner);
+    if (!umgebung.isEmpty()) {
+        QProcessEnvironment u = QProcessEnvironment::systemEnvironment();
+        for (auto it = umgebung.begin(); it != umgebung.end(); ++it)
+            u.insert(it.key(), it.value());
+        p->m_prozess->setProcessEnvironment(u);
+    }
     // A group of its own: what the program starts in turn ends with it.
     p->m_prozess->setChildProcessModifier([] { ::setsid(); });
     connect(p->m_prozess, &QProcess::readyReadStandardOutput, p, [p] {

@@ -3,6 +3,7 @@
 // user-interface thread, ended (with every process it started) after a time limit or
 // when the user cancels, and reported once through a callback.
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QProcess>
 #include <QStringList>
@@ -21,10 +22,12 @@ using ProzessFertig = std::function<void(const ProzessAusgang &)>;
 
 class HintergrundProzess : public QObject {
 public:
-    // Starts `programm` with `argumente` in `ordner`; `fertig` is called once on the
+    // Starts `programm` with `argumente` in `ordner`, with `umgebung` (name → value)
+    // set over the environment it inherits; `fertig` is called once on the
     // user-interface thread. The object belongs to `eltern` and goes after reporting.
     static HintergrundProzess *starte(QObject *eltern, const QString &programm, const QStringList &argumente,
-                                      const QString &ordner, int zeitlimitMs, ProzessFertig fertig);
+                                      const QString &ordner, int zeitlimitMs, ProzessFertig fertig,
+                                      const QHash<QString, QString> &umgebung = {});
     // Ends the program; `fertig` hears Abgebrochen.
     void abbrechen();
     ~HintergrundProzess() override;

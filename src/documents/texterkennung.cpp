@@ -72,7 +72,10 @@ bool Texterkennung::los(const QByteArray &inhalt, QString &grund) {
         grund = e.text();
         return false;
     }
-    QStringList argumente{QStringLiteral("-l"), QStringLiteral("deu"), QStringLiteral("--output-type"),
+    // One page at a time and Tesseract on one thread: on a busy machine the OpenMP
+    // threads of every page, one per core each, competed and a page took over a minute.
+    QStringList argumente{QStringLiteral("--jobs"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("deu"),
+                          QStringLiteral("--output-type"),
                           QStringLiteral("pdfa"), QStringLiteral("--sidecar"), m_arbeit.filePath(QStringLiteral("text.txt"))};
     // A photo or scan without a resolution of its own is taken as a scan at 300 dpi.
     if (typ != BelegTyp::Pdf)
@@ -81,7 +84,8 @@ bool Texterkennung::los(const QByteArray &inhalt, QString &grund) {
         argumente << QStringLiteral("--skip-text"); // pages with text keep it
     argumente << eingabe << m_arbeit.filePath(QStringLiteral("durchsuchbar.pdf"));
     m_lauf = HintergrundProzess::starte(this, programm, argumente, m_arbeit.path(), TexterkennungZeitlimitMs(),
-                                        [this](const ProzessAusgang &a) { beendet(a); });
+                                        [this](const ProzessAusgang &a) { beendet(a); },
+                                        {{QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1")}});
     return true;
 }
 

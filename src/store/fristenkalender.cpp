@@ -115,12 +115,6 @@ void datumIcsAnhaengen(QByteArray &out, const QDate &d) {
 
 } // namespace
 
-QByteArray KalenderZeileGefaltet(const QString &zeile) {
-    QByteArray out;
-    faltenAnhaengen(out, zeile.toUtf8());
-    return out;
-}
-
 QByteArray KalenderText(const QList<KalenderTermin> &termine, const QDateTime &stempel) {
     QByteArray out;
     out.reserve(qsizetype(termine.size()) * 640 + 256);

@@ -27,12 +27,10 @@ struct KalenderTermin {
 // TEXT escaped: backslash, semicolon and comma with a backslash, every line break as
 // "\n"; other control characters dropped.
 QString KalenderTextMaskiert(const QString &text);
-// One content line (without its line end) folded after 75 octets, continuation lines
-// starting with one blank, never inside a UTF-8 character; every line ends in CR LF.
-QByteArray KalenderZeileGefaltet(const QString &zeile);
 // The whole calendar: VCALENDAR with one VEVENT per entry (all-day DATE values, two
 // VALARMs a week and a day before, or one on the morning of the day), stamped
-// `stempel` (UTC).
+// `stempel` (UTC). Each content line is folded after 75 octets, continuation lines
+// starting with one blank, never inside a UTF-8 character; every line ends in CR LF.
 QByteArray KalenderText(const QList<KalenderTermin> &termine, const QDateTime &stempel);
 
 // ---- the entries

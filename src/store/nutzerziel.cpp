@@ -63,11 +63,3 @@ void NutzerZielPruefen(const QString &pfad) {
     if (const QString grund = NutzerZielAbgelehnt(pfad); !grund.isEmpty())
         throw AppError(grund);
 }
-
-QString SpeicherortErfragen(FileDialogRequest anfrage) {
-    anfrage.confirmOverwrite = true;
-    const QString gewaehlt = fileDialogs().saveFileName(anfrage);
-    if (!gewaehlt.isEmpty())
-        NutzerZielPruefen(gewaehlt);
-    return gewaehlt;
-}

@@ -2,8 +2,6 @@
 // Files the program writes at a path the user chose (the deadline calendar, documents,
 // lists, exports, backups, the key backup): such a path never replaces what the
 // program keeps itself. One check for all of them.
-#include "dienste/filedialogs.h"
-
 #include <QString>
 
 // Empty when a file may be written at `pfad`; otherwise why not, in German: a path that
@@ -12,7 +10,3 @@
 QString NutzerZielAbgelehnt(const QString &pfad);
 // The same check; AppError with the reason.
 void NutzerZielPruefen(const QString &pfad);
-// The save dialog for such a file: always with the question before an existing file
-// is replaced; the chosen path is checked (AppError with the reason). Empty when the
-// user cancelled.
-QString SpeicherortErfragen(FileDialogRequest anfrage);

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 #include <QXmlStreamReader>
 
 #include <sqlite3.h>
@@ -36,9 +37,10 @@ constexpr char kFormat[] = "kuravio-suche-2";
 
 QString tag(QDate d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
 
+// Taken as read: its white space is folded by the comparison, beside the window.
 void stelle(QVector<SuchStelle> &s, int betreuteId, const QString &ort, const QString &text) {
     if (betreuteId > 0 && !text.trimmed().isEmpty())
-        s.append({betreuteId, ort, text.simplified()});
+        s.append({betreuteId, ort, text});
 }
 
 class Befehl {
@@ -82,10 +84,23 @@ void ausfuehren(sqlite3 *db, const char *sql) {
         throw IndexKaputt{};
 }
 
-QByteArray fingerabdruck(const QVector<SuchStelle> &stellen) {
+// Asked between pieces of work, often enough that quitting never waits long.
+void pruefeAbbruch(const std::atomic_bool *abbruch) {
+    if (abbruch && abbruch->load())
+        throw SuchAbgebrochen{};
+}
+
+// Without a journal or temporary file beside it: a rebuild is written to a file of its
+// own first, and an index that broke off otherwise is rebuilt.
+constexpr char kEinstellungen[] = "PRAGMA journal_mode=MEMORY; PRAGMA temp_store=MEMORY; PRAGMA synchronous=OFF;";
+
+QByteArray fingerabdruck(const QVector<SuchStelle> &stellen, const std::atomic_bool *abbruch) {
     QCryptographicHash h(QCryptographicHash::Sha256);
     h.addData(QByteArrayView(kFormat));
+    qsizetype n = 0;
     for (const SuchStelle &s : stellen) {
+        if (++n % 1024 == 0)
+            pruefeAbbruch(abbruch);
         h.addData(QByteArray::number(s.betreuteId) + '\x1f');
         h.addData(s.ort.toUtf8() + '\x1f');
         h.addData(s.text.toUtf8() + '\x1e');
@@ -110,17 +125,23 @@ QString auszug(const QString &text, const QStringList &staemme) {
     return text.left(80);
 }
 
-// The ODT documents of each ward's folder below `ablage`, by ward, not following links.
+QVector<SuchOrdner> ordnerDerBetreuten(const akte::Bestand &b, const QString &ablage) {
+    QVector<SuchOrdner> ordner;
+    if (!ablage.isEmpty())
+        for (const akte::Betreuter &x : b.betreute)
+            ordner.append({x.id, QDir(ablage).filePath(BetreutenOrdnerName(x.nachname, x.vorname, x.id))});
+    return ordner;
+}
+
+// The ODT documents of each ward's folder, by ward, not following links.
 template <typename F>
-void dokumenteDerBetreuten(const akte::Bestand &b, const QString &ablage, F f) {
-    if (ablage.isEmpty())
-        return;
-    for (const akte::Betreuter &x : b.betreute) {
-        const QDir ordner(QDir(ablage).filePath(BetreutenOrdnerName(x.nachname, x.vorname, x.id)));
-        for (const QFileInfo &d : ordner.entryInfoList({QStringLiteral("*.odt"), QStringLiteral("*.ODT")},
-                                                       QDir::Files | QDir::NoSymLinks, QDir::Name))
+void dokumenteDerBetreuten(const QVector<SuchOrdner> &ordner, const std::atomic_bool *abbruch, F f) {
+    for (const SuchOrdner &o : ordner) {
+        pruefeAbbruch(abbruch);
+        for (const QFileInfo &d : QDir(o.pfad).entryInfoList({QStringLiteral("*.odt"), QStringLiteral("*.ODT")},
+                                                             QDir::Files | QDir::NoSymLinks, QDir::Name))
             if (!d.fileName().startsWith(QLatin1Char('.')) && !d.fileName().startsWith(QLatin1String("~lock")))
-                f(x.id, d);
+                f(o.betreuteId, d);
     }
 }
 
@@ -185,9 +206,18 @@ QVector<SuchStelle> SuchbareStellen(const TDataModule3 &m, const QString &dokume
     for (const PostEintrag &p : PostDesBetreuten(m, 0))
         stelle(s, p.betreuteId, QStringLiteral("Brief „%1“ vom %2").arg(p.betreff, tag(p.eingang)),
                p.absender + QStringLiteral(": ") + p.betreff + QStringLiteral("\n") + p.text);
+    return s + SuchbareDokumente(ordnerDerBetreuten(b, dokumentAblage));
+}
+
+QVector<SuchOrdner> SuchDokumentOrdner(const TDataModule3 &modul, const QString &dokumentAblage) {
+    return dokumentAblage.isEmpty() ? QVector<SuchOrdner>() : ordnerDerBetreuten(StammdatenLesen(modul, 0), dokumentAblage);
+}
+
+QVector<SuchStelle> SuchbareDokumente(const QVector<SuchOrdner> &ordner, const std::atomic_bool *abbruch) {
+    QVector<SuchStelle> s;
     // The documents written for the ward, read as files from outside: the guardian may
     // have completed them by hand.
-    dokumenteDerBetreuten(b, dokumentAblage, [&](int id, const QFileInfo &d) {
+    dokumenteDerBetreuten(ordner, abbruch, [&](int id, const QFileInfo &d) {
         try {
             stelle(s, id, QStringLiteral("Dokument: ") + d.fileName(),
                    odtText(leistungsbrief::vorlageLesen(d.absoluteFilePath()).inhalt));
@@ -198,14 +228,17 @@ QVector<SuchStelle> SuchbareStellen(const TDataModule3 &m, const QString &dokume
     return s;
 }
 
-QByteArray SuchDatenStand(const TDataModule3 &m, const QString &dokumentAblage) {
-    QByteArray stand;
+QByteArray SuchDokumentStand(const QVector<SuchOrdner> &ordner, const std::atomic_bool *abbruch) {
     QCryptographicHash dokumente(QCryptographicHash::Sha256);
-    dokumenteDerBetreuten(StammdatenLesen(m, 0), dokumentAblage, [&](int id, const QFileInfo &d) {
+    dokumenteDerBetreuten(ordner, abbruch, [&](int id, const QFileInfo &d) {
         dokumente.addData(QByteArray::number(id) + '/' + d.fileName().toUtf8() + ':' + QByteArray::number(d.size())
                           + ':' + QByteArray::number(d.lastModified().toMSecsSinceEpoch()) + ';');
     });
-    stand += dokumente.result().toHex() + ';';
+    return dokumente.result().toHex();
+}
+
+QByteArray SuchDatenStand(const TDataModule3 &m, const QString &dokumentAblage) {
+    QByteArray stand = SuchDokumentStand(SuchDokumentOrdner(m, dokumentAblage)) + ';';
     const Dataset *post = m.findChild<Dataset *>(QStringLiteral("cdsPosteingang"), Qt::FindDirectChildrenOnly);
     for (const Dataset *ds : std::initializer_list<const Dataset *>{m.cdsBetreute, m.cdsAmtsgericht, m.cdsEinrichtung,
                                                                     KontakteDataset(m), post})
@@ -246,8 +279,7 @@ bool Suchindex::oeffnen() {
         return false;
     }
     try {
-        // No journal or temporary file beside it: the index is rebuilt when a write broke off.
-        ausfuehren(m_db, "PRAGMA journal_mode=MEMORY; PRAGMA temp_store=MEMORY; PRAGMA synchronous=OFF;");
+        ausfuehren(m_db, kEinstellungen);
     } catch (const IndexKaputt &) {
         schliessen();
         return false;
@@ -255,58 +287,93 @@ bool Suchindex::oeffnen() {
     return true;
 }
 
-bool Suchindex::abgleichen(const QVector<SuchStelle> &stellen) {
-    const QByteArray neu = fingerabdruck(stellen);
+bool Suchindex::abgleichen(const QVector<SuchStelle> &gelesen, const std::atomic_bool *abbruch) {
+    QVector<SuchStelle> stellen = gelesen;
+    qsizetype n = 0;
+    for (SuchStelle &s : stellen) {
+        if (++n % 1024 == 0)
+            pruefeAbbruch(abbruch);
+        s.text = s.text.simplified();
+    }
+    const QByteArray neu = fingerabdruck(stellen, abbruch);
     // A file deleted or replaced meanwhile is opened afresh.
     if (m_db && !QFileInfo::exists(m_pfad))
         schliessen();
-    for (int versuch = 0; versuch < 2; ++versuch) {
-        try {
-            if (oeffnen()) {
-                ausfuehren(m_db, "CREATE TABLE IF NOT EXISTS meta(schluessel TEXT PRIMARY KEY, wert TEXT)");
-                Befehl b(m_db, "SELECT wert FROM meta WHERE schluessel='stand'");
-                if (b.schritt() && b.spalte(0).toLatin1() == neu) {
-                    Befehl pruefen(m_db, "SELECT count(*) FROM stellen WHERE stellen MATCH 'x*'");
-                    pruefen.schritt();
-                    return false;
-                }
-                neuAufbauen(stellen, neu);
-                return true;
+    try {
+        if (oeffnen()) {
+            Befehl b(m_db, "SELECT wert FROM meta WHERE schluessel='stand'");
+            if (b.schritt() && b.spalte(0).toLatin1() == neu) {
+                Befehl pruefen(m_db, "SELECT count(*) FROM stellen WHERE stellen MATCH 'x*'");
+                pruefen.schritt();
+                return false;
             }
-        } catch (const IndexKaputt &) {
         }
-        // Damaged or of another kind: it goes and is built anew.
-        schliessen();
-        if (!QFile::remove(m_pfad) && QFileInfo::exists(m_pfad))
-            throw AppError(QStringLiteral("Der beschädigte Suchindex %1 kann nicht entfernt werden.")
-                               .arg(QDir::toNativeSeparators(m_pfad)));
+    } catch (const IndexKaputt &) {
+        // Damaged, empty or of another kind: built anew.
     }
-    throw AppError(QStringLiteral("Der Suchindex %1 kann nicht angelegt werden.").arg(QDir::toNativeSeparators(m_pfad)));
+    schliessen();
+    neuAufbauen(stellen, neu, abbruch);
+    return true;
 }
 
-void Suchindex::neuAufbauen(const QVector<SuchStelle> &stellen, const QByteArray &stand) {
-    ausfuehren(m_db, "BEGIN");
-    try {
-        ausfuehren(m_db, "DROP TABLE IF EXISTS stellen");
-        ausfuehren(m_db, "CREATE VIRTUAL TABLE stellen USING fts5(betreute UNINDEXED, ort UNINDEXED, "
-                         "text UNINDEXED, staemme, tokenize='unicode61 remove_diacritics 0')");
-        Befehl neu(m_db, "INSERT INTO stellen(betreute, ort, text, staemme) VALUES(?, ?, ?, ?)");
-        for (const SuchStelle &s : stellen) {
-            neu.zahl(1, s.betreuteId);
-            neu.text(2, s.ort);
-            neu.text(3, s.text);
-            neu.text(4, Wortstaemme(s.ort + QLatin1Char(' ') + s.text).join(QLatin1Char(' ')));
-            neu.schritt();
-            neu.neu();
+namespace {
+struct Verbindung {
+    sqlite3 *db = nullptr;
+    ~Verbindung() { sqlite3_close(db); }
+};
+} // namespace
+
+void Suchindex::neuAufbauen(const QVector<SuchStelle> &stellen, const QByteArray &stand,
+                            const std::atomic_bool *abbruch) {
+    const auto fehler = [&] {
+        return AppError(QStringLiteral("Der Suchindex %1 kann nicht angelegt werden.").arg(QDir::toNativeSeparators(m_pfad)));
+    };
+    // Written beside the index (owner-only, a name of its own) and put in its place when
+    // whole: until then the index stays as it was, for searching and when this breaks off.
+    QTemporaryFile datei(m_pfad + QStringLiteral(".neu.XXXXXX"));
+    if (!datei.open())
+        throw fehler();
+    {
+        Verbindung v;
+        if (sqlite3_open_v2(QFile::encodeName(datei.fileName()).constData(), &v.db,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK)
+            throw fehler();
+        try {
+            ausfuehren(v.db, kEinstellungen);
+            ausfuehren(v.db, "BEGIN");
+            ausfuehren(v.db, "CREATE TABLE meta(schluessel TEXT PRIMARY KEY, wert TEXT)");
+            ausfuehren(v.db, "CREATE VIRTUAL TABLE stellen USING fts5(betreute UNINDEXED, ort UNINDEXED, "
+                             "text UNINDEXED, staemme, tokenize='unicode61 remove_diacritics 0')");
+            Befehl neu(v.db, "INSERT INTO stellen(betreute, ort, text, staemme) VALUES(?, ?, ?, ?)");
+            qsizetype n = 0;
+            for (const SuchStelle &s : stellen) {
+                if (++n % 256 == 0)
+                    pruefeAbbruch(abbruch);
+                neu.zahl(1, s.betreuteId);
+                neu.text(2, s.ort);
+                neu.text(3, s.text);
+                neu.text(4, Wortstaemme(s.ort + QLatin1Char(' ') + s.text).join(QLatin1Char(' ')));
+                neu.schritt();
+                neu.neu();
+            }
+            Befehl meta(v.db, "INSERT INTO meta(schluessel, wert) VALUES('stand', ?)");
+            meta.text(1, QString::fromLatin1(stand));
+            meta.schritt();
+            pruefeAbbruch(abbruch);
+            ausfuehren(v.db, "COMMIT");
+        } catch (const IndexKaputt &) {
+            throw fehler();
         }
-        Befehl meta(m_db, "INSERT OR REPLACE INTO meta(schluessel, wert) VALUES('stand', ?)");
-        meta.text(1, QString::fromLatin1(stand));
-        meta.schritt();
-        ausfuehren(m_db, "COMMIT");
-    } catch (...) {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
     }
+    // On the disk before it takes the old one's place: no half-written index after a crash.
+    if (::fsync(datei.handle()) != 0)
+        throw fehler();
+    if (const QString link = VerknuepfungAbgelehnt(m_pfad); !link.isEmpty())
+        throw AppError(link);
+    if (::rename(QFile::encodeName(datei.fileName()).constData(), QFile::encodeName(m_pfad).constData()) != 0)
+        throw AppError(QStringLiteral("Der Suchindex %1 kann nicht ersetzt werden: %2")
+                           .arg(QDir::toNativeSeparators(m_pfad), SystemGrund(errno)));
+    datei.setAutoRemove(false);
 }
 
 QVector<SuchTreffer> Suchindex::suchen(const QString &anfrage, const QSet<int> &betreute, int hoechstens) {

@@ -9,7 +9,6 @@
 #include "protect/protect.h"
 #include "store/belege.h"
 #include "store/datafiles.h"
-#include "store/nutzerziel.h"
 #include "store/datamodule.h"
 
 #include <QCryptographicHash>
@@ -305,8 +304,6 @@ QString SchluesselSicherungHinweis() {
                           "dort mit „Schlüssel wiederherstellen...“ einspielen).");
 }
 
-QString XmlBackupVorschlagName() { return QStringLiteral("XML_Backup_") + zeitstempel() + QStringLiteral(".zip"); }
-
 QString XmlBackupMitZipEndung(const QString &path) {
     if (path.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive) && !QFileInfo(path).completeBaseName().isEmpty())
         return path;
@@ -400,18 +397,13 @@ RestoreSchritte StandardRestoreSchritte() {
 
 // ---- backup
 
-QString XmlBackupZielErfragen() {
+FileDialogRequest XmlBackupZielAnfrage() {
     FileDialogRequest frage;
     frage.title = QStringLiteral("XML-Backup speichern");
     frage.filter = kZipFilter;
     frage.defaultExtension = QStringLiteral("zip");
-    frage.proposedName = XmlBackupVorschlagName();
-    const QString gewaehlt = SpeicherortErfragen(frage);
-    if (gewaehlt.isEmpty())
-        return {};
-    const QString ziel = XmlBackupMitZipEndung(gewaehlt);
-    NutzerZielPruefen(ziel);
-    return ziel;
+    frage.proposedName = QStringLiteral("XML_Backup_") + zeitstempel() + QStringLiteral(".zip");
+    return frage;
 }
 
 QString XMLBackupErstellen(const std::function<QString()> &zielErfragen) {

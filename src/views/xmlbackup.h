@@ -30,12 +30,13 @@ RestoreSchritte StandardRestoreSchritte();
 // Closes every dataset of the data module; a pending insert or edit is cancelled.
 void AlleClientDataSetsSchliessenFuerRestore();
 
-// Asks for the archive a backup is written to: the chosen name with ".zip", empty
-// when the user cancelled.
-QString XmlBackupZielErfragen();
+// The save dialog's request for the archive a backup is written to, proposing
+// "XML_Backup_yyyymmdd_hhnnss.zip" (the program's clock). The window asks; the answer
+// gets ".zip" through XmlBackupMitZipEndung.
+FileDialogRequest XmlBackupZielAnfrage();
 
-// "XML-Backup erstellen": asks for the archive name through `zielErfragen` (the
-// window's dialog, e.g. XmlBackupZielErfragen; empty: cancelled) and writes every
+// "XML-Backup erstellen": when there is something to back up, asks for the archive
+// name through `zielErfragen` (the window's dialog; empty: cancelled) and writes every
 // "*.xml" of the data folder and every file below its "Betreute/" (the receipts) into
 // it, those with size and SHA-256 in the archive's manifest. Names the receipts whose
 // file is missing. Shows nothing: returns what the window tells (empty when cancelled).
@@ -53,8 +54,6 @@ QStringList XMLBackupWiederherstellen(const RestoreSchritte &schritte, const QSt
 
 // ---- parts, for tests
 
-// The proposed archive name "XML_Backup_yyyymmdd_hhnnss.zip" (the program's clock).
-QString XmlBackupVorschlagName();
 // The chosen name with ".zip" appended unless it already ends so (letter case ignored).
 QString XmlBackupMitZipEndung(const QString &path);
 // Checks an archive as the restore does before extracting it; AppError naming the

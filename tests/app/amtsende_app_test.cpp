@@ -147,12 +147,21 @@ TEST_F(AmtsendeFenster, TheCalendarChooserAsksBeforeReplacingAndNeverTakesADataF
     auto *datei = kind<QLineEdit>(form2, "EditKalenderDatei");
     ASSERT_TRUE(datei);
     RecordingFileDialogs dialoge;
-    dialoge.answers.enqueue(betreute);
+    const QString kalender = programm + "/Fristen.ics";
+    dialoge.answers.enqueue(kalender);
     msgs.log.clear();
     kind<QPushButton>(form2, "ButtonKalenderDatei")->click();
     ASSERT_EQ(dialoge.log.size(), 1);
+    EXPECT_EQ(dialoge.log[0].request.title, "Fristenkalender speichern unter");
     EXPECT_TRUE(dialoge.log[0].request.confirmOverwrite);
-    EXPECT_TRUE(datei->text().isEmpty());
+    EXPECT_EQ(datei->text(), kalender);
+    EXPECT_TRUE(msgs.log.isEmpty()) << qPrintable(msgs.texts().join('|'));
+
+    dialoge.answers.enqueue(betreute);
+    kind<QPushButton>(form2, "ButtonKalenderDatei")->click();
+    ASSERT_EQ(dialoge.log.size(), 2);
+    EXPECT_TRUE(dialoge.log[1].request.confirmOverwrite);
+    EXPECT_EQ(datei->text(), kalender) << "the refused place is not taken";
     ASSERT_EQ(msgs.log.size(), 1);
     EXPECT_TRUE(msgs.log[0].text.contains("Datenordner")) << qPrintable(msgs.log[0].text);
 

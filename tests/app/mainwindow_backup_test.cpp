@@ -6,6 +6,7 @@
 
 #include "app/form4.h"
 #include "app/kuravioapp.h"
+#include "platform/clock.h"
 #include "store/store.h"
 #include "testsupport.h"
 #include "fakefiledialogs.h"
@@ -78,6 +79,38 @@ TEST_F(MainWindowBackupTest, RestoreThroughTheMenuReloadsAndSetsTheWindowUpAgain
     EXPECT_TRUE(betreute.contains("Albers"));
     EXPECT_FALSE(betreute.contains("Zander"));
     EXPECT_FALSE(betreute.contains("Umbenannt"));
+}
+
+// The window asks for the archive: a name proposed by the clock, the question before an
+// existing file is replaced, ".zip" added unless the name ends so; a cancelled dialog
+// writes and says nothing.
+TEST_F(MainWindowBackupTest, BackupAsksForTheArchiveAndAddsZip) {
+    setClockForTesting(QDateTime(QDate(2026, 3, 14), QTime(9, 26, 53)));
+    neuerBetreuter("Albers");
+    form->SaveAllData();
+    const QString ablage = testsupport::freshDir("ablage");
+
+    form->XMLBackup1->trigger(); // no answer queued: cancelled
+    ASSERT_EQ(dialoge.log.size(), 1);
+    EXPECT_EQ(dialoge.log[0].kind, RecordedDialog::Save);
+    const FileDialogRequest &frage = dialoge.log[0].request;
+    EXPECT_EQ(frage.title, "XML-Backup speichern");
+    EXPECT_EQ(frage.filter, "ZIP-Datei (*.zip)|*.zip");
+    EXPECT_EQ(frage.defaultExtension, "zip");
+    EXPECT_EQ(frage.proposedName, "XML_Backup_20260314_092653.zip");
+    EXPECT_TRUE(frage.confirmOverwrite);
+    EXPECT_TRUE(msgs.log.isEmpty()) << msgs.texts().join("\n").toStdString();
+    EXPECT_TRUE(QDir(ablage).isEmpty());
+
+    for (const auto &[gewaehlt, datei] : {std::pair{"/ohne", "/ohne.zip"}, {"/alt.bak", "/alt.bak.zip"},
+                                           {"/gross.ZIP", "/gross.ZIP"}}) {
+        dialoge.answers.enqueue(ablage + gewaehlt);
+        form->XMLBackup1->trigger();
+        EXPECT_TRUE(QFileInfo(ablage + datei).isFile()) << gewaehlt;
+        ASSERT_FALSE(msgs.log.isEmpty());
+        EXPECT_TRUE(msgs.log.last().text.startsWith("XML-Backup wurde erfolgreich erstellt:\n" + ablage + datei + "\n"))
+            << msgs.log.last().text.toStdString();
+    }
 }
 
 } // namespace

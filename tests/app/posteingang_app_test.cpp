@@ -3,6 +3,8 @@
 // its text is recognised in the background; without a day of receipt nothing is filed.
 #include "appwintest.h"
 
+#include "basis/zipfile.h"
+#include "documents/dokumentablage.h"
 #include "documents/texterkennung.h"
 #include "platform/clock.h"
 #include "store/datafiles.h"
@@ -14,6 +16,7 @@
 #include "ui/dbcontrols.h"
 #include "ui/dbnavigator.h"
 #include "store/store.h"
+#include "suche/suchabgleich.h"
 #include "testsupport.h"
 #include "fakefiledialogs.h"
 #include "fakeservices.h"
@@ -33,7 +36,9 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QTabWidget>
+#include <QThread>
 
+#include <atomic>
 #include <functional>
 
 namespace {
@@ -127,6 +132,8 @@ TEST_F(PosteingangFenster, SearchFieldFindsTheWardByHerLetter) {
     ASSERT_NE(baum, nullptr);
     feld->setFocus();
     tippeZeichen(feld, "Rentenbescheide");
+    const auto fertig = [&] { return form->findChild<QLabel *>("LabelSuchindexAktualisierung")->isHidden(); };
+    EXPECT_TRUE(QTest::qWaitFor(fertig, 60000));
     ASSERT_EQ(baum->topLevelItemCount(), 1);
     EXPECT_EQ(baum->topLevelItem(0)->text(0), "Mustermann, Erika");
     ASSERT_GE(baum->topLevelItem(0)->childCount(), 1);
@@ -139,6 +146,86 @@ TEST_F(PosteingangFenster, SearchFieldFindsTheWardByHerLetter) {
     ASSERT_EQ(baum->topLevelItemCount(), 1);
     EXPECT_EQ(baum->topLevelItem(0)->text(0), "Quast, Otto");
     EXPECT_EQ(baum->topLevelItem(0)->child(0)->text(0), "Name");
+}
+
+// Entering the search field after a change compares the index with the data on a
+// thread of its own: typing goes on and searches the index as it is, the field says
+// the index is being updated, a second start meanwhile is not made, and the results
+// come when it ends. A document written since is found without a change of the records.
+TEST_F(PosteingangFenster, SearchFieldComparesTheIndexOffTheWindowsThread) {
+    auto *feld = form->findChild<QLineEdit *>("EditSuche");
+    auto *baum = form->findChild<QTreeWidget *>("TreeSuchergebnisse");
+    auto *hinweis = form->findChild<QLabel *>("LabelSuchindexAktualisierung");
+    ASSERT_NE(hinweis, nullptr);
+    feld->setFocus();
+    tippeZeichen(feld, "Muster");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hinweis->isHidden(); }, 60000));
+    ASSERT_EQ(baum->topLevelItemCount(), 1);
+    EXPECT_EQ(baum->topLevelItem(0)->text(0), "Mustermann, Erika");
+
+    neuerSatz(form, 0, "DBNavigator1", modul->dsBetreute, {{"Vorname", "Otto"}, {"Nachname", "Quast"}});
+    // Shared with the thread, which may outlive a failed test until the window goes.
+    struct Beobachtet {
+        std::atomic<QThread *> faden{nullptr};
+        std::atomic_int begonnen{0};
+        std::atomic_bool weiter{false};
+    };
+    const auto b = std::make_shared<Beobachtet>();
+    std::atomic<QThread *> &faden = b->faden;
+    std::atomic_int &begonnen = b->begonnen;
+    setSuchabgleichBeginntForTesting([b](const std::atomic_bool &abbruch) {
+        b->faden = QThread::currentThread();
+        ++b->begonnen;
+        while (!b->weiter && !abbruch) // held until the test has looked at the window
+            QThread::msleep(5);
+    });
+    const std::shared_ptr<void> aufraeumen(nullptr, [](void *) { setSuchabgleichBeginntForTesting({}); });
+    feld->clear();
+    feld->setFocus();
+    tippeZeichen(feld, "Qua");
+    bool ereignis = false;
+    QTimer::singleShot(0, [&] { ereignis = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ereignis && faden.load(); }, 60000));
+    ASSERT_NE(faden.load(), nullptr);
+    EXPECT_NE(faden.load(), QThread::currentThread());
+    EXPECT_FALSE(hinweis->isHidden());
+    EXPECT_EQ(hinweis->text(), "Suchindex wird aktualisiert …");
+    // The index as it is: Otto is not in it yet.
+    ASSERT_EQ(baum->topLevelItemCount(), 1);
+    EXPECT_EQ(baum->topLevelItem(0)->text(0), "Noch nichts gefunden.");
+    tippeZeichen(feld, "s");
+    feld->clearFocus();
+    feld->setFocus();
+    tippeZeichen(feld, "t");
+    EXPECT_EQ(begonnen.load(), 1);
+
+    b->weiter = true;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hinweis->isHidden() && baum->topLevelItemCount() == 1 &&
+                                             baum->topLevelItem(0)->text(0) == "Quast, Otto"; }, 60000));
+    ASSERT_EQ(baum->topLevelItemCount(), 1);
+    EXPECT_EQ(baum->topLevelItem(0)->text(0), "Quast, Otto");
+    EXPECT_EQ(baum->topLevelItem(0)->child(0)->text(0), "Name");
+
+    ZipWriter odt(BetreutenAblage() + "/Notiz.odt");
+    odt.addText("mimetype", "application/vnd.oasis.opendocument.text", ZipMethod::Stored);
+    odt.addText("content.xml",
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+                "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:text>"
+                "<text:p>Die Sturzprophylaxe wurde fortgesetzt.</text:p></office:text></office:body>"
+                "</office:document-content>",
+                ZipMethod::Deflated);
+    odt.close();
+    feld->clear();
+    feld->clearFocus();
+    feld->setFocus();
+    tippeZeichen(feld, "Sturzprophylaxe");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hinweis->isHidden() && baum->topLevelItemCount() == 1 &&
+                                             baum->topLevelItem(0)->text(0) == "Quast, Otto"; }, 60000));
+    ASSERT_EQ(baum->topLevelItemCount(), 1);
+    ASSERT_EQ(baum->topLevelItem(0)->childCount(), 1);
+    EXPECT_EQ(baum->topLevelItem(0)->child(0)->text(0), "Dokument: Notiz.odt");
+    EXPECT_TRUE(msgs.log.isEmpty());
 }
 
 } // namespace

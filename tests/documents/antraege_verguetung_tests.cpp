@@ -1,7 +1,9 @@
 // The fee claim for a quarter: its lines worked out by hand, its number, and the
 // refusals (quarter not ended, period claimed before, facts missing).
 #include "antraegetest.h"
+#include "libreofficeantrag.h"
 
+#include "dienste/services.h"
 #include "documents/verguetungsantrag.h"
 
 namespace {
@@ -188,4 +190,26 @@ TEST(VerguetungsantragText, UebernahmeNenntBeideBestellungen) {
     EXPECT_TRUE(VA_BriefKoerper(w, a).contains("Die Abrechnungsmonate zählen ab meiner Bestellung am 31.01.2026, die "
                                                "Dauer der Betreuung ab der ersten Bestellung im Verfahren am 01.06.2024 "
                                                "(§ 9 VBVG)."));
+}
+
+// The claim as the installed office program converts it.
+TEST_F(LibreOfficeAntrag, FeeClaim) {
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) ist nicht installiert: der Umwandlungstest entfällt.";
+    ASSERT_FALSE(pdftotext.isEmpty()) << "poppler-utils fehlt";
+    beispielDaten();
+    verguetungsFakten();
+    // The command shows nothing itself; its final text goes where the window would show it.
+    VerguetungsantragErstellen(m(), 1, [](const VerguetungsantragErgebnis &e) { messages().showMessage(e.meldung); });
+    const QString ziel = basis + "/Dokumente/Kuravio/Müller_Anna_7/Verguetungsantrag_V-2026-0001_Müller_Anna.odt";
+    ASSERT_TRUE(QFile::exists(ziel)) << meldungen.texts().join('|').toStdString();
+
+    // Long paragraphs wrap where the page ends: compared with single blanks.
+    const QString text = pdfText(ziel).simplified();
+    for (const char *t : {"Vergütungsantrag", "Anna Müller", "52 XVII 123/24", "Antragsnummer: V-2026-0001",
+                          "Abrechnungszeitraum 15.11.2025 bis 14.02.2026", "Monat 1: 15.11.2025 bis 14.12.2025: 324,50 €", "Tabelle C / Monat 1–3 / stationär / mittellos",
+                          "Inflationsausgleich: 7,50 €", "2026 / Stufe 2 / Monat 1–12 / stationär / mittellos: 275,00 €",
+                          "Summe: 924,00 €", "Staatskasse", "IBAN: DE12370501980012345678", "§ 292 Abs. 2 FamFG",
+                          "Köln, den 05.03.2026"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
 }

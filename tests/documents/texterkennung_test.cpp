@@ -1,5 +1,6 @@
 // The scanned letter made for the tests goes through ocrmypdf: a PDF/A whose text
-// holds the letter's words; a recognition ended by the user or the time limit says so.
+// holds the letter's words; a recognition ended by the user or the time limit says so;
+// it runs one page at a time with Tesseract on one thread.
 #include "documents/scannen.h"
 #include "documents/texterkennung.h"
 
@@ -7,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -59,6 +61,30 @@ TEST(Texterkennung, EndedByUserOrTimeLimitOrRefused) {
     e = erkenne("<html>kein Brief</html>");
     EXPECT_FALSE(e.ok);
     EXPECT_FALSE(e.grund.isEmpty());
+}
+
+// A stand-in for ocrmypdf on the PATH records how it was called: on a busy machine
+// Tesseract's threads, one per core for every page, competed for over a minute.
+TEST(Texterkennung, OnePageAtATimeAndTesseractOnOneThread) {
+    const QString bin = testsupport::freshDir("texterkennung_attrappe");
+    const QString aufruf = bin + "/aufruf.txt";
+    testsupport::writeAll(bin + "/ocrmypdf", "#!/bin/sh\n"
+                                             "echo \"OMP_THREAD_LIMIT=$OMP_THREAD_LIMIT $*\" > '" + aufruf.toUtf8() + "'\n"
+                                             "for a; do letztes=$a; done\n"
+                                             "printf '%%PDF-1.7' > \"$letztes\"\n");
+    QFile::setPermissions(bin + "/ocrmypdf", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray pfad = qgetenv("PATH"), grenze = qgetenv("OMP_THREAD_LIMIT");
+    qputenv("PATH", bin.toUtf8() + ":" + pfad);
+    qputenv("OMP_THREAD_LIMIT", "8");
+    const TexterkennungErgebnis e = erkenne(scan());
+    qputenv("PATH", pfad);
+    if (grenze.isNull())
+        qunsetenv("OMP_THREAD_LIMIT");
+    else
+        qputenv("OMP_THREAD_LIMIT", grenze);
+    EXPECT_TRUE(e.ok) << e.grund.toStdString();
+    const QString zeile = QString::fromUtf8(testsupport::readAll(aufruf)).trimmed();
+    EXPECT_TRUE(zeile.startsWith("OMP_THREAD_LIMIT=1 --jobs 1 ")) << zeile.toStdString();
 }
 
 TEST(Scannen, FirstDeviceOfTheListing) {

@@ -9,8 +9,6 @@
 #include <QRegularExpression>
 #include <QSet>
 
-#include <algorithm>
-
 namespace {
 
 const QString kWurzel = QStringLiteral(KURAVIO_QUELLORDNER "/");
@@ -38,20 +36,12 @@ protected:
     QHash<QString, QStringList> dateien;
 };
 
-// Still asking the user themselves: the accounting commands and the court reports,
-// until their commands live in the windows; and the save dialog for a user's file,
-// which the documents' commands still call.
-const QStringList kNochNichtUmgezogen = {"store/nutzerziel.cpp"};
-
 TEST_F(Quellen, NothingBelowTheWindowsCallsTheMessageOrDialogService) {
     const QRegularExpression aufruf(QStringLiteral("\\b(messages|fileDialogs)\\(\\)"));
     QStringList gefunden;
     for (auto it = dateien.cbegin(); it != dateien.cend(); ++it) {
         const QString &relativ = it.key();
         if (relativ.startsWith("app/") || relativ.startsWith("ui/") || relativ.startsWith("dienste/"))
-            continue;
-        if (std::any_of(kNochNichtUmgezogen.begin(), kNochNichtUmgezogen.end(),
-                        [&](const QString &p) { return relativ.startsWith(p); }))
             continue;
         for (int i = 0; i < it.value().size(); ++i) {
             const QString zeile = it.value().at(i).trimmed();

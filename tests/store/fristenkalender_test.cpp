@@ -14,7 +14,6 @@
 #include "platform/protection.h"
 #include "store/verguetungsdaten.h"
 #include "testsupport.h"
-#include "fakefiledialogs.h"
 #include "fakeservices.h"
 
 #include <gtest/gtest.h>
@@ -134,20 +133,33 @@ TEST(KalenderFormat, EscapingOfText) {
         EXPECT_EQ(KalenderTextMaskiert(QString::fromUtf8(f.ein)), QString::fromUtf8(f.aus)) << f.ein;
 }
 
+// The title's content line in the calendar, folded as it is written.
 TEST(KalenderFormat, FoldingAt75OctetsNeverInsideACharacter) {
     const struct {
         QString zeile;
         int zeilen;
     } faelle[] = {
-        {QString(75, 'a'), 1},
-        {QString(76, 'a'), 2},
-        {QString(75 + 74, 'a'), 2},
-        {QString(75 + 74 + 1, 'a'), 3},
+        {"SUMMARY:" + QString(75 - 8, 'a'), 1},
+        {"SUMMARY:" + QString(76 - 8, 'a'), 2},
+        {"SUMMARY:" + QString(75 + 74 - 8, 'a'), 2},
+        {"SUMMARY:" + QString(75 + 74 + 1 - 8, 'a'), 3},
         {"SUMMARY:" + QString(100, QChar(0x00FC)), 3}, // 208 octets of two-byte characters
-        {"X:" + QString(60, QChar(0x20AC)), 3},         // 182 octets of three-byte characters
+        {"SUMMARY:" + QString(60, QChar(0x20AC)), 3},  // 188 octets of three-byte characters
     };
     for (const auto &f : faelle) {
-        const QByteArray gefaltet = KalenderZeileGefaltet(f.zeile);
+        KalenderTermin t;
+        t.uid = "frist-1@kuravio";
+        t.datum = QDate(2026, 3, 2);
+        t.titel = f.zeile.mid(8);
+        const QByteArray text = KalenderText({t}, QDateTime(QDate(2026, 3, 1), QTime(8, 0), Qt::UTC));
+        // From "SUMMARY:" to the line end that no continuation line follows.
+        const qsizetype von = text.indexOf("\r\nSUMMARY:") + 2;
+        ASSERT_GE(von, 2);
+        qsizetype bis = text.indexOf("\r\n", von);
+        while (bis >= 0 && text.mid(bis + 2, 1) == " ")
+            bis = text.indexOf("\r\n", bis + 2);
+        ASSERT_GE(bis, 0);
+        const QByteArray gefaltet = text.mid(von, bis + 2 - von);
         ASSERT_TRUE(gefaltet.endsWith("\r\n"));
         const QList<QByteArray> teile = gefaltet.chopped(2).split('\n');
         EXPECT_EQ(teile.size(), f.zeilen) << f.zeile.size();
@@ -353,21 +365,6 @@ TEST_F(FristenKalender, NeverWrittenOverADataFileTheKeyOrThroughALink) {
     ASSERT_EQ(fehler.size(), 1);
     EXPECT_TRUE(fehler[0].startsWith("Der Fristenkalender konnte nicht geschrieben werden: Die Datei")) << fehler[0].toStdString();
     EXPECT_EQ(testsupport::readAll(betreute), vorher);
-}
-
-// The chooser asks before an existing file is replaced, like every other save dialog,
-// and a place the check refuses is not taken.
-TEST_F(FristenKalender, TheChooserAsksBeforeReplacingAndRefusesTheDataFolder) {
-    daten();
-    RecordingFileDialogs dialoge;
-    dialoge.answers.enqueue(kalender);
-    FileDialogRequest r;
-    r.title = "Fristenkalender speichern unter";
-    EXPECT_EQ(SpeicherortErfragen(r), kalender);
-    ASSERT_EQ(dialoge.log.size(), 1);
-    EXPECT_TRUE(dialoge.log[0].request.confirmOverwrite);
-    dialoge.answers.enqueue(programm + "/DATA/cdsBetreute.xml");
-    EXPECT_THROW(SpeicherortErfragen(r), AppError);
 }
 
 } // namespace

@@ -1,17 +1,22 @@
 // The search: German word forms meet, a ward's letter is found only within the wards
 // searched, a sealed IBAN is found by its plain value while its bank data never reach
 // the index file, a document written for a ward is found for that ward only, and a
-// damaged or deleted index is built anew.
+// damaged or deleted index is built anew; a comparison on its own thread that is
+// stopped (the program quits) leaves the index as it was.
 #include "storetest.h"
 #include "protecttestsupport.h"
 
 #include "basis/zipfile.h"
 #include "documents/dokumentablage.h"
 #include "store/posteingang.h"
+#include "suche/suchabgleich.h"
 #include "suche/suchindex.h"
 #include "suche/wortformen.h"
 
 #include <QDir>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -210,6 +215,138 @@ TEST_F(Suche, WrittenDocumentFoundForItsWardOnly) {
     EXPECT_EQ(SuchDatenStand(m(), ablage), stand);
     odtSchreiben(albers + "/Vermoegensverzeichnis.odt", "Sparbuch");
     EXPECT_NE(SuchDatenStand(m(), ablage), stand);
+}
+
+namespace {
+// A second letter of Albers, filed after the index was built.
+void zweiterBrief(TDataModule3 &modul, const QString &daten) {
+    PostEintrag p;
+    p.betreuteId = 3;
+    p.eingang = QDate(2026, 6, 1);
+    p.absender = "Pflegekasse";
+    p.betreff = "Pflegegeld";
+    p = PostAblegen(modul, daten, p, "scan2.pdf", "%PDF-1.7");
+    PostTextAblegen(modul, daten, p.id, "%PDF-1.7 text", "Das Pflegegeld wird erhöht.");
+}
+
+// Lets the events run until the comparison reported (or a minute passed).
+void bisGemeldet(const std::optional<SuchabgleichErgebnis> &ergebnis) {
+    QEventLoop schleife;
+    QTimer warten;
+    QObject::connect(&warten, &QTimer::timeout, [&] {
+        if (ergebnis)
+            schleife.quit();
+    });
+    warten.start(5);
+    QTimer::singleShot(60000, &schleife, &QEventLoop::quit);
+    schleife.exec();
+}
+
+QStringList nebenDemIndex(const QString &pfad) {
+    return QDir(QFileInfo(pfad).absolutePath()).entryList({QFileInfo(pfad).fileName() + "*"}, QDir::Files | QDir::Hidden);
+}
+} // namespace
+
+// Stopped anywhere, a rebuild leaves the index as it was and nothing beside it.
+TEST_F(Suche, StoppedRebuildLeavesTheIndexAsItWas) {
+    Suchindex index(pfad);
+    ASSERT_TRUE(index.abgleichen(SuchbareStellen(m())));
+    zweiterBrief(m(), daten);
+    std::atomic_bool abbruch{true};
+    EXPECT_THROW(index.abgleichen(SuchbareStellen(m()), &abbruch), SuchAbgebrochen);
+    EXPECT_EQ(nebenDemIndex(pfad), QStringList{QFileInfo(pfad).fileName()});
+    EXPECT_EQ(Suchen(index, m(), "Rentenbescheid", {3}).size(), 1);
+    EXPECT_TRUE(Suchen(index, m(), "Pflegegeld", {3}).isEmpty());
+    abbruch = false;
+    EXPECT_TRUE(index.abgleichen(SuchbareStellen(m()), &abbruch));
+    EXPECT_EQ(Suchen(index, m(), "Pflegegeld", {3}).size(), 1);
+}
+
+// The comparison runs on a thread of its own, once at a time, while a search through
+// another connection reads the index as it was; when the program quits meanwhile it
+// stops, and the index stays as it was.
+TEST_F(Suche, ComparedOnAThreadOfItsOwnAndStoppedWhenQuitting) {
+    Suchindex suche(pfad);
+    suche.abgleichen(SuchbareStellen(m()));
+    zweiterBrief(m(), daten);
+
+    std::atomic<QThread *> faden{nullptr};
+    std::atomic_bool weiter{false};
+    setSuchabgleichBeginntForTesting([&](const std::atomic_bool &abbruch) {
+        faden = QThread::currentThread();
+        while (!weiter && !abbruch)
+            QThread::msleep(5);
+    });
+    std::optional<SuchabgleichErgebnis> ergebnis;
+    {
+        SuchindexAbgleich abgleich;
+        ASSERT_TRUE(abgleich.starte({pfad, SuchbareStellen(m()), {}, false, {}}, [&](const SuchabgleichErgebnis &e) { ergebnis = e; }));
+        EXPECT_FALSE(abgleich.starte({pfad, SuchbareStellen(m()), {}, false, {}}, {}));
+        EXPECT_TRUE(abgleich.laeuft());
+        while (!faden)
+            QThread::msleep(5);
+        EXPECT_NE(faden.load(), QThread::currentThread());
+        EXPECT_EQ(Suchen(suche, m(), "Rentenbescheid", {3}).size(), 1); // the index as it is
+        weiter = true;
+        bisGemeldet(ergebnis);
+        ASSERT_TRUE(ergebnis.has_value());
+        EXPECT_TRUE(ergebnis->neuAufgebaut);
+        EXPECT_EQ(ergebnis->fehler, "");
+        EXPECT_FALSE(abgleich.laeuft());
+    }
+    EXPECT_EQ(Suchen(suche, m(), "Pflegegeld", {3}).size(), 0); // this connection still reads the old file
+    Suchindex neu(pfad);
+    EXPECT_EQ(Suchen(neu, m(), "Pflegegeld", {3}).size(), 1);
+
+    // Quitting while it runs: stopped and waited for, without a report, the index as it was.
+    ergebnis.reset();
+    faden = nullptr;
+    weiter = false;
+    PostEintrag p = PostDesBetreuten(m(), 17).value(0);
+    PostTextAblegen(m(), daten, p.id, "%PDF-1.7 text", "Die Heimkosten steigen.");
+    {
+        SuchindexAbgleich abgleich;
+        ASSERT_TRUE(abgleich.starte({pfad, SuchbareStellen(m()), {}, false, {}}, [&](const SuchabgleichErgebnis &e) { ergebnis = e; }));
+        while (!faden)
+            QThread::msleep(5);
+    }
+    setSuchabgleichBeginntForTesting({});
+    EXPECT_FALSE(ergebnis.has_value());
+    EXPECT_EQ(nebenDemIndex(pfad), QStringList{QFileInfo(pfad).fileName()});
+    Suchindex danach(pfad);
+    EXPECT_EQ(Suchen(danach, m(), "Pflegegeld", {3}).size(), 1);
+    EXPECT_TRUE(Suchen(danach, m(), "Heimkosten", {17}).isEmpty());
+}
+
+// With the records unchanged only the documents' mark is read beside the window; when it
+// differs the records are asked for, and nothing is compared without them.
+TEST_F(Suche, UnchangedRecordsOnlyTheDocumentsAreLookedAt) {
+    const QString ablage = programm + "/Dokumente";
+    const QString albers = ablage + "/" + BetreutenOrdnerName("Albers", "Anton", 3);
+    odtSchreiben(albers + "/Jahresbericht_2026.odt", "Keine Besonderheiten.");
+    const QVector<SuchOrdner> ordner = SuchDokumentOrdner(m(), ablage);
+    const auto abgleichen = [&](SuchabgleichAuftrag a) {
+        std::optional<SuchabgleichErgebnis> ergebnis;
+        SuchindexAbgleich abgleich;
+        EXPECT_TRUE(abgleich.starte(std::move(a), [&](const SuchabgleichErgebnis &e) { ergebnis = e; }));
+        bisGemeldet(ergebnis);
+        return ergebnis.value_or(SuchabgleichErgebnis{false, false, {}, "kein Ergebnis"});
+    };
+    SuchabgleichErgebnis e = abgleichen({pfad, SuchbareStellen(m()), ordner, false, {}});
+    EXPECT_TRUE(e.neuAufgebaut);
+    EXPECT_EQ(e.dokumentStand, SuchDokumentStand(ordner));
+    const QByteArray stand = e.dokumentStand;
+    e = abgleichen({pfad, {}, ordner, true, stand});
+    EXPECT_FALSE(e.datenNoetig);
+    EXPECT_FALSE(e.neuAufgebaut);
+    odtSchreiben(albers + "/Vermoegensverzeichnis.odt", "Sparbuch");
+    e = abgleichen({pfad, {}, ordner, true, stand});
+    EXPECT_TRUE(e.datenNoetig);
+    EXPECT_FALSE(e.neuAufgebaut);
+    EXPECT_EQ(e.fehler, "");
+    Suchindex index(pfad);
+    EXPECT_TRUE(Suchen(index, m(), "Sparbuch", {3}).isEmpty());
+    EXPECT_EQ(Suchen(index, m(), "Albers", {3}).size(), 1); // the index of the records kept whole
 }
 
 } // namespace

@@ -12,7 +12,6 @@
 #include "protect/protect.h"
 #include "store/store.h"
 #include "testsupport.h"
-#include "fakefiledialogs.h"
 #include "fakeservices.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +40,6 @@ protected:
         // What a child consumed is still queued here.
         meldungen.log.clear();
         meldungen.answers.clear();
-        dialoge.answers.clear();
     }
     void SetUp() override { setClockForTesting(QDateTime(QDate(2026, 3, 14), QTime(9, 26, 53))); }
     void TearDown() override {
@@ -58,7 +56,6 @@ protected:
     }
 
     RecordingMessages meldungen;
-    RecordingFileDialogs dialoge;
     std::unique_ptr<TDataModule3> modul;
     QString programm, ablage;
 };
@@ -92,9 +89,8 @@ TEST_P(VollerDatentraegerTest, ThePreviousFileStaysAndTheRealReasonIsReported) {
              betreute({"Albers"});
              ASSERT_TRUE(SaveAllData());
              testsupport::writeAll(ablage + "Backup.zip", "das vorige Archiv");
-             dialoge.answers.enqueue(ablage + "Backup.zip");
          },
-         [&] { return XMLBackupErstellen(XmlBackupZielErfragen); },
+         [&] { return XMLBackupErstellen([&] { return ablage + "Backup.zip"; }); },
          backupGrund, "erfolgreich"},
         {"Wiederherstellen", "DATA/cdsBetreute.xml",
          [&] {

@@ -1,7 +1,7 @@
 // The PDF beside a court letter, with stand-in converters: what the final message
 // says, where the PDF goes and with which rights, what the converter is given, the
-// time limit for a hanging converter, and the setting in the data folder.
-#include "antraegetest.h"
+// time limit for a hanging converter.
+#include "../documents/antraegetest.h"
 #include "app/gerichtsbriefe.h"
 
 #include "documents/vermoegensaufstellung.h"
@@ -192,18 +192,4 @@ TEST_F(PdfBeilage, TimeLimitEndsAHangingConverter) {
     EXPECT_TRUE(beendet(haupt));
     EXPECT_TRUE(beendet(kind)) << "the converter's own child is ended too";
     EXPECT_EQ(arbeitsreste(), QStringList{});
-}
-
-// The setting lives in an owner-only file in the data folder; other lines in it stay.
-TEST_F(PdfBeilage, SettingFile) {
-    QFile::remove(EinstellungenDatei());
-    EXPECT_TRUE(PdfMitspeichern()) << "on without a file";
-    testsupport::writeAll(EinstellungenDatei(), "Anderes=ja\nPdfMitspeichern=1\n");
-    SetzePdfMitspeichern(false);
-    EXPECT_FALSE(PdfMitspeichern());
-    EXPECT_EQ(testsupport::readAll(EinstellungenDatei()), "Anderes=ja\nPdfMitspeichern=0\n");
-    EXPECT_EQ(dateiModus(EinstellungenDatei()), 0600);
-    EXPECT_EQ(EinstellungenDatei(), programm + "/DATA/Einstellungen.ini");
-    testsupport::writeAll(EinstellungenDatei(), "\xFF\xFE kaputt");
-    EXPECT_TRUE(PdfMitspeichern());
 }

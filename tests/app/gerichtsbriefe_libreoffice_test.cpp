@@ -1,66 +1,12 @@
 // Both court letters as a real office program reads them: the commands write the ODT
 // and, in the background, the PDF/A-2b beside it; the court's essentials are found
 // in the PDF text and the PDF declares itself PDF/A part 2.
-#include "antraegetest.h"
+#include "../documents/libreofficeantrag.h"
 #include "app/gerichtsbriefe.h"
 
 #include "documents/aufwandspauschale.h"
-#include "documents/verguetungsantrag.h"
 #include "documents/vermoegensaufstellung.h"
-#include "dienste/services.h"
 #include "umgebung.h"
-
-#include <QProcess>
-
-namespace {
-
-QString starte(const QString &program, const QStringList &args, int timeoutMs = 60000) {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForStarted() || !p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        ADD_FAILURE() << program.toStdString() << " wurde nicht fertig";
-        return {};
-    }
-    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": " << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-class LibreOfficeAntrag : public AntragTest {
-protected:
-    void SetUp() override {
-        AntragTest::SetUp();
-        setOfficeSuchorteForTesting(std::nullopt); // the installed office program
-        soffice = BA_FindLibreOfficeExe();
-        pdftotext = QStandardPaths::findExecutable("pdftotext");
-        SetzePdfMitspeichern(true);
-    }
-
-    // Waits for the background conversion; then the PDF beside the ODT must be there,
-    // owner-only, named in the final message, PDF/A-2, with no working folder left.
-    // Its text, "" when it is missing.
-    QString pdfText(const QString &odt) {
-        EXPECT_TRUE(WarteAufPdfUmwandlungen(300000)) << "die Umwandlung wurde nicht fertig";
-        const QString pdf = QFileInfo(odt).absolutePath() + "/" + QFileInfo(odt).completeBaseName() + ".pdf";
-        EXPECT_TRUE(QFile::exists(pdf)) << meldungen.texts().join('|').toStdString();
-        EXPECT_EQ(dateiModus(pdf), 0600);
-        EXPECT_EQ(meldungen.log.size(), 1);
-        EXPECT_TRUE(meldungen.texts().value(0).endsWith(
-            "\n\nPDF für die elektronische Einreichung (PDF/A-2b) gespeichert:\n" + pdf))
-            << meldungen.texts().join('|').toStdString();
-        const QByteArray bytes = testsupport::readAll(pdf);
-        EXPECT_TRUE(bytes.contains("<pdfaid:part>2</pdfaid:part>")) << "keine PDF/A-2-Kennung in den XMP-Metadaten";
-        EXPECT_EQ(QDir(QDir::tempPath()).entryList({"Kuravio_*"}, QDir::AllEntries | QDir::Hidden), QStringList{});
-        if (!QFile::exists(pdf))
-            return {};
-        return starte(pdftotext, {"-enc", "UTF-8", "-layout", pdf, "-"});
-    }
-
-    QString soffice, pdftotext;
-};
-
-} // namespace
 
 TEST_F(LibreOfficeAntrag, ExpenseAllowanceApplication) {
     if (soffice.isEmpty())
@@ -139,25 +85,4 @@ TEST_F(LibreOfficeAntrag, AssetStatementCountsAnAccountOnce) {
     EXPECT_TRUE(text.simplified().contains("Als Konto gezählt und nur einmal im Gesamtvermögen enthalten: Girokonto "
                                            "(Sparkasse KölnBonn)."))
         << text.toStdString();
-}
-
-TEST_F(LibreOfficeAntrag, FeeClaim) {
-    if (soffice.isEmpty())
-        GTEST_SKIP() << "LibreOffice (soffice) ist nicht installiert: der Umwandlungstest entfällt.";
-    ASSERT_FALSE(pdftotext.isEmpty()) << "poppler-utils fehlt";
-    beispielDaten();
-    verguetungsFakten();
-    // The command shows nothing itself; its final text goes where the window would show it.
-    VerguetungsantragErstellen(m(), 1, [](const VerguetungsantragErgebnis &e) { messages().showMessage(e.meldung); });
-    const QString ziel = basis + "/Dokumente/Kuravio/Müller_Anna_7/Verguetungsantrag_V-2026-0001_Müller_Anna.odt";
-    ASSERT_TRUE(QFile::exists(ziel)) << meldungen.texts().join('|').toStdString();
-
-    // Long paragraphs wrap where the page ends: compared with single blanks.
-    const QString text = pdfText(ziel).simplified();
-    for (const char *t : {"Vergütungsantrag", "Anna Müller", "52 XVII 123/24", "Antragsnummer: V-2026-0001",
-                          "Abrechnungszeitraum 15.11.2025 bis 14.02.2026", "Monat 1: 15.11.2025 bis 14.12.2025: 324,50 €", "Tabelle C / Monat 1–3 / stationär / mittellos",
-                          "Inflationsausgleich: 7,50 €", "2026 / Stufe 2 / Monat 1–12 / stationär / mittellos: 275,00 €",
-                          "Summe: 924,00 €", "Staatskasse", "IBAN: DE12370501980012345678", "§ 292 Abs. 2 FamFG",
-                          "Köln, den 05.03.2026"})
-        EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
 }

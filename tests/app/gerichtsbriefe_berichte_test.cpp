@@ -2,7 +2,7 @@
 // PDF a real LibreOffice made: the contacts of the period with both boundary days, the
 // counts per kind, the gaps for what the file cannot know, the asset inventory; and
 // the refusals naming what is missing.
-#include "antraegetest.h"
+#include "../documents/antraegetest.h"
 
 #include "app/gerichtsbriefe.h"
 #include "documents/aufwandspauschale.h"
@@ -199,17 +199,4 @@ TEST_F(Gerichtsberichte, RefusalsNameWhatIsMissing) {
               "„Amtsgericht“).");
     // A refusal makes no folder for the ward either.
     EXPECT_FALSE(QFileInfo::exists(basis + "/Dokumente/Kuravio/Müller_Anna_7"));
-}
-
-// A court named with its department ("… – Betreuungsgericht") is addressed with the
-// department once, in every letter that uses the court's address.
-TEST(GerichtsAnschrift, AbteilungNurEinmal) {
-    for (const char *name : {"Amtsgericht Köln – Betreuungsgericht", "Amtsgericht Köln - Betreuungsgericht -",
-                             "Amtsgericht Köln"}) {
-        AP_Werte w;
-        w.gerichtName = QString::fromUtf8(name);
-        const QString s = AP_GerichtAbsaetze(w);
-        EXPECT_EQ(s.count("Betreuungsgericht"), 1) << name;
-        EXPECT_TRUE(s.contains(">Amtsgericht Köln<")) << s.toStdString();
-    }
 }
