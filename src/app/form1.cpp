@@ -21,8 +21,6 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-TForm1 *Form1 = nullptr;
-
 namespace {
 
 const QString kHistorieDatei = QStringLiteral("Edit1Historie.txt");
@@ -53,8 +51,7 @@ private:
 
 } // namespace
 
-TForm1::TForm1(QWidget *parent) : QWidget(parent) {
-    Form1 = this;
+TForm1::TForm1(KuravioFenster &fenster, QWidget *parent) : QWidget(parent), m_fenster(fenster) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kAppTitle);
 
@@ -121,8 +118,8 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent) {
 
 TForm1::~TForm1() {
     FormDestroy();
-    if (Form1 == this)
-        Form1 = nullptr;
+    if (m_fenster.form1 == this)
+        m_fenster.form1 = nullptr;
 }
 
 void TForm1::FormCreate() {
@@ -239,17 +236,18 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::UebergabeAnHauptfenster() {
-    if (!Form4)
-        Form4 = new TForm4(); // freed with the other windows at the end of the run
+    if (!m_fenster.form4)
+        m_fenster.form4 = new TForm4(&m_fenster); // freed with the other windows at the end of the run
+    TForm4 *haupt = m_fenster.form4;
     // With the office mode on, the office database is opened and loaded first; the
     // user may refuse the data folder instead, which ends the program.
-    if (!BuerobetriebStarten(Form4)) {
+    if (!BuerobetriebStarten(haupt)) {
         AnwendungBeenden();
         return;
     }
-    Form4->show();
-    Form4->raise();
-    Form4->activateWindow();
+    haupt->show();
+    haupt->raise();
+    haupt->activateWindow();
     hide();
     // The main window is painted before the reminders' messages appear over it.
     QCoreApplication::processEvents();

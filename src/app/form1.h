@@ -11,13 +11,15 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+struct KuravioFenster;
 
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
-    // Builds the controls and runs FormCreate; sets the global Form1.
-    explicit TForm1(QWidget *parent = nullptr);
-    // Runs FormDestroy (writes the input history).
+    // Builds the controls and runs FormCreate. `fenster` is the set of windows of the
+    // run: the login hands over to its main window (made into it when there is none yet).
+    explicit TForm1(KuravioFenster &fenster, QWidget *parent = nullptr);
+    // Runs FormDestroy (writes the input history) and leaves the set.
     ~TForm1() override;
 
     void FormCreate();
@@ -59,7 +61,6 @@ protected:
 private:
     void UebergabeAnHauptfenster();
     void ErsterStartHinweisAktualisieren();
+    KuravioFenster &m_fenster;
     bool m_zentriert = false;
 };
-
-extern TForm1 *Form1;

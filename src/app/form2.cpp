@@ -4,6 +4,7 @@
 #include "beschriftungen.h"
 #include "buerogruppe.h"
 #include "form4.h"
+#include "kuravioapp.h"
 
 #include "basis/apperror.h"
 #include "dataset/dataset.h"
@@ -42,7 +43,6 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-TForm2 *Form2 = nullptr;
 
 namespace {
 
@@ -80,8 +80,7 @@ void fuegeFelderHinzu(QWidget *form, QFormLayout *layout, DataSource *quelle, st
 
 } // namespace
 
-TForm2::TForm2(QWidget *parent) : QWidget(parent, Qt::Window) {
-    Form2 = this;
+TForm2::TForm2(KuravioFenster *fenster, QWidget *parent) : QWidget(parent, Qt::Window), m_fenster(fenster) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Profil"));
 
@@ -250,8 +249,8 @@ TForm2::TForm2(QWidget *parent) : QWidget(parent, Qt::Window) {
 }
 
 TForm2::~TForm2() {
-    if (Form2 == this)
-        Form2 = nullptr;
+    if (m_fenster && m_fenster->form2 == this)
+        m_fenster->form2 = nullptr;
 }
 
 QString TForm2::UserDatDatei() { return PortableDataDir() + QStringLiteral("UserDat.xml"); }
@@ -549,9 +548,9 @@ void TForm2::Button1Click() {
         return;
     }
     hide();
-    if (Form4) {
-        Form4->show();
-        Form4->raise();
-        Form4->activateWindow();
+    if (TForm4 *haupt = m_fenster ? m_fenster->form4 : nullptr) {
+        haupt->show();
+        haupt->raise();
+        haupt->activateWindow();
     }
 }

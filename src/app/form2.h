@@ -12,12 +12,15 @@ class QComboBox;
 class QSpinBox;
 class QLineEdit;
 class QPushButton;
+struct KuravioFenster;
 
 class TForm2 : public QWidget {
     Q_OBJECT
 public:
-    // Builds the window hidden; sets the global Form2. Needs the data module.
-    explicit TForm2(QWidget *parent = nullptr);
+    // Builds the window hidden. Needs the data module. `fenster`, the set of windows of
+    // the run, gives the main window that "Weiter..." brings forward; a profile window
+    // made alone has none.
+    explicit TForm2(KuravioFenster *fenster = nullptr, QWidget *parent = nullptr);
     ~TForm2() override;
 
     // Loads the profile from "UserDat.xml"; an empty profile gets one record.
@@ -90,6 +93,7 @@ protected:
     bool BelegGrenzeUebernehmen();
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-};
 
-extern TForm2 *Form2;
+private:
+    KuravioFenster *m_fenster = nullptr;
+};

@@ -28,10 +28,7 @@
 
 #include <memory>
 
-TForm4 *Form4 = nullptr;
-bool gProgrammBeendenLaeuft = false;
-
-TForm4::TForm4(QWidget *parent) : QMainWindow(parent) {
+TForm4::TForm4(KuravioFenster *fenster, QWidget *parent) : QMainWindow(parent), m_fenster(fenster) {
     setObjectName(QStringLiteral("Form4"));
     setWindowTitle(QStringLiteral("Kuravio 2026"));
     const QString segoe = QStringLiteral("Segoe UI");
@@ -40,12 +37,10 @@ TForm4::TForm4(QWidget *parent) : QMainWindow(parent) {
         schrift.setFamily(segoe);
         setFont(schrift);
     }
-    Form4 = this;
     try {
         baue();
     } catch (...) {
-        // A window that could not be made leaves nothing pointing at it, and the next
-        // one gets its menus again.
+        // A window that could not be made leaves nothing pointing at it.
         abmelden();
         throw;
     }
@@ -86,12 +81,8 @@ void TForm4::abmelden() noexcept {
     // The wards' after-scroll handler calls into this window.
     if (DataModule3 && DataModule3->cdsBetreute)
         DataModule3->cdsBetreute->afterScroll = nullptr;
-    if (Form4 == this)
-        Form4 = nullptr;
-    gProgrammBeendenLaeuft = false;
-    gBankdatenMenuHinzugefuegt = false;
-    gChatGPTPromptMenuHinzugefuegt = false;
-    gDownloadsMenuHinzugefuegt = false;
+    if (m_fenster && m_fenster->form4 == this)
+        m_fenster->form4 = nullptr;
 }
 
 // ---- setup sequence
@@ -274,7 +265,7 @@ void TForm4::closeEvent(QCloseEvent *event) {
 void TForm4::Beenden1Click() { ProgrammBeenden(); }
 
 void TForm4::ProgrammBeenden() {
-    if (gProgrammBeendenLaeuft || m_endeFreigegeben)
+    if (m_beendenLaeuft || m_endeFreigegeben)
         return;
     if (!messages().askYesNo(QStringLiteral("Programm beenden"),
                              QStringLiteral("Möchten Sie das Programm wirklich beenden?"), MsgIcon::Question))
@@ -283,13 +274,13 @@ void TForm4::ProgrammBeenden() {
     // it is shown and the program stays open so that it can be corrected.
     if (!commitPendingEdits())
         return;
-    gProgrammBeendenLaeuft = true;
+    m_beendenLaeuft = true;
     m_ruheTimer->stop();
     QStringList fehler;
     const bool gespeichert = AktiveDatenhaltung().speichereAlles(fehler);
     // In the office mode nothing unposted is given up: it is saved somewhere first.
     if (AktiveBueroDatenhaltung() && !BueroEndeSichern(gespeichert, fehler)) {
-        gProgrammBeendenLaeuft = false;
+        m_beendenLaeuft = false;
         return;
     }
     if (!gespeichert && !AktiveBueroDatenhaltung()) {
@@ -300,7 +291,7 @@ void TForm4::ProgrammBeenden() {
             MsgIcon::Warning);
         if (!trotzdem) {
             // The program stays open; the data are still in memory.
-            gProgrammBeendenLaeuft = false;
+            m_beendenLaeuft = false;
             return;
         }
     }
@@ -311,7 +302,7 @@ void TForm4::ProgrammBeenden() {
 void TForm4::EndeOhneFrage() {
     if (m_endeFreigegeben)
         return;
-    gProgrammBeendenLaeuft = true;
+    m_beendenLaeuft = true;
     m_ruheTimer->stop();
     // Before the login nothing was changed; afterwards everything is written.
     if (isVisible()) {
@@ -359,7 +350,7 @@ void TForm4::autoSpeichernBald() {
 }
 
 void TForm4::AutoSpeichern() {
-    if (!DataModule3 || !isVisible() || m_endeFreigegeben || gProgrammBeendenLaeuft || m_autoSpeichernLaeuft)
+    if (!DataModule3 || !isVisible() || m_endeFreigegeben || m_beendenLaeuft || m_autoSpeichernLaeuft)
         return;
     // A dialog or a command at work has datasets in a state of its own: later.
     bool beschaeftigt = QApplication::activeModalWidget() || QApplication::activePopupWidget();
@@ -440,11 +431,12 @@ void TForm4::BetreuteAfterScroll(Dataset &dataSet) {
 // ---- handlers of this window
 
 void TForm4::Profil1Click() {
-    if (!Form2)
+    TForm2 *profil = m_fenster ? m_fenster->form2 : nullptr;
+    if (!profil)
         return;
-    Form2->show();
-    Form2->raise();
-    Form2->activateWindow();
+    profil->show();
+    profil->raise();
+    profil->activateWindow();
 }
 
 void TForm4::Button6Click() { messages().showMessage(QStringLiteral("Button6Click ist jetzt korrekt eingebunden.")); }

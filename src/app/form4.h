@@ -28,6 +28,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QWidget;
+struct KuravioFenster;
 enum class DatasetState;
 enum class FieldType;
 
@@ -35,10 +36,10 @@ class TForm4 : public QMainWindow {
     Q_OBJECT
 public:
     // Builds the window hidden and runs FormCreate (the setup sequence with loading).
-    // Sets Form4 to this window. Needs the data module.
-    explicit TForm4(QWidget *parent = nullptr);
-    // Detaches the wards' after-scroll handler and clears Form4, the end flag and the
-    // guard flags of the run-time menu entries (they describe this window's menu).
+    // Needs the data module. `fenster`, the set of windows of the run, gives the profile
+    // window; a main window made alone has none.
+    explicit TForm4(KuravioFenster *fenster = nullptr, QWidget *parent = nullptr);
+    // Detaches the wards' after-scroll handler and leaves the set.
     ~TForm4() override;
 
     // Setup sequence: FormCreate runs every step; FormShow loads only when no load
@@ -56,6 +57,9 @@ public:
     // True once the end is decided and the data saved; the window then lets a close
     // request through.
     bool endeFreigegeben() const { return m_endeFreigegeben; }
+    // True while the end is under way (asked, saving) and after it: no second end
+    // begins and no autosave runs.
+    bool beendenLaeuft() const { return m_beendenLaeuft; }
 
     // ---- autosave
     // Writes the datasets with posted changes, unless the user is amid something (a
@@ -66,7 +70,7 @@ public:
     // two idle saves (tests shorten them).
     void setAutoSpeichernZeiten(int ruheMs, int abstandMs);
 
-    // Members the Parts place on the main window; they call the store.
+    // Loading, saving and the current ward's details, reached through the window; they call the store.
     static QString DataDir();
     void LoadAllData();
     bool SaveAllData();
@@ -166,16 +170,23 @@ public:
     QPushButton *ButtonKontoauszugImport = nullptr;
     BuchungsZuordnungLeiste *LeisteBuchungZuordnung = nullptr; // account, category, receipts of a booking
 
+    // The run-time menu entries this window has got; each is set up once.
+    struct MenueEingerichtet {
+        bool bankdaten = false;
+        bool chatGPTPrompt = false;
+        bool downloads = false;
+    } menueEingerichtet;
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // Everything the constructor builds after the window became Form4.
+    // Everything the constructor builds.
     void baue();
-    // Undoes what the window set up outside itself (Form4, the event filter, the wards'
-    // handler, the once-only menu marks): on destruction, and when the constructor fails.
+    // Undoes what the window set up outside itself (its entry in the set, the event
+    // filter, the wards' handler): on destruction, and when the constructor fails.
     void abmelden() noexcept;
     void bauMenue();
     void bauFenster();
@@ -205,7 +216,9 @@ private:
     DatasetState m_buchungZustand{};
     int m_buchungAenderungen = 0;
     bool m_buchungImZeitraum = true;
+    KuravioFenster *m_fenster = nullptr;
     bool m_endeFreigegeben = false;
+    bool m_beendenLaeuft = false;
     bool m_autoSpeichernLaeuft = false;
     QTimer *m_ruheTimer = nullptr;
     int m_ruheMs = 5000;
@@ -214,13 +227,7 @@ private:
     QStringList m_gemeldeteFehler; // autosave failures already shown
 };
 
-extern TForm4 *Form4;
-extern bool gProgrammBeendenLaeuft;
-
-// ---- run-time menu entries; each acts only once (until its window is gone)
-extern bool gBankdatenMenuHinzugefuegt;
-extern bool gChatGPTPromptMenuHinzugefuegt;
-extern bool gDownloadsMenuHinzugefuegt;
+// ---- run-time menu entries; each acts only once per window (menueEingerichtet)
 // "Bankdaten jetzt verschlüsseln" in "Programm", connected to the protect-now command.
 void BankdatenMenuSicherEinrichten(TForm4 *form);
 // "AI Prompt erstellen" in "Bericht": the menu's own entry (appended when missing) runs the prompt command.

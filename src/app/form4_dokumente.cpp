@@ -6,12 +6,12 @@
 #include "fristentabelle.h"
 
 void TForm4::Aufwandspauschale1Click() {
-    AufwandspauschaleErstellen(FristErledigtSpaeterAnbieten(FristDokument::Aufwandspauschale));
+    AufwandspauschaleErstellen(FristErledigtSpaeterAnbieten(this, FristDokument::Aufwandspauschale));
 }
 
 void TForm4::Button1Click() {
     const QString hindernis =
-        VermoegensaufstellungErstellen(FristErledigtSpaeterAnbieten(FristDokument::Vermoegensaufstellung));
+        VermoegensaufstellungErstellen(FristErledigtSpaeterAnbieten(this, FristDokument::Vermoegensaufstellung));
     if (!hindernis.isEmpty())
         messages().showMessage(hindernis);
 }

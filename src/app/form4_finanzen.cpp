@@ -19,7 +19,7 @@ void TForm4::Button7Click() {
     // What is typed but not yet written belongs to the document.
     if (!commitPendingEdits())
         return;
-    RechnungslegungErstellen(FristErledigtSpaeterAnbieten(FristDokument::Rechnungslegung));
+    RechnungslegungErstellen(FristErledigtSpaeterAnbieten(this, FristDokument::Rechnungslegung));
 }
 
 void TForm4::ButtonRechLegungBerechnenClick() {

@@ -127,19 +127,19 @@ void KontakteTabAnhaengen(QTabWidget *tabs) {
     aktualisieren();
 }
 
-void BerichtMenueKontakteEinrichten(QMenu *bericht) {
+void BerichtMenueKontakteEinrichten(TForm4 *form, QMenu *bericht) {
     if (!bericht)
         return;
     QAction *anfang = bericht->addAction(QStringLiteral("Anfangsbericht mit Vermögensverzeichnis..."));
     anfang->setObjectName(QStringLiteral("Anfangsbericht1"));
-    QObject::connect(anfang, &QAction::triggered, bericht, [] {
+    QObject::connect(anfang, &QAction::triggered, bericht, [form] {
         if (DataModule3)
-            AnfangsberichtErstellen(*DataModule3, FristErledigtSpaeterAnbieten(FristDokument::Anfangsbericht));
+            AnfangsberichtErstellen(*DataModule3, FristErledigtSpaeterAnbieten(form, FristDokument::Anfangsbericht));
     });
     QAction *jahr = bericht->addAction(QStringLiteral("Jahresbericht..."));
     jahr->setObjectName(QStringLiteral("Jahresbericht1"));
-    QObject::connect(jahr, &QAction::triggered, bericht, [] {
+    QObject::connect(jahr, &QAction::triggered, bericht, [form] {
         if (DataModule3)
-            JahresberichtErstellen(*DataModule3, FristErledigtSpaeterAnbieten(FristDokument::Jahresbericht));
+            JahresberichtErstellen(*DataModule3, FristErledigtSpaeterAnbieten(form, FristDokument::Jahresbericht));
     });
 }

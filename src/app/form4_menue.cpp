@@ -21,10 +21,6 @@
 
 #include <utility>
 
-bool gBankdatenMenuHinzugefuegt = false;
-bool gChatGPTPromptMenuHinzugefuegt = false;
-bool gDownloadsMenuHinzugefuegt = false;
-
 namespace {
 
 QAction *neuerEintrag(QMenu *menue, const char *name, const QString &text) {
@@ -96,7 +92,7 @@ void TForm4::bauMenue() {
     KontoSelbstverwaltung1 =
         neuerEintrag(Bericht1, "KontoSelbstverwaltung1", QStringLiteral("Konto Selbstverwaltung"));
     connect(KontoSelbstverwaltung1, &QAction::triggered, this, &TForm4::KontoSelbstverwaltung1Click);
-    BerichtMenueKontakteEinrichten(Bericht1);
+    BerichtMenueKontakteEinrichten(this, Bericht1);
     GerichtspostMenueEinrichten(Bericht1);
     GerichtspostEinlesenMenueEinrichten(Bericht1);
     PosteingangMenueEinrichten(Bericht1);
@@ -126,7 +122,7 @@ void TForm4::bauMenue() {
 // ---- run-time menu entries
 
 void BankdatenMenuSicherEinrichten(TForm4 *form) {
-    if (!form || gBankdatenMenuHinzugefuegt)
+    if (!form || form->menueEingerichtet.bankdaten)
         return;
     QMenu *program = menueVon(form, form->Program1, "Program1");
     if (!program)
@@ -135,11 +131,11 @@ void BankdatenMenuSicherEinrichten(TForm4 *form) {
     form->BankdatenVerschluesseln1 = eintrag;
     eintrag->setText(QStringLiteral("Bankdaten jetzt verschlüsseln"));
     setzeHandler(eintrag, form, &TForm4::BankdatenJetztVerschluesselnClick);
-    gBankdatenMenuHinzugefuegt = true;
+    form->menueEingerichtet.bankdaten = true;
 }
 
 void ChatGPTPromptMenuSicherEinrichten(TForm4 *form) {
-    if (!form || gChatGPTPromptMenuHinzugefuegt)
+    if (!form || form->menueEingerichtet.chatGPTPrompt)
         return;
     QMenu *bericht = menueVon(form, form->Bericht1, "Bericht1");
     if (!bericht)
@@ -150,18 +146,18 @@ void ChatGPTPromptMenuSicherEinrichten(TForm4 *form) {
     form->ChatGPTPrompt1 = eintrag;
     eintrag->setText(QStringLiteral("AI Prompt erstellen"));
     setzeHandler(eintrag, form, &TForm4::ChatGPTPrompt1Click);
-    gChatGPTPromptMenuHinzugefuegt = true;
+    form->menueEingerichtet.chatGPTPrompt = true;
 }
 
 void DownloadsMenuSicherEinrichten(TForm4 *form) {
-    if (!form || gDownloadsMenuHinzugefuegt)
+    if (!form || form->menueEingerichtet.downloads)
         return;
     QAction *eintrag =
         eintragSicher(form, nullptr, "Downloads1", menueVon(form, form->Program1, "Program1"));
     form->Downloads1 = eintrag;
     eintrag->setText(QStringLiteral("Downloads"));
     setzeHandler(eintrag, form, &TForm4::Downloads1Click);
-    gDownloadsMenuHinzugefuegt = true;
+    form->menueEingerichtet.downloads = true;
 }
 
 // ---- check-box values

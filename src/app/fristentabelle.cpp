@@ -8,6 +8,7 @@
 #include "dienste/services.h"
 
 #include <QHeaderView>
+#include <QPointer>
 #include <QSignalBlocker>
 
 namespace {
@@ -22,7 +23,7 @@ QTableWidgetItem *nurLesen(const QString &text) {
 
 } // namespace
 
-void FristErledigtAnbieten(int betreuteId, FristDokument dokument) {
+void FristErledigtAnbieten(TForm4 *fenster, int betreuteId, FristDokument dokument) {
     const QDate heute = clockToday();
     try {
         const std::optional<FristEintrag> frist = FristFuerDokument(betreuteId, dokument, heute);
@@ -40,19 +41,22 @@ void FristErledigtAnbieten(int betreuteId, FristDokument dokument) {
         messages().showMessage(QStringLiteral("Fehler beim Speichern der Frist:\n") + failureText(ex));
         return;
     }
-    if (Form4) {
-        Form4->AutoSpeichern();
-        StichtagListeAktualisierenSicher(Form4);
+    if (fenster) {
+        fenster->AutoSpeichern();
+        StichtagListeAktualisierenSicher(fenster);
     }
 }
 
-std::function<void()> FristErledigtSpaeterAnbieten(FristDokument dokument) {
+std::function<void()> FristErledigtSpaeterAnbieten(TForm4 *fenster, FristDokument dokument) {
     const TDataModule3 *m = DataModule3;
     const int betreuteId = m && m->cdsBetreute && m->cdsBetreute->isActive() && !m->cdsBetreute->isEmpty() &&
                                    m->cdsBetreuteBetreuteID && !m->cdsBetreuteBetreuteID->isNull()
                                ? m->cdsBetreuteBetreuteID->asInteger()
                                : 0;
-    return [betreuteId, dokument] { FristErledigtAnbieten(betreuteId, dokument); };
+    // The window may be gone when the document is finished.
+    return [fenster = QPointer<TForm4>(fenster), betreuteId, dokument] {
+        FristErledigtAnbieten(fenster, betreuteId, dokument);
+    };
 }
 
 FristenTabelle::FristenTabelle(QWidget *parent) : QTableWidget(parent) {

@@ -9,12 +9,14 @@
 
 #include "store/fristenliste.h"
 
+class TForm4;
+
 // After a document was written for the ward `betreuteId`: when it answers an open
 // deadline, asks whether to mark that done with today's date; on "Ja" marks it, saves as
-// any change is saved and shows the deadlines anew.
-void FristErledigtAnbieten(int betreuteId, FristDokument dokument);
+// any change is saved and shows the deadlines of `fenster` (the main window) anew.
+void FristErledigtAnbieten(TForm4 *fenster, int betreuteId, FristDokument dokument);
 // The same offer for the ward current now, to be made once the document is written.
-std::function<void()> FristErledigtSpaeterAnbieten(FristDokument dokument);
+std::function<void()> FristErledigtSpaeterAnbieten(TForm4 *fenster, FristDokument dokument);
 
 class FristenTabelle : public QTableWidget {
     Q_OBJECT

@@ -30,6 +30,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -64,6 +65,14 @@ void zeigeFehler(const QString &text) {
     }
 }
 
+// The application's windows. The one process-wide home of them: the desktop's logout
+// and SIGTERM arrive without a window to ask and must find the main window of the run.
+// The windows themselves are handed the set and never look here.
+KuravioFenster &anwendungsFenster() {
+    static KuravioFenster fenster;
+    return fenster;
+}
+
 // SIGTERM reaches the event loop through a socket pair: the handler only writes a
 // byte, the loop reads it and ends the program as the desktop's logout does.
 int gSignalPaar[2] = {-1, -1};
@@ -74,8 +83,8 @@ extern "C" void beiSigterm(int) {
 }
 
 void endeVomDesktop() {
-    if (Form4)
-        Form4->EndeOhneFrage();
+    if (TForm4 *haupt = anwendungsFenster().form4)
+        haupt->EndeOhneFrage();
     else
         AnwendungBeenden();
 }
@@ -206,31 +215,32 @@ void SetzeProgrammSchrift() {
 
 // ---- the long-lived objects
 
-KuravioFenster ErzeugeFenster() {
-    KuravioFenster f;
+const KuravioFenster &ErzeugeFenster() {
+    KuravioFenster &f = anwendungsFenster();
     // The login window first: it is the window shown when the loop starts.
-    f.form1 = new TForm1();
+    f.form1 = new TForm1(f);
     // Backups that earlier versions left with plain bank data are protected before
     // anything else reads the data folder.
     SchuetzeAlteKlartextSicherungen(DataDir());
     f.dataModule = new TDataModule3();
-    f.form4 = new TForm4();
-    Form4 = f.form4;
-    f.form2 = new TForm2();
+    f.form4 = new TForm4(&f);
+    f.form2 = new TForm2(&f);
     return f;
 }
 
 void ZerstoereFenster() {
     // The office keeping works on the data module and the event loop: it goes first.
     SetzeDatenhaltung(nullptr);
-    delete Form2;
-    Form2 = nullptr;
-    delete Form4;
-    Form4 = nullptr;
-    delete DataModule3;
-    DataModule3 = nullptr;
-    delete Form1;
-    Form1 = nullptr;
+    ZerstoereFenster(anwendungsFenster());
+}
+
+void ZerstoereFenster(KuravioFenster &fenster) {
+    // Each window clears its own entry when it is freed; the set is empty afterwards.
+    delete fenster.form2;
+    delete fenster.form4;
+    delete std::exchange(fenster.dataModule, nullptr);
+    delete fenster.form1;
+    fenster = {};
 }
 
 // ---- the run
@@ -244,7 +254,7 @@ int KuravioLauf(const Nachrichtenschleife &schleife) {
         return 0;
 
     try {
-        const KuravioFenster fenster = ErzeugeFenster();
+        const KuravioFenster &fenster = ErzeugeFenster();
         fenster.form1->show();
         if (schleife)
             schleife(fenster);

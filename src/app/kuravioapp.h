@@ -53,6 +53,9 @@ QTranslator *InstalliereQtUebersetzungen(QApplication &app);
 void SetzeProgrammSchrift();
 
 // ---- the long-lived objects
+// The windows of a run and the data module. The application owns them (ErzeugeFenster
+// and ZerstoereFenster); each window is handed this set to reach the others, and a
+// window that is freed clears its own entry.
 struct KuravioFenster {
     TForm1 *form1 = nullptr;
     TDataModule3 *dataModule = nullptr;
@@ -60,12 +63,14 @@ struct KuravioFenster {
     TForm2 *form2 = nullptr;
 };
 // Creates the login window, the data module, the main window and the profile window
-// in this order and sets their global pointers. Only the login window is then shown
-// (by the caller, when the loop starts).
-KuravioFenster ErzeugeFenster();
-// Frees them in reverse order and clears the global pointers (the login window
-// writes its input history on the way).
+// in this order into the application's set and returns it. Only the login window is
+// then shown (by the caller, when the loop starts).
+const KuravioFenster &ErzeugeFenster();
+// Frees the application's set in reverse order (the login window writes its input
+// history on the way).
 void ZerstoereFenster();
+// Frees what `fenster` holds in reverse order and empties it.
+void ZerstoereFenster(KuravioFenster &fenster);
 
 // ---- the run
 // The event loop of a run; the program passes QApplication::exec, tests their own steps.

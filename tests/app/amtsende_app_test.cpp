@@ -24,42 +24,37 @@
 
 namespace {
 
-class AmtsendeFenster : public AppWinTest {
+class AmtsendeFenster : public HauptfensterTest {
 protected:
     void SetUp() override {
-        AppWinTest::SetUp();
+        HauptfensterTest::SetUp();
         setClockForTesting(QDateTime(QDate(2026, 3, 10), QTime(10, 0)));
-        modul = std::make_unique<TDataModule3>();
+        modul = new TDataModule3;
         LoadAllData();
         SetzePdfMitspeichern(false);
     }
     void TearDown() override {
-        delete form4;
         delete form2;
-        modul.reset();
-        setClockForTesting({});
-        AppWinTest::TearDown();
+        HauptfensterTest::TearDown();
     }
     QAction *eintrag() {
-        QMenu *menue = form4->MainMenu1->findChild<QMenu *>("Betreuung1");
+        QMenu *menue = form->MainMenu1->findChild<QMenu *>("Betreuung1");
         EXPECT_NE(menue, nullptr);
         return menue ? menue->findChild<QAction *>("BetreuungBeenden1") : nullptr;
     }
 
-    std::unique_ptr<TDataModule3> modul;
-    TForm4 *form4 = nullptr;
     TForm2 *form2 = nullptr;
 };
 
 TEST_F(AmtsendeFenster, EndedWardRefusedOtherwiseReasonAndDateAsked) {
-    form4 = new TForm4;
+    oeffnen();
     Dataset *b = modul->cdsBetreute;
     b->append();
     b->fieldByName("Vorname")->setValue(QString("Anna"));
     b->fieldByName("Nachname")->setValue(QString("Muster"));
     b->fieldByName("Aktiv")->setValue(true);
     b->post();
-    form4->SyncAllDetailsToCurrentBetreute();
+    form->SyncAllDetailsToCurrentBetreute();
     QAction *a = eintrag();
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->text(), "Betreuung beenden...");
@@ -80,17 +75,17 @@ TEST_F(AmtsendeFenster, EndedWardRefusedOtherwiseReasonAndDateAsked) {
     });
     a->trigger();
     ASSERT_TRUE(gefragt);
-    ASSERT_EQ(meldungen.texts().size(), 2) << qPrintable(meldungen.texts().join('|'));
-    EXPECT_EQ(meldungen.texts()[0], "Bitte das Ende der Betreuung in der Form TT.MM.JJJJ eingeben.");
-    EXPECT_TRUE(meldungen.texts()[1].startsWith(
+    ASSERT_EQ(msgs.texts().size(), 2) << qPrintable(msgs.texts().join('|'));
+    EXPECT_EQ(msgs.texts()[0], "Bitte das Ende der Betreuung in der Form TT.MM.JJJJ eingeben.");
+    EXPECT_TRUE(msgs.texts()[1].startsWith(
         "Die Betreuung von Anna Muster ist zum 28.02.2026 beendet (Tod der betreuten Person)."))
-        << qPrintable(meldungen.texts()[1]);
+        << qPrintable(msgs.texts()[1]);
     EXPECT_FALSE(b->fieldByName("Aktiv")->asBoolean());
 
     // Now ended: said at once, nothing asked.
-    meldungen.log.clear();
+    msgs.log.clear();
     a->trigger();
-    EXPECT_EQ(meldungen.texts(), QStringList{"Die Betreuung dieser Person ist bereits beendet."});
+    EXPECT_EQ(msgs.texts(), QStringList{"Die Betreuung dieser Person ist bereits beendet."});
 }
 
 TEST_F(AmtsendeFenster, ProfileKeepsTheCalendarPlaceAndTheNameChoice) {
@@ -105,7 +100,7 @@ TEST_F(AmtsendeFenster, ProfileKeepsTheCalendarPlaceAndTheNameChoice) {
     datei->setText("Fristen.ics");
     kind<QPushButton>(form2, "Button1")->click();
     EXPECT_TRUE(form2->isVisible()) << "a relative path is refused";
-    EXPECT_EQ(meldungen.log.size(), 1);
+    EXPECT_EQ(msgs.log.size(), 1);
 
     datei->setText(programm + "/Fristen.ics");
     namen->setChecked(true);
@@ -127,11 +122,11 @@ TEST_F(AmtsendeFenster, ProfileKeepsTheReceiptLimit) {
     ASSERT_TRUE(grenze);
     EXPECT_EQ(grenze->text(), "0,00");
     for (const char *falsch : {"fünfzig", "-5,00"}) {
-        meldungen.log.clear();
+        msgs.log.clear();
         grenze->setText(QString::fromUtf8(falsch));
         kind<QPushButton>(form2, "Button1")->click();
         EXPECT_TRUE(form2->isVisible()) << falsch;
-        EXPECT_EQ(meldungen.log.size(), 1) << falsch;
+        EXPECT_EQ(msgs.log.size(), 1) << falsch;
         EXPECT_EQ(BelegGrenze(), akte::Geld()) << falsch;
     }
     grenze->setText("1.250,5");
@@ -145,7 +140,7 @@ TEST_F(AmtsendeFenster, ProfileKeepsTheReceiptLimit) {
 TEST_F(AmtsendeFenster, TheCalendarChooserAsksBeforeReplacingAndNeverTakesADataFile) {
     setzeSaetze(modul->cdsBetreute, {{{"BetreuteID", 1}, {"Vorname", "Anna"}, {"Nachname", "Muster"}}});
     ASSERT_TRUE(SaveAllData());
-    const QString betreute = daten + "cdsBetreute.xml";
+    const QString betreute = datei("cdsBetreute.xml");
     const QByteArray vorher = testsupport::readAll(betreute);
     form2 = new TForm2;
     form2->show();
@@ -154,21 +149,21 @@ TEST_F(AmtsendeFenster, TheCalendarChooserAsksBeforeReplacingAndNeverTakesADataF
     RecordingFileDialogs dialoge;
     const QString kalender = programm + "/Fristen.ics";
     dialoge.answers.enqueue(kalender);
-    meldungen.log.clear();
+    msgs.log.clear();
     kind<QPushButton>(form2, "ButtonKalenderDatei")->click();
     ASSERT_EQ(dialoge.log.size(), 1);
     EXPECT_EQ(dialoge.log[0].request.title, "Fristenkalender speichern unter");
     EXPECT_TRUE(dialoge.log[0].request.confirmOverwrite);
     EXPECT_EQ(datei->text(), kalender);
-    EXPECT_TRUE(meldungen.log.isEmpty()) << qPrintable(meldungen.texts().join('|'));
+    EXPECT_TRUE(msgs.log.isEmpty()) << qPrintable(msgs.texts().join('|'));
 
     dialoge.answers.enqueue(betreute);
     kind<QPushButton>(form2, "ButtonKalenderDatei")->click();
     ASSERT_EQ(dialoge.log.size(), 2);
     EXPECT_TRUE(dialoge.log[1].request.confirmOverwrite);
     EXPECT_EQ(datei->text(), kalender) << "the refused place is not taken";
-    ASSERT_EQ(meldungen.log.size(), 1);
-    EXPECT_TRUE(meldungen.log[0].text.contains("Datenordner")) << qPrintable(meldungen.log[0].text);
+    ASSERT_EQ(msgs.log.size(), 1);
+    EXPECT_TRUE(msgs.log[0].text.contains("Datenordner")) << qPrintable(msgs.log[0].text);
 
     datei->setText(betreute);
     kind<QPushButton>(form2, "Button1")->click();

@@ -23,12 +23,13 @@ protected:
     void starte() {
         modul = std::make_unique<TDataModule3>();
         LoadAllData();
-        form1 = new TForm1();
+        form1 = new TForm1(satz);
+        satz.form1 = form1;
         edit1 = kind<QLineEdit>(form1, "Edit1");
         edit2 = kind<QLineEdit>(form1, "Edit2");
     }
     void TearDown() override {
-        delete form1;
+        ZerstoereFenster(satz); // the login window and the main window it handed over to
         modul.reset();
         AppWinTest::TearDown();
     }
@@ -48,6 +49,7 @@ protected:
     }
 
     std::unique_ptr<TDataModule3> modul;
+    KuravioFenster satz; // the windows the login window reaches
     TForm1 *form1 = nullptr;
     QLineEdit *edit1 = nullptr;
     QLineEdit *edit2 = nullptr;
@@ -89,7 +91,8 @@ TEST_F(Form1Test, EnterStoresNothingAndMouseOrFocusFillsTheEmptyBoxOnly) {
     EXPECT_EQ(edit1->text(), "");
     delete form1;
     testsupport::writeAll(historie, "\xEF\xBB\xBF" "Bernd\r\nanna\r\n");
-    form1 = new TForm1();
+    form1 = new TForm1(satz);
+    satz.form1 = form1;
     edit1 = kind<QLineEdit>(form1, "Edit1");
     edit2 = kind<QLineEdit>(form1, "Edit2");
 

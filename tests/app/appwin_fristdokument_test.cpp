@@ -23,12 +23,7 @@ protected:
         AppWinTest::SetUp();
         setClockForTesting(QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
         // No office program: the reports are finished without their PDF.
-        setOfficeSuchorteForTesting(OfficeSuchorte{{}, testsupport::freshDir("keinOffice")});
-    }
-    void TearDown() override {
-        AppWinTest::TearDown();
-        setOfficeSuchorteForTesting(std::nullopt);
-        setClockForTesting({});
+        ohneOffice();
     }
 
     // Login on the first start, the profile, a ward with court, appointment and period.

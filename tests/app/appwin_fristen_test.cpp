@@ -1,5 +1,7 @@
 // The statutory deadlines on the "Stichtage" tab: listed below the court's key dates,
 // the check box marks done with today's date, the due date can be overwritten.
+#include "appwintest.h"
+
 #include <gtest/gtest.h>
 
 #include "app/form4.h"
@@ -15,17 +17,13 @@
 
 namespace {
 
-class FristenTabTest : public ::testing::Test {
+class FristenTabTest : public HauptfensterTest {
 protected:
     void SetUp() override {
-        programm = testsupport::freshDir(
-            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        setProgrammOrdnerForTesting(programm);
+        HauptfensterTest::SetUp();
         setClockForTesting(QDateTime(QDate(2026, 3, 10), QTime(9, 30)));
-        setOfficeSuchorteForTesting(OfficeSuchorte{{}, testsupport::freshDir("keinOffice")});
-        gLoadAllDataAttempted = false;
-        modul = new TDataModule3;
-        form = new TForm4; // loads the (empty) data folder
+        ohneOffice();
+        oeffnen(); // loads the (empty) data folder
         setzeSaetze(modul->cdsBetreute, {{{"BetreuteID", 1}, {"Vorname", "Anna"}, {"Nachname", "Albers"}},
                                          {{"BetreuteID", 2}, {"Vorname", "Bernd"}, {"Nachname", "Berger"}}});
         setzeSaetze(modul->cdsAmtsgericht,
@@ -36,13 +34,6 @@ protected:
         StichtagListeAktualisierenSicher(form);
         tabelle = form->TableFristen;
     }
-    void TearDown() override {
-        delete form;
-        delete modul;
-        setOfficeSuchorteForTesting(std::nullopt);
-        setClockForTesting({});
-        setProgrammOrdnerForTesting({});
-    }
 
     int zeileVon(const QString &name, FristArt art) const {
         for (int i = 0; i < tabelle->eintraege().size(); ++i)
@@ -52,12 +43,8 @@ protected:
     }
     QString text(int row, int spalte) const { return tabelle->item(row, spalte)->text(); }
 
-    RecordingMessages meldungen;
     RecordingShell shell;
-    TDataModule3 *modul = nullptr;
-    TForm4 *form = nullptr;
     FristenTabelle *tabelle = nullptr;
-    QString programm;
 };
 
 } // namespace
@@ -94,18 +81,14 @@ TEST_F(FristenTabTest, CheckBoxMarksDoneWithTodayAndTheDateCanBeMoved) {
     const int rl = zeileVon("Bernd Berger", FristArt::Rechnungslegung);
     ASSERT_GE(rl, 0);
     tabelle->item(rl, FristenTabelle::Faellig)->setText("kein Datum");
-    EXPECT_EQ(meldungen.texts(), QStringList{"Bitte ein Datum in der Form TT.MM.JJJJ eingeben."});
+    EXPECT_EQ(msgs.texts(), QStringList{"Bitte ein Datum in der Form TT.MM.JJJJ eingeben."});
     EXPECT_EQ(text(rl, FristenTabelle::Faellig), "28.03.2026"); // back to what is stored
     tabelle->item(rl, FristenTabelle::Faellig)->setText("20.03.2026");
     EXPECT_EQ(text(rl, FristenTabelle::Status), QString::fromUtf8("fällig in 10 Tag(en)"));
 
     // Both survive the rebuild of the tab and a restart.
     SaveAllData();
-    delete form;
-    delete modul;
-    gLoadAllDataAttempted = false;
-    modul = new TDataModule3;
-    form = new TForm4;
+    neuStarten();
     StichtagListeAktualisierenSicher(form);
     tabelle = form->TableFristen;
     const int r2 = zeileVon("Anna Albers", FristArt::Anfangsbericht);

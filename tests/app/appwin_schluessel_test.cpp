@@ -25,7 +25,6 @@ protected:
         });
     }
     void TearDown() override {
-        setPassphraseAbfrageForTesting({});
         modul.reset();
         qputenv("XDG_CONFIG_HOME", m_config);
         protection::resetForTesting();

@@ -36,10 +36,11 @@ TEST_F(StartTest, FirstStartRepairLoginWorkAndEndWithProtectedFiles) {
     const int rc = KuravioLauf([&](const KuravioFenster &f) {
         schleifeGelaufen = true;
         // Only the login window is visible; every dataset opened empty without a message.
-        ASSERT_EQ(f.form1, Form1);
-        ASSERT_EQ(f.form4, Form4);
-        ASSERT_EQ(f.form2, Form2);
+        ASSERT_NE(f.form1, nullptr);
+        ASSERT_NE(f.form4, nullptr);
+        ASSERT_NE(f.form2, nullptr);
         ASSERT_EQ(f.dataModule, DataModule3);
+        EXPECT_EQ(offeneFenster().size(), 3);
         EXPECT_TRUE(f.form1->isVisible());
         EXPECT_FALSE(f.form4->isVisible());
         EXPECT_FALSE(f.form2->isVisible());
@@ -147,8 +148,7 @@ TEST_F(StartTest, FirstStartRepairLoginWorkAndEndWithProtectedFiles) {
 
     EXPECT_EQ(rc, 0);
     EXPECT_TRUE(schleifeGelaufen);
-    EXPECT_EQ(Form1, nullptr);
-    EXPECT_EQ(Form4, nullptr);
+    EXPECT_EQ(offeneFenster(), QStringList());
     EXPECT_EQ(DataModule3, nullptr);
     EXPECT_FALSE(QFile::exists(EinzelInstanzSperrDatei())); // released at the end
 
@@ -182,7 +182,6 @@ TEST_F(StartTest, HandOverRunsTheRemindersAndShowsTheirFailure) {
         QString info;
         ASSERT_TRUE(LegeLokalenLoginNeuAn("Ida", "pw-1", info)) << qPrintable(info);
     }
-    gLoadAllDataAttempted = false;
     setClockForTesting(QDateTime(QDate(2026, 3, 10), QTime(9, 0)));
     const KuravioFenster f = ErzeugeFenster();
     f.form1->show();
@@ -196,7 +195,6 @@ TEST_F(StartTest, HandOverRunsTheRemindersAndShowsTheirFailure) {
     testsupport::writeAll(daten + "cdsAmtsgericht.xml", "kein XML");
 
     anmelden(f.form1, "ida", "pw-1");
-    setClockForTesting({});
     EXPECT_TRUE(f.form4->isVisible());
     EXPECT_FALSE(f.form1->isVisible());
     ASSERT_EQ(meldungen.log.size(), 2) << qPrintable(meldungen.texts().join('|'));
@@ -227,7 +225,7 @@ TEST_F(StartTest, SecondStartIsRefusedWithExitCodeZero) {
     bool schleifeGelaufen = false;
     EXPECT_EQ(KuravioLauf([&](const KuravioFenster &) { schleifeGelaufen = true; }), 0);
     EXPECT_FALSE(schleifeGelaufen);
-    EXPECT_EQ(Form1, nullptr);
+    EXPECT_EQ(offeneFenster(), QStringList());
     EXPECT_EQ(DataModule3, nullptr);
     ASSERT_EQ(meldungen.log.size(), 1);
     const RecordedMessage &m = meldungen.log[0];
@@ -272,7 +270,7 @@ TEST_F(StartTest, FailureDuringTheRunIsShownAndTheLockReleased) {
     ASSERT_EQ(meldungen.log.size(), 1);
     EXPECT_EQ(meldungen.log[0].kind, RecordedMessage::Error);
     EXPECT_EQ(meldungen.log[0].text, "Absturz im Test");
-    EXPECT_EQ(Form1, nullptr);
+    EXPECT_EQ(offeneFenster(), QStringList());
     EXPECT_FALSE(QFile::exists(EinzelInstanzSperrDatei()));
 }
 

@@ -1,5 +1,7 @@
 // The tabs "Auf einen Blick!" and "Stichtage" of the main window and the button
 // "Liste ausdrucken", driven through their object names.
+#include "appwintest.h"
+
 #include <gtest/gtest.h>
 
 #include "app/form4.h"
@@ -27,17 +29,13 @@
 
 namespace {
 
-class UebersichtTabTest : public ::testing::Test {
+class UebersichtTabTest : public HauptfensterTest {
 protected:
     void SetUp() override {
-        programm = testsupport::freshDir(
-            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        setProgrammOrdnerForTesting(programm);
+        HauptfensterTest::SetUp();
         setClockForTesting(QDateTime(QDate(2026, 3, 10), QTime(9, 30)));
-        setOfficeSuchorteForTesting(OfficeSuchorte{{}, testsupport::freshDir("keinOffice")});
-        gLoadAllDataAttempted = false;
-        modul = new TDataModule3;
-        form = new TForm4; // loads the (empty) data folder
+        ohneOffice();
+        oeffnen(); // loads the (empty) data folder
         const QDate heute = clockToday();
         setzeSaetze(modul->cdsBetreute, {{{"BetreuteID", 17}, {"Vorname", "Zora"}, {"Nachname", "Zander"}},
                                          {{"BetreuteID", 3}, {"Vorname", "Anton"}, {"Nachname", "Albers"}}});
@@ -46,13 +44,6 @@ protected:
                       {"Stichtag", heute.addDays(3)}},
                      {{"AmtsgerichtID", 2}, {"BetreuteID", 3}, {"Name", "Amtsgericht Bonn"}, {"Stichtag", heute}}});
         setzeSaetze(modul->cdsEinrichtung, {{{"EinrichtungsID", 1}, {"BetreuteID", 3}, {"Name", "Haus Rheinblick"}}});
-    }
-    void TearDown() override {
-        delete form;
-        delete modul;
-        setOfficeSuchorteForTesting(std::nullopt);
-        setClockForTesting({});
-        setProgrammOrdnerForTesting({});
     }
 
     static QStringList titel(DBGrid *g) {
@@ -63,11 +54,7 @@ protected:
     }
 
     StandardDokumenteWieVorgefunden dokumente; // the list goes there
-    RecordingMessages meldungen;
     RecordingShell shell;
-    TDataModule3 *modul = nullptr;
-    TForm4 *form = nullptr;
-    QString programm;
 };
 
 } // namespace
@@ -123,9 +110,9 @@ TEST_F(UebersichtTabTest, ButtonListeAusdruckenWritesAndOpensTheListOnce) {
     EXPECT_TRUE(QFile::exists(pfad));
     EXPECT_TRUE(QString::fromUtf8(ZipReader(pfad).read("content.xml"))
                     .contains("text:outline-level=\"1\">Übersicht der Betreuten</text:h>"));
-    ASSERT_EQ(meldungen.texts().size(), 1) << "the button runs the command once";
+    ASSERT_EQ(msgs.texts().size(), 1) << "the button runs the command once";
     // The PDF is on by default; without LibreOffice the list stands alone and says so.
-    EXPECT_EQ(meldungen.texts()[0], "Die Übersicht der Betreuten wurde als LibreOffice-Dokument im Querformat erstellt und geöffnet:\n\n" + pfad +
+    EXPECT_EQ(msgs.texts()[0], "Die Übersicht der Betreuten wurde als LibreOffice-Dokument im Querformat erstellt und geöffnet:\n\n" + pfad +
                                         "\n\nEs konnte kein PDF für die elektronische Einreichung erstellt werden: "
                                         "LibreOffice wurde nicht gefunden.\nDie ODT-Datei wurde ohne PDF gespeichert.");
     ASSERT_EQ(shell.starts.size(), 1);
@@ -175,5 +162,5 @@ TEST_F(UebersichtTabTest, OverviewAndDeadlinesFollowPostsAndTheRefreshButton) {
     QCoreApplication::processEvents();
     form->findChild<DBNavigator *>("DBNavigator9")->button(DBNavigator::Refresh)->click();
     EXPECT_EQ(ueb->model()->rowCount(), 1);
-    EXPECT_TRUE(meldungen.log.isEmpty()) << meldungen.texts().join('|').toStdString();
+    EXPECT_TRUE(msgs.log.isEmpty()) << msgs.texts().join('|').toStdString();
 }

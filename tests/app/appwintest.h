@@ -1,21 +1,30 @@
 #pragma once
-// Shared set-up for the tests of the start, the login window and the profile window:
-// a program folder of its own per test, recorded messages and shell, the end of the
-// program recorded instead of performed, and fresh program-wide flags.
+// Shared set-up for the window tests: the run of the program (AppWinTest) and the main
+// window alone (HauptfensterTest), each on a program folder of its own per test, with
+// recorded messages, the end of the program counted instead of performed, and the
+// process-wide state reset before and after every test.
 #include <gtest/gtest.h>
 
 #include "app/form1.h"
 #include "app/form2.h"
 #include "app/form4.h"
+#include "app/form4_schluessel.h"
+#include "app/gerichtspostempfang.h"
 #include "app/kuravioapp.h"
+#include "app/vonwindows.h"
+#include "documents/office.h"
+#include "documents/pdfexport.h"
+#include "documents/texterkennung.h"
 #include "platform/clock.h"
 #include "store/store.h"
+#include "views/kontaktaktionen.h"
 #include "testsupport.h"
 #include "dokumentewievorgefunden.h"
 #include "fakeservices.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbnavigator.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -75,30 +84,68 @@ inline QFileDevice::Permissions modusVon(const QString &pfad) {
                    QFileDevice::WriteOther | QFileDevice::ExeOther);
 }
 
+// Everything a test may have set for the whole process back to the program's own: the
+// stand-ins for the clock, the folders, the end, the dialogs and outside programs, and
+// the mark that the data were loaded. The fixtures call it before and after each test.
+inline void ProzessZustandZuruecksetzen() {
+    gLoadAllDataAttempted = false;
+    setAnwendungBeendenForTesting({});
+    setProgrammOrdnerForTesting({});
+    setClockForTesting({});
+    setOfficeSuchorteForTesting(std::nullopt);
+    setPdfZeitlimitForTesting(std::nullopt);
+    setTexterkennungZeitlimitForTesting(std::nullopt);
+    setGerichtspostLeserForTesting({});
+    setThunderbirdWurzelForTesting(std::nullopt);
+    setPassphraseAbfrageForTesting({});
+    setWindowsAbfrageForTesting({});
+}
+
+// A folder of its own for the running test, named after it.
+inline QString ordnerDesTests() {
+    return testsupport::freshDir(
+        QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()).replace('/', '_'));
+}
+
+// The program's windows still open (login, main, profile window), by name.
+inline QStringList offeneFenster() {
+    QStringList namen;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<TForm1 *>(w) || qobject_cast<TForm2 *>(w) || qobject_cast<TForm4 *>(w))
+            namen << w->objectName();
+    return namen;
+}
+// The main window of the run, or nullptr.
+inline TForm4 *hauptfenster() {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *haupt = qobject_cast<TForm4 *>(w))
+            return haupt;
+    return nullptr;
+}
+
+// The child `name` of a window; a failure when it is missing.
+template <typename T = QWidget>
+T *kind(QWidget *fenster, const char *name) {
+    T *w = fenster ? fenster->findChild<T *>(QString::fromLatin1(name)) : nullptr;
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+// LibreOffice is not found: the search places lie in an empty folder.
+inline void ohneOffice() { setOfficeSuchorteForTesting(OfficeSuchorte{{}, testsupport::freshDir("ohne_office")}); }
+
 class AppWinTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        programm = testsupport::freshDir(
-            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()).replace('/', '_'));
+        ProzessZustandZuruecksetzen();
+        programm = ordnerDesTests();
         setProgrammOrdnerForTesting(programm);
         daten = PortableDataDir();
-        gLoadAllDataAttempted = false;
-        gProgrammBeendenLaeuft = false;
         setAnwendungBeendenForTesting([this] { ++beendet; });
     }
     void TearDown() override {
         ZerstoereFenster();
-        setAnwendungBeendenForTesting({});
-        setProgrammOrdnerForTesting({});
-        gLoadAllDataAttempted = false;
-        gProgrammBeendenLaeuft = false;
-    }
-
-    template <typename T = QWidget>
-    static T *kind(QWidget *fenster, const char *name) {
-        T *w = fenster ? fenster->findChild<T *>(QString::fromLatin1(name)) : nullptr;
-        EXPECT_NE(w, nullptr) << name;
-        return w;
+        ProzessZustandZuruecksetzen();
     }
 
     static void anmelden(TForm1 *form1, const QString &benutzer, const QString &passwort) {
@@ -150,30 +197,51 @@ protected:
     int beendet = 0; // how often the program was asked to end
 };
 
-// The main window alone on an empty data folder, shown, with a fixed "now"
-// (04.05.2026 10:15); messages recorded.
+// The main window alone, as the program's start makes it, on an empty data folder of
+// its own per test, with recorded messages. A test's fixture makes the data module and
+// the window with oeffnen() once its stand-ins are in place (a fixed "now", no office, …).
 class HauptfensterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        programm = testsupport::freshDir(
-            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        ProzessZustandZuruecksetzen();
+        programm = ordnerDesTests();
         setProgrammOrdnerForTesting(programm);
-        setClockForTesting(QDateTime(QDate(2026, 5, 4), QTime(10, 15)));
-        gLoadAllDataAttempted = false;
-        setAnwendungBeendenForTesting([] {});
-        modul = new TDataModule3;
-        form = new TForm4;
-        form->show();
+        setAnwendungBeendenForTesting([this] { ++beendet; });
     }
     void TearDown() override {
+        schliessen();
+        ProzessZustandZuruecksetzen();
+    }
+
+    // Makes the main window (and the data module, unless the test made it): it loads
+    // the data folder, as at the program's start.
+    TForm4 *oeffnen() {
+        gLoadAllDataAttempted = false;
+        if (!modul)
+            modul = new TDataModule3;
+        form = new TForm4(&satz);
+        satz.form4 = form;
+        return form;
+    }
+    // Frees the window and the data module, as the end of a run does (nothing is saved).
+    void schliessen() {
         delete form;
         delete modul;
-        setAnwendungBeendenForTesting({});
-        setClockForTesting({});
-        setProgrammOrdnerForTesting({});
+        form = nullptr;
+        modul = nullptr;
     }
+    // The next start on the same data folder.
+    TForm4 *neuStarten() {
+        schliessen();
+        return oeffnen();
+    }
+    // The file `name` in the data folder.
+    QString datei(const QString &name) const { return programm + "/DATA/" + name; }
+
     RecordingMessages msgs;
     QString programm;
     TDataModule3 *modul = nullptr;
     TForm4 *form = nullptr;
+    KuravioFenster satz; // the windows the main window reaches
+    int beendet = 0; // how often the program was asked to end
 };

@@ -19,6 +19,8 @@ class BetreutenFilterFenster : public HauptfensterTest {
 protected:
     void SetUp() override {
         HauptfensterTest::SetUp();
+        setClockForTesting(QDateTime(QDate(2026, 5, 4), QTime(10, 15)));
+        oeffnen()->show();
         for (const auto &[vorname, nachname, gericht] :
              {std::tuple{"Erika", "Mustermann", "Amtsgericht Köln"}, std::tuple{"Otto", "Quast", "Amtsgericht Bonn"},
               std::tuple{"Anna", "Albers", "Amtsgericht Bonn"}}) {
@@ -60,12 +62,7 @@ TEST_F(BetreutenFilterFenster, CourtChosenAndOrderAreKeptForTheNextStart) {
 
     // The window anew: the court and the order as left.
     ASSERT_TRUE(SaveAllData());
-    delete form;
-    delete modul;
-    gLoadAllDataAttempted = false;
-    modul = new TDataModule3;
-    form = new TForm4;
-    form->show();
+    neuStarten()->show();
     EXPECT_EQ(form->findChild<QComboBox *>("ComboFilterGericht")->currentText(), "Amtsgericht Bonn");
     EXPECT_EQ(namen(), (QStringList{"Albers", "Quast"}));
     form->findChild<QComboBox *>("ComboFilterGericht")->setCurrentText("");

@@ -74,7 +74,7 @@ TEST_F(EndeTest, AConfirmedEndEndsTheRunningLoopAfterSaving) {
         ASSERT_EQ(meldungen.log.size(), 1) << qPrintable(meldungen.texts().join('|'));
         EXPECT_EQ(meldungen.log[0].text, "Möchten Sie das Programm wirklich beenden?");
         EXPECT_TRUE(testsupport::readAll(daten + "cdsBetreute.xml").contains("Albers"));
-        EXPECT_EQ(Form4, nullptr);
+        EXPECT_EQ(offeneFenster(), QStringList());
     }
 }
 
@@ -107,7 +107,7 @@ TEST_F(EndeTest, AFailedSaveAtTheEndKeepsTheProgramOpenAndAsks) {
     f.form4->ProgrammBeenden();
     EXPECT_EQ(beendet, 0);
     EXPECT_TRUE(f.form4->isVisible());
-    EXPECT_FALSE(gProgrammBeendenLaeuft);
+    EXPECT_FALSE(f.form4->beendenLaeuft());
     ASSERT_EQ(meldungen.log.size(), 2) << qPrintable(meldungen.texts().join('|'));
     const RecordedMessage &frage = meldungen.log[1];
     EXPECT_EQ(frage.kind, RecordedMessage::Question);

@@ -41,18 +41,13 @@
 
 namespace {
 
-class GerichtspostFenster : public ::testing::Test {
+class GerichtspostFenster : public HauptfensterTest {
 protected:
     void SetUp() override {
-        programm = testsupport::freshDir(
-            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        setProgrammOrdnerForTesting(programm);
-        setOfficeSuchorteForTesting(OfficeSuchorte{{}, testsupport::freshDir("ohne_office")});
+        HauptfensterTest::SetUp();
+        ohneOffice();
         setClockForTesting(QDateTime(QDate(2026, 5, 4), QTime(10, 15)));
-        gLoadAllDataAttempted = false;
-        setAnwendungBeendenForTesting([] {});
-        modul = new TDataModule3;
-        form = new TForm4;
+        oeffnen();
         // The guardian's name as the profile window keeps it.
         setze(modul->cdsUserDat, {{"Vorname", "Jana"}, {"Nachname", "Beispiel"}});
         // The ward and her court, entered through the window.
@@ -63,15 +58,6 @@ protected:
         ordner = BetreutenAblage();
         for (const char *name : {"Jahresbericht 2026.pdf", "Anlage.pdf"})
             QFile::copy(testsupport::testDataDir() + "/xjustiz/pdfa_mit_schrift.pdf", ordner + "/" + name);
-    }
-    void TearDown() override {
-        delete form;
-        delete modul;
-        setAnwendungBeendenForTesting({});
-        setGerichtspostLeserForTesting({});
-        setOfficeSuchorteForTesting(std::nullopt);
-        setClockForTesting({});
-        setProgrammOrdnerForTesting({});
     }
     static void setze(Dataset *ds, const QList<QPair<const char *, QString>> &werte) {
         if (!ds->isActive())
@@ -133,12 +119,9 @@ protected:
         }
     }
 
-    RecordingMessages msgs;
     RecordingShell shell;
     RecordingFileDialogs dialoge;
-    QString programm, ordner;
-    TDataModule3 *modul = nullptr;
-    TForm4 *form = nullptr;
+    QString ordner;
 };
 
 TEST_F(GerichtspostFenster, WithoutCodeTheCommandNamesTheCourt) {

@@ -36,10 +36,6 @@ protected:
         AppWinTest::SetUp();
         setClockForTesting(QDateTime(QDate(2026, 3, 10), QTime(9, 0)));
     }
-    void TearDown() override {
-        AppWinTest::TearDown();
-        setClockForTesting({});
-    }
     static void waehle(QComboBox *c, int i) {
         c->setCurrentIndex(i);
         emit c->activated(i); // as the guardian's choice does
@@ -156,11 +152,7 @@ protected:
     void SetUp() override {
         LeistungenFenster::SetUp();
         // No office program: the letters stand without a PDF and the test never waits.
-        setOfficeSuchorteForTesting(OfficeSuchorte{{}, testsupport::freshDir("keinOffice")});
-    }
-    void TearDown() override {
-        setOfficeSuchorteForTesting(std::nullopt);
-        LeistungenFenster::TearDown();
+        ohneOffice();
     }
     RecordingFileDialogs dialoge;
 };

@@ -1,5 +1,7 @@
 // The "Backup" menu of the main window: backup and restore through the real window,
 // which sets itself up again after the restored data are loaded.
+#include "appwintest.h"
+
 #include <gtest/gtest.h>
 
 #include "app/form4.h"
@@ -16,23 +18,11 @@
 
 namespace {
 
-class MainWindowBackupTest : public ::testing::Test {
+class MainWindowBackupTest : public HauptfensterTest {
 protected:
     void SetUp() override {
-        programm = testsupport::freshDir(
-            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        setProgrammOrdnerForTesting(programm);
-        gLoadAllDataAttempted = false;
-        setAnwendungBeendenForTesting([] {});
-        modul = new TDataModule3;
-        form = new TForm4;
-    }
-    void TearDown() override {
-        delete form;
-        delete modul;
-        setAnwendungBeendenForTesting({});
-        setProgrammOrdnerForTesting({});
-        setClockForTesting({});
+        HauptfensterTest::SetUp();
+        oeffnen();
     }
 
     int neuerBetreuter(const QString &nachname) {
@@ -43,11 +33,7 @@ protected:
         return b->fieldByName("BetreuteID")->asInteger();
     }
 
-    RecordingMessages msgs;
     RecordingFileDialogs dialoge;
-    QString programm;
-    TDataModule3 *modul = nullptr;
-    TForm4 *form = nullptr;
 };
 
 TEST_F(MainWindowBackupTest, RestoreThroughTheMenuReloadsAndSetsTheWindowUpAgain) {

@@ -2,6 +2,8 @@
 // category chosen and a new one typed, a withdrawal marked as transfer bringing its
 // cash-book entry, a receipt added and opened, the refusal of a cash book below zero
 // where the grid posts, and the question about the receipts when a booking is deleted.
+#include "appwintest.h"
+
 #include <gtest/gtest.h>
 
 #include "app/buchungszuordnungleiste.h"
@@ -30,15 +32,11 @@
 
 namespace {
 
-class MainWindowBuchungszuordnung : public ::testing::Test {
+class MainWindowBuchungszuordnung : public HauptfensterTest {
 protected:
     void SetUp() override {
-        programm = testsupport::freshDir("fenster_buchungszuordnung");
-        setProgrammOrdnerForTesting(programm);
-        gLoadAllDataAttempted = false;
-        setAnwendungBeendenForTesting([] {});
-        modul = new TDataModule3;
-        form = new TForm4;
+        HauptfensterTest::SetUp();
+        oeffnen();
         setzeSaetze(modul->cdsBetreute, {{{"BetreuteID", 3}, {"Vorname", "Anton"}, {"Nachname", "Albers"}}});
         setzeSaetze(modul->cdsAmtsgericht, {{{"AmtsgerichtID", 1}, {"BetreuteID", 3},
                                              {"BerichtVon", QDate(2026, 1, 1)}, {"BerichtBis", QDate(2026, 12, 31)}}});
@@ -55,12 +53,6 @@ protected:
         modul->cdsBetreute->first();
         leiste = form->LeisteBuchungZuordnung;
     }
-    void TearDown() override {
-        delete form;
-        delete modul;
-        setAnwendungBeendenForTesting({});
-        setProgrammOrdnerForTesting({});
-    }
     void aufBuchung(int id) {
         ASSERT_TRUE(modul->cdsBuchgProtok->locate("ID", id));
         QCoreApplication::processEvents();
@@ -72,12 +64,8 @@ protected:
         QTest::keyClick(e, Qt::Key_Return);
     }
 
-    RecordingMessages msgs;
     RecordingFileDialogs dialogs;
     RecordingShell shellLog;
-    QString programm;
-    TDataModule3 *modul = nullptr;
-    TForm4 *form = nullptr;
     BuchungsZuordnungLeiste *leiste = nullptr;
 };
 

@@ -1,4 +1,6 @@
 // The accounting commands reached through the main window's button and menu entry.
+#include "appwintest.h"
+
 #include <gtest/gtest.h>
 
 #include "app/form4.h"
@@ -25,17 +27,12 @@
 
 namespace {
 
-class FinanzenFenster : public ::testing::Test {
+class FinanzenFenster : public HauptfensterTest {
 protected:
     void SetUp() override {
-        programm = testsupport::freshDir(
-            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        setProgrammOrdnerForTesting(programm);
-        setOfficeSuchorteForTesting(OfficeSuchorte{{}, testsupport::freshDir("ohne_office")});
-        gLoadAllDataAttempted = false;
-        setAnwendungBeendenForTesting([] {});
-        modul = new TDataModule3;
-        form = new TForm4;
+        HauptfensterTest::SetUp();
+        ohneOffice();
+        oeffnen();
         Dataset *b = modul->cdsBetreute;
         b->append();
         b->fieldByName("Vorname")->setValue(QString("Erika"));
@@ -55,21 +52,10 @@ protected:
             modul->cdsRechLegung->post();
         }
     }
-    void TearDown() override {
-        delete form;
-        delete modul;
-        setAnwendungBeendenForTesting({});
-        setOfficeSuchorteForTesting(std::nullopt);
-        setProgrammOrdnerForTesting({});
-    }
 
     StandardDokumenteWieVorgefunden dokumente; // the ward's folder goes there
-    RecordingMessages msgs;
     RecordingShell shell;
     RecordingFileDialogs dialoge;
-    QString programm;
-    TDataModule3 *modul = nullptr;
-    TForm4 *form = nullptr;
     int id = 0;
 };
 

@@ -1,5 +1,7 @@
 // The main window driven through its object names: menus, tabs, check-box values,
 // the ward selector, adding records with the navigators and the end of the program.
+#include "appwintest.h"
+
 #include <gtest/gtest.h>
 
 #include "app/form2.h"
@@ -41,38 +43,25 @@
 namespace {
 
 // Types the text as key presses (umlauts included), as a user does.
-void tippe(QWidget *w, const QString &text) {
+void tasten(QWidget *w, const QString &text) {
     for (const QChar c : text)
         QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
 // Types the text and confirms it with Return, which writes it into the record.
 void eingeben(QWidget *w, const QString &text) {
-    tippe(w, text);
+    tasten(w, text);
     QTest::keyClick(w, Qt::Key_Return);
 }
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public HauptfensterTest {
 protected:
     void SetUp() override {
-        programm = testsupport::freshDir(
-            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        setProgrammOrdnerForTesting(programm);
-        gLoadAllDataAttempted = false;
-        setAnwendungBeendenForTesting([this] { ++beendet; });
+        HauptfensterTest::SetUp();
         modul = new TDataModule3;
     }
-    void TearDown() override {
-        delete form;
-        delete modul;
-        setAnwendungBeendenForTesting({});
-        setProgrammOrdnerForTesting({});
-    }
 
-    TForm4 *fenster() {
-        form = new TForm4;
-        return form;
-    }
+    TForm4 *fenster() { return oeffnen(); }
 
     template <typename T> T *control(const char *name) const {
         T *c = form->findChild<T *>(QLatin1String(name));
@@ -97,13 +86,6 @@ protected:
         g->post();
     }
 
-    QString datei(const QString &name) const { return programm + "/DATA/" + name; }
-
-    RecordingMessages msgs;
-    QString programm;
-    TDataModule3 *modul = nullptr;
-    TForm4 *form = nullptr;
-    int beendet = 0;
 };
 
 TEST_F(MainWindowTest, WindowAndMenusCarryTheirNamesCaptionsAndOrder) {
@@ -220,18 +202,17 @@ TEST_F(MainWindowTest, AWindowThatCannotBeMadeLeavesNothingPointingAtIt) {
     b->fieldByName("Nachname")->setRequired(true);
     b->append();
     b->fieldByName("Vorname")->setValue("Ohne");
-    gBankdatenMenuHinzugefuegt = true; // as a window that got that far leaves it
-    EXPECT_THROW(new TForm4, AppError);
-    EXPECT_EQ(Form4, nullptr);
+    EXPECT_THROW(new TForm4(&satz), AppError);
+    EXPECT_EQ(satz.form4, nullptr);
     EXPECT_FALSE(b->afterScroll) << "the handler would call into a freed window";
-    EXPECT_FALSE(gBankdatenMenuHinzugefuegt);
+    EXPECT_EQ(hauptfenster(), nullptr) << "a main window was left";
     QCoreApplication::processEvents(); // no event filter of the freed window is called
 
-    // Once the ward is complete, the window is made and is Form4, with its menu entries.
+    // Once the ward is complete, the window is made, with its menu entries.
     b->fieldByName("Nachname")->setValue("Albers");
     b->post();
     fenster();
-    EXPECT_EQ(Form4, form);
+    EXPECT_EQ(satz.form4, form);
     EXPECT_TRUE(b->afterScroll);
     EXPECT_EQ(form->BankdatenVerschluesseln1->text(), "Bankdaten jetzt verschlüsseln");
 }
@@ -239,7 +220,7 @@ TEST_F(MainWindowTest, AWindowThatCannotBeMadeLeavesNothingPointingAtIt) {
 TEST_F(MainWindowTest, BankdatenEntryGetsItsCaptionAndOneHandler) {
     fenster();
     form->BankdatenVerschluesseln1->setText("Alter Text");
-    gBankdatenMenuHinzugefuegt = false;
+    form->menueEingerichtet.bankdaten = false;
     BankdatenMenuSicherEinrichten(form);
     EXPECT_EQ(form->BankdatenVerschluesseln1->text(), "Bankdaten jetzt verschlüsseln");
     EXPECT_EQ(form->Program1->actions().size(), 4); // the existing entry, not a second one
@@ -257,7 +238,7 @@ TEST_F(MainWindowTest, BankdatenCommandWritesProtectedFiles) {
     modul->cdsFinanzen->fieldByName("BIC")->setValue("DEUTDEFFXXX");
     // Typed but not yet written into the record: the command takes it along.
     auto *bank = control<DBEdit>("DBEditFinanzenBankName");
-    tippe(bank, "Sparkasse");
+    tasten(bank, "Sparkasse");
 
     msgs.answers.enqueue(true);
     form->BankdatenVerschluesseln1->trigger();
@@ -451,7 +432,7 @@ TEST_F(MainWindowTest, WardAndCourtRecordAddedThroughTheNavigators) {
     auto *navBetreute = control<DBNavigator>("DBNavigator1");
     navBetreute->trigger(DBNavigator::Insert);
     eingeben(control<DBEdit>("DBEditBetreuteVorname"), "Erika");
-    tippe(control<DBEdit>("DBEditBetreuteNachname"), "Neumann"); // the navigator writes it
+    tasten(control<DBEdit>("DBEditBetreuteNachname"), "Neumann"); // the navigator writes it
     navBetreute->trigger(DBNavigator::Post);
     ASSERT_EQ(modul->cdsBetreute->state(), DatasetState::Browse);
     EXPECT_EQ(modul->cdsBetreute->recordCount(), 2);
@@ -467,7 +448,7 @@ TEST_F(MainWindowTest, WardAndCourtRecordAddedThroughTheNavigators) {
     auto *navGericht = control<DBNavigator>("DBNavigator2");
     navGericht->trigger(DBNavigator::Insert);
     eingeben(control<DBEdit>("DBEditAmtsgerichtName"), "Amtsgericht Köln");
-    tippe(control<DBEdit>("DBEditAmtsgerichtNZS"), "XVII 12/26");
+    tasten(control<DBEdit>("DBEditAmtsgerichtNZS"), "XVII 12/26");
     navGericht->trigger(DBNavigator::Post);
     ASSERT_EQ(modul->cdsAmtsgericht->recordCount(), 1);
     EXPECT_EQ(modul->cdsAmtsgericht->fieldByName("BetreuteID")->asInteger(), neu);
@@ -498,7 +479,7 @@ TEST_F(MainWindowTest, EndAnsweredNoSavesNothingAndAsksAgain) {
     }
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(beendet, 0);
-    EXPECT_FALSE(gProgrammBeendenLaeuft);
+    EXPECT_FALSE(form->beendenLaeuft());
     EXPECT_FALSE(QFile::exists(datei("cdsBetreute.xml")));
 }
 
@@ -509,11 +490,11 @@ TEST_F(MainWindowTest, EndAnsweredYesSavesEverythingOnceProtected) {
     modul->cdsFinanzen->fieldByName("GiroIBAN")->setValue("DE02120300000000202051");
     modul->cdsFinanzen->post();
     form->show();
-    tippe(control<DBEdit>("DBEditBetreuteGeburtsort"), "Köln"); // not yet written
+    tasten(control<DBEdit>("DBEditBetreuteGeburtsort"), "Köln"); // not yet written
 
     msgs.answers.enqueue(true);
     form->ProgrammBeenden();
-    EXPECT_TRUE(gProgrammBeendenLaeuft);
+    EXPECT_TRUE(form->beendenLaeuft());
     EXPECT_EQ(beendet, 1);
     const QString betreute = QString::fromUtf8(testsupport::readAll(datei("cdsBetreute.xml")));
     EXPECT_TRUE(betreute.contains("Meier"));
@@ -533,11 +514,11 @@ TEST_F(MainWindowTest, EndWithARefusedValueStaysOpen) {
     neuerBetreuter("Anna", "Meier");
     form->show();
     auto *geburtstag = control<DBEdit>("DBEditBetreuteGeburtstag");
-    tippe(geburtstag, "kein Datum");
+    tasten(geburtstag, "kein Datum");
 
     msgs.answers.enqueue(true);
     form->ProgrammBeenden();
-    EXPECT_FALSE(gProgrammBeendenLaeuft);
+    EXPECT_FALSE(form->beendenLaeuft());
     EXPECT_EQ(beendet, 0);
     ASSERT_EQ(msgs.log.size(), 2);
     EXPECT_EQ(msgs.log[1].kind, RecordedMessage::Error);
@@ -561,7 +542,6 @@ TEST_F(MainWindowTest, CourtLetterCommandsAreConnected) {
     setOfficeSuchorteForTesting(OfficeSuchorte{{programm + "/kein-office"}, programm + "/keine-wurzel"});
     form->Aufwandspauschale1->trigger();
     control<QPushButton>("Button1")->click();
-    setOfficeSuchorteForTesting(std::nullopt);
     ASSERT_EQ(msgs.log.size(), 2);
     EXPECT_TRUE(msgs.log[0].text.startsWith("LibreOffice wurde nicht gefunden.\n\n")) << msgs.log[0].text.toStdString();
     EXPECT_EQ(msgs.log[1].text, "Es ist kein aktueller Betreuter ausgewählt.");
@@ -570,7 +550,8 @@ TEST_F(MainWindowTest, CourtLetterCommandsAreConnected) {
 
 TEST_F(MainWindowTest, ProfilShowsTheProfileWindowWithoutWaiting) {
     fenster();
-    auto *profil = new TForm2;
+    auto *profil = new TForm2(&satz);
+    satz.form2 = profil;
     form->show();
     form->Profil1->trigger();
     EXPECT_TRUE(profil->isVisible());

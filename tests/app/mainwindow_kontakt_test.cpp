@@ -1,5 +1,7 @@
 // The contact, web and AI-prompt buttons and menu entries of the main window reach
 // their commands with the values the window shows.
+#include "appwintest.h"
+
 #include <gtest/gtest.h>
 
 #include "app/form4.h"
@@ -18,15 +20,11 @@
 
 namespace {
 
-class MainWindowKontakt : public ::testing::Test {
+class MainWindowKontakt : public HauptfensterTest {
 protected:
     void SetUp() override {
-        programm = testsupport::freshDir("fenster_kontakt");
-        setProgrammOrdnerForTesting(programm);
-        gLoadAllDataAttempted = false;
-        setAnwendungBeendenForTesting([] {});
-        modul = new TDataModule3;
-        form = new TForm4;
+        HauptfensterTest::SetUp();
+        oeffnen();
 
         Dataset *b = modul->cdsBetreute;
         b->append();
@@ -44,19 +42,9 @@ protected:
         f->post();
         form->SyncAllDetailsToCurrentBetreute();
     }
-    void TearDown() override {
-        delete form;
-        delete modul;
-        setAnwendungBeendenForTesting({});
-        setProgrammOrdnerForTesting({});
-    }
 
-    RecordingMessages msgs;
     RecordingShell shell;
     RecordingFileDialogs dialogs;
-    QString programm;
-    TDataModule3 *modul = nullptr;
-    TForm4 *form = nullptr;
 };
 
 TEST_F(MainWindowKontakt, ButtonsOpenTheShownAddresses) {
@@ -72,7 +60,6 @@ TEST_F(MainWindowKontakt, ButtonsOpenTheShownAddresses) {
     setThunderbirdWurzelForTesting(programm);
     form->Button5->click();
     qputenv("PATH", pfad);
-    setThunderbirdWurzelForTesting(std::nullopt);
     EXPECT_EQ(dialogs.log.size(), 1);
     EXPECT_EQ(shell.clipboard, "info@heim-sonnenschein.de");
 }

@@ -1,6 +1,8 @@
 // The "Kontakte" tab of the main window: a contact typed in and posted through the
 // navigator, refused when it lies in the future or has negative kilometres, the grid
 // and the count following the current ward, and the report entries of the menu.
+#include "appwintest.h"
+
 #include <gtest/gtest.h>
 
 #include "app/form4.h"
@@ -25,19 +27,15 @@
 
 namespace {
 
-class KontakteFenster : public ::testing::Test {
+class KontakteFenster : public HauptfensterTest {
 protected:
     void SetUp() override {
-        programm = testsupport::freshDir(
-            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        setProgrammOrdnerForTesting(programm);
-        setOfficeSuchorteForTesting(OfficeSuchorte{{}, testsupport::freshDir("ohne_office")});
+        HauptfensterTest::SetUp();
+        ohneOffice();
         setClockForTesting(QDateTime(QDate(2026, 3, 5), QTime(14, 0)));
-        gLoadAllDataAttempted = false;
-        setAnwendungBeendenForTesting([] {});
         modul = new TDataModule3;
         KontakteDataset(*modul)->createDataSet();
-        form = new TForm4;
+        oeffnen();
         for (const char *name : {"Albers", "Zander"}) {
             Dataset *b = modul->cdsBetreute;
             b->append();
@@ -50,14 +48,6 @@ protected:
         seite = form->findChild<QWidget *>("TabSheetKontakte");
         ASSERT_NE(seite, nullptr);
         tabs->setCurrentWidget(seite);
-    }
-    void TearDown() override {
-        delete form;
-        delete modul;
-        setAnwendungBeendenForTesting({});
-        setOfficeSuchorteForTesting(std::nullopt);
-        setClockForTesting({});
-        setProgrammOrdnerForTesting({});
     }
     template <class T>
     T *control(const char *name) {
@@ -85,12 +75,8 @@ protected:
     QString titel() const { return tabs->tabText(tabs->indexOf(seite)); }
     int zeilen() { return control<DBGrid>("DBGridKontakte")->model()->rowCount(); }
 
-    RecordingMessages msgs;
     RecordingShell shell;
     RecordingFileDialogs dialoge;
-    QString programm;
-    TDataModule3 *modul = nullptr;
-    TForm4 *form = nullptr;
     QTabWidget *tabs = nullptr;
     QWidget *seite = nullptr;
 };

@@ -1,6 +1,8 @@
 // The ward's accounts made in the window: each gets a key of its own, never given
 // twice, so that bookings, the statement import and the accounting can refer to it;
 // an account stored without key gets one at load.
+#include "appwintest.h"
+
 #include <gtest/gtest.h>
 
 #include "app/buchungszuordnungleiste.h"
@@ -24,31 +26,8 @@
 
 namespace {
 
-class MainWindowKonten : public ::testing::Test {
+class MainWindowKonten : public HauptfensterTest {
 protected:
-    void SetUp() override {
-        programm = testsupport::freshDir(
-            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        setProgrammOrdnerForTesting(programm);
-        gLoadAllDataAttempted = false;
-        setAnwendungBeendenForTesting([] {});
-    }
-    void TearDown() override {
-        schliessen();
-        setAnwendungBeendenForTesting({});
-        setProgrammOrdnerForTesting({});
-    }
-    void oeffnen() {
-        gLoadAllDataAttempted = false;
-        modul = new TDataModule3;
-        form = new TForm4; // loads the data folder, as at the program's start
-    }
-    void schliessen() {
-        delete form;
-        delete modul;
-        form = nullptr;
-        modul = nullptr;
-    }
     // "+" in the accounts grid, the kind chosen in its cell, posted with the navigator.
     int kontoAnlegen(const QString &art, const QString &name = {}) {
         form->findChild<QTabWidget *>("PageControl1")->setCurrentIndex(3);
@@ -67,12 +46,8 @@ protected:
         return modul->cdsKonten->fieldByName("KontoID")->asInteger();
     }
 
-    RecordingMessages msgs;
     RecordingFileDialogs dialoge;
     RecordingShell shell;
-    QString programm;
-    TDataModule3 *modul = nullptr;
-    TForm4 *form = nullptr;
 };
 
 TEST_F(MainWindowKonten, KontenAusDemFensterHabenEigeneSchluesselUndTragenBuchungen) {

@@ -1,6 +1,8 @@
 // The statement import of the "Buchungsprotokoll" tab, driven in the window: file
 // dialog, preview, import, a second import of the same file, the switch to the ward
 // that owns the account.
+#include "appwintest.h"
+
 #include <gtest/gtest.h>
 
 #include "app/form4.h"
@@ -25,15 +27,11 @@
 
 namespace {
 
-class MainWindowKontoauszug : public ::testing::Test {
+class MainWindowKontoauszug : public HauptfensterTest {
 protected:
     void SetUp() override {
-        programm = testsupport::freshDir("fenster_kontoauszug");
-        setProgrammOrdnerForTesting(programm);
-        gLoadAllDataAttempted = false;
-        setAnwendungBeendenForTesting([] {});
-        modul = new TDataModule3;
-        form = new TForm4;
+        HauptfensterTest::SetUp();
+        oeffnen();
         // Albers (3) owns the March statement's account; Zander (17) is current first.
         setzeSaetze(modul->cdsBetreute, {{{"BetreuteID", 3}, {"Vorname", "Anton"}, {"Nachname", "Zorn"}},
                                          {{"BetreuteID", 17}, {"Vorname", "Zora"}, {"Nachname", "Albers"}}});
@@ -45,20 +43,10 @@ protected:
         form->FormCreate();
         modul->cdsBetreute->first();
     }
-    void TearDown() override {
-        delete form;
-        delete modul;
-        setAnwendungBeendenForTesting({});
-        setProgrammOrdnerForTesting({});
-    }
 
     int aktuellerBetreuter() const { return modul->cdsBetreute->fieldByName("BetreuteID")->asInteger(); }
 
-    RecordingMessages msgs;
     RecordingFileDialogs dialogs;
-    QString programm;
-    TDataModule3 *modul = nullptr;
-    TForm4 *form = nullptr;
 };
 
 TEST_F(MainWindowKontoauszug, VorschauImportUndZweiterImport) {

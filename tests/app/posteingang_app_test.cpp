@@ -47,6 +47,8 @@ class PosteingangFenster : public HauptfensterTest {
 protected:
     void SetUp() override {
         HauptfensterTest::SetUp();
+        setClockForTesting(QDateTime(QDate(2026, 5, 4), QTime(10, 15)));
+        oeffnen()->show();
         neuerSatz(form, 0, "DBNavigator1", modul->dsBetreute, {{"Vorname", "Erika"}, {"Nachname", "Mustermann"}});
     }
     // Chooses the scan, fills the dialog as the guardian does and presses "Ablegen";
@@ -301,9 +303,7 @@ protected:
     void neuLaden() {
         ASSERT_TRUE(commitPendingEdits());
         ASSERT_TRUE(SaveAllData());
-        delete form;
-        form = nullptr;
-        delete modul;
+        schliessen();
         modul = new TDataModule3;
         gLoadAllDataAttempted = false;
         LoadAllData();
@@ -399,8 +399,7 @@ TEST_F(PostFolgenFenster, DecisionOfThePayerFromTheLetter) {
     EXPECT_EQ(brief.betreff, "Rentenbescheid");
     EXPECT_TRUE(QFileInfo::exists(DataDir() + PostDatei(brief)));
     // The benefits tab opens the letter of the decision.
-    form = new TForm4;
-    form->show();
+    oeffnen()->show();
     modul->cdsBetreute->locate("BetreuteID", betreute);
     auto *oeffnen = form->findChild<QPushButton *>("ButtonBescheidBrief");
     ASSERT_NE(oeffnen, nullptr);

@@ -1,5 +1,7 @@
 // The fee overview from the menu: every quarter of every ward once with its state,
 // and the claim for the selected quarter of the current ward, which then shows as made.
+#include "appwintest.h"
+
 #include <gtest/gtest.h>
 
 #include "akte/kategorien.h"
@@ -40,17 +42,13 @@
 
 namespace {
 
-class VerguetungsFensterTest : public ::testing::Test {
+class VerguetungsFensterTest : public HauptfensterTest {
 protected:
     void SetUp() override {
-        programm = testsupport::freshDir("fenster_verguetung");
-        setProgrammOrdnerForTesting(programm);
+        HauptfensterTest::SetUp();
         SetzePdfMitspeichern(false);
-        gLoadAllDataAttempted = false;
-        setAnwendungBeendenForTesting([] {});
         setClockForTesting(naiveDateTime(QDate(2026, 5, 20), QTime(9, 0)));
-        modul = new TDataModule3;
-        form = new TForm4;
+        oeffnen();
         Dataset *b = modul->cdsBetreute;
         int ids[2] = {};
         for (int i = 0; i < 2; ++i) {
@@ -78,22 +76,11 @@ protected:
         angabe(ids[1], VerguetungsArt::Bestellung, QDate(2026, 3, 1), {}); // first appointment missing
         form->SyncAllDetailsToCurrentBetreute();
     }
-    void TearDown() override {
-        delete form;
-        delete modul;
-        setClockForTesting({});
-        setAnwendungBeendenForTesting({});
-        setProgrammOrdnerForTesting({});
-    }
 
     QString zelle(int r, int c) const { return fenster->TabelleVerguetung->item(r, c)->text(); }
 
     StandardDokumenteWieVorgefunden dokumente; // the ward's folder goes there
-    RecordingMessages msgs;
     RecordingShell shell;
-    QString programm;
-    TDataModule3 *modul = nullptr;
-    TForm4 *form = nullptr;
     VerguetungsFenster *fenster = nullptr;
 };
 

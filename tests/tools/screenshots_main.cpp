@@ -341,8 +341,8 @@ QString dateiTeil(QString text) {
 
 // The list written by the button "Liste ausdrucken", rendered by LibreOffice in a
 // private profile as the PNG of its first page.
-bool speichereListe(const QString &pfad) {
-    QPushButton *knopf = Form4->findChild<QPushButton *>(QStringLiteral("Button2"));
+bool speichereListe(TForm4 *haupt, const QString &pfad) {
+    QPushButton *knopf = haupt->findChild<QPushButton *>(QStringLiteral("Button2"));
     if (!knopf)
         throw AppError(QStringLiteral("Button2 wurde nicht gefunden."));
     knopf->click();
@@ -384,7 +384,7 @@ bool speichere(QWidget *w, const QString &pfad) {
 
 // The accounting report and the account self-management declaration of a sample
 // ward, written by the real commands and rendered page by page.
-bool finanzDokumente(const QString &ausgabe, int nummer) {
+bool finanzDokumente(TForm4 *haupt, const QString &ausgabe, int nummer) {
     QTemporaryDir arbeit;
     if (!arbeit.isValid())
         return false;
@@ -396,8 +396,8 @@ bool finanzDokumente(const QString &ausgabe, int nummer) {
     const QString erklaerung = arbeit.filePath(QStringLiteral("Konto_Selbstverwaltung.odt"));
     dialoge.answers.enqueue(bericht);
     dialoge.answers.enqueue(erklaerung);
-    Form4->Button7Click();
-    Form4->KontoSelbstverwaltung1Click();
+    haupt->Button7Click();
+    haupt->KontoSelbstverwaltung1Click();
     bool ok = dokumentAlsBilder(bericht, arbeit.path(),
                                 ausgabe + QStringLiteral("/%1_Rechnungslegung").arg(nummer, 2, 10, QLatin1Char('0')));
     ok &= dokumentAlsBilder(erklaerung, arbeit.path(),
@@ -443,10 +443,11 @@ void neuerSatz(QTabWidget *tabs, int seite, const char *navigator, DataSource *q
                const QList<std::pair<const char *, QString>> &werte) {
     tabs->setCurrentIndex(seite);
     warte();
-    auto *nav = kind<DBNavigator>(Form4, navigator);
+    QWidget *haupt = tabs->window();
+    auto *nav = kind<DBNavigator>(haupt, navigator);
     nav->trigger(DBNavigator::Insert);
     for (const auto &[feld, wert] : werte)
-        tippe(feldIn(Form4, quelle, feld), wert);
+        tippe(feldIn(haupt, quelle, feld), wert);
     nav->trigger(DBNavigator::Post);
     if (quelle->dataSet()->state() != DatasetState::Browse)
         throw AppError(QStringLiteral("Der neue Datensatz wurde nicht gespeichert."));
@@ -478,11 +479,11 @@ bool ersterJahreslauf(const QString &ausgabe, int nummer, KonsolenMeldungen &mel
         kind<QLineEdit>(f.form1, "Edit2")->setText(kPasswort);
         kind<QPushButton>(f.form1, "Button1")->click();
     }
-    if (!Form4 || !Form4->isVisible())
+    if (!f.form4 || !f.form4->isVisible())
         throw AppError(QStringLiteral("Die erste Anmeldung hat das Hauptfenster nicht geöffnet."));
-    Form4->resize(1280, 800);
+    f.form4->resize(1280, 800);
 
-    Form4->Profil1Click();
+    f.form4->Profil1Click();
     warte(300);
     tippe(kind<DBEdit>(f.form2, "DBEditVorname"), QStringLiteral("Berta"));
     tippe(kind<DBEdit>(f.form2, "DBEditNachname"), QStringLiteral("Betreuer"));
@@ -490,21 +491,21 @@ bool ersterJahreslauf(const QString &ausgabe, int nummer, KonsolenMeldungen &mel
     kind<QPushButton>(f.form2, "Button1")->click();
 
     TDataModule3 *m = f.dataModule;
-    auto *tabs = kind<QTabWidget>(Form4, "PageControl1");
+    auto *tabs = kind<QTabWidget>(f.form4, "PageControl1");
     neuerSatz(tabs, 0, "DBNavigator1", m->dsBetreute,
               {{"Vorname", QStringLiteral("Erika")}, {"Nachname", QStringLiteral("Mustermann")}});
-    bild(Form4, QStringLiteral("Neue_Betreute"));
+    bild(f.form4, QStringLiteral("Neue_Betreute"));
     neuerSatz(tabs, 1, "DBNavigator2", m->dsAmtsgericht,
               {{"Name", QStringLiteral("Amtsgericht Köln")}, {"NZS", QStringLiteral("52 XVII 7/26")},
                {"BetreuungSEIT", QStringLiteral("01.01.2026")}, {"BerichtVon", QStringLiteral("01.01.2026")},
                {"BerichtBis", QStringLiteral("31.12.2026")}});
-    bild(Form4, QStringLiteral("Amtsgericht"));
+    bild(f.form4, QStringLiteral("Amtsgericht"));
 
-    if (!kontoMitPlus(Form4, {QStringLiteral("Girokonto"), QStringLiteral("Rentenkonto"),
+    if (!kontoMitPlus(f.form4, {QStringLiteral("Girokonto"), QStringLiteral("Rentenkonto"),
                               QStringLiteral("DE89370400440532013000")}) ||
-        !kontoMitPlus(Form4, {QStringLiteral("Handkasse"), QStringLiteral("Bargeld")}))
+        !kontoMitPlus(f.form4, {QStringLiteral("Handkasse"), QStringLiteral("Bargeld")}))
         throw AppError(QStringLiteral("Ein Konto wurde mit „+“ nicht angelegt."));
-    bild(Form4, QStringLiteral("Konten"));
+    bild(f.form4, QStringLiteral("Konten"));
 
     // The statement: the preview is captured, then imported; the booking before the
     // appointment is left out at the question.
@@ -528,12 +529,12 @@ bool ersterJahreslauf(const QString &ausgabe, int nummer, KonsolenMeldungen &mel
     };
     QTimer::singleShot(20, [&] { beiVorschau(500); });
     meldungen.antworten.enqueue(false);
-    Form4->ButtonKontoauszugImport->click();
+    f.form4->ButtonKontoauszugImport->click();
     if (!vorschau)
         throw AppError(QStringLiteral("Die Vorschau des Kontoauszugs wurde nicht gezeigt."));
 
     // Categories for each booking; the withdrawal goes into the cash book.
-    BuchungsZuordnungLeiste *leiste = Form4->LeisteBuchungZuordnung;
+    BuchungsZuordnungLeiste *leiste = f.form4->LeisteBuchungZuordnung;
     if (!leiste)
         throw AppError(QStringLiteral("Die Leiste der Buchungszuordnung fehlt."));
     for (const akte::Buchung &b : BuchungenLesen(*m, 0)) {
@@ -551,19 +552,19 @@ bool ersterJahreslauf(const QString &ausgabe, int nummer, KonsolenMeldungen &mel
                                                  : QStringLiteral("Miete und Nebenkosten")));
         emit wahl->activated(wahl->currentIndex());
     }
-    bild(Form4, QStringLiteral("Buchungsprotokoll"));
+    bild(f.form4, QStringLiteral("Buchungsprotokoll"));
 
     tabs->setCurrentIndex(4);
     warte();
     meldungen.antworten.enqueue(true);
-    kind<QPushButton>(Form4, "ButtonAusBuchungen")->click();
-    bild(Form4, QStringLiteral("Rechnungslegung"));
+    kind<QPushButton>(f.form4, "ButtonAusBuchungen")->click();
+    bild(f.form4, QStringLiteral("Rechnungslegung"));
 
     // The accounting report, as the court gets it.
     const QString bericht = programm.path() + QStringLiteral("/Rechnungslegung.odt");
     dialoge.answers.enqueue(bericht);
     setShellService(&shell);
-    Form4->Button7Click();
+    f.form4->Button7Click();
     setShellService(nullptr);
     ok &= dokumentAlsBilder(bericht, programm.path(),
                             ausgabe + QStringLiteral("/%1_Jahreslauf_Rechnungslegung").arg(nummer, 2, 10, QLatin1Char('0')));
@@ -630,10 +631,10 @@ int main(int argc, char **argv) {
         f.form1->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(kBenutzer);
         f.form1->findChild<QLineEdit *>(QStringLiteral("Edit2"))->setText(kPasswort);
         f.form1->findChild<QPushButton *>(QStringLiteral("Button1"))->click();
-        if (!Form4 || !Form4->isVisible())
+        if (!f.form4 || !f.form4->isVisible())
             throw AppError(QStringLiteral("Die Anmeldung hat das Hauptfenster nicht geöffnet."));
 
-        QTabWidget *tabs = Form4->findChild<QTabWidget *>(QStringLiteral("PageControl1"));
+        QTabWidget *tabs = f.form4->findChild<QTabWidget *>(QStringLiteral("PageControl1"));
         if (!tabs)
             throw AppError(QStringLiteral("PageControl1 wurde nicht gefunden."));
         // A small notebook screen and a common desktop screen; the small one keeps the
@@ -642,28 +643,28 @@ int main(int argc, char **argv) {
             const QString zusatz = groesse.width() == 1280
                                        ? QString()
                                        : QStringLiteral("_%1x%2").arg(groesse.width()).arg(groesse.height());
-            Form4->resize(groesse);
+            f.form4->resize(groesse);
             warte(400);
             for (int i = 0; i < tabs->count(); ++i) {
                 tabs->setCurrentIndex(i);
                 warte();
-                alleGespeichert &= speichere(Form4, ausgabe + QStringLiteral("/%1_Hauptfenster_%2%3.png")
+                alleGespeichert &= speichere(f.form4, ausgabe + QStringLiteral("/%1_Hauptfenster_%2%3.png")
                                                                 .arg(i + 2, 2, 10, QLatin1Char('0'))
                                                                 .arg(dateiTeil(tabs->tabText(i)), zusatz));
             }
         }
-        Form4->resize(1280, 800);
-        alleGespeichert &= speichereListe(ausgabe + QStringLiteral("/%1_Liste_ausdrucken.png")
+        f.form4->resize(1280, 800);
+        alleGespeichert &= speichereListe(f.form4, ausgabe + QStringLiteral("/%1_Liste_ausdrucken.png")
                                                                           .arg(tabs->count() + 3, 2, 10, QLatin1Char('0')));
         tabs->setCurrentIndex(0);
 
-        Form4->Profil1Click();
+        f.form4->Profil1Click();
         warte(400);
-        if (!Form2 || !Form2->isVisible())
+        if (!f.form2 || !f.form2->isVisible())
             throw AppError(QStringLiteral("Das Profilfenster wurde nicht gezeigt."));
-        alleGespeichert &= speichere(Form2, ausgabe + QStringLiteral("/%1_Profil.png").arg(tabs->count() + 2, 2, 10,
+        alleGespeichert &= speichere(f.form2, ausgabe + QStringLiteral("/%1_Profil.png").arg(tabs->count() + 2, 2, 10,
                                                                                           QLatin1Char('0')));
-        Form2->hide();
+        f.form2->hide();
 
         // The two court letters of the ward shown first, as the court would get them.
         // The asset statement asks where to save it, as the accounting report does.
@@ -672,8 +673,8 @@ int main(int argc, char **argv) {
             RecordingFileDialogs dialoge;
             dialoge.answers.enqueue(aufstellung);
             setShellService(&konsolenShell);
-            Form4->Aufwandspauschale1Click();
-            Form4->Button1Click();
+            f.form4->Aufwandspauschale1Click();
+            f.form4->Button1Click();
             setShellService(nullptr);
         }
         const int nr = tabs->count() + 3;
@@ -681,7 +682,7 @@ int main(int argc, char **argv) {
                                              ausgabe + QStringLiteral("/%1_Aufwandspauschale").arg(nr, 2, 10, QLatin1Char('0')));
         alleGespeichert &= dokumentAlsBilder(aufstellung, programm.path(),
                                              ausgabe + QStringLiteral("/%1_Vermoegensaufstellung").arg(nr + 1, 2, 10, QLatin1Char('0')));
-        alleGespeichert &= finanzDokumente(ausgabe, nr + 2);
+        alleGespeichert &= finanzDokumente(f.form4, ausgabe, nr + 2);
         ZerstoereFenster();
         alleGespeichert &= ersterJahreslauf(ausgabe, nr + 4, meldungen, konsolenShell);
     } catch (const std::exception &e) {
