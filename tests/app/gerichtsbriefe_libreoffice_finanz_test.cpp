@@ -1,6 +1,6 @@
 // Both finance documents opened by a real LibreOffice: converted to PDF, the ward's
 // name, the court's file number and the end balance are found in the text.
-#include "finanztest.h"
+#include "../documents/finanzbrieftest.h"
 
 #include "app/gerichtsbriefe.h"
 #include "documents/kontoselbstverwaltung.h"
@@ -31,7 +31,7 @@ QString starte(const QString &programm, const QStringList &argumente, int timeou
 // pdftotext breaks lines where the page does; compare with single blanks.
 QString einfach(QString text) { return text.replace('\n', ' ').simplified(); }
 
-class FinanzLibreOffice : public FinanzTest {};
+class FinanzLibreOffice : public FinanzBriefTest {};
 
 TEST_F(FinanzLibreOffice, BothDocumentsConvertAndCarryTheirFigures) {
     setOfficeSuchorteForTesting(std::nullopt);
