@@ -115,9 +115,9 @@ TEST_F(Quellen, EachTestFolderLinksAndIncludesOnlyWhatItsLibraryReaches) {
     ASSERT_TRUE(QFile::exists(tests + "store/CMakeLists.txt"));
     const QStringList ordner = bibliotheken();
     const auto reicht = erreichbar(ordner);
-    // Known to link above their library, until their tests move: the protected write of
-    // the store tested beside the walks, and the search in the office's own data.
-    QSet<QString> bekannt{QStringLiteral("protect -> store"), QStringLiteral("buero -> suche")};
+    // Known to link above its library, until its test moves: the search in the office's
+    // own data.
+    QSet<QString> bekannt{QStringLiteral("buero -> suche")};
     const QRegularExpression bibliothek(QStringLiteral("\\bkuravio_(\\w+)"));
     const QRegularExpression include(QStringLiteral("^#include \"(?:\\.\\./)?(\\w+)/"));
     QStringList gefunden;
