@@ -226,28 +226,18 @@ TEST_F(Aufwandspauschale, HostileTextIsEscapedAndReadable) {
         {&TDataModule3::cdsLogin, "Bank", "Kreditinstitut"},
         {&TDataModule3::cdsLogin, "BIC", "BIC"},
     };
-    for (const Fall &f : faelle) {
-        SCOPED_TRACE(f.feld);
-        TearDown();
-        SetUp();
-        beispielDaten();
-        setze(m().*f.dataset, f.feld, boese);
+    // In the letter the line break stays one.
+    boeserTextInJedemFeld(faelle, boese, "A&B <C> \"D\" 'E'\nF &amp;", [&](const Fall &f, QString &content) {
         AufwandspauschaleErstellen();
         const QStringList dateien = dateienIn(ordner());
         ASSERT_EQ(dateien.size(), 2) << meldungen.texts().join('|').toStdString();
         const QString odt = ordner() + "/" + dateien.filter(".odt").value(0);
         const QString xml = ordner() + "/" + dateien.filter(".xml").value(0);
-        const QString content = paketTeil(odt, "content.xml");
-        EXPECT_TRUE(content.contains("A&amp;B &lt;C&gt; &quot;D&quot; &apos;E&apos;")) << content.toStdString();
+        content = paketTeil(odt, "content.xml");
         EXPECT_TRUE(content.contains("&amp;amp;"));
-        // In the letter the line break reads as a blank.
-        bool gefunden = false;
-        for (const QString &p : absatzTexte(content))
-            gefunden |= p.simplified().contains("A&B <C> \"D\" 'E' F &amp;");
-        EXPECT_TRUE(gefunden);
         elemente = elementeLesen(testsupport::readAll(xml));
         EXPECT_EQ(element(f.element), QString(boese).remove(QChar(7)));
-    }
+    });
 }
 
 TEST_F(Aufwandspauschale, ProtectedValuesNeverReachTheFiles) {

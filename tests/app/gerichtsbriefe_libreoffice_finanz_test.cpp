@@ -1,6 +1,6 @@
 // Both finance documents opened by a real LibreOffice: converted to PDF, the ward's
 // name, the court's file number and the end balance are found in the text.
-#include "finanztest.h"
+#include "../documents/finanzbrieftest.h"
 
 #include "app/gerichtsbriefe.h"
 #include "documents/kontoselbstverwaltung.h"
@@ -10,28 +10,14 @@
 #include "xmlpruefung.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 
 namespace {
 
-QString starte(const QString &programm, const QStringList &argumente, int timeoutMs = 60000) {
-    QProcess p;
-    p.start(programm, argumente);
-    if (!p.waitForStarted() || !p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        ADD_FAILURE() << programm.toStdString() << " wurde nicht fertig";
-        return {};
-    }
-    EXPECT_EQ(p.exitCode(), 0) << programm.toStdString() << ": " << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 // pdftotext breaks lines where the page does; compare with single blanks.
 QString einfach(QString text) { return text.replace('\n', ' ').simplified(); }
 
-class FinanzLibreOffice : public FinanzTest {};
+class FinanzLibreOffice : public FinanzBriefTest {};
 
 TEST_F(FinanzLibreOffice, BothDocumentsConvertAndCarryTheirFigures) {
     setOfficeSuchorteForTesting(std::nullopt);
@@ -74,8 +60,8 @@ TEST_F(FinanzLibreOffice, BothDocumentsConvertAndCarryTheirFigures) {
                     == 1)
             << meldungen.texts().join('|').toStdString();
     }
-    const QString berichtText = einfach(starte(pdftotext, {"-enc", "UTF-8", berichtPdf, "-"}));
-    const QString erklaerungText = einfach(starte(pdftotext, {"-enc", "UTF-8", erklaerungPdf, "-"}));
+    const QString berichtText = einfach(testsupport::ausgabeVon(pdftotext, {"-enc", "UTF-8", berichtPdf, "-"}));
+    const QString erklaerungText = einfach(testsupport::ausgabeVon(pdftotext, {"-enc", "UTF-8", erklaerungPdf, "-"}));
 
     for (const char *t : {"Rechnungslegung für das Amtsgericht", "Erika Mustermann", "52 XVII 123/24",
                           "Eingetragener Endbestand: 6.060,25 €", "Rechnerischer Endbestand: 6.060,25 €",
@@ -147,7 +133,7 @@ TEST_F(FinanzLibreOffice, AppendixFromTheLedgerAgreesWithTheSummaryInThePdf) {
     // The appendix's tables: every prefix declared.
     EXPECT_EQ(testsupport::odtXmlFehler(ausgabe + "/Rechnungslegung.odt"), "");
     ASSERT_TRUE(WarteAufPdfUmwandlungen(300000));
-    const QString text = einfach(starte(pdftotext, {"-enc", "UTF-8", ausgabe + "/Rechnungslegung.pdf", "-"}));
+    const QString text = einfach(testsupport::ausgabeVon(pdftotext, {"-enc", "UTF-8", ausgabe + "/Rechnungslegung.pdf", "-"}));
 
     // By hand: giro 900,00 + 1.234,56 − 800,00 − 25,00 − 300,00 − 100,00 = 909,56; savings 300,00;
     // cash 100,00 − 60,00 = 40,00; together 1.249,56 = 900,00 + 1.234,56 − 885,00.

@@ -1,5 +1,5 @@
 // "Rechnungslegung erstellen": the document for the court, its figures, its file.
-#include "finanztest.h"
+#include "../documents/finanzbrieftest.h"
 
 #include "app/gerichtsbriefe.h"
 #include "documents/rechnungslegung.h"
@@ -15,7 +15,7 @@
 
 namespace {
 
-class Rechnungslegung : public FinanzTest {
+class Rechnungslegung : public FinanzBriefTest {
 protected:
     // Erika Mustermann with court, bank data, two accounts and the years 2023 and 2024.
     int erika() {

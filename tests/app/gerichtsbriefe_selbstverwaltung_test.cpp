@@ -1,5 +1,5 @@
 // "Konto Selbstverwaltung": the ward's declaration for the court.
-#include "finanztest.h"
+#include "../documents/finanzbrieftest.h"
 
 #include "app/gerichtsbriefe.h"
 #include "documents/kontoselbstverwaltung.h"
@@ -10,7 +10,7 @@
 
 namespace {
 
-class KontoSelbstverwaltung : public FinanzTest {};
+class KontoSelbstverwaltung : public FinanzBriefTest {};
 
 TEST_F(KontoSelbstverwaltung, DeclarationOfTheCurrentWard) {
     const int id = betreuter("Jürgen", "Özdemir", {{"Geburtstag", QDate(1958, 11, 2)}});

@@ -364,23 +364,12 @@ TEST_F(Vermoegen, HostileTextIsEscapedAndReadable) {
         {&TDataModule3::cdsVermoegen, "Art"},       {&TDataModule3::cdsVermoegen, "Bezeichnung"},
         {&TDataModule3::cdsVermoegen, "Beschreibung"}, {&TDataModule3::cdsKonten, "Kreditinstitut"},
     };
-    for (const Fall &f : faelle) {
-        SCOPED_TRACE(f.feld);
-        TearDown();
-        SetUp();
-        beispielDaten();
-        setze(m().*f.dataset, f.feld, boese);
+    boeserTextInJedemFeld(faelle, boese, gelesen, [&](const Fall &, QString &content) {
         VermoegensaufstellungErstellen();
         const QStringList dateien = dateienIn(ordner());
         ASSERT_EQ(dateien.size(), 1) << meldungen.texts().join('|').toStdString();
-        const QString content = paketTeil(ordner() + "/" + dateien[0], "content.xml");
-        // The apostrophe as every document escapes it.
-        EXPECT_TRUE(content.contains("A&amp;B &lt;C&gt; &quot;D&quot; &apos;E&apos;")) << content.toStdString();
-        bool gefunden = false;
-        for (const QString &p : absatzTexte(content))
-            gefunden |= p.contains(gelesen);
-        EXPECT_TRUE(gefunden);
-    }
+        content = paketTeil(ordner() + "/" + dateien[0], "content.xml");
+    });
 }
 
 TEST_F(Vermoegen, ProtectedIbanStaysOut) {

@@ -3,7 +3,7 @@
 #include "basis/apperror.h"
 #include "testsupport.h"
 
-#include "../documents/qstringprint.h"
+#include "qstringprint.h"
 
 #include <gtest/gtest.h>
 

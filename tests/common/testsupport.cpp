@@ -1,8 +1,11 @@
 #include "testsupport.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QUuid>
 #include <stdexcept>
 
@@ -168,6 +171,20 @@ std::optional<QByteArray> aufVollemDatentraeger(Voll art, const QString &ordner,
     if (antwort->startsWith('0'))
         return std::nullopt;
     return antwort->mid(1);
+}
+
+QString ausgabeVon(const QString &programm, const QStringList &argumente, int timeoutMs) {
+    QProcess p;
+    p.start(programm, argumente);
+    if (!p.waitForStarted() || !p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        ADD_FAILURE() << programm.toStdString() << " wurde nicht fertig";
+        return {};
+    }
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << programm.toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << programm.toStdString() << ": " << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 } // namespace testsupport

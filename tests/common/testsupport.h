@@ -2,6 +2,7 @@
 // Shared helpers for the test programs.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -16,6 +17,10 @@ QString freshDir(const QString &name);
 
 QByteArray readAll(const QString &path);
 void writeAll(const QString &path, const QByteArray &bytes);
+
+// Runs an outside program (LibreOffice, pdftotext, ...) to its end and hands back what it
+// wrote to its output; "" and a failed test when it did not finish or exit cleanly.
+QString ausgabeVon(const QString &programm, const QStringList &argumente, int timeoutMs = 60000);
 
 // The folder of the checked-in test data (tests/data).
 QString testDataDir();

@@ -2,7 +2,7 @@
 // A sample ward at the end of its office, for the closing documents and for the command
 // that ends the office: appointed on 01.02.2024, with court record, accounting figures,
 // an account, an asset, a residence, report notes and a contact log.
-#include "finanztest.h"
+#include "finanzbrieftest.h"
 
 #include "documents/dokumentablage.h"
 #include "store/fristenliste.h"
@@ -10,12 +10,12 @@
 
 #include <QDate>
 
-class AmtsendeTest : public FinanzTest {
+class AmtsendeTest : public FinanzBriefTest {
 protected:
     static QDate d(const char *text) { return QDate::fromString(QString::fromLatin1(text), QStringLiteral("dd.MM.yyyy")); }
 
     void SetUp() override {
-        FinanzTest::SetUp();
+        FinanzBriefTest::SetUp();
         // A documents folder of each test's own: what one test writes is not another's.
         DokumentAblageSetzen(testsupport::freshDir(name + "_ablage"));
         setClockForTesting(QDateTime(QDate(2026, 3, 10), QTime(10, 0), Qt::UTC));

@@ -27,6 +27,7 @@
 #include <QStandardPaths>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <memory>
 
 #include <sys/stat.h>
@@ -250,6 +251,30 @@ protected:
         ds->edit();
         ds->fieldByName(feld)->setValue(wert);
         ds->post();
+    }
+
+    // Hostile text in each field of `faelle` (members `dataset` and `feld`) in turn, each
+    // time on fresh sample data: `erstelle(fall, content)` writes the document and reads
+    // back its content part. The text comes out escaped as every document escapes it (a
+    // control character dropped), and a paragraph reads `lesbar`.
+    template <class Fall, std::size_t N, class Erstelle>
+    void boeserTextInJedemFeld(const Fall (&faelle)[N], const QString &boese, const QString &lesbar,
+                               Erstelle erstelle) {
+        for (const Fall &f : faelle) {
+            SCOPED_TRACE(f.feld);
+            TearDown();
+            SetUp();
+            beispielDaten();
+            setze(m().*f.dataset, f.feld, boese);
+            QString content;
+            erstelle(f, content);
+            if (HasFatalFailure())
+                return;
+            EXPECT_TRUE(content.contains("A&amp;B &lt;C&gt; &quot;D&quot; &apos;E&apos;")) << content.toStdString();
+            const QStringList absaetze = absatzTexte(content);
+            EXPECT_TRUE(std::any_of(absaetze.cbegin(), absaetze.cend(), [&](const QString &a) { return a.contains(lesbar); }))
+                << absaetze.join('|').toStdString();
+        }
     }
 
     static QStringList dateienIn(const QString &ordner) {

@@ -15,27 +15,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
 
 namespace {
-
-QString run(const QString &program, const QStringList &args, int timeoutMs = 60000) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::SeparateChannels);
-    p.start(program, args);
-    if (!p.waitForStarted() || !p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        ADD_FAILURE() << program.toStdString() << " did not finish";
-        return {};
-    }
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": " << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 QString reportBody() {
     QString body;
@@ -114,7 +98,7 @@ TEST(LibreOffice, ConvertsOurPackagesToPdf) {
 
     // A fresh profile's first start takes a while; one start converts both files.
     const QString profile = QUrl::fromLocalFile(dir + "/profil").toString();
-    run(office,
+    testsupport::ausgabeVon(office,
         {"-env:UserInstallation=" + profile, "--headless", "--norestore", "--nolockcheck", "--convert-to", "pdf",
          "--outdir", dir + "/pdf", report, asset},
         300000);
@@ -124,7 +108,7 @@ TEST(LibreOffice, ConvertsOurPackagesToPdf) {
     ASSERT_TRUE(QFile::exists(reportPdf));
     ASSERT_TRUE(QFile::exists(assetPdf));
 
-    const QString text = run(pdftotext, {"-enc", "UTF-8", reportPdf, "-"});
+    const QString text = testsupport::ausgabeVon(pdftotext, {"-enc", "UTF-8", reportPdf, "-"});
     for (const char *style : {"BA_Title", "BA_Heading", "BA_Normal", "BA_Small", "BA_Right", "BA_Info", "BA_Positive",
                               "BA_Warn", "BA_Danger", "BA_Sum"})
         EXPECT_TRUE(text.contains(QStringLiteral("Absatz im Stil %1").arg(QLatin1String(style)))) << style;
@@ -137,12 +121,12 @@ TEST(LibreOffice, ConvertsOurPackagesToPdf) {
     ASSERT_GT(second, first);
     EXPECT_EQ(text.mid(first + 11, second - first - 11).trimmed(), "") << "the line break separates the two lines";
     EXPECT_TRUE(text.mid(first, second - first).contains('\n'));
-    EXPECT_TRUE(run(pdfinfo, {reportPdf}).contains("(A4)"));
-    EXPECT_TRUE(run(pdffonts, {reportPdf}).contains("Bold")) << "the bold paragraph styles took effect";
+    EXPECT_TRUE(testsupport::ausgabeVon(pdfinfo, {reportPdf}).contains("(A4)"));
+    EXPECT_TRUE(testsupport::ausgabeVon(pdffonts, {reportPdf}).contains("Bold")) << "the bold paragraph styles took effect";
 
-    const QString assetText = run(pdftotext, {"-enc", "UTF-8", assetPdf, "-"});
+    const QString assetText = testsupport::ausgabeVon(pdftotext, {"-enc", "UTF-8", assetPdf, "-"});
     for (const char *t : {"Vermögensaufstellung", "in der Betreuungssache für Anna Müller", "Art", "Bezeichnung", "Betrag",
                           "Girokonto", "Sparkasse Köln & Umland", "1.234,50 €", "Gesamtvermögen", "Hochachtungsvoll"})
         EXPECT_TRUE(assetText.contains(QString::fromUtf8(t))) << t << "\n" << assetText.toStdString();
-    EXPECT_TRUE(run(pdfinfo, {assetPdf}).contains("(A4)"));
+    EXPECT_TRUE(testsupport::ausgabeVon(pdfinfo, {assetPdf}).contains("(A4)"));
 }

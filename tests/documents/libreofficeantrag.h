@@ -3,22 +3,6 @@
 // background conversion puts beside the ODT, and its text.
 #include "antraegetest.h"
 
-#include <QProcess>
-
-// Runs a program to its end; its output ("" when it failed, and the test fails).
-inline QString starte(const QString &program, const QStringList &args, int timeoutMs = 60000) {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForStarted() || !p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        ADD_FAILURE() << program.toStdString() << " wurde nicht fertig";
-        return {};
-    }
-    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": " << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 class LibreOfficeAntrag : public AntragTest {
 protected:
     void SetUp() override {
@@ -46,7 +30,7 @@ protected:
         EXPECT_EQ(QDir(QDir::tempPath()).entryList({"Kuravio_*"}, QDir::AllEntries | QDir::Hidden), QStringList{});
         if (!QFile::exists(pdf))
             return {};
-        return starte(pdftotext, {"-enc", "UTF-8", "-layout", pdf, "-"});
+        return testsupport::ausgabeVon(pdftotext, {"-enc", "UTF-8", "-layout", pdf, "-"});
     }
 
     QString soffice, pdftotext;

@@ -2,7 +2,7 @@
 // published formats (tests/data/kontoauszug); no real bank data.
 #include <gtest/gtest.h>
 
-#include "../documents/qstringprint.h"
+#include "qstringprint.h"
 
 #include "basis/apperror.h"
 #include "basis/zipfile.h"

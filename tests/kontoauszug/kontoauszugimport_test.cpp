@@ -2,7 +2,7 @@
 // account, all-or-nothing insertion, the account balance and the preview model.
 #include <gtest/gtest.h>
 
-#include "../documents/qstringprint.h"
+#include "qstringprint.h"
 
 #include "basis/apperror.h"
 #include "dataset/datapacket.h"

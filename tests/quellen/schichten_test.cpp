@@ -1,5 +1,6 @@
 // Checks of the source tree this build was made from: only the windows ask and tell,
-// and a library includes only headers of libraries it links.
+// a library includes only headers of libraries it links, and the tests of a library
+// link and include nothing above it.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -53,16 +54,14 @@ TEST_F(Quellen, NothingBelowTheWindowsCallsTheMessageOrDialogService) {
 }
 
 // Every folder below src is one library "kuravio_<folder>"; its CMakeLists.txt names
-// what it links. An include of another folder's header needs that folder's library
-// among them, directly or through another.
-TEST_F(Quellen, EachLibraryIncludesOnlyWhatItLinks) {
-    const QStringList ordner = QDir(kWurzel).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+// what it links. What each library reaches through its links, itself included.
+QHash<QString, QSet<QString>> erreichbar(const QStringList &ordner) {
     QHash<QString, QSet<QString>> gelinkt;
     const QRegularExpression linkt(QStringLiteral("target_link_libraries\\(\\s*kuravio_(\\w+)([^)]*)\\)"));
     const QRegularExpression bibliothek(QStringLiteral("\\bkuravio_(\\w+)"));
     for (const QString &o : ordner) {
         QFile f(kWurzel + o + "/CMakeLists.txt");
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << o.toStdString();
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << o.toStdString();
         const QString text = QString::fromUtf8(f.readAll());
         for (auto m = linkt.globalMatch(text); m.hasNext();) {
             const auto treffer = m.next();
@@ -72,29 +71,85 @@ TEST_F(Quellen, EachLibraryIncludesOnlyWhatItLinks) {
                 gelinkt[o].insert(b.next().captured(1));
         }
     }
-    // What each library reaches through its links.
-    QHash<QString, QSet<QString>> erreichbar;
+    QHash<QString, QSet<QString>> r;
     for (const QString &o : ordner) {
-        QSet<QString> r{o};
+        QSet<QString> erreicht{o};
         QStringList offen{o};
         while (!offen.isEmpty())
             for (const QString &b : gelinkt.value(offen.takeLast()))
-                if (!r.contains(b)) {
-                    r.insert(b);
+                if (!erreicht.contains(b)) {
+                    erreicht.insert(b);
                     offen << b;
                 }
-        erreichbar.insert(o, r);
+        r.insert(o, erreicht);
     }
+    return r;
+}
+
+QStringList bibliotheken() { return QDir(kWurzel).entryList(QDir::Dirs | QDir::NoDotAndDotDot); }
+
+// An include of another folder's header needs that folder's library among the links,
+// directly or through another.
+TEST_F(Quellen, EachLibraryIncludesOnlyWhatItLinks) {
+    const QStringList ordner = bibliotheken();
+    const auto reicht = erreichbar(ordner);
     const QRegularExpression include(QStringLiteral("^#include \"(\\w+)/"));
     QStringList gefunden;
     for (auto it = dateien.cbegin(); it != dateien.cend(); ++it) {
         const QString eigener = it.key().section(QLatin1Char('/'), 0, 0);
         for (const QString &zeile : it.value()) {
             const auto m = include.match(zeile.trimmed());
-            if (m.hasMatch() && ordner.contains(m.captured(1)) && !erreichbar.value(eigener).contains(m.captured(1)))
+            if (m.hasMatch() && ordner.contains(m.captured(1)) && !reicht.value(eigener).contains(m.captured(1)))
                 gefunden << it.key() + ": " + zeile.trimmed();
         }
     }
+    gefunden.sort();
+    EXPECT_TRUE(gefunden.isEmpty()) << gefunden.join('\n').toStdString();
+}
+
+// The tests mirror the sources: the programs of tests/<folder> link that folder's library
+// and nothing above it, and include only headers of what they link (a test header of
+// another folder, "../<folder>/...", counts as that folder's).
+TEST_F(Quellen, EachTestFolderLinksAndIncludesOnlyWhatItsLibraryReaches) {
+    const QString tests = kWurzel + "../tests/";
+    ASSERT_TRUE(QFile::exists(tests + "store/CMakeLists.txt"));
+    const QStringList ordner = bibliotheken();
+    const auto reicht = erreichbar(ordner);
+    // Known to link above its library, until its test moves: the search in the office's
+    // own data.
+    QSet<QString> bekannt{QStringLiteral("buero -> suche")};
+    const QRegularExpression bibliothek(QStringLiteral("\\bkuravio_(\\w+)"));
+    const QRegularExpression include(QStringLiteral("^#include \"(?:\\.\\./)?(\\w+)/"));
+    QStringList gefunden;
+    for (const QString &t : QDir(tests).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile cmake(tests + t + "/CMakeLists.txt");
+        if (!ordner.contains(t) || !cmake.open(QIODevice::ReadOnly))
+            continue;
+        QSet<QString> gelinkt;
+        for (auto b = bibliothek.globalMatch(QString::fromUtf8(cmake.readAll())); b.hasNext();)
+            gelinkt.insert(b.next().captured(1));
+        QSet<QString> erreicht;
+        for (const QString &lib : gelinkt) {
+            if (!ordner.contains(lib))
+                continue; // the test mains, stand-ins and helpers of tests/common
+            if (!reicht.value(t).contains(lib) && !bekannt.remove(t + " -> " + lib))
+                gefunden << QStringLiteral("tests/%1 links kuravio_%2").arg(t, lib);
+            erreicht += reicht.value(lib);
+        }
+        QDirIterator it(tests + t, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            for (const QString &zeile : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+                const auto m = include.match(zeile.trimmed());
+                if (m.hasMatch() && ordner.contains(m.captured(1)) && !erreicht.contains(m.captured(1)))
+                    gefunden << it.filePath().mid(tests.size()) + ": " + zeile.trimmed();
+            }
+        }
+    }
+    for (const QString &b : bekannt)
+        gefunden << b + " is no longer linked: drop it from the known ones";
     gefunden.sort();
     EXPECT_TRUE(gefunden.isEmpty()) << gefunden.join('\n').toStdString();
 }

@@ -5,6 +5,7 @@
 #include "store/fristenkalender.h"
 
 #include "datensaetze.h"
+#include "qstringprint.h"
 #include "platform/clock.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"
@@ -26,8 +27,6 @@
 #include <memory>
 
 #include <sys/stat.h>
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The facts of the fees in their own file: entered, saved, read back after a restart
 // into the plain case with the defaults from the court and residence records, and
 // read without touching any dataset's cursor, filter or pending edit.
-#include "../documents/qstringprint.h"
+#include "qstringprint.h"
 #include "storetest.h"
 
 #include "store/fristenliste.h"

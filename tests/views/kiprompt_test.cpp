@@ -1,7 +1,7 @@
 // The AI prompt on the data module's datasets, through the recording seams.
 #include "views/kiprompt.h"
 
-#include "../documents/qstringprint.h"
+#include "qstringprint.h"
 #include "datensaetze.h"
 #include "documents/berichtbauer.h"
 #include "platform/clock.h"

@@ -5,7 +5,7 @@
 #include "store/datafiles.h"
 #include "store/datamodule.h"
 #include "testsupport.h"
-#include "../documents/qstringprint.h"
+#include "qstringprint.h"
 #include "fakefiledialogs.h"
 #include "fakeservices.h"
 

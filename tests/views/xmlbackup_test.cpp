@@ -13,6 +13,7 @@
 #include "store/belege.h"
 #include "store/buchungszuordnung.h"
 #include "store/store.h"
+#include "qstringprint.h"
 #include "testsupport.h"
 #include "fakefiledialogs.h"
 #include "fakeservices.h"
@@ -31,9 +32,6 @@
 
 using testsupport::readAll;
 using testsupport::writeAll;
-
-// Readable QString values in failure messages.
-void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "protect/protect.h"
 
 #include "dataset/datapacket.h"
-#include "protecttestsupport.h"
+#include "../protect/protecttestsupport.h"
 #include "store/betreutesync.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"

@@ -6,7 +6,7 @@
 #include "dataset/datapacket.h"
 #include "platform/clock.h"
 #include "platform/protection.h"
-#include "protecttestsupport.h"
+#include "../protect/protecttestsupport.h"
 #include "store/betreutesync.h"
 #include "store/buchungszuordnung.h"
 #include "store/datafiles.h"
