@@ -32,7 +32,6 @@ public:
     // The key of a generation; empty when it is not held.
     QByteArray schluessel(int generation) const { return m_generationen.value(generation); }
     const QMap<int, QByteArray> &generationen() const { return m_generationen; }
-    bool istLeer() const { return m_generationen.isEmpty(); }
     bool operator==(const BueroSchluessel &) const = default;
 
 private:

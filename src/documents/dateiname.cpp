@@ -2,7 +2,6 @@
 
 #include "textrand.h"
 
-#include <QSet>
 
 #include <algorithm>
 
@@ -128,20 +127,3 @@ QString GerichtsDateiName(const QString &name) {
     return zusammen(gekuerzt(basis, endung), endung);
 }
 
-QStringList EindeutigeGerichtsDateiNamen(const QStringList &namen) {
-    QStringList out;
-    QSet<QString> vergeben;
-    for (const QString &name : namen) {
-        QString kandidat = GerichtsDateiName(name);
-        const qsizetype punkt = kandidat.lastIndexOf(QLatin1Char('.'));
-        const QString basis = punkt < 0 ? kandidat : kandidat.left(punkt);
-        const QString endung = punkt < 0 ? QString() : kandidat.mid(punkt + 1);
-        for (int n = 2; vergeben.contains(kandidat.toLower()); ++n) {
-            const QString zusatz = QStringLiteral("_%1").arg(n);
-            kandidat = zusammen(gekuerzt(basis, QString(endung).append(zusatz)) + zusatz, endung);
-        }
-        vergeben.insert(kandidat.toLower());
-        out << kandidat;
-    }
-    return out;
-}

@@ -35,6 +35,3 @@ QString GerichtsNamensTeil(const QString &text);
 // and the extension are kept.
 QString GerichtsDateiName(const QString &name);
 
-// The names made acceptable and distinct even where only letter case differs: a name
-// already given gets "_2", "_3", … before its extension (within the limit).
-QStringList EindeutigeGerichtsDateiNamen(const QStringList &namen);

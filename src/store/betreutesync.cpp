@@ -87,17 +87,3 @@ void DetailCDSAufBetreuteIDFiltern(Dataset *dataset, int betreuteId) {
         dataset->first();
 }
 
-bool DatensatzPasstZuBetreute(Dataset *dataset, int betreuteId) {
-    if (!dataset || !dataset->isActive())
-        return false;
-    if (betreuteId <= 0)
-        return true;
-    const Field *feld = ErstesFeld(dataset, {QStringLiteral("BetreuteID"), QStringLiteral("cdsKontenBetreuteID")});
-    if (!feld || feld->isNull())
-        return true;
-    try {
-        return feld->asInteger() == betreuteId;
-    } catch (const std::exception &) {
-        return false;
-    }
-}

@@ -23,6 +23,3 @@ void DetailCDSAufBetreuteIDFiltern(Dataset *dataset, int betreuteId);
 // names another one (after a record was added while a new ward got its key); the
 // current record stays.
 void DetailNachziehenWennNoetig(Dataset *dataset);
-// Whether the dataset's current record belongs to the ward (always for betreuteId <= 0
-// and for a record without ward key).
-bool DatensatzPasstZuBetreute(Dataset *dataset, int betreuteId);

@@ -61,17 +61,6 @@ Field *ErstesFeld(Dataset *dataset, const QStringList &names) {
     return nullptr;
 }
 
-QString FeldText(Dataset *dataset, const QStringList &names) {
-    try {
-        const Field *f = ErstesFeld(dataset, names);
-        if (!f || f->isNull())
-            return {};
-        return f->asString().trimmed();
-    } catch (const std::exception &) {
-        return {};
-    }
-}
-
 int FeldInteger(Dataset *dataset, const QStringList &names) {
     try {
         const Field *f = ErstesFeld(dataset, names);
@@ -81,29 +70,6 @@ int FeldInteger(Dataset *dataset, const QStringList &names) {
     } catch (const std::exception &) {
         return 0;
     }
-}
-
-bool FeldZahl(Dataset *dataset, const QStringList &names, double &value) {
-    value = 0;
-    try {
-        const Field *f = ErstesFeld(dataset, names);
-        if (!f || f->isNull())
-            return false;
-        value = f->asFloat();
-        return true;
-    } catch (const std::exception &) {
-        value = 0;
-        return false;
-    }
-}
-
-Field *FindFieldAny(Dataset *dataset, const QStringList &names) {
-    if (!dataset || !dataset->isActive())
-        return nullptr;
-    for (const QString &n : names)
-        if (Field *f = dataset->findField(n))
-            return f;
-    return nullptr;
 }
 
 namespace {
@@ -127,39 +93,9 @@ void UText(Dataset *dataset, const QString &name, const QString &value) {
         f->setValue(value);
 }
 
-void UTextMehrere(Dataset *dataset, const QStringList &names, const QString &value) {
-    for (const QString &n : names)
-        UText(dataset, n, value);
-}
-
-void UDatum(Dataset *target, const QString &targetName, Dataset *source, const QStringList &sourceNames) {
-    Field *ziel = beschreibbaresFeld(target, targetName);
-    if (!ziel)
-        return;
-    try {
-        const Field *quelle = ErstesFeld(source, sourceNames);
-        if (quelle && !quelle->isNull()) {
-            ziel->setValue(quelle->asDateTime());
-            return;
-        }
-    } catch (const std::exception &) {
-        // falls through: a date that cannot be copied leaves the target empty
-    }
-    ziel->clear();
-}
-
 void CheckBrowseModeWennAktiv(Dataset *dataset) {
     if (dataset && dataset->isActive())
         dataset->checkBrowseMode();
-}
-
-void CdsAlleSaetzeLoeschen(Dataset *dataset) {
-    if (!dataset || !dataset->isActive())
-        return;
-    dataset->setFiltered(false);
-    dataset->first();
-    while (!dataset->isEmpty())
-        dataset->remove();
 }
 
 bool FieldDefVorhanden(const Dataset *dataset, const QString &name) {

@@ -20,23 +20,13 @@ Dataset *FindeCDS(const QString &name);
 Field *FeldAusDatasetOderKomponente(Dataset *dataset, const QString &name);
 // The field of the first candidate name that finds one.
 Field *ErstesFeld(Dataset *dataset, const QStringList &names);
-QString FeldText(Dataset *dataset, const QStringList &names);  // trimmed; "" for null
-int FeldInteger(Dataset *dataset, const QStringList &names);    // 0 for null
-bool FeldZahl(Dataset *dataset, const QStringList &names, double &value);
-// The first candidate that is a field name of the open dataset (no component names).
-Field *FindFieldAny(Dataset *dataset, const QStringList &names);
+int FeldInteger(Dataset *dataset, const QStringList &names); // 0 for null
 
 void UInt(Dataset *dataset, const QString &name, int value);
 void UText(Dataset *dataset, const QString &name, const QString &value);
-// Writes every field that any of the names finds.
-void UTextMehrere(Dataset *dataset, const QStringList &names, const QString &value);
-// Copies a date-time from the first source field; clears the target when there is none.
-void UDatum(Dataset *target, const QString &targetName, Dataset *source, const QStringList &sourceNames);
 
 // Posts a pending change (or cancels an unchanged edit) of an open dataset.
 void CheckBrowseModeWennAktiv(Dataset *dataset);
-// Switches the filter off and deletes every record the dataset shows.
-void CdsAlleSaetzeLoeschen(Dataset *dataset);
 
 bool FieldDefVorhanden(const Dataset *dataset, const QString &name);
 void FieldDefAddWennFehlt(Dataset *dataset, const QString &name, FieldType type, int size);

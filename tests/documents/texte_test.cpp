@@ -118,18 +118,6 @@ TEST(DateiName, GerichtsDateiNamen) {
     EXPECT_EQ(GerichtsDateiName("Bericht_" + lang91).size(), kGerichtsDateiNameMax);
 }
 
-TEST(DateiName, GerichtsDateiNamenNieDoppelt) {
-    const QString lang = QString(100, 'a') + ".pdf";
-    const QStringList namen = EindeutigeGerichtsDateiNamen(
-        {"Bericht.pdf", "Bericht.pdf", "bericht.PDF", "Bericht:.pdf", "Bericht/.pdf", lang, lang});
-    EXPECT_EQ(namen.mid(0, 5),
-              (QStringList{"Bericht.pdf", "Bericht_2.pdf", "bericht_3.pdf", "Bericht_4.pdf", "Bericht-.pdf"}));
-    EXPECT_NE(namen[5], namen[6]);
-    EXPECT_TRUE(namen[6].endsWith("_2.pdf")) << namen[6].toStdString();
-    for (const QString &n : namen)
-        EXPECT_LE(n.size(), kGerichtsDateiNameMax) << n.toStdString();
-}
-
 // The documents the program names itself get names the courts accept; a taken name
 // gets "_2" within the limit.
 TEST(DateiName, FreierDokumentPfadNachGerichtsregeln) {

@@ -132,21 +132,3 @@ TEST_F(BetreuteSyncTest, NoDefaultsWithoutWard) {
     m().cdsKonten->cancel();
 }
 
-TEST_F(BetreuteSyncTest, RecordBelongsToWard) {
-    m().cdsBetreute->last();
-    Dataset *konten = m().cdsKonten;
-    EXPECT_TRUE(DatensatzPasstZuBetreute(konten, 17));
-    EXPECT_FALSE(DatensatzPasstZuBetreute(konten, 3));
-    EXPECT_TRUE(DatensatzPasstZuBetreute(konten, 0));
-    EXPECT_FALSE(DatensatzPasstZuBetreute(nullptr, 17));
-    konten->edit();
-    m().cdsKontenBetreuteID->clear();
-    EXPECT_TRUE(DatensatzPasstZuBetreute(konten, 17)); // a record without ward key passes
-    konten->cancel();
-
-    Dataset ohneWard(nullptr, "cdsOhne");
-    new Field(&ohneWard, "Name", FieldType::String, 20);
-    EXPECT_FALSE(DatensatzPasstZuBetreute(&ohneWard, 17)); // closed
-    ohneWard.createDataSet();
-    EXPECT_TRUE(DatensatzPasstZuBetreute(&ohneWard, 17));
-}

@@ -54,25 +54,13 @@ TEST_F(CdsHelferTest, ReadersGiveNeutralValuesForNullAndMissingFields) {
                                   {{"BetreuteID", 5}}});
     Dataset *w = m().cdsBetreute;
     w->first();
-    EXPECT_EQ(FeldText(w, {"Rufname", "Vorname"}), "Erika");
-    EXPECT_EQ(FeldInteger(w, {"Pflegegrad"}), 3);
-    double zahl = -1;
-    EXPECT_TRUE(FeldZahl(w, {"Pflegegrad"}, zahl));
-    EXPECT_EQ(zahl, 3.0);
-
+    EXPECT_EQ(FeldInteger(w, {"GibtEsNicht", "Pflegegrad"}), 3);
     w->last();
-    EXPECT_EQ(FeldText(w, {"Vorname"}), QString());
     EXPECT_EQ(FeldInteger(w, {"Pflegegrad"}), 0);
-    zahl = -1;
-    EXPECT_FALSE(FeldZahl(w, {"Pflegegrad"}, zahl));
-    EXPECT_EQ(zahl, 0.0);
-    EXPECT_EQ(FeldText(w, {"GibtEsNicht"}), QString());
-
-    EXPECT_EQ(FindFieldAny(w, {"GibtEsNicht", "nachname"}), m().cdsBetreuteNachname);
-    EXPECT_EQ(FindFieldAny(w, {"cdsBetreuteNachname"}), nullptr); // no component names here
+    EXPECT_EQ(FeldInteger(w, {"GibtEsNicht"}), 0);
     w->close();
-    EXPECT_EQ(FindFieldAny(w, {"Nachname"}), nullptr);
-    EXPECT_EQ(FindFieldAny(nullptr, {"Nachname"}), nullptr);
+    EXPECT_EQ(FeldInteger(w, {"Pflegegrad"}), 0);
+    EXPECT_EQ(FeldInteger(nullptr, {"Pflegegrad"}), 0);
 }
 
 TEST_F(CdsHelferTest, WritersReachEveryNamedFieldAndSkipTheRest) {
@@ -82,37 +70,22 @@ TEST_F(CdsHelferTest, WritersReachEveryNamedFieldAndSkipTheRest) {
     new Field(&ziel, "Zeile", FieldType::Integer);
     Field *fest = new Field(&ziel, "Fest", FieldType::Integer);
     fest->setReadOnly(true);
-    new Field(&ziel, "Stichtag", FieldType::Date);
     ziel.createDataSet();
     ziel.append();
 
-    UTextMehrere(&ziel, {"Plz", "PLZ", "AmtsgerichtPLZ", "GibtEsNicht"}, "10115");
-    EXPECT_EQ(ziel.findField("Plz")->asString(), "10115");
+    UText(&ziel, "amtsgerichtplz", "10115");
+    UText(&ziel, "GibtEsNicht", "10115");
     EXPECT_EQ(ziel.findField("AmtsgerichtPLZ")->asString(), "10115");
+    EXPECT_TRUE(ziel.findField("Plz")->isNull());
     UInt(&ziel, "Zeile", 7);
     UInt(&ziel, "Fest", 7);
     UInt(&ziel, "GibtEsNicht", 7);
     EXPECT_EQ(ziel.findField("Zeile")->asInteger(), 7);
     EXPECT_TRUE(fest->isNull());
-
-    setzeSaetze(m().cdsAmtsgericht, {{{"AmtsgerichtID", 1}, {"BetreuteID", 1}, {"Stichtag", QDate(2025, 9, 30)}}});
-    m().cdsAmtsgericht->setMasterSource(nullptr);
-    m().cdsAmtsgericht->first();
-    UDatum(&ziel, "Stichtag", m().cdsAmtsgericht, {"Frist", "cdsAmtsgerichtStichtag"});
-    EXPECT_EQ(ziel.findField("Stichtag")->asDate(), QDate(2025, 9, 30));
-    UDatum(&ziel, "Stichtag", m().cdsAmtsgericht, {"Frist"});
-    EXPECT_TRUE(ziel.findField("Stichtag")->isNull());
     ziel.post();
 }
 
-TEST_F(CdsHelferTest, DeletesAllRecordsAndManagesDefinitions) {
-    setzeSaetze(m().cdsUserDat, {{{"ID", 1}, {"Vorname", "A"}}, {{"ID", 2}, {"Vorname", "B"}}});
-    m().cdsUserDat->setFilter("ID = 1");
-    m().cdsUserDat->setFiltered(true);
-    CdsAlleSaetzeLoeschen(m().cdsUserDat);
-    EXPECT_FALSE(m().cdsUserDat->isFiltered());
-    EXPECT_TRUE(m().cdsUserDat->isEmpty());
-
+TEST_F(CdsHelferTest, ManagesDefinitions) {
     EXPECT_TRUE(FieldDefVorhanden(m().cdsFinanzen, "girokontostand"));
     EXPECT_FALSE(FieldDefVorhanden(nullptr, "GiroKontostand"));
     Dataset neu(nullptr, "cdsNeu");
