@@ -7,7 +7,9 @@
 // and the closing notice about the handover.
 #include "akte/abrechnung.h"
 #include "akte/fall.h"
+#include "akte/fristen.h"
 #include "akte/geld.h"
+#include "akte/kontakte.h"
 #include "akte/vermoegen.h"
 
 #include <QDate>
@@ -55,11 +57,25 @@ struct SchlussrechnungsZahlen {
 SchlussrechnungsZahlen SchlussrechnungsZahlenErmitteln(const akte::Bestand &akte, const akte::Abrechnung &buchungen,
                                                        int betreuteId, QDate von, QDate bis);
 
-// One entry of the contact log.
-struct KontaktEintrag {
-    QDateTime zeitpunkt;
-    QString art, mitWem;
+// A deadline of the ward the deadline list marks done: its kind, the due date the mark
+// belongs to, the day it was done.
+struct ErledigteFrist {
+    FristArt art = FristArt::Anfangsbericht;
+    QDate bezug, erledigt;
 };
+
+// Where the closing documents start. The closing report covers the time since the last
+// report filed (yearly or initial), or since the appointment while none was filed. The
+// closing accounts start after the period of the last accounting filed: when the
+// accounting of the court record's period is marked done, the day after its end; else
+// its start; without a period, the appointment.
+struct AmtsendeBeginn {
+    QDate letzterBericht;      // invalid: neither a report filed nor an appointment recorded
+    QString letzterBerichtArt; // "dem letzten Bericht" or "der Bestellung"
+    QDate rechnungVon;
+};
+AmtsendeBeginn AmtsendeBeginnErmitteln(const QList<ErledigteFrist> &erledigt, const akte::Gerichtsakte &gericht);
+
 // Everything the documents show, as plain values.
 struct AmtsendeWerte {
     AmtsendeGrund grund = AmtsendeGrund::Betreuerwechsel;
@@ -70,7 +86,7 @@ struct AmtsendeWerte {
     QDate letzterBericht;     // the last report filed, or the appointment
     QString letzterBerichtArt; // "dem letzten Bericht" or "der Bestellung"
     QStringList veraenderungen; // what the case file knows changed since then
-    QList<KontaktEintrag> kontakte;
+    QVector<akte::Kontakt> kontakte; // of the period, by time
     QStringList ziele;        // the report notes
     akte::Vermoegen vermoegen;
     // Every account's balance at the end of the last day of office (its accounts
@@ -78,3 +94,12 @@ struct AmtsendeWerte {
     QVector<akte::KontoStandAmTag> kontenAmEnde;
     SchlussrechnungsZahlen rechnung;
 };
+
+// Everything but the letterhead of ward `betreuteId`'s closing documents, from the case
+// file `akte`, the contact log `kontakte`, the start `beginn` and the ledger's
+// accounting `buchungen` from `beginn.rechnungVon` to `ende`: the changes of residence
+// since the last report, the contacts and report notes, the assets and accounts on the
+// last day of office and the closing accounts.
+AmtsendeWerte AmtsendeWerteSammeln(const akte::Bestand &akte, const QVector<akte::Kontakt> &kontakte,
+                                   const AmtsendeBeginn &beginn, const akte::Abrechnung &buchungen, int betreuteId,
+                                   AmtsendeGrund grund, QDate ende, QDate heute);

@@ -146,13 +146,6 @@ QList<WartendePerson> wartendeMitFingerabdruck(PgVerbindung &v) {
     return aus;
 }
 
-QStringList gibWartendenDenBueroSchluessel(PgVerbindung &v, const BueroSchluessel &bueroSchluessel) {
-    const QStringList rollen = wartenAufBueroSchluessel(v);
-    for (const QString &rolle : rollen)
-        gibBueroSchluesselWeiter(v, bueroSchluessel, rolle);
-    return rollen;
-}
-
 std::optional<BueroSchluessel> holeBueroSchluessel(PgVerbindung &v, const Schluesselpaar &paar) {
     const PgErgebnis r = v.ausfuehren(
         QStringLiteral("SELECT generation, kopie FROM buero_schluesselkopien WHERE rolle = session_user ORDER BY generation"));

@@ -32,7 +32,6 @@ public:
     // The key of a generation; empty when it is not held.
     QByteArray schluessel(int generation) const { return m_generationen.value(generation); }
     const QMap<int, QByteArray> &generationen() const { return m_generationen; }
-    bool istLeer() const { return m_generationen.isEmpty(); }
     bool operator==(const BueroSchluessel &) const = default;
 
 private:
@@ -89,8 +88,6 @@ struct WartendePerson {
     QString fingerabdruck;
 };
 QList<WartendePerson> wartendeMitFingerabdruck(PgVerbindung &v);
-// Gives every one of them the key as above; returns the roles given to.
-QStringList gibWartendenDenBueroSchluessel(PgVerbindung &v, const BueroSchluessel &bueroSchluessel);
 // This person's copies of the office key, opened; nullopt when there is none or one
 // does not open with `paar`.
 std::optional<BueroSchluessel> holeBueroSchluessel(PgVerbindung &v, const Schluesselpaar &paar);

@@ -14,12 +14,6 @@ PgErgebnis::PgErgebnis(PgErgebnis &&o) noexcept : m_r(o.m_r) { o.m_r = nullptr; 
 int PgErgebnis::zeilen() const { return PQntuples(m_r); }
 int PgErgebnis::spalten() const { return PQnfields(m_r); }
 QString PgErgebnis::spaltenName(int spalte) const { return QString::fromUtf8(PQfname(m_r, spalte)); }
-int PgErgebnis::spalteVon(const QString &name) const {
-    for (int i = 0; i < spalten(); ++i)
-        if (spaltenName(i) == name)
-            return i;
-    return -1;
-}
 bool PgErgebnis::istNull(int zeile, int spalte) const { return PQgetisnull(m_r, zeile, spalte); }
 QString PgErgebnis::text(int zeile, int spalte) const {
     if (istNull(zeile, spalte))

@@ -32,7 +32,6 @@ public:
     int zeilen() const;
     int spalten() const;
     QString spaltenName(int spalte) const;
-    int spalteVon(const QString &name) const; // -1 when the answer has no such column
     bool istNull(int zeile, int spalte) const;
     QString text(int zeile, int spalte) const;
     // The value's bytes as the server sent them (empty for null), valid while this answer lives.

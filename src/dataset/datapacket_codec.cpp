@@ -113,12 +113,6 @@ void appendDouble(QByteArray &out, double v) {
     out.append(buf, writeDouble(buf, v) - buf);
 }
 
-QByteArray doubleText(double v) {
-    QByteArray out;
-    appendDouble(out, v);
-    return out;
-}
-
 QByteArray fixedText(double v, int scale) {
     char buf[400];
     const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, scale);

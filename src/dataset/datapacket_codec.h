@@ -35,7 +35,6 @@ void appendDouble(QByteArray &out, double v);
 // The same written at `at` (room for kMaxNumberText bytes); returns the end.
 inline constexpr int kMaxNumberText = 400;
 char *writeDouble(char *at, double v);
-QByteArray doubleText(double v);
 // Fixed-point text with exactly `scale` fractional digits ("12.500"); "-0.00" is "0.00".
 QByteArray fixedText(double v, int scale);
 

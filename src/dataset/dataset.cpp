@@ -375,21 +375,6 @@ void Dataset::enableControls() {
     d->emitData();
 }
 
-void Dataset::attachSource(DataSource *s) {
-    if (!s)
-        return;
-    if (!d->sources.contains(s))
-        d->sources.append(s);
-    if (s->m_dataset != this)
-        s->setDataSet(this);
-}
-
-void Dataset::detachSource(DataSource *s) {
-    d->sources.removeAll(s);
-    if (s && s->m_dataset == this)
-        s->setDataSet(nullptr);
-}
-
 // ======================================================================== DataSource
 
 DataSource::DataSource(QObject *owner, const QString &componentName) : QObject(owner) {

@@ -95,10 +95,6 @@ public:
     bool asBoolean() const;   // null -> false
     QDate asDate() const;
     QDateTime asDateTime() const;
-    void setAsInteger(int v) { setValue(v); }
-    void setAsFloat(double v) { setValue(v); }
-    void setAsBoolean(bool v) { setValue(v); }
-    void setAsDateTime(const QDateTime &v) { setValue(v); }
 
     // Text for display in the German locale: money "1.234,50 €", dates "dd.MM.yyyy",
     // date-times "dd.MM.yyyy hh:mm:ss" (time part left out at midnight), booleans
@@ -293,7 +289,6 @@ public:
     int changeCount() const;
     void mergeChangeLog();
     void cancelUpdates(); // back to the state of the last merge (or load)
-    bool logChanges() const { return m_logChanges; }
     void setLogChanges(bool on) { m_logChanges = on; }
 
     // ---- display updates of attached data sources
@@ -329,10 +324,6 @@ public:
     // none); returning false promises nothing. The engine then asks the event only
     // about the records holding that value, found through an index of the field.
     std::function<bool(QString &fieldName, QVariant &value)> filterRecordKey;
-
-    // ---- used by DataSource and Field
-    void attachSource(DataSource *s);
-    void detachSource(DataSource *s);
 
 private:
     friend class Field;

@@ -4,11 +4,6 @@
 
 QDateTime naiveDateTime(const QDate &date, const QTime &time) { return QDateTime(date, time, Qt::UTC); }
 
-QDateTime naiveNow() {
-    const QDateTime local = QDateTime::currentDateTime();
-    return naiveDateTime(local.date(), local.time());
-}
-
 bool isTextType(FieldType t) {
     return t == FieldType::String || t == FieldType::WideString || t == FieldType::Memo || t == FieldType::WideMemo;
 }

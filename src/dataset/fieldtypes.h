@@ -55,8 +55,6 @@ enum class XmlFormat {
 
 // A naive date-time (see the value conventions above).
 QDateTime naiveDateTime(const QDate &date, const QTime &time = QTime(0, 0));
-// Today's date and the current local wall-clock time as a naive date-time.
-QDateTime naiveNow();
 
 // True for the types whose values are texts (String, WideString, Memo, WideMemo).
 bool isTextType(FieldType t);

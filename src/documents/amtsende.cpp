@@ -125,11 +125,11 @@ QString SchlussberichtInhalt(const AmtsendeWerte &w) {
                  luecke(QStringLiteral("Art, Umfang und Anlass der persönlichen Kontakte")));
     } else {
         t.absatz(QStringLiteral("Im Zeitraum %1 Kontakt(e):").arg(w.kontakte.size()));
-        for (const KontaktEintrag &k : w.kontakte)
+        for (const akte::Kontakt &k : w.kontakte)
             t.absatz(QStringLiteral("%1 – %2%3")
                          .arg(k.zeitpunkt.toString(QStringLiteral("dd.MM.yyyy")),
                               k.art.isEmpty() ? QStringLiteral("Kontakt") : k.art,
-                              k.mitWem.isEmpty() ? QString() : QStringLiteral(" – ") + k.mitWem));
+                              k.mit.trimmed().isEmpty() ? QString() : QStringLiteral(" – ") + k.mit.trimmed()));
     }
     t.kopf(QStringLiteral("3. Ziele und durchgeführte Maßnahmen"));
     for (const QString &z : w.ziele)

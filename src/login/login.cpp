@@ -141,17 +141,6 @@ QString HashPasswortMitSalt(const QString &password, const QString &salt) {
     return kHashPrefix + salt + QLatin1Char('$') + QString::fromLatin1(digest.toHex().toUpper());
 }
 
-QString ErzeugePasswortSalt() {
-    const QUuid guid = QUuid::createUuid();
-    if (!guid.isNull())
-        return guid.toString(QUuid::WithBraces).toUpper();
-    // Without a GUID: the local time to the millisecond and the time since boot.
-    QElapsedTimer seitStart;
-    seitStart.start();
-    return clockNow().toString(QStringLiteral("yyyyMMddhhmmsszzz")) + QLatin1Char('_') +
-           QString::number(seitStart.msecsSinceReference());
-}
-
 QString HashPasswort(const QString &password) {
     if (sodium_init() < 0)
         throw AppError(QStringLiteral("Das Passwort konnte nicht gesichert werden."));

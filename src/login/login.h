@@ -40,8 +40,6 @@ bool IstAktuellerPasswortHash(const QString &stored);
 // "SHA256$" + salt + "$" + the upper-case hex digest (the older form, for checking).
 QString HashPasswortMitSalt(const QString &password, const QString &salt);
 
-// A new salt: a GUID in upper case with braces (38 characters).
-QString ErzeugePasswortSalt();
 
 // Upgrades the current cdsLogin record to the Argon2id form if it is not yet and
 // writes the login file (protected). Failures are swallowed: the login goes on.

@@ -1,7 +1,5 @@
 #include "amtsendelesen.h"
 
-#include "akte/fristen.h"
-#include "akte/verguetung.h"
 #include "dataset/dataset.h"
 #include "store/abrechnungsdaten.h"
 #include "store/aktenlesen.h"
@@ -11,40 +9,8 @@
 #include "store/kontaktdaten.h"
 #include "store/verguetungsdaten.h"
 
-using akte::datumText;
 
 namespace {
-
-struct Bezug {
-    int betreuteId = 0;
-    QDate bestellt;     // the court record's "BetreuungSEIT"
-    QDate berichtVon, berichtBis;
-};
-
-// The last report filed (yearly or initial, marked done in the deadlines); invalid when none.
-QDate letzterBerichtVon(const QList<FristEintrag> &fristen, int betreuteId) {
-    QDate letzter;
-    for (const FristEintrag &e : fristen)
-        if (e.betreuteId == betreuteId && e.erledigt.isValid() &&
-            (e.art == FristArt::Jahresbericht || e.art == FristArt::Anfangsbericht) &&
-            (!letzter.isValid() || e.erledigt > letzter))
-            letzter = e.erledigt;
-    return letzter;
-}
-
-// The closing accounts start after the period of the last accounting filed: when the
-// court record's accounting is marked done, the day after its end; else its start;
-// without a period, the appointment.
-QDate rechnungsBeginn(const QList<FristEintrag> &fristen, const Bezug &b) {
-    if (b.berichtBis.isValid()) {
-        const QDate faellig = FristRechnungslegung(b.berichtBis).faellig;
-        for (const FristEintrag &e : fristen)
-            if (e.betreuteId == b.betreuteId && e.art == FristArt::Rechnungslegung && e.bezug == faellig &&
-                e.erledigt.isValid())
-                return b.berichtBis.addDays(1);
-    }
-    return b.berichtVon.isValid() ? b.berichtVon : b.bestellt;
-}
 
 int aktuellerBetreuter(const TDataModule3 &modul) {
     const Dataset *betreute = modul.cdsBetreute;
@@ -60,15 +26,6 @@ bool istBeendet(const TDataModule3 &modul) {
 
 } // namespace
 
-QList<KontaktEintrag> KontakteImZeitraum(const TDataModule3 &modul, int betreuteId, QDate von, QDate bis) {
-    QList<KontaktEintrag> liste;
-    if (betreuteId <= 0)
-        return liste;
-    for (const akte::Kontakt &k : akte::kontakteImZeitraum(KontakteLesen(modul, betreuteId), betreuteId, von, bis))
-        liste << KontaktEintrag{k.zeitpunkt, k.art, k.mit.trimmed()};
-    return liste;
-}
-
 int AmtsendeBetreuter(const TDataModule3 &modul) { return aktuellerBetreuter(modul); }
 
 QString BetreuungBeendenHindernis(const TDataModule3 &modul) {
@@ -83,62 +40,23 @@ QString BetreuungBeendenHindernis(const TDataModule3 &modul) {
 AmtsendeAkte AmtsendeLesen(const TDataModule3 &modul, int id, AmtsendeGrund grund, QDate ende, QDate heute) {
     AmtsendeAkte ergebnis;
     const akte::Bestand akte = AkteLesen(modul, id);
-    Bezug b;
-    b.betreuteId = id;
+    akte::Gerichtsakte gericht;
     for (const akte::Gerichtsakte &g : akte.gerichtsakten)
         if (g.betreuteId == id) {
-            b.bestellt = g.betreuungSeit;
-            b.berichtVon = g.berichtVon;
-            b.berichtBis = g.berichtBis;
+            gericht = g;
             break;
         }
-    ergebnis.hindernis = AmtsendeDatumHindernis(ende, heute, b.bestellt);
+    ergebnis.hindernis = AmtsendeDatumHindernis(ende, heute, gericht.betreuungSeit);
     if (!ergebnis.hindernis.isEmpty())
         return ergebnis;
-
-    AmtsendeWerte &w = ergebnis.werte;
-    w.grund = grund;
-    w.ende = ende;
-    w.heute = heute;
-    for (const akte::Betreuter &p : akte.betreute)
-        if (p.id == id) {
-            w.betreuteName = (p.vorname.trimmed() + QLatin1Char(' ') + p.nachname.trimmed()).trimmed();
-            w.geburtstag = p.geburtstag.isValid() ? datumText(p.geburtstag) : QString();
-        }
-    const QList<FristEintrag> fristen = AlleFristen(heute);
-    w.letzterBericht = letzterBerichtVon(fristen, id);
-    w.letzterBerichtArt = QStringLiteral("dem letzten Bericht");
-    if (!w.letzterBericht.isValid()) {
-        w.letzterBericht = b.bestellt;
-        w.letzterBerichtArt = QStringLiteral("der Bestellung");
-    }
-    for (const akte::Wohnort &o : akte.wohnorte)
-        if (o.betreuteId == id && o.wohntSeit.isValid() &&
-            (!w.letzterBericht.isValid() || o.wohntSeit > w.letzterBericht))
-        {
-            QStringList teile;
-            for (const QString &teil : {o.name, o.typ, o.ort})
-                if (!teil.trimmed().isEmpty())
-                    teile << teil.trimmed();
-            w.veraenderungen << QStringLiteral("Wohnort seit %1: %2").arg(datumText(o.wohntSeit), teile.join(QStringLiteral(", ")));
-        }
-    w.kontakte = KontakteImZeitraum(modul, id, w.letzterBericht.isValid() ? w.letzterBericht : QDate(1900, 1, 1), ende);
-    for (const akte::Berichtsnotiz &n : akte.berichte) {
-        if (n.betreuteId != id)
-            continue;
-        const QPair<const char *, QString> teile[] = {{"Persönliche Situation", n.situation},
-                                                      {"Gesundheit", n.gesundheit},
-                                                      {"Finanzen", n.finanzen},
-                                                      {"Sonstiges", n.sonstiges}};
-        for (const auto &[was, text] : teile)
-            if (!text.trimmed().isEmpty())
-                w.ziele << QString::fromUtf8(was) + QStringLiteral(": ") + text.trimmed();
-    }
-    w.vermoegen = akte::vermoegenBerechnen(akte.vermoegen, akte.konten, akte.wohnorte, id);
-    w.kontenAmEnde = akte::kontostaendeAmTag(akte, id, ende);
-    const QDate rechnungVon = rechnungsBeginn(fristen, b);
-    w.rechnung = SchlussrechnungsZahlenErmitteln(akte, AbrechnungAusBuchungen(modul, id, rechnungVon, ende, BelegGrenze()),
-                                                 id, rechnungVon, ende);
+    QList<ErledigteFrist> erledigt;
+    for (const FristEintrag &e : AlleFristen(heute))
+        if (e.betreuteId == id && e.erledigt.isValid())
+            erledigt << ErledigteFrist{e.art, e.bezug, e.erledigt};
+    const AmtsendeBeginn beginn = AmtsendeBeginnErmitteln(erledigt, gericht);
+    ergebnis.werte = AmtsendeWerteSammeln(akte, KontakteLesen(modul, id), beginn,
+                                          AbrechnungAusBuchungen(modul, id, beginn.rechnungVon, ende, BelegGrenze()),
+                                          id, grund, ende, heute);
     return ergebnis;
 }
 

@@ -11,10 +11,6 @@
 
 class TDataModule3;
 
-// The ward's contacts from `von` to `bis` (both days included), oldest first, from
-// the contact log; empty without one.
-QList<KontaktEintrag> KontakteImZeitraum(const TDataModule3 &modul, int betreuteId, QDate von, QDate bis);
-
 // The current ward of the data module; 0 when none is chosen.
 int AmtsendeBetreuter(const TDataModule3 &modul);
 

@@ -151,7 +151,6 @@ public:
 
     // Shown instead of an empty text while the field is null (a total "0,00 €").
     void setNullText(const QString &text);
-    const QString &nullText() const { return m_nullText; }
 
 protected:
     void focusInEvent(QFocusEvent *e) override;

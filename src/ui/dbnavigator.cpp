@@ -120,7 +120,7 @@ void DBNavigator::trigger(Button b) {
         if (b == Delete) {
             if (ds->isEmpty())
                 return;
-            if (m_confirmDelete && !messages().askYesNo(kAppTitle, QStringLiteral("Datensatz löschen?"), MsgIcon::Question))
+            if (!messages().askYesNo(kAppTitle, QStringLiteral("Datensatz löschen?"), MsgIcon::Question))
                 return;
             discardPendingEdits(ds);
             ds->remove();

@@ -1,9 +1,10 @@
 #pragma once
 // Navigator bar for a data source: first, prior, next, last, insert, delete, edit,
 // post, cancel, refresh. "+" adds the new record at the end (a grid's Insert key
-// inserts above the current row). The buttons' enabled states follow the dataset; every
-// action writes the controls' pending edits first (cancel drops them), and a
-// failure of the engine is shown through messages().showError.
+// inserts above the current row); "−" asks "Datensatz löschen?" first. The buttons'
+// enabled states follow the dataset; every action writes the controls' pending edits
+// first (cancel drops them), and a failure of the engine is shown through
+// messages().showError.
 #include "dataset/dataset.h"
 
 #include <QPointer>
@@ -26,14 +27,10 @@ public:
 
     void setDataSource(DataSource *source);
     DataSource *dataSource() const { return m_source; }
-    // Asks "Datensatz löschen?" before deleting (on by default).
-    void setConfirmDelete(bool on) { m_confirmDelete = on; }
-    bool confirmDelete() const { return m_confirmDelete; }
     void setButtonVisible(Button b, bool visible);
     // The control that gets the focus after "+" (the new record's first field); a
     // grid puts it on the new row's first cell it can edit.
     void setFocusAfterInsert(QWidget *control) { m_focusAfterInsert = control; }
-    QWidget *focusAfterInsert() const { return m_focusAfterInsert; }
 
     QToolButton *button(Button b) const { return m_buttons[b]; }
     // Runs a button's action as a click does (also when the button is disabled).
@@ -45,6 +42,5 @@ private:
     QPointer<DataSource> m_source;
     QList<QMetaObject::Connection> m_connections;
     QToolButton *m_buttons[ButtonCount] = {};
-    bool m_confirmDelete = true;
     QPointer<QWidget> m_focusAfterInsert;
 };

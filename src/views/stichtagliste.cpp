@@ -65,33 +65,6 @@ void StichtagListeDatasetSicherstellen(QObject *owner) {
     gDsStichtage->setDataSet(gCdsStichtage);
 }
 
-void StichtagNeueHinweisZeile(const QString &text) {
-    Dataset *ds = gCdsStichtage;
-    if (!offen(ds))
-        return;
-    ds->append();
-    UInt(ds, QStringLiteral("LfdNr"), 1);
-    UText(ds, QStringLiteral("Nachname"), QStringLiteral("Hinweis"));
-    UText(ds, QStringLiteral("Status"), text);
-    ds->post();
-}
-
-int TageDifferenz(const QDateTime &from, const QDateTime &to) { return int(from.date().daysTo(to.date())); }
-
-bool StichtagFindeBetreuteID(Dataset *dataset, int betreuteId) {
-    if (!offen(dataset) || betreuteId <= 0)
-        return false;
-    const Field *key = FeldAusDatasetOderKomponente(dataset, QStringLiteral("BetreuteID"));
-    if (!key)
-        key = FeldAusDatasetOderKomponente(dataset, QStringLiteral("cdsBetreuteBetreuteID"));
-    if (!key)
-        return false;
-    for (dataset->first(); !dataset->eof(); dataset->next())
-        if (!key->isNull() && key->asInteger() == betreuteId)
-            return true;
-    return false;
-}
-
 QString StichtagStatusText(int tage) {
     if (tage < 0)
         return QStringLiteral("überfällig seit %1 Tag(en)").arg(-qint64(tage));
@@ -155,8 +128,8 @@ void StichtagListeNeuAufbauen() {
         const QHash<int, int> betreuteZeile = alleBetreuten.ersteZeileJeBetreuter(schluessel);
         const QHash<int, int> einrichtungZeile = alleEinrichtungen.ersteZeileJeBetreuter(schluessel);
 
-        // Days are counted on plain dates: the same as TageDifferenz, without a
-        // time-zone lookup per record.
+        // Days are counted on plain calendar dates, without a time-zone lookup per
+        // record.
         const QDate heute = clockToday();
         const int anzahl = alleGerichte.anzahl();
         for (int row = 0; row < anzahl; ++row) {

@@ -4,7 +4,6 @@
 // a dataset made at run time ("cdsStichtageRuntime") that is never written to a file.
 #include "dataset/dataset.h"
 
-#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -18,12 +17,6 @@ extern DataSource *gDsStichtage;
 void StichtagListeDatasetSicherstellen(QObject *owner);
 // Adds a field definition unless one of that name exists (letter case ignored).
 void StichtagCDSFeldWennFehlt(Dataset *dataset, const QString &name, FieldType type, int size);
-// Appends a hint row (LfdNr 1, Nachname "Hinweis", Status = text).
-void StichtagNeueHinweisZeile(const QString &text);
-// Whole days from `from` to `to` by calendar date (negative when `to` is earlier).
-int TageDifferenz(const QDateTime &from, const QDateTime &to);
-// Positions the dataset on the first record of the ward; false when there is none.
-bool StichtagFindeBetreuteID(Dataset *dataset, int betreuteId);
 QString StichtagStatusText(int tage);
 
 // Empties the deadline dataset and fills it from the courts (steps after the window's

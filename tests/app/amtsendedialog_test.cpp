@@ -5,6 +5,7 @@
 #include "../documents/amtsendetest.h"
 #include "xmlpruefung.h"
 
+#include "documents/amtsende.h"
 #include "documents/aufwandspauschale.h"
 #include "documents/dokumentablage.h"
 #include "app/amtsendedialog.h"
@@ -198,7 +199,10 @@ TEST_F(Amtsende, BadDatesAreRefusedAndChangeNothing) {
     EXPECT_FALSE(VerguetungsFallLesen(m(), id).amtsende.isValid());
     EXPECT_FALSE(QDir(DokumentAblage()).exists() && !QDir(DokumentAblage()).isEmpty());
     // Without contacts in the log the closing report lists none and says so.
-    EXPECT_TRUE(KontakteImZeitraum(m(), id, d("01.01.2000"), d("31.12.2030")).isEmpty());
+    const AmtsendeAkte akte = AmtsendeLesen(m(), id, AmtsendeGrund::Betreuerwechsel, d("15.02.2026"), d("10.03.2026"));
+    ASSERT_EQ(akte.hindernis, QString());
+    EXPECT_TRUE(akte.werte.kontakte.isEmpty());
+    EXPECT_TRUE(SchlussberichtInhalt(akte.werte).contains("keine Kontakte erfasst"));
 }
 
 // The closing documents count the accounts on the day the office ended: a giro account

@@ -135,7 +135,7 @@ TEST_F(BueroTest, DenBueroschluesselVerdirbtKeinSchluesselinhaber) {
     EXPECT_THROW(buero::gibBueroSchluesselWeiter(*bernd, buero::BueroSchluessel(protection::newKey()), QStringLiteral("anna")), AppError);
     const buero::BueroSchluessel schluessel(protection::newKey());
     buero::gibBueroSchluesselWeiter(*anna, schluessel, QStringLiteral("anna"));
-    buero::gibWartendenDenBueroSchluessel(*anna, schluessel);
+    gibAllenWartenden(*anna, schluessel);
     const QByteArray annasKopie = verwalter->ausfuehren(QStringLiteral("SELECT kopie FROM buero_schluesselkopien WHERE rolle = 'anna'")).roh(0, 0).toByteArray();
 
     auto &c = *cluster();
@@ -161,7 +161,7 @@ TEST_F(BueroTest, DenBueroschluesselVerdirbtKeinSchluesselinhaber) {
     EXPECT_EQ(buero::neuesteGenerationAufDemServer(*anna), 1);
     auto clara = als(QStringLiteral("clara"));
     buero::hinterlegeOeffentlichenSchluessel(*clara, buero::neuesSchluesselpaar().oeffentlich);
-    EXPECT_EQ(buero::gibWartendenDenBueroSchluessel(*anna, schluessel), QStringList{QStringLiteral("clara")});
+    EXPECT_EQ(gibAllenWartenden(*anna, schluessel), QStringList{QStringLiteral("clara")});
     verwalter->ausfuehren(QStringLiteral("SELECT buero_person_entfernen('bernd', 'anna')"));
     const QString untergeschoben = QStringLiteral("'\\x") + QString::fromLatin1(buero::versiegleFuer(protection::newKey(), annasPaar.oeffentlich).toHex())
                            + QStringLiteral("'");

@@ -2,6 +2,7 @@
 // A fresh office database per test on the process's private cluster: the schema
 // with a ward table and an accounts table, two guardians and an assistant.
 #include "buero/buchen.h"
+#include "buero/bueroschluessel.h"
 #include "buero/schema.h"
 #include "buero/verbindung.h"
 #include "pgcluster.h"
@@ -34,6 +35,17 @@ inline QString frage(testsupport::PgCluster &c, const QString &rolle, const QStr
     const QString aus = c.psql(rolle, db, sql, &ok);
     EXPECT_TRUE(ok) << sql.toStdString() << ": " << aus.toStdString();
     return aus;
+}
+
+// Gives the office key to everyone waiting for it, each for the fingerprint the server
+// shows, as "Büroschlüssel weitergeben" does once it is confirmed; the roles given to.
+inline QStringList gibAllenWartenden(buero::PgVerbindung &v, const buero::BueroSchluessel &schluessel) {
+    QStringList rollen;
+    for (const buero::WartendePerson &w : buero::wartendeMitFingerabdruck(v)) {
+        buero::gibBueroSchluesselWeiter(v, schluessel, w.rolle, w.fingerabdruck);
+        rollen << w.rolle;
+    }
+    return rollen;
 }
 
 class BueroTest : public ::testing::Test {

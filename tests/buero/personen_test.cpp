@@ -85,7 +85,7 @@ TEST_F(BueroTest, NeuePersonMitZuordnungUndSchluesselSobaldSieIhrenHinterlegtHat
     for (const char *sql : {"UPDATE buero_personen SET oeffentlicher_schluessel = '\\x0102' WHERE rolle = 'dora'",
                             "INSERT INTO buero_personen VALUES ('x', 'betreuer', 'X', '\\x0102')"})
         EXPECT_THROW(verwalter->ausfuehren(QString::fromLatin1(sql)), AppError) << sql;
-    EXPECT_THROW(buero::gibWartendenDenBueroSchluessel(*dora, buero::BueroSchluessel(protection::newKey())), AppError);
+    EXPECT_THROW(gibAllenWartenden(*dora, buero::BueroSchluessel(protection::newKey())), AppError);
     // Given only for the key Dora read off her own program.
     const QString abdruck = buero::fingerabdruck(dorasPaar.oeffentlich);
     EXPECT_EQ(abdruck.size(), 39);
@@ -97,7 +97,7 @@ TEST_F(BueroTest, NeuePersonMitZuordnungUndSchluesselSobaldSieIhrenHinterlegtHat
     EXPECT_TRUE(buero::wartenAufBueroSchluessel(*anna).isEmpty());
     buero::hinterlegeOeffentlichenSchluessel(*dora, dorasPaar.oeffentlich); // left anew: her copies go
     EXPECT_EQ(buero::wartenAufBueroSchluessel(*anna), QStringList{QStringLiteral("dora")});
-    EXPECT_EQ(buero::gibWartendenDenBueroSchluessel(*anna, schluessel), QStringList{QStringLiteral("dora")});
+    EXPECT_EQ(gibAllenWartenden(*anna, schluessel), QStringList{QStringLiteral("dora")});
     EXPECT_EQ(buero::holeBueroSchluessel(*dora, dorasPaar), schluessel);
     EXPECT_TRUE(buero::wartenAufBueroSchluessel(*anna).isEmpty());
 
@@ -124,7 +124,7 @@ TEST_F(BueroTest, EntferntePersonVerliertZugangUndSchluesselWasSieSahWirdNeuVers
     buero::hinterlegeOeffentlichenSchluessel(*clara, clarasPaar.oeffentlich);
     const buero::BueroSchluessel erste(protection::newKey());
     buero::gibBueroSchluesselWeiter(*anna, erste, QStringLiteral("anna"));
-    EXPECT_EQ(buero::gibWartendenDenBueroSchluessel(*anna, erste), (QStringList{QStringLiteral("bernd"), QStringLiteral("clara")}));
+    EXPECT_EQ(gibAllenWartenden(*anna, erste), (QStringList{QStringLiteral("bernd"), QStringLiteral("clara")}));
 
     const qint64 a = neuerBetreuter(*anna, betreute, QStringLiteral("Annas"));
     const qint64 b = neuerBetreuter(*bernd, betreute, QStringLiteral("Bernds"));

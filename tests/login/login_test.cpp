@@ -8,9 +8,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 
 namespace {
+
+// A salt as the older program versions made them: a GUID in upper case with braces.
+const QString kGuidSalz = QStringLiteral("{3F2504E0-4F89-41D3-9A0C-0305E82C3301}");
 
 const QString kZuLangFehler = QStringLiteral(
     "Der Benutzer wurde gefunden, aber der gespeicherte Passwortwert wirkt nicht wie ein normales "
@@ -78,15 +80,8 @@ TEST(PasswortHash, HashIsSaltPipePasswordInUpperCaseHex) {
               QStringLiteral("SHA256$Ä-Salz$01DD211982976B5AD1054C1183270B4F9404F6EA7E3A45011EA7178178A5AEF6"));
 }
 
-TEST(PasswortHash, SaltIsAnUpperCaseGuidAndTheHashedValueHas110Characters) {
-    const QString salz = ErzeugePasswortSalt();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral(
-                                       "^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$"))
-                    .match(salz)
-                    .hasMatch())
-        << salz.toStdString();
-    EXPECT_NE(salz, ErzeugePasswortSalt());
-    EXPECT_EQ(HashPasswortMitSalt("x", salz).size(), 110);
+TEST(PasswortHash, TheOlderValueWithAGuidSaltHas110Characters) {
+    EXPECT_EQ(HashPasswortMitSalt("x", kGuidSalz).size(), 110);
 }
 
 TEST(PasswortHash, StoredFormsAgainstTypedPasswords) {
@@ -174,7 +169,7 @@ TEST_F(LoginPruefung, PlainPasswordMatchesExactlyAndIsUpgradedToAProtectedHashIn
 }
 
 TEST_F(LoginPruefung, UserNameInOtherCaseWithATrailingBlankMatches) {
-    logins({{"Anna Muster", HashPasswortMitSalt("pw", ErzeugePasswortSalt())}});
+    logins({{"Anna Muster", HashPasswortMitSalt("pw", kGuidSalz)}});
     EXPECT_TRUE(PruefeLoginAusCdsLogin("anna MUSTER ", "pw"));
     EXPECT_FALSE(PruefeLoginAusCdsLogin("Anna", "pw"));
 }
@@ -425,7 +420,7 @@ TEST(PasswortHash, OlderFormsAreAcceptedAndTheNewFormIsArgon2id) {
 }
 
 TEST_F(LoginPruefung, Sha256ValueIsUpgradedToArgon2idAtTheNextLogin) {
-    const QString alt = HashPasswortMitSalt("Geheim1", ErzeugePasswortSalt());
+    const QString alt = HashPasswortMitSalt("Geheim1", kGuidSalz);
     logins({{"Anna", alt}});
     EXPECT_FALSE(PruefeLoginAusCdsLogin("Anna", "falsch"));
     EXPECT_EQ(loginSaetze(m().cdsLogin)[0].second, alt); // a failed login upgrades nothing

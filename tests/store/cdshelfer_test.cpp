@@ -54,8 +54,7 @@ TEST_F(CdsHelferTest, ReadersGiveNeutralValuesForNullAndMissingFields) {
                                   {{"BetreuteID", 5}}});
     Dataset *w = m().cdsBetreute;
     w->first();
-    EXPECT_EQ(FeldInteger(w, {"Rufname", "Pflegegrad"}), 3);
-
+    EXPECT_EQ(FeldInteger(w, {"GibtEsNicht", "Pflegegrad"}), 3);
     w->last();
     EXPECT_EQ(FeldInteger(w, {"Pflegegrad"}), 0);
     EXPECT_EQ(FeldInteger(w, {"GibtEsNicht"}), 0);
@@ -74,10 +73,10 @@ TEST_F(CdsHelferTest, WritersReachEveryNamedFieldAndSkipTheRest) {
     ziel.createDataSet();
     ziel.append();
 
-    for (const char *name : {"PLZ", "AmtsgerichtPLZ", "GibtEsNicht"})
-        UText(&ziel, name, "10115");
-    EXPECT_EQ(ziel.findField("Plz")->asString(), "10115");
+    UText(&ziel, "amtsgerichtplz", "10115");
+    UText(&ziel, "GibtEsNicht", "10115");
     EXPECT_EQ(ziel.findField("AmtsgerichtPLZ")->asString(), "10115");
+    EXPECT_TRUE(ziel.findField("Plz")->isNull());
     UInt(&ziel, "Zeile", 7);
     UInt(&ziel, "Fest", 7);
     UInt(&ziel, "GibtEsNicht", 7);
@@ -86,7 +85,7 @@ TEST_F(CdsHelferTest, WritersReachEveryNamedFieldAndSkipTheRest) {
     ziel.post();
 }
 
-TEST_F(CdsHelferTest, ManagesFieldDefinitions) {
+TEST_F(CdsHelferTest, ManagesDefinitions) {
     EXPECT_TRUE(FieldDefVorhanden(m().cdsFinanzen, "girokontostand"));
     EXPECT_FALSE(FieldDefVorhanden(nullptr, "GiroKontostand"));
     Dataset neu(nullptr, "cdsNeu");

@@ -39,7 +39,7 @@ protected:
 
 } // namespace
 
-TEST(StichtagText, StatusAndDayDifference) {
+TEST(StichtagText, Status) {
     const struct {
         int tage;
         const char *text;
@@ -47,12 +47,6 @@ TEST(StichtagText, StatusAndDayDifference) {
                   {1, "fällig in 1 Tag(en)"},        {30, "fällig in 30 Tag(en)"},      {1234, "fällig in 1234 Tag(en)"}};
     for (const auto &f : faelle)
         EXPECT_EQ(StichtagStatusText(f.tage), QString::fromUtf8(f.text)) << f.tage;
-
-    const QDateTime von(QDate(2026, 3, 10), QTime(23, 59));
-    EXPECT_EQ(TageDifferenz(von, QDateTime(QDate(2026, 3, 10), QTime(0, 1))), 0);
-    EXPECT_EQ(TageDifferenz(von, QDateTime(QDate(2026, 3, 11), QTime(0, 0))), 1);
-    EXPECT_EQ(TageDifferenz(von, QDateTime(QDate(2026, 3, 3), QTime(12, 0))), -7);
-    EXPECT_EQ(TageDifferenz(von, QDateTime(QDate(2026, 4, 9), QTime(0, 0))), 30);
 }
 
 TEST_F(Stichtagliste, DatasetIsMadeOnceWithItsFieldsAndNeverTwice) {
@@ -147,11 +141,6 @@ TEST_F(Stichtagliste, HintRows) {
     StichtagListeNeuAufbauen();
     EXPECT_EQ(zeilen(), QStringList{"1||||Hinweis||||cdsAmtsgericht wurde nicht gefunden.||"});
     g->setObjectName("cdsAmtsgericht");
-
-    // The hint row on its own.
-    gCdsStichtage->first();
-    StichtagNeueHinweisZeile("Test");
-    EXPECT_EQ(gCdsStichtage->recordCount(), 2);
 }
 
 TEST_F(Stichtagliste, SourcesKeepCurrentWardFiltersHandlersAndRecords) {
@@ -184,18 +173,4 @@ TEST_F(Stichtagliste, SourcesKeepCurrentWardFiltersHandlersAndRecords) {
     ASSERT_TRUE(b->afterScroll && e->afterScroll);
     b->first();
     EXPECT_EQ(synchronisationen, vorher + 1);
-}
-
-TEST_F(Stichtagliste, FindsAWardsFirstRecordAmongAllRecords) {
-    dreiBetreute();
-    // Finding a ward's first record among all records of the freed residences.
-    {
-        const AlleSaetzeFreigestellt einrichtungen(m().cdsEinrichtung);
-        EXPECT_TRUE(StichtagFindeBetreuteID(m().cdsEinrichtung, 17));
-        EXPECT_EQ(m().cdsEinrichtung->fieldByName("EinrichtungsID")->asInteger(), 2);
-        EXPECT_FALSE(StichtagFindeBetreuteID(m().cdsEinrichtung, 3));
-        EXPECT_FALSE(StichtagFindeBetreuteID(m().cdsEinrichtung, 0));
-        EXPECT_FALSE(StichtagFindeBetreuteID(nullptr, 17));
-    }
-    EXPECT_FALSE(m().cdsEinrichtung->controlsDisabled());
 }
