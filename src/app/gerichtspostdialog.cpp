@@ -2,6 +2,7 @@
 #include "gerichtspostempfang.h"
 
 #include "basis/apperror.h"
+#include "basis/hintergrundende.h"
 #include "dienste/services.h"
 #include "documents/aufwandspauschale.h"
 #include "documents/dokumentablage.h"
@@ -257,14 +258,31 @@ void AnDasGerichtSenden(QWidget *eltern, const QStringList &vorauswahl) {
 
     // The PDF checks run outside programs: not on the window's thread.
     auto ergebnis = std::make_shared<GerichtsNachrichtErgebnis>();
-    QThread *arbeit = QThread::create([e, ergebnis] { *ergebnis = GerichtsNachrichtSchreiben(e); });
+    GerichtspostImHintergrund([e, ergebnis] { *ergebnis = GerichtsNachrichtSchreiben(e); },
+                              [e, ergebnis, id, bezug = a.bezug] { fertigstellen(e, *ergebnis, id, bezug); });
+}
+
+void GerichtspostImHintergrund(std::function<void()> arbeit, std::function<void()> danach,
+                               std::function<void()> zuletzt) {
+    QThread *faden = QThread::create(std::move(arbeit));
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    QObject::connect(arbeit, &QThread::finished, qApp, [arbeit, e, ergebnis, id, bezug = a.bezug] {
+    auto ende = std::make_shared<HintergrundAnmeldung>([faden, zuletzt] {
+        QObject::disconnect(faden, &QThread::finished, qApp, nullptr);
+        faden->wait();
+        delete faden;
         QApplication::restoreOverrideCursor();
-        arbeit->deleteLater();
-        fertigstellen(e, *ergebnis, id, bezug);
+        if (zuletzt)
+            zuletzt();
     });
-    arbeit->start();
+    // The connection holds the sign-on: it goes with the thread object.
+    QObject::connect(faden, &QThread::finished, qApp, [faden, ende, zuletzt, danach = std::move(danach)] {
+        QApplication::restoreOverrideCursor();
+        faden->deleteLater();
+        if (zuletzt)
+            zuletzt();
+        danach();
+    });
+    faden->start();
 }
 
 QWidget *GerichtsKennungZeile(DataSource *gericht) {

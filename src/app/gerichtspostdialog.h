@@ -4,6 +4,8 @@
 // written in the background, recorded with the ward, and its folder opened.
 #include <QStringList>
 
+#include <functional>
+
 class DataSource;
 class QMenu;
 class QWidget;
@@ -18,3 +20,10 @@ void AnDasGerichtSenden(QWidget *eltern, const QStringList &vorauswahl = {});
 // court of the current record and keeps a code typed there for that court (and so for
 // every ward before it), with the help where the official list is published.
 QWidget *GerichtsKennungZeile(DataSource *gericht);
+
+// Runs `arbeit` on a thread of its own with the busy cursor, then `zuletzt` and
+// `danach` on the window's thread. Ending the program waits for `arbeit` (bounded by
+// the time limits of what it runs), calls `zuletzt` and drops `danach`: the windows
+// and data are going.
+void GerichtspostImHintergrund(std::function<void()> arbeit, std::function<void()> danach,
+                               std::function<void()> zuletzt = {});

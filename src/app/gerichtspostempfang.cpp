@@ -353,27 +353,24 @@ void GerichtspostEinlesen(QWidget *eltern) {
     };
     auto ergebnis = std::make_shared<Ergebnis>();
     const auto lesen = leserFuerTests() ? leserFuerTests() : std::function(GerichtspostLesen);
-    QThread *arbeit = QThread::create([pfad, ergebnis, lesen] {
-        try {
-            ergebnis->nachricht = lesen(pfad);
-        } catch (const std::exception &x) {
-            ergebnis->fehler = failureText(x);
-        }
-    });
     liestGerade = true;
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    QObject::connect(arbeit, &QThread::finished, qApp, [arbeit, ergebnis, fenster = QPointer<QWidget>(eltern)] {
-        QApplication::restoreOverrideCursor();
-        arbeit->deleteLater();
-        liestGerade = false;
-        if (!ergebnis->fehler.isEmpty()) {
-            messages().showError(QStringLiteral("Die Gerichtspost wurde nicht eingelesen: ") + ergebnis->fehler);
-            return;
-        }
-        if (DataModule3)
-            gelesenAblegen(fenster, ergebnis->nachricht);
-    });
-    arbeit->start();
+    GerichtspostImHintergrund(
+        [pfad, ergebnis, lesen] {
+            try {
+                ergebnis->nachricht = lesen(pfad);
+            } catch (const std::exception &x) {
+                ergebnis->fehler = failureText(x);
+            }
+        },
+        [ergebnis, fenster = QPointer<QWidget>(eltern)] {
+            if (!ergebnis->fehler.isEmpty()) {
+                messages().showError(QStringLiteral("Die Gerichtspost wurde nicht eingelesen: ") + ergebnis->fehler);
+                return;
+            }
+            if (DataModule3)
+                gelesenAblegen(fenster, ergebnis->nachricht);
+        },
+        [] { liestGerade = false; });
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "form4.h"
 
 #include "basis/apperror.h"
+#include "basis/hintergrundende.h"
 #include "protect/protect.h"
 #include "store/datafiles.h"
 #include "store/datamodule.h"
@@ -229,12 +230,16 @@ const KuravioFenster &ErzeugeFenster() {
 }
 
 void ZerstoereFenster() {
+    HintergrundarbeitBeenden();
     // The office keeping works on the data module and the event loop: it goes first.
     SetzeDatenhaltung(nullptr);
     ZerstoereFenster(anwendungsFenster());
 }
 
 void ZerstoereFenster(KuravioFenster &fenster) {
+    // Conversions and readers still running end first: they write beside the data and
+    // report to the windows.
+    HintergrundarbeitBeenden();
     // Each window clears its own entry when it is freed; the set is empty afterwards.
     delete fenster.form2;
     delete fenster.form4;

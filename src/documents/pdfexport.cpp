@@ -3,6 +3,7 @@
 #include "basis/apperror.h"
 #include "documents/office.h"
 #include "basis/dateischreiben.h"
+#include "basis/hintergrundende.h"
 #include "store/datafiles.h"
 
 #include <QCoreApplication>
@@ -205,6 +206,9 @@ private:
     QTimer m_zeitlimit;
     bool m_zeitUeberschritten = false;
     bool m_gemeldet = false;
+    // Ending the program ends the converter unreported; the PDF beside the ODT is only
+    // ever put in place whole, so none is left half-written.
+    HintergrundAnmeldung m_ende{[this] { delete this; }};
 };
 
 } // namespace

@@ -2,6 +2,8 @@
 // One page from an attached scanner, through SANE's "scanimage" (a separate program,
 // in the background with a time limit; the user may cancel). Without scanner the
 // result says how a scan gets in otherwise.
+#include "basis/hintergrundende.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -43,4 +45,6 @@ private:
     QPointer<HintergrundProzess> m_lauf;
     QString m_programm;
     bool m_gemeldet = false;
+    // Ending the program ends the scan unreported.
+    HintergrundAnmeldung m_ende{[this] { delete this; }};
 };

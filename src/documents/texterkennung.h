@@ -5,6 +5,8 @@
 // The window never waits: the result comes through a callback on the user-interface
 // thread; a recognition still running after the time limit is ended, and the user
 // may end it sooner.
+#include "basis/hintergrundende.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -56,4 +58,6 @@ private:
     QTemporaryDir m_arbeit;
     QPointer<HintergrundProzess> m_lauf;
     bool m_gemeldet = false;
+    // Ending the program ends the recognition unreported.
+    HintergrundAnmeldung m_ende{[this] { delete this; }};
 };

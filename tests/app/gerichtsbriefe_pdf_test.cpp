@@ -3,10 +3,13 @@
 // time limit for a hanging converter.
 #include "../documents/antraegetest.h"
 #include "app/gerichtsbriefe.h"
+#include "app/kuravioapp.h"
+#include "basis/hintergrundende.h"
 
 #include "documents/vermoegensaufstellung.h"
 #include "umgebung.h"
 
+#include <QCoreApplication>
 #include <QThread>
 
 #include <locale.h>
@@ -191,5 +194,32 @@ TEST_F(PdfBeilage, TimeLimitEndsAHangingConverter) {
     ASSERT_FALSE(kind.trimmed().isEmpty());
     EXPECT_TRUE(beendet(haupt));
     EXPECT_TRUE(beendet(kind)) << "the converter's own child is ended too";
+    EXPECT_EQ(arbeitsreste(), QStringList{});
+}
+
+// Ending the program while a converter works (half its PDF written) ends it without
+// waiting for its time limit: no converter, working folder, message or PDF stays.
+TEST_F(PdfBeilage, EndingTheProgramEndsARunningConversion) {
+    konverter("out=''; prev=''; for a in \"$@\"; do [ \"$prev\" = --outdir ] && out=\"$a\"; prev=\"$a\"; done\n"
+              "printf '%%PDF-1.7 halb' > \"$out/$(basename \"$prev\" .odt).pdf\"\n"
+              "echo $$ > \"" + basis.toUtf8() + "/pid_haupt\"\nsleep 300 &\necho $! > \"" + basis.toUtf8()
+              + "/pid_kind\"\nwait\n");
+    VermoegensaufstellungErstellen();
+    ASSERT_EQ(LaufendePdfUmwandlungen(), 1);
+    for (int i = 0; i < 400 && !QFile::exists(basis + "/pid_kind"); ++i)
+        QThread::msleep(50);
+    ASSERT_TRUE(QFile::exists(basis + "/pid_kind")) << "the stand-in converter started";
+
+    KuravioFenster keine;
+    ZerstoereFenster(keine);
+
+    EXPECT_EQ(LaufendePdfUmwandlungen(), 0);
+    EXPECT_EQ(LaufendeHintergrundarbeiten(), 0);
+    EXPECT_TRUE(beendet(testsupport::readAll(basis + "/pid_haupt")));
+    EXPECT_TRUE(beendet(testsupport::readAll(basis + "/pid_kind")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(meldungen.log.isEmpty()) << "nothing reports to the windows that are going";
+    EXPECT_EQ(dateienIn(ordner()), QStringList{QFileInfo(odt()).fileName()});
     EXPECT_EQ(arbeitsreste(), QStringList{});
 }

@@ -5,6 +5,8 @@
 
 #include "app/form2.h"
 #include "app/gerichtspostempfang.h"
+#include "app/kuravioapp.h"
+#include "basis/hintergrundende.h"
 #include "documents/dokumentablage.h"
 #include "documents/office.h"
 #include "platform/clock.h"
@@ -412,6 +414,32 @@ TEST_F(GerichtspostFenster, ReadsTheMessageOffTheWindowsThread) {
     EXPECT_EQ(aktenzeichen, "XVII 123/26");
     const int id = modul->cdsBetreute->fieldByName("BetreuteID")->asInteger();
     EXPECT_TRUE(GerichtspostEmpfangDesBetreuten(*modul, id).isEmpty()); // cancelled: nothing filed
+}
+
+// Ending the program while the message is read waits for the reader: no thread
+// outlives the end, and nothing it read reaches the windows that are going.
+TEST_F(GerichtspostFenster, EndingTheProgramWaitsForTheReader) {
+    QSemaphore begonnen, weiter;
+    std::atomic_bool gelesen{false};
+    setGerichtspostLeserForTesting([&](const QString &) -> GerichtspostNachricht {
+        begonnen.release();
+        weiter.tryAcquire(1, 60000);
+        QThread::msleep(200); // still reading when the end comes
+        gelesen = true;
+        throw AppError("gelesen");
+    });
+    dialoge.answers.enqueue(testsupport::testDataDir() + "/xjustiz/nachricht_vom_gericht.xml");
+    form->findChild<QAction *>("GerichtspostEinlesen1")->trigger();
+    ASSERT_TRUE(begonnen.tryAcquire(1, 60000));
+    weiter.release();
+
+    KuravioFenster keine;
+    ZerstoereFenster(keine);
+    EXPECT_TRUE(gelesen) << "the end waited for the reader";
+    EXPECT_EQ(LaufendeHintergrundarbeiten(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(msgs.log.isEmpty()) << msgs.texts().join('|').toStdString();
+    setGerichtspostLeserForTesting({});
 }
 
 } // namespace
