@@ -24,7 +24,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
+#include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -251,6 +254,60 @@ QString SuchindexPfad(const QString &datenOrdner) {
     return QDir::cleanPath(QDir(datenOrdner).absolutePath()) + QStringLiteral(".suchindex");
 }
 
+namespace {
+
+// The rebuilds under way in this program, by file name: theirs are no leftovers.
+std::mutex g_neubauSperre;
+QSet<QString> g_neubauten;
+
+constexpr QLatin1StringView kNeubauZusatz(".neu.");
+constexpr int kNeubauZeichen = 6; // the letters and digits QTemporaryFile puts for "XXXXXX"
+
+// A rebuild the program did not finish (it was ended meanwhile) leaves its file beside
+// the index. Only files of exactly that name, the user's own, are removed; a link or
+// anything else of that name stays untouched and is never followed.
+void neubauResteEntfernen(const QString &pfad) {
+    const QFileInfo info(pfad);
+    const QString praefix = info.fileName() + kNeubauZusatz;
+    const QString ordner = pfad.left(pfad.size() - info.fileName().size());
+    const int ofd = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (ofd < 0)
+        return;
+    DIR *liste = ::fdopendir(ofd);
+    if (!liste) {
+        ::close(ofd);
+        return;
+    }
+    const std::lock_guard sperre(g_neubauSperre);
+    while (const dirent *e = ::readdir(liste)) {
+        const QString name = QFile::decodeName(e->d_name);
+        if (name.size() != praefix.size() + kNeubauZeichen || !name.startsWith(praefix)
+            || g_neubauten.contains(ordner + name))
+            continue;
+        const QStringView zeichen = QStringView(name).sliced(praefix.size());
+        if (!std::all_of(zeichen.begin(), zeichen.end(), [](QChar c) {
+                return c.unicode() < 128 && std::isalnum(static_cast<unsigned char>(c.unicode()));
+            }))
+            continue;
+        struct stat st {};
+        if (::fstatat(ofd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        ::unlinkat(ofd, e->d_name, 0);
+    }
+    ::closedir(liste);
+}
+
+// Signs a rebuild's file on while it is written.
+struct NeubauAngemeldet {
+    QString name;
+    ~NeubauAngemeldet() {
+        const std::lock_guard sperre(g_neubauSperre);
+        g_neubauten.remove(name);
+    }
+};
+
+} // namespace
+
 Suchindex::Suchindex(QString pfad) : m_pfad(std::move(pfad)) {}
 
 Suchindex::~Suchindex() { schliessen(); }
@@ -266,6 +323,7 @@ bool Suchindex::oeffnen() {
         return true;
     if (const QString link = VerknuepfungAbgelehnt(m_pfad); !link.isEmpty())
         throw AppError(link);
+    neubauResteEntfernen(m_pfad);
     // Owner-only from its first byte, like the data folder's files.
     const QByteArray pfad = QFile::encodeName(m_pfad);
     const int fd = ::open(pfad.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -330,9 +388,15 @@ void Suchindex::neuAufbauen(const QVector<SuchStelle> &stellen, const QByteArray
     };
     // Written beside the index (owner-only, a name of its own) and put in its place when
     // whole: until then the index stays as it was, for searching and when this breaks off.
-    QTemporaryFile datei(m_pfad + QStringLiteral(".neu.XXXXXX"));
-    if (!datei.open())
-        throw fehler();
+    NeubauAngemeldet angemeldet; // goes after the file: signed off once it is renamed or removed
+    QTemporaryFile datei(m_pfad + kNeubauZusatz + QString(kNeubauZeichen, QLatin1Char('X')));
+    {
+        const std::lock_guard sperre(g_neubauSperre);
+        if (!datei.open())
+            throw fehler();
+        angemeldet.name = datei.fileName();
+        g_neubauten.insert(angemeldet.name);
+    }
     {
         Verbindung v;
         if (sqlite3_open_v2(QFile::encodeName(datei.fileName()).constData(), &v.db,

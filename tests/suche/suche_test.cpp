@@ -262,6 +262,31 @@ TEST_F(Suche, StoppedRebuildLeavesTheIndexAsItWas) {
     EXPECT_EQ(Suchen(index, m(), "Pflegegeld", {3}).size(), 1);
 }
 
+// What a rebuild ended from outside left beside the index goes when the index is opened:
+// only regular files of the user of exactly the rebuild's name; a link of that name
+// stays (its target untouched), and so does everything else.
+TEST_F(Suche, LeftoversOfAnEndedRebuildRemovedOnOpening) {
+    const QString ordner = QFileInfo(pfad).absolutePath(), name = QFileInfo(pfad).fileName();
+    const QStringList reste{name + ".neu.Ab12Cd", name + ".neu.zz09YY"};
+    const QStringList bleiben{name + ".neu.Ab12C", name + ".neu.Ab12Cd7", name + ".neu.Ab-2Cd", name + ".neuXAb12Cd",
+                              "anderer" + name + ".neu.Ab12Cd"};
+    for (const QString &d : reste + bleiben)
+        testsupport::writeAll(ordner + "/" + d, "SQLite format 3 halb");
+    const QString fremd = testsupport::freshDir("suche_fremd") + "/ziel";
+    testsupport::writeAll(fremd, "fremd");
+    ASSERT_TRUE(QFile::link(fremd, ordner + "/" + name + ".neu.Ln12Ks"));
+    ASSERT_TRUE(QDir().mkpath(ordner + "/" + name + ".neu.Dir123"));
+
+    Suchindex index(pfad);
+    EXPECT_EQ(finde(index, "Rentenbescheid"), QStringList{"3 Brief „Bescheid“ vom 02.05.2026"});
+    QStringList erwartet = bleiben + QStringList{name, name + ".neu.Dir123", name + ".neu.Ln12Ks"};
+    erwartet.sort();
+    QStringList da = QDir(ordner).entryList({"*" + name + "*"}, QDir::AllEntries | QDir::System | QDir::Hidden);
+    da.sort();
+    EXPECT_EQ(da, erwartet);
+    EXPECT_EQ(testsupport::readAll(fremd), "fremd");
+}
+
 // The comparison runs on a thread of its own, once at a time, while a search through
 // another connection reads the index as it was; when the program quits meanwhile it
 // stops, and the index stays as it was.
