@@ -1,14 +1,17 @@
 // The scanned letter made for the tests goes through ocrmypdf: a PDF/A whose text
 // holds the letter's words; a recognition ended by the user or the time limit says so;
 // it runs one page at a time with Tesseract on one thread.
+#include "basis/hintergrundende.h"
 #include "documents/scannen.h"
 #include "documents/texterkennung.h"
 
 #include "testsupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -85,6 +88,32 @@ TEST(Texterkennung, OnePageAtATimeAndTesseractOnOneThread) {
     EXPECT_TRUE(e.ok) << e.grund.toStdString();
     const QString zeile = QString::fromUtf8(testsupport::readAll(aufruf)).trimmed();
     EXPECT_TRUE(zeile.startsWith("OMP_THREAD_LIMIT=1 --jobs 1 ")) << zeile.toStdString();
+}
+
+// Ending the program ends a recognition still running, with no report and no working
+// folder left behind.
+TEST(Texterkennung, EndedUnreportedWhenTheProgramEnds) {
+    const QString bin = testsupport::freshDir("texterkennung_haengt");
+    testsupport::writeAll(bin + "/ocrmypdf", "#!/bin/sh\ntouch '" + bin.toUtf8() + "/laeuft'\nsleep 300\n");
+    QFile::setPermissions(bin + "/ocrmypdf", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray pfad = qgetenv("PATH");
+    qputenv("PATH", bin.toUtf8() + ":" + pfad);
+    bool gemeldet = false;
+    QPointer<Texterkennung> t = Texterkennung::starte(scan(), [&](const TexterkennungErgebnis &) { gemeldet = true; });
+    qputenv("PATH", pfad);
+    ASSERT_TRUE(t);
+    for (int i = 0; i < 400 && !QFile::exists(bin + "/laeuft"); ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(50);
+    }
+    ASSERT_TRUE(QFile::exists(bin + "/laeuft"));
+
+    HintergrundarbeitBeenden();
+    EXPECT_TRUE(t.isNull());
+    EXPECT_EQ(LaufendeHintergrundarbeiten(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(gemeldet);
+    EXPECT_EQ(QDir(QDir::tempPath()).entryList({"Kuravio_ocr_*"}, QDir::AllEntries | QDir::Hidden), QStringList{});
 }
 
 TEST(Scannen, FirstDeviceOfTheListing) {
