@@ -27,7 +27,6 @@ protected:
     void TearDown() override {
         modul.reset();
         qputenv("XDG_CONFIG_HOME", m_config);
-        protection::resetForTesting();
         AppWinTest::TearDown();
     }
     static void konto(const QString &name) {

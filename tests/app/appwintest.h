@@ -1,8 +1,9 @@
 #pragma once
 // Shared set-up for the window tests: the run of the program (AppWinTest) and the main
 // window alone (HauptfensterTest), each on a program folder of its own per test, with
-// recorded messages, the end of the program counted instead of performed, and the
-// process-wide state reset before and after every test.
+// recorded messages and the end of the program counted instead of performed. The
+// process-wide state is reset before and after every test by the test main
+// (prozesszustand.h).
 #include <gtest/gtest.h>
 
 #include "app/form1.h"
@@ -84,23 +85,6 @@ inline QFileDevice::Permissions modusVon(const QString &pfad) {
                    QFileDevice::WriteOther | QFileDevice::ExeOther);
 }
 
-// Everything a test may have set for the whole process back to the program's own: the
-// stand-ins for the clock, the folders, the end, the dialogs and outside programs, and
-// the mark that the data were loaded. The fixtures call it before and after each test.
-inline void ProzessZustandZuruecksetzen() {
-    gLoadAllDataAttempted = false;
-    setAnwendungBeendenForTesting({});
-    setProgrammOrdnerForTesting({});
-    setClockForTesting({});
-    setOfficeSuchorteForTesting(std::nullopt);
-    setPdfZeitlimitForTesting(std::nullopt);
-    setTexterkennungZeitlimitForTesting(std::nullopt);
-    setGerichtspostLeserForTesting({});
-    setThunderbirdWurzelForTesting(std::nullopt);
-    setPassphraseAbfrageForTesting({});
-    setWindowsAbfrageForTesting({});
-}
-
 // A folder of its own for the running test, named after it.
 inline QString ordnerDesTests() {
     return testsupport::freshDir(
@@ -137,16 +121,12 @@ inline void ohneOffice() { setOfficeSuchorteForTesting(OfficeSuchorte{{}, testsu
 class AppWinTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ProzessZustandZuruecksetzen();
         programm = ordnerDesTests();
         setProgrammOrdnerForTesting(programm);
         daten = PortableDataDir();
         setAnwendungBeendenForTesting([this] { ++beendet; });
     }
-    void TearDown() override {
-        ZerstoereFenster();
-        ProzessZustandZuruecksetzen();
-    }
+    void TearDown() override { ZerstoereFenster(); }
 
     static void anmelden(TForm1 *form1, const QString &benutzer, const QString &passwort) {
         kind<QLineEdit>(form1, "Edit1")->setText(benutzer);
@@ -203,15 +183,11 @@ protected:
 class HauptfensterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ProzessZustandZuruecksetzen();
         programm = ordnerDesTests();
         setProgrammOrdnerForTesting(programm);
         setAnwendungBeendenForTesting([this] { ++beendet; });
     }
-    void TearDown() override {
-        schliessen();
-        ProzessZustandZuruecksetzen();
-    }
+    void TearDown() override { schliessen(); }
 
     // Makes the main window (and the data module, unless the test made it): it loads
     // the data folder, as at the program's start.

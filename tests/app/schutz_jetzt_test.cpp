@@ -37,8 +37,6 @@ protected:
     }
     void TearDown() override {
         module.reset();
-        setProgrammOrdnerForTesting({});
-        setClockForTesting({});
         gSecretTag.clear();
         ProtectFixture::TearDown();
     }

@@ -54,9 +54,7 @@ protected:
         LoadAllData();
     }
     void TearDown() override {
-        setWindowsAbfrageForTesting({});
         module.reset();
-        setProgrammOrdnerForTesting({});
         ProtectFixture::TearDown();
     }
 

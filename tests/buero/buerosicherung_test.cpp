@@ -59,7 +59,6 @@ protected:
         programm = testsupport::freshDir(QStringLiteral("programm"));
         setProgrammOrdnerForTesting(programm);
     }
-    void TearDown() override { setProgrammOrdnerForTesting({}); }
 
     QString programm;
     RecordingMessages meldungen;
@@ -68,7 +67,6 @@ protected:
 TEST_F(BueroSicherungTest, SicherungDerBuerodatenbankGleichtDerDesDatenordnersUndStelltGleicheZeilenHer) {
     // A data folder with two records of every stored type in each office dataset.
     auto ordner = std::make_unique<TDataModule3>();
-    gLoadAllDataAttempted = false;
     LoadAllData();
     int datasets = 0;
     for (const auto &[ds, t] : buero::tabellenDesModuls(*ordner)) {

@@ -63,7 +63,6 @@ protected:
     void TearDown() override {
         SetzeDatenhaltung(nullptr);
         ordner.reset();
-        setProgrammOrdnerForTesting({});
     }
 
     std::unique_ptr<TDataModule3> ordner;

@@ -92,7 +92,6 @@ TEST_F(BueroTest, OhneServerBleibtDieEingabeErhaltenUndGehtInDenWiederherstellun
     EXPECT_TRUE(haltung.speichereAlles(fehler)) << fehler.join('\n').toStdString();
     EXPECT_EQ(cluster()->psql(QStringLiteral("anna"), db, QStringLiteral("SELECT \"Kreditinstitut\" FROM cdskonten")), QStringLiteral("Offline-Bank"));
     modul.reset();
-    setProgrammOrdnerForTesting({});
 }
 
 TEST_F(BueroTest, VieleNachrichtenLesenHoechstensAlle200MillisekundenNeu) {

@@ -31,7 +31,6 @@ protected:
         name = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()).replace('/', '_');
         programm = testsupport::freshDir(name);
         setProgrammOrdnerForTesting(programm);
-        gLoadAllDataAttempted = false;
         modul = std::make_unique<TDataModule3>();
         LoadAllData();
         ASSERT_TRUE(meldungen.log.isEmpty()) << meldungen.texts().join("\n").toStdString();
@@ -41,8 +40,6 @@ protected:
     }
     void TearDown() override {
         modul.reset();
-        setClockForTesting({});
-        setProgrammOrdnerForTesting({});
     }
 
     TDataModule3 &m() { return *modul; }

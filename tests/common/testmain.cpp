@@ -1,6 +1,9 @@
 // Test main: every test process runs in its own temporary folder with HOME and the
-// XDG folders pointing into it, the German locale pinned, and a Qt application object.
+// XDG folders pointing into it, the German locale pinned, and a Qt application object;
+// every test starts and leaves with the process-wide state reset (prozesszustand.h).
 #include <gtest/gtest.h>
+
+#include "prozesszustand.h"
 
 #include <QLocale>
 #include <QTemporaryDir>
@@ -16,6 +19,14 @@ using TestApp = QCoreApplication;
 
 #include <QDir>
 #include <QFile>
+
+namespace {
+// Around each test: before the fixture is made and after it is gone.
+class ZustandZuruecksetzen : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo &) override { testsupport::prozessZustandZuruecksetzen(); }
+    void OnTestEnd(const ::testing::TestInfo &) override { testsupport::prozessZustandZuruecksetzen(); }
+};
+} // namespace
 
 int main(int argc, char **argv) {
     QTemporaryDir sandbox(QDir::tempPath() + "/kuravio-test-XXXXXX");
@@ -39,5 +50,6 @@ int main(int argc, char **argv) {
     TestApp app(argc, argv);
     TestApp::setApplicationName("Kuravio");
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ZustandZuruecksetzen);
     return RUN_ALL_TESTS();
 }

@@ -1,4 +1,5 @@
 #include "testsupport.h"
+#include "prozesszustand.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <map>
+#include <vector>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -22,6 +24,20 @@
 #include <unistd.h>
 
 namespace testsupport {
+
+static std::vector<std::function<void()>> &zuruecksetzungen() {
+    static std::vector<std::function<void()>> alle;
+    return alle;
+}
+
+ZuruecksetzenBeim::ZuruecksetzenBeim(std::function<void()> zuruecksetzen) {
+    zuruecksetzungen().push_back(std::move(zuruecksetzen));
+}
+
+void prozessZustandZuruecksetzen() {
+    for (const auto &zuruecksetzen : zuruecksetzungen())
+        zuruecksetzen();
+}
 
 QString sandboxDir() { return QString::fromLocal8Bit(qgetenv("KURAVIO_TEST_SANDBOX")); }
 

@@ -126,17 +126,12 @@ protected:
         dateiDialoge.abbrechen = false;
         shellStarts.starts.clear();
         shellStarts.succeed = true;
-        gLoadAllDataAttempted = false;
         modul = std::make_unique<TDataModule3>();
     }
     void TearDown() override {
         // A conversion a test left running reports into this test's recorders.
         WarteAufPdfUmwandlungen(60000);
         modul.reset();
-        setProgrammOrdnerForTesting({});
-        setClockForTesting({});
-        setOfficeSuchorteForTesting(std::nullopt);
-        setPdfZeitlimitForTesting(std::nullopt);
     }
 
     // An executable "soffice" that is never run (the shell is recorded).

@@ -24,7 +24,6 @@ protected:
     }
     void TearDown() override {
         WarteAufPdfUmwandlungen(60000);
-        setOfficeSuchorteForTesting(std::nullopt);
         FinanzTest::TearDown();
     }
 

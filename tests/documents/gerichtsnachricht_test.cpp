@@ -211,7 +211,6 @@ TEST_F(GerichtsNachricht, DispatchListWithoutOfficeProgramStaysOdt) {
     setOfficeSuchorteForTesting(OfficeSuchorte{{ordner + "/leer"}, ordner + "/keine-wurzel"});
     QString grund = "nicht gerufen";
     VersandlisteAlsPdf(r, [&](const QString &g) { grund = g; });
-    setOfficeSuchorteForTesting(std::nullopt);
     EXPECT_EQ(grund, "LibreOffice wurde nicht gefunden.");
     EXPECT_TRUE(QFile::exists(r.versandlisteOdt));
 }

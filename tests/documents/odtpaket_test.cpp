@@ -268,7 +268,6 @@ TEST(OdtPaket, SameMillisecondGetsItsOwnWorkingFolder) {
     const QString dir = freshDir("odt");
     BA_CreateOdtA4(dir + "/a.odt", BA_OdtAbsatz("a", "BA_Normal"));
     BA_CreateOdtA4(dir + "/b.odt", BA_OdtAbsatz("b", "BA_Normal"));
-    setClockForTesting({});
     EXPECT_EQ(readAll(stale + "/fremd.txt"), QByteArray("nicht unseres")) << "a folder already there is not ours";
     EXPECT_EQ(workFolders("BERICHT_ODT_"), QStringList({"BERICHT_ODT_20240131142501007"}));
     QDir(stale).removeRecursively();

@@ -19,7 +19,6 @@ public:
     FakeSystem() : m_root(testsupport::freshDir("system")) {
         setOfficeSuchorteForTesting(OfficeSuchorte{{m_root + "/bin1", m_root + "/bin2"}, m_root});
     }
-    ~FakeSystem() { setOfficeSuchorteForTesting(std::nullopt); }
 
     QString program(const QString &relative, bool executable = true) {
         const QString path = m_root + "/" + relative;

@@ -58,7 +58,6 @@ TEST(Texterkennung, EndedByUserOrTimeLimitOrRefused) {
     EXPECT_EQ(e.grund, "Die Texterkennung wurde abgebrochen.");
     setTexterkennungZeitlimitForTesting(1);
     e = erkenne(scan());
-    setTexterkennungZeitlimitForTesting(std::nullopt);
     EXPECT_FALSE(e.ok);
     EXPECT_TRUE(e.grund.contains("länger als")) << e.grund.toStdString();
     e = erkenne("<html>kein Brief</html>");

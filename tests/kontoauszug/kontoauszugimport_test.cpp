@@ -48,7 +48,6 @@ protected:
     }
     void TearDown() override {
         modul.reset();
-        setProgrammOrdnerForTesting({});
     }
 
     TDataModule3 &m() { return *modul; }

@@ -26,8 +26,6 @@ protected:
     }
     void TearDown() override {
         modul.reset();
-        setProgrammOrdnerForTesting({});
-        setClockForTesting({});
     }
 
     TDataModule3 &m() { return *modul; }

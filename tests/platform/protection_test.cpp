@@ -33,7 +33,6 @@ protected:
             qunsetenv("DBUS_SESSION_BUS_ADDRESS");
         else
             qputenv("DBUS_SESSION_BUS_ADDRESS", m_savedBus);
-        protection::resetForTesting();
     }
     // Another account: its own data and configuration folders.
     static void useAccount(const QString &home) {

@@ -18,7 +18,6 @@ protected:
     void TearDown() override {
         qputenv("XDG_DATA_HOME", m_savedDataHome);
         qputenv("XDG_CONFIG_HOME", m_savedConfigHome);
-        protection::resetForTesting();
     }
     // Another user account: other user folders (and with them another key), and the
     // service looks again.

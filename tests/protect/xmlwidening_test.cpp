@@ -58,10 +58,6 @@ protected:
         setClockForTesting(QDateTime(QDate(2026, 1, 15), QTime(14, 30, 5), Qt::UTC));
         dir = testsupport::freshDir("data");
     }
-    void TearDown() override {
-        setClockForTesting({});
-        ProtectFixture::TearDown();
-    }
     QString dir;
 };
 

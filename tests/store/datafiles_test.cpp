@@ -1,10 +1,25 @@
 // The data folder, the candidate files of a dataset and the choice of the file to load.
 #include "storetest.h"
+#include "prozesszustand.h"
 
 #include <QDir>
 #include <QStandardPaths>
 
 using DataFilesTest = StoreTest;
+
+// What a test sets for the whole process is back to the program's own for the next
+// one: the test main resets the clock, the program folder and the mark of the load in
+// every test program that links the store.
+TEST(Prozesszustand, UhrProgrammordnerUndLademarkeWerdenZurueckgesetzt) {
+    const QString eigenerOrdner = ProgrammOrdner();
+    setClockForTesting(QDateTime(QDate(2001, 2, 3), QTime(4, 5)));
+    setProgrammOrdnerForTesting(testsupport::freshDir(QStringLiteral("anderes_programm")));
+    gLoadAllDataAttempted = true;
+    testsupport::prozessZustandZuruecksetzen();
+    EXPECT_NE(clockToday(), QDate(2001, 2, 3));
+    EXPECT_EQ(ProgrammOrdner(), eigenerOrdner);
+    EXPECT_FALSE(gLoadAllDataAttempted);
+}
 
 TEST(PfadIstAbsolut, DriveNetworkAndLinuxPaths) {
     const QList<QPair<QString, bool>> faelle = {

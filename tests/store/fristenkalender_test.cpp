@@ -80,8 +80,6 @@ protected:
     }
     void TearDown() override {
         modul.reset();
-        setClockForTesting({});
-        setProgrammOrdnerForTesting({});
     }
 
     // Two wards: one with a comma and a semicolon in the name, a court key date and a

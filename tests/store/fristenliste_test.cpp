@@ -49,7 +49,6 @@ protected:
     }
     void TearDown() override {
         modul.reset();
-        setProgrammOrdnerForTesting({});
     }
 
     // A new data module that loads the data folder, as a program start does.

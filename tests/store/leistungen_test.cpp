@@ -38,7 +38,6 @@ protected:
     }
     void TearDown() override {
         modul.reset();
-        setProgrammOrdnerForTesting({});
     }
     void neuStarten() {
         modul.reset();

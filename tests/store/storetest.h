@@ -32,14 +32,11 @@ protected:
         programm = testsupport::freshDir(QString::fromLatin1(
             ::testing::UnitTest::GetInstance()->current_test_info()->name()).replace('/', '_'));
         setProgrammOrdnerForTesting(programm);
-        gLoadAllDataAttempted = false;
         modul = std::make_unique<TDataModule3>();
         daten = programm + "/DATA/";
     }
     void TearDown() override {
         modul.reset();
-        setProgrammOrdnerForTesting({});
-        setClockForTesting({});
     }
 
     TDataModule3 &m() { return *modul; }

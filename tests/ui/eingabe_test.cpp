@@ -21,10 +21,9 @@ void replaceText(QLineEdit *e, const QString &text) {
     QTest::keyClicks(e, text);
 }
 
-// Fixes "today" for the duration of a test.
+// Fixes "today" for the rest of the test.
 struct Heute {
     explicit Heute(QDate d) { setClockForTesting(QDateTime(d, QTime(9, 0))); }
-    ~Heute() { setClockForTesting({}); }
 };
 
 } // namespace

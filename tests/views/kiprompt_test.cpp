@@ -50,8 +50,6 @@ protected:
     }
     void TearDown() override {
         modul.reset();
-        setClockForTesting({});
-        setProgrammOrdnerForTesting({});
     }
 
     // Two wards: the first with every kind of record and 25 accounts, the second

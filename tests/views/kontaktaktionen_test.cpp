@@ -55,8 +55,6 @@ protected:
         setThunderbirdWurzelForTesting(wurzel);
     }
     void TearDown() override {
-        setThunderbirdWurzelForTesting(std::nullopt);
-        setProgrammOrdnerForTesting({});
         EXPECT_TRUE(msgs.log.isEmpty()) << "the window tells, not the command";
     }
 

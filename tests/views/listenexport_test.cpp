@@ -57,7 +57,6 @@ protected:
     }
     void TearDown() override {
         WarteAufPdfUmwandlungen(60000);
-        setOfficeSuchorteForTesting(std::nullopt);
         EXPECT_TRUE(meldungen.log.isEmpty()) << "the window tells, not the command";
         UebersichtTestBasis::TearDown();
     }

@@ -19,14 +19,11 @@ protected:
             QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()).replace('/', '_'));
         setProgrammOrdnerForTesting(programm);
         setClockForTesting(QDateTime(heute, QTime(9, 30)));
-        gLoadAllDataAttempted = false;
         modul = std::make_unique<TDataModule3>();
         LoadAllData();
     }
     void TearDown() override {
         modul.reset();
-        setProgrammOrdnerForTesting({});
-        setClockForTesting({});
     }
     TDataModule3 &m() { return *modul; }
 

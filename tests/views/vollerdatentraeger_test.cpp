@@ -44,8 +44,6 @@ protected:
     void SetUp() override { setClockForTesting(QDateTime(QDate(2026, 3, 14), QTime(9, 26, 53))); }
     void TearDown() override {
         modul.reset();
-        setProgrammOrdnerForTesting({});
-        setClockForTesting({});
     }
 
     void betreute(const QStringList &namen) {

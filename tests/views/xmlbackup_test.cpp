@@ -116,7 +116,6 @@ protected:
             QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()).replace('/', '_'));
         setProgrammOrdnerForTesting(programm);
         setClockForTesting(QDateTime(QDate(2026, 3, 14), QTime(9, 26, 53)));
-        gLoadAllDataAttempted = false;
         modul = std::make_unique<TDataModule3>();
         ::LoadAllData();
         daten = DataDir();
@@ -124,8 +123,6 @@ protected:
     }
     void TearDown() override {
         modul.reset();
-        setProgrammOrdnerForTesting({});
-        setClockForTesting({});
     }
 
     TDataModule3 &m() { return *modul; }

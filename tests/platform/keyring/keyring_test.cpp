@@ -22,7 +22,6 @@ protected:
         m_bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
         ASSERT_FALSE(m_bus.isEmpty());
     }
-    void TearDown() override { protection::resetForTesting(); }
     static void useAccount(const QString &home) {
         qputenv("XDG_DATA_HOME", QFile::encodeName(home));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + "/.config"));

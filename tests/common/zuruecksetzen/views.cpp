@@ -1,0 +1,5 @@
+#include "prozesszustand.h"
+
+#include "views/kontaktaktionen.h"
+
+static const testsupport::ZuruecksetzenBeim views([] { setThunderbirdWurzelForTesting(std::nullopt); });
