@@ -156,7 +156,7 @@ TEST(KontoauszugLesen, ZipMitZweiDateien) {
     ZipWriter w(zip);
     w.addFile("maerz/camt053_v02.xml", fixture("camt053_v02.xml"), ZipMethod::Deflated);
     w.addFile("april.XML", fixture("camt053_v08.xml"), ZipMethod::Deflated);
-    w.addText("liesmich.txt", "nur ein Hinweis", ZipMethod::Stored);
+    w.addBytes("liesmich.txt", "nur ein Hinweis", ZipMethod::Stored);
     w.close();
     int meldungen = 0;
     const QList<Kontoauszug> a = KontoauszugLesen(zip, [&](qint64, qint64) { ++meldungen; });
@@ -192,7 +192,7 @@ TEST(KontoauszugLesen, ZipNachDenRegelnDerSicherung) {
 
     {
         ZipWriter w(dir + "/leer.zip");
-        w.addText("notiz.txt", "kein Auszug", ZipMethod::Stored);
+        w.addBytes("notiz.txt", "kein Auszug", ZipMethod::Stored);
         w.close();
     }
     EXPECT_TRUE(fehlerBeimLesen(dir + "/leer.zip").contains("keine CAMT-Dateien"));
