@@ -44,15 +44,16 @@ void berichteSchreiben(const QString &ablage) {
                                + BetreutenOrdnerName(QStringLiteral("Nachname%1").arg(i), QStringLiteral("Vorname%1").arg(i), i);
         QDir().mkpath(ordner);
         ZipWriter odt(ordner + QStringLiteral("/Jahresbericht_2026.odt"));
-        odt.addText(QStringLiteral("mimetype"), QStringLiteral("application/vnd.oasis.opendocument.text"), ZipMethod::Stored);
-        odt.addText(QStringLiteral("content.xml"),
-                    QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
-                                   "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-                                   "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
-                                   "<office:text><text:p>%1</text:p></office:text></office:body>"
-                                   "</office:document-content>")
-                        .arg(brief(i)),
-                    ZipMethod::Deflated);
+        odt.addBytes(QStringLiteral("mimetype"), QByteArrayLiteral("application/vnd.oasis.opendocument.text"), ZipMethod::Stored);
+        odt.addBytes(QStringLiteral("content.xml"),
+                     QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+                                    "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                                    "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
+                                    "<office:text><text:p>%1</text:p></office:text></office:body>"
+                                    "</office:document-content>")
+                         .arg(brief(i))
+                         .toUtf8(),
+                     ZipMethod::Deflated);
         odt.close();
     }
 }

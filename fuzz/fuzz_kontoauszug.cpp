@@ -1,4 +1,4 @@
-// Any bytes as a bank statement, read as CAMT, as CSV and as a file (a ZIP archive
+// Any bytes as a bank statement, read as CAMT and as a file (CSV, or a ZIP archive
 // when they look like one, read entry by entry as it unpacks): refused with a message
 // or read, never a crash, no amount beyond the limit and no more entries than the
 // file's size allows.
@@ -38,10 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     try {
         pruefe(KontoauszugCamtLesen(bytes, QStringLiteral("fuzz.xml")), bytes.size());
-    } catch (const AppError &) {
-    }
-    try {
-        pruefe({KontoauszugCsvLesen(bytes, QStringLiteral("fuzz.csv"))}, bytes.size());
     } catch (const AppError &) {
     }
     // One file per fuzzing process, written anew for each input.

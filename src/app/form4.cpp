@@ -330,7 +330,7 @@ bool TForm4::eventFilter(QObject *watched, QEvent *event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TForm4::setAutoSpeichernZeiten(int ruheMs, int abstandMs) {
+void TForm4::setAutoSpeichernZeitenForTesting(int ruheMs, int abstandMs) {
     m_ruheMs = ruheMs;
     m_abstandMs = abstandMs;
 }

@@ -54,9 +54,6 @@ public:
     // The end the desktop asks for (logout, SIGTERM): saves all data without a
     // question and quits. Before the login nothing was changed, so nothing is saved.
     void EndeOhneFrage();
-    // True once the end is decided and the data saved; the window then lets a close
-    // request through.
-    bool endeFreigegeben() const { return m_endeFreigegeben; }
     // True while the end is under way (asked, saving) and after it: no second end
     // begins and no autosave runs.
     bool beendenLaeuft() const { return m_beendenLaeuft; }
@@ -67,8 +64,8 @@ public:
     // once per dataset and reason, and tried again later.
     void AutoSpeichern();
     // How long the user must be idle before the autosave, and the least time between
-    // two idle saves (tests shorten them).
-    void setAutoSpeichernZeiten(int ruheMs, int abstandMs);
+    // two idle saves; tests set them so that they need not wait minutes.
+    void setAutoSpeichernZeitenForTesting(int ruheMs, int abstandMs);
 
     // Loading, saving and the current ward's details, reached through the window; they call the store.
     static QString DataDir();

@@ -161,10 +161,6 @@ void ZipWriter::addBytes(const QString &entryName, const QByteArray &data, ZipMe
         throw fail(zipReason(d->za));
 }
 
-void ZipWriter::addText(const QString &entryName, const QString &text, ZipMethod method) {
-    addBytes(entryName, text.toUtf8(), method);
-}
-
 void ZipWriter::addFile(const QString &entryName, const QString &filePath, ZipMethod method) {
     QFile in(filePath);
     if (!in.open(QIODevice::ReadOnly))
@@ -418,7 +414,3 @@ void ZipReader::extractAll(const QString &folder) const {
         SchreibeDateiGanz(target, bytes);
     }
 }
-
-int zipEntryCount(const QString &archivePath) { return ZipReader(archivePath).entryCount(); }
-
-void zipExtractAll(const QString &archivePath, const QString &folder) { ZipReader(archivePath).extractAll(folder); }

@@ -35,8 +35,6 @@ public:
     // `modified` is the entry's date and time (now when invalid).
     void addBytes(const QString &entryName, const QByteArray &data, ZipMethod method,
                   const QDateTime &modified = {});
-    // The text's UTF-8 bytes, without byte-order mark.
-    void addText(const QString &entryName, const QString &text, ZipMethod method);
     // The file's bytes are read now (the file may be deleted right after), its
     // modification time becomes the entry's.
     void addFile(const QString &entryName, const QString &filePath, ZipMethod method);
@@ -151,6 +149,3 @@ private:
     QString m_name, m_fehler;
 };
 
-// Shorthands.
-int zipEntryCount(const QString &archivePath);
-void zipExtractAll(const QString &archivePath, const QString &folder);

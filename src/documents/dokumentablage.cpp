@@ -82,8 +82,6 @@ bool DokumentOeffnen(const QString &path) {
 
 QString OhneGeschuetztenWert(const QString &value) { return IstVerschluesseltText(value) ? QString() : value; }
 
-QString OhneUnzulaessigeXmlZeichen(const QString &text) { return OdtXmlZeichenBereinigt(text); }
-
 QString DokumenteOrdner() { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
 
 QString DokumentAblage() {

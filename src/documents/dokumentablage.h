@@ -20,10 +20,6 @@ bool DokumentOeffnen(const QString &path);
 // A value still in its protected form ("ENC:v1:...") never goes into a document: it
 // reads as empty. Every other value is returned unchanged.
 QString OhneGeschuetztenWert(const QString &value);
-// The text without the characters XML 1.0 does not allow (control characters other
-// than tab and line ends, lone surrogates, U+FFFE, U+FFFF): one pasted into a field
-// would make the document unreadable for the office program.
-QString OhneUnzulaessigeXmlZeichen(const QString &text);
 
 // The documents folder as the desktop reports it.
 QString DokumenteOrdner();

@@ -1053,13 +1053,6 @@ Kontoauszug csvLesen(const char *anfang, const char *ende, const QString &name, 
     return a;
 }
 
-} // namespace
-
-Kontoauszug KontoauszugCsvLesen(const QByteArray &csv, const QString &name) {
-    return csvLesen(csv.constData(), csv.constData() + csv.size(), name, {});
-}
-
-namespace {
 
 bool istZip(const QByteArray &kopf) { return kopf.startsWith("PK\x03\x04") || kopf.startsWith("PK\x05\x06"); }
 

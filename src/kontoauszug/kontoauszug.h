@@ -63,7 +63,6 @@ QList<Kontoauszug> KontoauszugLesen(const QString &path, const KontoauszugFortsc
 // The same for bytes in memory; `name` names the source in messages.
 QList<Kontoauszug> KontoauszugCamtLesen(const QByteArray &xml, const QString &name,
                                         const KontoauszugFortschritt &fortschritt = {});
-Kontoauszug KontoauszugCsvLesen(const QByteArray &csv, const QString &name);
 
 // Limits for archives of statements, the same as for the program's backups.
 constexpr int kKontoauszugZipMaxEintraege = 10000;

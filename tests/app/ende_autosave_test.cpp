@@ -9,6 +9,7 @@
 #include "ui/dbnavigator.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLocale>
 #include <QLockFile>
 #include <QStandardPaths>
@@ -174,13 +175,16 @@ TEST_F(EndeTest, AFailedSaveEndsAllTheSameWhenTheUserSaysSo) {
     meldungen.answers << true << true;
     f.form4->ProgrammBeenden();
     EXPECT_EQ(beendet, 1);
-    EXPECT_TRUE(f.form4->endeFreigegeben());
+    // The end is decided: a close request now goes through without a second question.
+    QCloseEvent schliessen;
+    QApplication::sendEvent(f.form4, &schliessen);
+    EXPECT_TRUE(schliessen.isAccepted());
 }
 
 TEST_F(EndeTest, AutosaveWritesOnlyChangedDatasetsAfterAPauseAndAtAWardChange) {
     const KuravioFenster f = ErzeugeFenster();
     wieNachDemLogin(f);
-    f.form4->setAutoSpeichernZeiten(0, 0);
+    f.form4->setAutoSpeichernZeitenForTesting(0, 0);
     neuerBetreuter("Albers");
     QTest::keyClick(f.form4, Qt::Key_Shift); // the user works, then pauses
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(daten + "cdsBetreute.xml"); }, 10000));
@@ -205,7 +209,7 @@ TEST_F(EndeTest, AutosaveWritesOnlyChangedDatasetsAfterAPauseAndAtAWardChange) {
     EXPECT_EQ(meldungen.log.size(), 1);
 
     // Moving to another ward writes what was entered for the one left.
-    f.form4->setAutoSpeichernZeiten(600000, 600000); // no pause save in between
+    f.form4->setAutoSpeichernZeitenForTesting(600000, 600000); // no pause save in between
     neuerBetreuter("Zander");
     Dataset *bericht = DataModule3->cdsBericht;
     bericht->append();

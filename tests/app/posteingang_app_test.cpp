@@ -207,14 +207,14 @@ TEST_F(PosteingangFenster, SearchFieldComparesTheIndexOffTheWindowsThread) {
     EXPECT_EQ(baum->topLevelItem(0)->child(0)->text(0), "Name");
 
     ZipWriter odt(BetreutenAblage() + "/Notiz.odt");
-    odt.addText("mimetype", "application/vnd.oasis.opendocument.text", ZipMethod::Stored);
-    odt.addText("content.xml",
-                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
-                "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-                "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:text>"
-                "<text:p>Die Sturzprophylaxe wurde fortgesetzt.</text:p></office:text></office:body>"
-                "</office:document-content>",
-                ZipMethod::Deflated);
+    odt.addBytes("mimetype", "application/vnd.oasis.opendocument.text", ZipMethod::Stored);
+    odt.addBytes("content.xml",
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+                 "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                 "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:text>"
+                 "<text:p>Die Sturzprophylaxe wurde fortgesetzt.</text:p></office:text></office:body>"
+                 "</office:document-content>",
+                 ZipMethod::Deflated);
     odt.close();
     feld->clear();
     feld->clearFocus();

@@ -36,7 +36,7 @@ TEST(ZipFile, EntriesKeepOrderMethodAndContent) {
     const QString zip = dir + "/a.zip";
     {
         ZipWriter w(zip);
-        w.addText("erst.txt", "gespeichert", ZipMethod::Stored);
+        w.addBytes("erst.txt", "gespeichert", ZipMethod::Stored);
         w.addFile("ordner/quelle.txt", dir + "/quelle.txt", ZipMethod::Deflated);
         w.addBytes("Übersicht.xml", QByteArray(5000, 'x'), ZipMethod::Deflated);
         EXPECT_EQ(w.entryCount(), 3);
@@ -52,7 +52,7 @@ TEST(ZipFile, EntriesKeepOrderMethodAndContent) {
     EXPECT_EQ(r.read(0), QByteArray("gespeichert"));
     EXPECT_EQ(r.read("ordner/quelle.txt"), readAll(dir + "/quelle.txt"));
     EXPECT_EQ(r.read("Übersicht.xml"), QByteArray(5000, 'x'));
-    EXPECT_EQ(zipEntryCount(zip), 3);
+    EXPECT_EQ(ZipReader(zip).entryCount(), 3);
 }
 
 TEST(ZipFile, EntriesCarryNoExtraFields) {
@@ -71,10 +71,10 @@ TEST(ZipFile, ExtractAllCreatesSubfolders) {
     const QString dir = freshDir("zip");
     const QString zip = dir + "/a.zip";
     ZipWriter w(zip);
-    w.addText("Login.xml", "<a/>", ZipMethod::Deflated);
-    w.addText("DATA/Unter/Betreute.xml", "<b/>", ZipMethod::Deflated);
+    w.addBytes("Login.xml", "<a/>", ZipMethod::Deflated);
+    w.addBytes("DATA/Unter/Betreute.xml", "<b/>", ZipMethod::Deflated);
     w.close();
-    zipExtractAll(zip, dir + "/aus");
+    ZipReader(zip).extractAll(dir + "/aus");
     EXPECT_EQ(readAll(dir + "/aus/Login.xml"), QByteArray("<a/>"));
     EXPECT_EQ(readAll(dir + "/aus/DATA/Unter/Betreute.xml"), QByteArray("<b/>"));
 }
@@ -86,10 +86,10 @@ TEST(ZipFile, ExtractRefusesEntriesLeadingOutside) {
         const QString dir = freshDir("zip");
         const QString zip = dir + "/a.zip";
         ZipWriter w(zip);
-        w.addText("gut.txt", "gut", ZipMethod::Stored);
-        w.addText(bad, "boese", ZipMethod::Stored);
+        w.addBytes("gut.txt", "gut", ZipMethod::Stored);
+        w.addBytes(bad, "boese", ZipMethod::Stored);
         w.close();
-        EXPECT_THROW(zipExtractAll(zip, dir + "/aus/innen"), AppError);
+        EXPECT_THROW(ZipReader(zip).extractAll(dir + "/aus/innen"), AppError);
         EXPECT_FALSE(QFile::exists(dir + "/aus/innen/gut.txt")) << "nothing is written before the check";
         EXPECT_FALSE(QFile::exists(dir + "/aus/boese.txt"));
         EXPECT_FALSE(QFile::exists(dir + "/boese.txt"));
@@ -130,13 +130,13 @@ TEST(ZipFile, SymlinksAreRefusedAndExtractedFilesAreOwnerOnly) {
     EXPECT_FALSE(entries[0].isDirectory);
     EXPECT_TRUE(entries[1].isDirectory);
     EXPECT_FALSE(entries[1].isSymlink);
-    EXPECT_THROW(zipExtractAll(zip, dir + "/aus"), AppError);
+    EXPECT_THROW(ZipReader(zip).extractAll(dir + "/aus"), AppError);
     EXPECT_FALSE(QFileInfo(dir + "/aus/link.xml").exists() || QFileInfo(dir + "/aus/link.xml").isSymLink());
 
     ZipWriter w(dir + "/b.zip");
-    w.addText("unter/datei.xml", "<a/>", ZipMethod::Deflated);
+    w.addBytes("unter/datei.xml", "<a/>", ZipMethod::Deflated);
     w.close();
-    zipExtractAll(dir + "/b.zip", dir + "/neu");
+    ZipReader(dir + "/b.zip").extractAll(dir + "/neu");
     const auto nurBesitzer = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     EXPECT_EQ(QFileInfo(dir + "/neu/unter/datei.xml").permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
               nurBesitzer);
@@ -170,7 +170,7 @@ TEST(ZipFile, EmptyArchiveIsWrittenAndReadable) {
     ZipWriter w(zip);
     w.close();
     ASSERT_TRUE(QFile::exists(zip));
-    EXPECT_EQ(zipEntryCount(zip), 0);
+    EXPECT_EQ(ZipReader(zip).entryCount(), 0);
 }
 
 TEST(ZipFile, ExistingTargetReplacedOnlyByCompleteArchive) {
@@ -179,19 +179,19 @@ TEST(ZipFile, ExistingTargetReplacedOnlyByCompleteArchive) {
     writeAll(zip, "alter Inhalt");
     {
         ZipWriter w(zip);
-        w.addText("x", "1", ZipMethod::Stored);
+        w.addBytes("x", "1", ZipMethod::Stored);
         EXPECT_EQ(readAll(zip), QByteArray("alter Inhalt")) << "untouched before close";
         w.discard();
     }
     EXPECT_EQ(readAll(zip), QByteArray("alter Inhalt"));
     {
         ZipWriter w(zip);
-        w.addText("x", "1", ZipMethod::Stored);
+        w.addBytes("x", "1", ZipMethod::Stored);
     } // destroyed without close: discarded
     EXPECT_EQ(readAll(zip), QByteArray("alter Inhalt"));
 
     ZipWriter w(zip);
-    w.addText("neu", "2", ZipMethod::Stored);
+    w.addBytes("neu", "2", ZipMethod::Stored);
     w.close();
     EXPECT_EQ(ZipReader(zip).read("neu"), QByteArray("2"));
     EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList({"a.zip"})) << "no temporary file left";
@@ -202,13 +202,13 @@ TEST(ZipFile, FailuresAreReported) {
     {
         ZipWriter w(dir + "/a.zip");
         EXPECT_THROW(w.addFile("x", dir + "/fehlt.txt", ZipMethod::Deflated), AppError);
-        w.addText("doppelt", "1", ZipMethod::Stored);
-        EXPECT_THROW(w.addText("doppelt", "2", ZipMethod::Stored), AppError);
-        EXPECT_THROW(w.addText("", "2", ZipMethod::Stored), AppError);
+        w.addBytes("doppelt", "1", ZipMethod::Stored);
+        EXPECT_THROW(w.addBytes("doppelt", "2", ZipMethod::Stored), AppError);
+        EXPECT_THROW(w.addBytes("", "2", ZipMethod::Stored), AppError);
     }
     {
         ZipWriter w(dir + "/fehlender/Ordner/a.zip");
-        w.addText("x", "1", ZipMethod::Stored);
+        w.addBytes("x", "1", ZipMethod::Stored);
         try {
             w.close();
             FAIL() << "closing into a missing folder must fail";

@@ -129,7 +129,7 @@ TEST(OdtPaket, EmptyBodyGivesEmptyText) {
     const QString path = freshDir("odt") + "/leer.odt";
     BA_CreateOdtA4(path, {});
     EXPECT_TRUE(ZipReader(path).read("content.xml").contains("<office:text>\r\n</office:text>\r\n"));
-    EXPECT_EQ(zipEntryCount(path), 4);
+    EXPECT_EQ(ZipReader(path).entryCount(), 4);
 }
 
 TEST(OdtPaket, TenParagraphStylesAsTabled) {

@@ -6,6 +6,7 @@
 
 #include "basis/apperror.h"
 #include "basis/zipfile.h"
+#include "csvauszug.h"
 #include "kontoauszug/kontoauszug.h"
 #include "testsupport.h"
 
@@ -155,7 +156,7 @@ TEST(KontoauszugLesen, ZipMitZweiDateien) {
     ZipWriter w(zip);
     w.addFile("maerz/camt053_v02.xml", fixture("camt053_v02.xml"), ZipMethod::Deflated);
     w.addFile("april.XML", fixture("camt053_v08.xml"), ZipMethod::Deflated);
-    w.addText("liesmich.txt", "nur ein Hinweis", ZipMethod::Stored);
+    w.addBytes("liesmich.txt", "nur ein Hinweis", ZipMethod::Stored);
     w.close();
     int meldungen = 0;
     const QList<Kontoauszug> a = KontoauszugLesen(zip, [&](qint64, qint64) { ++meldungen; });
@@ -191,7 +192,7 @@ TEST(KontoauszugLesen, ZipNachDenRegelnDerSicherung) {
 
     {
         ZipWriter w(dir + "/leer.zip");
-        w.addText("notiz.txt", "kein Auszug", ZipMethod::Stored);
+        w.addBytes("notiz.txt", "kein Auszug", ZipMethod::Stored);
         w.close();
     }
     EXPECT_TRUE(fehlerBeimLesen(dir + "/leer.zip").contains("keine CAMT-Dateien"));
@@ -261,7 +262,7 @@ TEST(KontoauszugLesen, SpaltenNachNamenNichtNachPosition) {
     const QString csv = "Betrag;Verwendungszweck;Buchungsdatum;Waehrung\n"
                         "\"-12,30\";Friseur;\"03.02.26\";EUR\n"
                         "\"1.000,5\";Pflegegeld;03.02.2026;EUR\n";
-    const Kontoauszug a = KontoauszugCsvLesen(csv.toUtf8(), "x.csv");
+    const Kontoauszug a = csvAuszug(csv.toUtf8());
     ASSERT_EQ(a.umsaetze.size(), 2);
     EXPECT_EQ(a.umsaetze[0].betrag.cent(), -1230);
     EXPECT_EQ(a.umsaetze[0].buchungstag, QDate(2026, 2, 3));
@@ -296,7 +297,7 @@ TEST(KontoauszugLesen, KopfzeilenAndererBanken) {
          -4510, "", false},
     };
     for (const auto &f : faelle) {
-        const Kontoauszug a = KontoauszugCsvLesen(QByteArray(f.csv), "bank.csv");
+        const Kontoauszug a = csvAuszug(QByteArray(f.csv));
         ASSERT_EQ(a.umsaetze.size(), 1) << f.csv;
         EXPECT_EQ(a.umsaetze[0].betrag.cent(), f.cent) << f.csv;
         EXPECT_EQ(a.umsaetze[0].gegenName, QString::fromUtf8(f.name)) << f.csv;
@@ -375,9 +376,8 @@ TEST(KontoauszugLesen, FehlerhafteDateienMitKlarerMeldung) {
 }
 
 TEST(KontoauszugLesen, EineMilliardeGenauWirdGelesen) {
-    const Kontoauszug a = KontoauszugCsvLesen("Buchungstag;Verwendungszweck;Betrag;Waehrung\n"
-                                              "01.02.2026;Verkauf;1.000.000.000,00;EUR\n01.02.2026;Kauf;-1000000000;EUR\n",
-                                              "x.csv");
+    const Kontoauszug a = csvAuszug("Buchungstag;Verwendungszweck;Betrag;Waehrung\n"
+                                    "01.02.2026;Verkauf;1.000.000.000,00;EUR\n01.02.2026;Kauf;-1000000000;EUR\n");
     ASSERT_EQ(a.umsaetze.size(), 2);
     EXPECT_EQ(a.umsaetze[0].betrag, kKontoauszugMaxBetrag);
     EXPECT_EQ(a.umsaetze[1].betrag, -kKontoauszugMaxBetrag);

@@ -5,6 +5,7 @@
 #include "qstringprint.h"
 
 #include "basis/apperror.h"
+#include "csvauszug.h"
 #include "dataset/datapacket.h"
 #include "datensaetze.h"
 #include "kontoauszug/kontoauszugimport.h"
@@ -146,7 +147,7 @@ TEST_F(KontoauszugImport, GleicheBuchungenEinesTagesWerdenEinzelnGezaehlt) {
     const QByteArray csv = "Buchungstag;Verwendungszweck;Betrag\n"
                            "01.02.2026;Kiosk;-2,00\n"
                            "01.02.2026;Kiosk;-2,00\n";
-    Kontoauszug a = KontoauszugCsvLesen(csv, "k.csv");
+    Kontoauszug a = csvAuszug(csv);
     KontoauszugUebernehmen(m(), KontoauszugVorbereiten(m(), {a}, 3));
     a.umsaetze.append(a.umsaetze.first()); // a third one on the same day is new
     const KontoauszugVorschau v = KontoauszugVorbereiten(m(), {a}, 3);
@@ -162,7 +163,7 @@ TEST_F(KontoauszugImport, HandkasseMitDerIbanDesAuszugsFaelltNichtUnterNull) {
     const QByteArray csv = "Auftragskonto;Buchungstag;Verwendungszweck;Betrag\n"
                            "DE89370400440532013000;01.02.2026;Einzahlung;20,00\n"
                            "DE89370400440532013000;02.02.2026;Kiosk;-25,00\n";
-    const KontoauszugVorschau v = KontoauszugVorbereiten(m(), {KontoauszugCsvLesen(csv, "k.csv")}, 3);
+    const KontoauszugVorschau v = KontoauszugVorbereiten(m(), {csvAuszug(csv)}, 3);
     const DataPacket vorher = m().cdsBuchgProtok->toPacket();
     try {
         KontoauszugUebernehmen(m(), v);

@@ -167,14 +167,14 @@ namespace {
 void odtSchreiben(const QString &pfad, const QString &absatz) {
     QDir().mkpath(QFileInfo(pfad).absolutePath());
     ZipWriter odt(pfad);
-    odt.addText("mimetype", "application/vnd.oasis.opendocument.text", ZipMethod::Stored);
-    odt.addText("content.xml",
-                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
-                "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-                "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:text>"
-                "<text:h>Jahresbericht</text:h><text:p>" + absatz + "</text:p></office:text></office:body>"
-                "</office:document-content>",
-                ZipMethod::Deflated);
+    odt.addBytes("mimetype", "application/vnd.oasis.opendocument.text", ZipMethod::Stored);
+    odt.addBytes("content.xml",
+                 QString("<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+                         "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                         "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:text>"
+                         "<text:h>Jahresbericht</text:h><text:p>" + absatz + "</text:p></office:text></office:body>"
+                         "</office:document-content>").toUtf8(),
+                 ZipMethod::Deflated);
     odt.close();
 }
 } // namespace
