@@ -288,6 +288,7 @@ public:
     // ---- change log
     int changeCount() const;
     void mergeChangeLog();
+    void cancelUpdates(); // back to the state of the last merge (or load)
     void setLogChanges(bool on) { m_logChanges = on; }
 
     // ---- display updates of attached data sources

@@ -39,6 +39,13 @@ struct RecStore {
     }
 };
 
+struct LogEntry {
+    enum Kind : quint8 { Insert, Modify, Delete } kind;
+    quint32 slot;
+    qsizetype pos; // position in the stored order (Insert, Delete)
+    QVector<QVariant> old; // values before a Modify
+};
+
 struct Key {
     int col;
     FieldType type;
@@ -47,6 +54,7 @@ struct Key {
 } // namespace dsdataset
 
 using dsdataset::Key;
+using dsdataset::LogEntry;
 using dsdataset::RecStore;
 
 struct Dataset::Impl {
@@ -101,7 +109,7 @@ struct Dataset::Impl {
     QVector<QVariant> cacheCalc;
 
     qint64 autoIncNext = 1;
-    int changes = 0; // records posted or removed since the last merge (or load)
+    std::vector<LogEntry> log;
     QList<QPair<QString, QString>> params;
 
     // filter, index, link
@@ -256,4 +264,6 @@ struct Dataset::Impl {
     void newRecord(bool atEnd);
 
     // ------------------------------------------------------------ change log
+    void undo(LogEntry &e);
+    void freeDeadSlots();
 };
