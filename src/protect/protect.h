@@ -34,10 +34,9 @@ std::optional<QByteArray> GeschuetzteBytes(const QString &value);
 bool IstWindowsWert(const QString &value);
 
 // ---- walks over every record of an open dataset
-void BearbeiteSensibleFelder(Dataset *dataset, bool encrypt);
-void VerschluessleSensibleFelder(Dataset *dataset);
-// The same for the records of a packet taken from `dataset` (toPacket), which stays as
-// it is: what is written is protected, what the user sees stays plain throughout.
+// Protects every sensitive value of a packet taken from `dataset` (toPacket), which
+// stays as it is: what is written is protected, what the user sees stays plain
+// throughout. AppError when a protected value does not fit its field.
 void VerschluessleSensibleWerte(DataPacket &paket, const Dataset *dataset);
 // The same in two steps, for a packet protected away from the dataset's thread: the
 // sensitive columns of the packet with the width a protected value must fit and the

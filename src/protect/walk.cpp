@@ -30,16 +30,6 @@ QList<Field *> SensibleFelder(const Dataset *dataset) {
     return felder;
 }
 
-// One value converted; AppError(zuKurz()) when in protected form it does not fit
-// the field (`breite`: the field's width, 0 for none).
-template <class ZuKurz>
-QString Umgewandelt(const QString &alt, bool encrypt, int breite, ZuKurz zuKurz) {
-    const QString neu = encrypt ? DPAPIEncryptString(alt) : DPAPIDecryptString(alt);
-    if (neu != alt && breite > 0 && neu.size() > breite)
-        throw AppError(zuKurz());
-    return neu;
-}
-
 // What a walk does with one non-empty value of a field.
 using Umwandlung = std::function<QString(const QString &alt, const Field *feld)>;
 
@@ -94,19 +84,11 @@ void WandleSensibleFelder(Dataset *dataset, const Umwandlung &umwandeln) {
 
 } // namespace
 
-void BearbeiteSensibleFelder(Dataset *dataset, bool encrypt) {
-    WandleSensibleFelder(dataset, [&](const QString &alt, const Field *f) {
-        return Umgewandelt(alt, encrypt, f->size(), [&] { return ZuKurzText(dataset, f); });
-    });
-}
-
 void ErsetzeSensibleWerte(Dataset *dataset, const QHash<QString, QString> &neu) {
     if (neu.isEmpty())
         return;
     WandleSensibleFelder(dataset, [&](const QString &alt, const Field *) { return neu.value(alt, alt); });
 }
-
-void VerschluessleSensibleFelder(Dataset *dataset) { BearbeiteSensibleFelder(dataset, true); }
 
 QList<SchutzSpalte> SensibleSpalten(const DataPacket &paket, const Dataset *dataset) {
     QList<SchutzSpalte> spalten;
@@ -138,9 +120,12 @@ void VerschluessleSensibleWerte(DataPacket &paket, const QList<SchutzSpalte> &sp
             const QString alt = zeile.at(s.spalte).toString();
             if (alt.isEmpty())
                 continue;
-            const QString neu = Umgewandelt(alt, true, s.breite, [&] { return s.zuKurz; });
-            if (neu != alt)
-                zeile[s.spalte] = neu;
+            const QString neu = DPAPIEncryptString(alt);
+            if (neu == alt)
+                continue;
+            if (s.breite > 0 && neu.size() > s.breite)
+                throw AppError(s.zuKurz);
+            zeile[s.spalte] = neu;
         }
     }
 }
@@ -150,7 +135,7 @@ void VerschluessleSensibleWerte(DataPacket &paket, const Dataset *dataset) {
 }
 
 void EntschluessleSensibleFelder(Dataset *dataset) {
-    BearbeiteSensibleFelder(dataset, false);
+    WandleSensibleFelder(dataset, [](const QString &alt, const Field *) { return DPAPIDecryptString(alt); });
     try {
         if (dataset && dataset->isActive() && dataset->changeCount() > 0)
             dataset->mergeChangeLog();
