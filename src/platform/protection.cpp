@@ -313,12 +313,6 @@ QString oldKeyFilePath() {
     return QDir::cleanPath(dir) + QLatin1Char('/') + kKeyFileName;
 }
 
-bool keyInKeyring() {
-    Service &s = service();
-    std::lock_guard lock(s.mutex);
-    return ensure(s) == State::Ready && s.inKeyring;
-}
-
 int keyCount() {
     Service &s = service();
     std::lock_guard lock(s.mutex);

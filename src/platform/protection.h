@@ -52,8 +52,6 @@ std::optional<QByteArray> unprotectWithKey(const QByteArray &key, const QByteArr
 QString keyFilePath();
 // Where earlier versions kept the key file (per-user data folder).
 QString oldKeyFilePath();
-// True when the key of this run is kept in the Secret Service.
-bool keyInKeyring();
 // How many keys open blobs in this run (the current one and the restored ones); 0
 // when the service is unavailable.
 int keyCount();

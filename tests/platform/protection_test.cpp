@@ -162,7 +162,6 @@ TEST_F(ProtectionTest, OldKeyFileIsMovedOnceToTheConfigurationFolder) {
     testsupport::writeAll(old, key);
 
     EXPECT_EQ(protection::unprotect(blob).value_or("fail"), QByteArray("geheim"));
-    EXPECT_FALSE(protection::keyInKeyring());
     EXPECT_FALSE(QFile::exists(old));
     EXPECT_EQ(testsupport::readAll(protection::keyFilePath()), key);
     EXPECT_EQ(modeOf(protection::keyFilePath()), 0600u);

@@ -1,6 +1,7 @@
 // The protection key in a real Secret Service: run by mit_schluesselbund.sh inside a
 // private D-Bus session with a GNOME Keyring unlocked by a test password.
 #include "platform/protection.h"
+#include "platform/schluesselbund.h"
 
 #include "testsupport.h"
 
@@ -13,6 +14,17 @@
 namespace {
 
 const QString kDesc = QStringLiteral("Kuravio26 Bankdaten");
+
+// The key this account keeps in the keyring, read as the key lookup reads it; empty
+// when the keyring holds none.
+QByteArray schluesselImSchluesselbund() {
+    const QString ordner = QFileInfo(protection::keyFilePath()).absolutePath();
+    std::string wert;
+    if (protection::keyring::lesen("Schutzschluessel", QFile::encodeName(ordner).toStdString(), wert) !=
+        protection::keyring::Ergebnis::Gefunden)
+        return {};
+    return QByteArray::fromBase64(QByteArray::fromStdString(wert));
+}
 
 class KeyringTest : public ::testing::Test {
 protected:
@@ -35,7 +47,6 @@ TEST_F(KeyringTest, KeyIsKeptInTheKeyringOldKeyFileMovedAndRestoredKeysKept) {
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kuravio-kein-bus");
     useAccount(testsupport::freshDir("ohne-schluesselbund"));
     const QByteArray blob = protection::protect("geheim", kDesc);
-    EXPECT_FALSE(protection::keyInKeyring());
     const QByteArray key = testsupport::readAll(protection::keyFilePath());
     ASSERT_EQ(key.size(), 32);
     QString error;
@@ -50,7 +61,7 @@ TEST_F(KeyringTest, KeyIsKeptInTheKeyringOldKeyFileMovedAndRestoredKeysKept) {
     QDir().mkpath(QFileInfo(old).absolutePath());
     testsupport::writeAll(old, key);
     EXPECT_EQ(protection::unprotect(blob).value_or("fail"), QByteArray("geheim"));
-    EXPECT_TRUE(protection::keyInKeyring());
+    EXPECT_EQ(schluesselImSchluesselbund(), key);
     EXPECT_FALSE(QFile::exists(old)) << "removed after the move was read back";
     EXPECT_FALSE(QFile::exists(protection::keyFilePath())) << "no key file beside the keyring";
     protection::resetForTesting();
@@ -60,7 +71,8 @@ TEST_F(KeyringTest, KeyIsKeptInTheKeyringOldKeyFileMovedAndRestoredKeysKept) {
     // A new account: a new key, made in the keyring only.
     useAccount(testsupport::freshDir("neues-konto"));
     const QByteArray own = protection::protect("eigen", kDesc);
-    EXPECT_TRUE(protection::keyInKeyring());
+    EXPECT_EQ(schluesselImSchluesselbund().size(), 32);
+    EXPECT_FALSE(QFile::exists(protection::keyFilePath()));
     EXPECT_FALSE(protection::unprotect(blob).has_value());
     protection::resetForTesting();
     EXPECT_EQ(protection::unprotect(own).value_or("fail"), QByteArray("eigen")) << "the same key in the next run";
