@@ -6,12 +6,10 @@
 #include "dataset/datapacket.h"
 #include "platform/clock.h"
 #include "platform/protection.h"
-#include "../protect/protecttestsupport.h"
 #include "store/betreutesync.h"
 #include "store/buchungszuordnung.h"
 #include "store/datafiles.h"
-#include "store/datamodule.h"
-#include "fakeservices.h"
+#include "schutzmodul.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -24,21 +22,15 @@ const QString kBic14 = "BIC" + QString(14, ' ');
 QString gSecretTag;
 QString secret(const char *what, int ward) { return QString("%1-Ä%2-geheim%3").arg(what).arg(ward).arg(gSecretTag); }
 
-const char *const kFinanzenFelder[] = {"BIC", "LoginName", "LoginPasswort", "GiroIBAN", "SparIBAN", "TGIBAN"};
-
-class StoreProtect : public ProtectFixture {
+class StoreProtect : public SchutzMitDatenmodul {
 protected:
     void SetUp() override {
-        ProtectFixture::SetUp();
-        setProgrammOrdnerForTesting(testsupport::freshDir("programm"));
-        module = std::make_unique<TDataModule3>();
-        LoadAllData();
+        SchutzMitDatenmodul::SetUp();
         ASSERT_TRUE(msgs.log.isEmpty()) << msgs.texts().join("\n").toStdString();
     }
     void TearDown() override {
-        module.reset();
         gSecretTag.clear();
-        ProtectFixture::TearDown();
+        SchutzMitDatenmodul::TearDown();
     }
 
     // Two wards, each with bank access data, two accounts and an institution; one
@@ -134,8 +126,15 @@ protected:
         return files;
     }
 
-    RecordingMessages msgs;
-    std::unique_ptr<TDataModule3> module;
+    // Every secret of fillIn(), and none else, is in memory in plain form.
+    void expectAllSecretsInMemory() const {
+        QStringList expected = allSecrets;
+        QStringList inMemory = secretsInMemory();
+        expected.sort();
+        inMemory.sort();
+        EXPECT_EQ(inMemory, expected) << inMemory.join(" ").toStdString();
+    }
+
     QStringList allSecrets;
     int firstWard = 0;
 };
@@ -152,23 +151,15 @@ TEST_F(StoreProtect, SaveLeavesNoPlainSecretInAnyFileAndLoadBringsThemBack) {
         EXPECT_TRUE(testsupport::readAll(DataDir() + file).contains("ENC:v1:")) << file;
 
     // In memory everything is plain, and the ward filter is as before.
-    QStringList expected = allSecrets;
-    QStringList inMemory = secretsInMemory();
-    expected.sort();
-    inMemory.sort();
-    EXPECT_EQ(inMemory, expected);
+    expectAllSecretsInMemory();
     EXPECT_EQ(module->cdsKonten->recordCount(), 2);
     EXPECT_EQ(module->cdsKonten->filter(), QString("BetreuteID = %1").arg(firstWard));
     EXPECT_EQ(module->cdsFinanzen->changeCount(), 0);
 
     // A new run loads and unprotects every record.
-    module.reset();
-    module = std::make_unique<TDataModule3>();
-    LoadAllData();
+    neuerStart();
     EXPECT_TRUE(msgs.log.isEmpty()) << msgs.texts().join("\n").toStdString();
-    inMemory = secretsInMemory();
-    inMemory.sort();
-    EXPECT_EQ(inMemory, expected);
+    expectAllSecretsInMemory();
     EXPECT_EQ(module->cdsKonten->fieldByName("IBAN")->size(), 1024);
 
     // Saved again, nothing plain turns up and no plain-text backup is made.
@@ -197,13 +188,8 @@ TEST_F(StoreProtect, OldPlainFilesAndBackupsLeaveNoPlainSecretAnywhere) {
 
     // The start.
     EXPECT_GT(SchuetzeAlteKlartextSicherungen(DataDir()), 0);
-    module = std::make_unique<TDataModule3>();
-    LoadAllData();
-    QStringList expected = allSecrets;
-    QStringList inMemory = secretsInMemory();
-    expected.sort();
-    inMemory.sort();
-    EXPECT_EQ(inMemory, expected) << inMemory.join(" ").toStdString();
+    neuerStart();
+    expectAllSecretsInMemory();
     // The end.
     SaveAllData();
     EXPECT_TRUE(msgs.log.isEmpty()) << msgs.texts().join("\n").toStdString();
@@ -235,9 +221,7 @@ TEST_F(StoreProtect, KeyBackupOpensADataFolderProtectedOnAnotherComputer) {
     const QMap<QString, QByteArray> dateien = filesOnDisk();
 
     useAccount(testsupport::freshDir("new-computer"));
-    module.reset();
-    module = std::make_unique<TDataModule3>();
-    LoadAllData();
+    neuerStart();
     const QList<const Dataset *> bank = {module->cdsFinanzen, module->cdsKonten, module->cdsLogin,
                                          module->cdsEinrichtung};
     EXPECT_EQ(ZaehleUngeoeffneteWerte(module->cdsFinanzen), 12);
@@ -266,14 +250,8 @@ TEST_F(StoreProtect, KeyBackupOpensADataFolderProtectedOnAnotherComputer) {
         EXPECT_EQ(readDataPacketFile(file).rows, parseDataPacket(dateien.value(file), file).rows) << file.toStdString();
 
     ASSERT_TRUE(SchluesselImportieren(backup, "Sonnenblume 7", &fehler)) << fehler.toStdString();
-    module.reset();
-    module = std::make_unique<TDataModule3>();
-    LoadAllData();
-    QStringList expected = allSecrets;
-    QStringList inMemory = secretsInMemory();
-    expected.sort();
-    inMemory.sort();
-    EXPECT_EQ(inMemory, expected);
+    neuerStart();
+    expectAllSecretsInMemory();
     EXPECT_EQ(MeldungUngeoeffneteWerte({module->cdsFinanzen, module->cdsKonten, module->cdsLogin,
                                         module->cdsEinrichtung}),
               QString());
@@ -286,9 +264,7 @@ TEST_F(StoreProtect, ProtectedFilesOfAnotherAccountStayUnchangedThroughLoadsAndS
 
     useAccount(testsupport::freshDir("other-account"));
     for (int round = 0; round < 2; ++round) {
-        module.reset();
-        module = std::make_unique<TDataModule3>();
-        LoadAllData();
+        neuerStart();
         EXPECT_TRUE(module->cdsLogin->fieldByName("Benutzer")->asString().startsWith("ENC:v1:"));
         SaveAllData();
         EXPECT_TRUE(msgs.log.isEmpty()) << msgs.texts().join("\n").toStdString();
@@ -330,10 +306,7 @@ TEST_F(StoreProtect, ProtectNowWritesEveryTargetAndCountsThem) {
         EXPECT_TRUE(testsupport::readAll(DataDir() + file).contains("ENC:v1:"));
         EXPECT_TRUE(QFile::exists(DataDir() + file + ".klartext_backup_20260115_143005.bak"));
     }
-    QStringList inMemory = secretsInMemory(), expected = allSecrets;
-    inMemory.sort();
-    expected.sort();
-    EXPECT_EQ(inMemory, expected);
+    expectAllSecretsInMemory();
     EXPECT_EQ(module->cdsKonten->filter(), kontenFilter);
     EXPECT_TRUE(module->cdsKonten->isFiltered());
     EXPECT_EQ(module->cdsKonten->recordCount(), 2);
@@ -362,10 +335,7 @@ TEST_F(StoreProtect, ProtectNowStopsAtTheFirstFailure) {
     EXPECT_TRUE(QFile::exists(DataDir() + "cdsFinanzen.xml"));
     EXPECT_FALSE(QFile::exists(DataDir() + "Login.xml"));
     EXPECT_FALSE(QFile::exists(DataDir() + "cdsEinrichtung.xml"));
-    QStringList inMemory = secretsInMemory(), expected = allSecrets;
-    inMemory.sort();
-    expected.sort();
-    EXPECT_EQ(inMemory, expected);
+    expectAllSecretsInMemory();
     EXPECT_EQ(module->cdsKonten->recordCount(), 2);
 }
 

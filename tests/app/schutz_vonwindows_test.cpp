@@ -6,11 +6,10 @@
 #include "protect/protect.h"
 
 #include "dataset/datapacket.h"
-#include "../protect/protecttestsupport.h"
 #include "store/betreutesync.h"
 #include "store/datafiles.h"
-#include "store/datamodule.h"
-#include "fakeservices.h"
+#include "schutzmodul.h"
+#include "../windowsschutz/schluesseldateien.h"
 
 #include <QApplication>
 #include <QDir>
@@ -43,21 +42,8 @@ QString windowsWert(const QByteArray &blob) {
     return ENC_PREFIX + zeilen.join("\r\n");
 }
 
-const char *const kFinanzenFelder[] = {"BIC", "LoginName", "LoginPasswort", "GiroIBAN", "SparIBAN", "TGIBAN"};
-
-class WindowsUebernahme : public ProtectFixture {
+class WindowsUebernahme : public SchutzMitDatenmodul {
 protected:
-    void SetUp() override {
-        ProtectFixture::SetUp();
-        setProgrammOrdnerForTesting(testsupport::freshDir("programm"));
-        module = std::make_unique<TDataModule3>();
-        LoadAllData();
-    }
-    void TearDown() override {
-        module.reset();
-        ProtectFixture::TearDown();
-    }
-
     // The old account's Protect folder, as copied from the Windows computer.
     QString protectOrdner(const Konto &konto) {
         const QString ordner = testsupport::freshDir("alter-computer") + "/Protect/" + konto.sid;
@@ -104,9 +90,7 @@ protected:
         m.cdsBetreute->first();
         SyncAllDetailsToCurrentBetreute();
         ASSERT_TRUE(SaveAllData());
-        module.reset();
-        module = std::make_unique<TDataModule3>();
-        LoadAllData();
+        neuerStart();
         msgs.log.clear();
     }
 
@@ -143,8 +127,6 @@ protected:
         return dateien;
     }
 
-    RecordingMessages msgs;
-    std::unique_ptr<TDataModule3> module;
 };
 
 class WindowsUebernahmeJeKonto : public WindowsUebernahme, public ::testing::WithParamInterface<const Konto *> {};
@@ -178,9 +160,7 @@ TEST_P(WindowsUebernahmeJeKonto, OeffnetJedenWertUndSchreibtIhnMitDemEigenenSchl
     EXPECT_EQ(module->cdsKonten->recordCount(), 2); // the view is as before
 
     // A new start opens every value with this program's key.
-    module.reset();
-    module = std::make_unique<TDataModule3>();
-    LoadAllData();
+    neuerStart();
     for (Dataset *ds : {module->cdsFinanzen, module->cdsKonten}) {
         const DataPacket p = ds->toPacket();
         int geoeffnet = 0;
@@ -244,9 +224,7 @@ TEST_F(WindowsUebernahme, EinWertDerNichtAufgehtAendertNichts) {
         ErsetzeSensibleWerte(module->cdsKonten, {{bisher, f.konten}});
         bisher = f.konten;
         ASSERT_TRUE(SaveAllData());
-        module.reset();
-        module = std::make_unique<TDataModule3>();
-        LoadAllData();
+        neuerStart();
         if (f.schluesselKaputt) {
             // The key file has a flipped byte; a second key of the account opens with
             // the password, so the password is known to be right.
@@ -281,26 +259,11 @@ TEST_F(WindowsUebernahme, EinWertDerNichtAufgehtAendertNichts) {
     }
 }
 
-// Ten more key files of account A beside its own (damaged or planted), each naming
-// `runden` rounds.
-void zehnSchluesseldateien(const QString &ordner, quint32 runden) {
-    const QByteArray mk = testsupport::readAll(ordner + "/" + kKontoA.hauptschluessel);
-    for (int n = 1; n <= 10; ++n) {
-        QByteArray zwilling = mk;
-        const QByteArray guid = QString("0a0b0c0d-0000-4000-8000-0000000000%1").arg(n, 2, 10, QChar('0')).toUtf8();
-        for (int i = 0; i < guid.size(); ++i)
-            zwilling[0x0C + 2 * i] = guid.at(i);
-        for (int b = 0; b < 4; ++b)
-            zwilling[0x94 + b] = char((runden >> (8 * b)) & 0xFF);
-        testsupport::writeAll(ordner + "/" + QString::fromLatin1(guid), zwilling);
-    }
-}
-
 // The folder's total work limit ends a wrong password at once, and the message names it.
 TEST_F(WindowsUebernahme, ArbeitsgrenzeWirdGenannt) {
     windowsDatenordner(windowsWert(testBlob(kKontoA.blob)), "");
     const QString ordner = protectOrdner(kKontoA);
-    zehnSchluesseldateien(ordner, 5'000'000);
+    zehnSchluesseldateien(ordner, kKontoA.hauptschluessel, 5'000'000);
     const auto daten = alleDateien(DataDir());
     uebernehmen(ordner, "falsch");
     ASSERT_EQ(msgs.log.size(), 1);
@@ -317,7 +280,7 @@ TEST_F(WindowsUebernahme, FortschrittMitAbbrechenAendertNichts) {
     const QByteArray a1 = testBlob(kKontoA.blob);
     windowsDatenordner(windowsWert(a1), windowsWert(a1));
     const QString ordner = protectOrdner(kKontoA);
-    zehnSchluesseldateien(ordner, 1'000'000);
+    zehnSchluesseldateien(ordner, kKontoA.hauptschluessel, 1'000'000);
     const auto daten = alleDateien(DataDir());
     const DataPacket finanzen = module->cdsFinanzen->toPacket(), konten = module->cdsKonten->toPacket();
 
