@@ -7,7 +7,6 @@
 #include "basis/xmlprolog.h"
 #include "basis/zipfile.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -927,15 +926,6 @@ QString KontoauszugIbanNormal(const QString &iban) {
         if (c.isLetterOrNumber())
             r += c.toUpper();
     return r;
-}
-
-QList<Kontoauszug> KontoauszugCamtLesen(const QByteArray &xml, const QString &name,
-                                        const KontoauszugFortschritt &fortschritt) {
-    QBuffer puffer;
-    puffer.setData(xml);
-    puffer.open(QIODevice::ReadOnly);
-    UmsatzZaehler zaehler{name, hoechstUmsaetze(xml.size())};
-    return CamtLeser(&puffer, name, fortschritt, zaehler).lesen();
 }
 
 namespace {
