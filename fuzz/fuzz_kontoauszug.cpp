@@ -1,7 +1,7 @@
-// Any bytes as a bank statement, read as CAMT and as a file (CSV, or a ZIP archive
-// when they look like one, read entry by entry as it unpacks): refused with a message
-// or read, never a crash, no amount beyond the limit and no more entries than the
-// file's size allows.
+// Any bytes as a bank statement file, read as the import reads it: CAMT when they begin
+// with "<" (after a byte-order mark and blanks), a ZIP archive when they look like one
+// (read entry by entry as it unpacks), else CSV. Refused with a message or read, never
+// a crash, no amount beyond the limit and no more entries than the file's size allows.
 #include "basis/apperror.h"
 #include "kontoauszug/kontoauszug.h"
 
@@ -36,10 +36,6 @@ void pruefe(const QList<Kontoauszug> &auszuege, qint64 bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-    try {
-        pruefe(KontoauszugCamtLesen(bytes, QStringLiteral("fuzz.xml")), bytes.size());
-    } catch (const AppError &) {
-    }
     // One file per fuzzing process, written anew for each input.
     static const QString datei = QDir::temp().filePath(QStringLiteral("fuzz_kontoauszug_%1.dat").arg(getpid()));
     QFile f(datei);

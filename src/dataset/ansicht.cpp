@@ -33,18 +33,9 @@ void ausschalten(Dataset *dataset) {
     dataset->setIndexFieldNames(QString());
 }
 
-} // namespace
-
-TCDSFilterMerker FilterMerkenUndAusschalten(Dataset *dataset) {
-    TCDSFilterMerker m = merken(dataset);
-    if (!dataset || !dataset->isActive())
-        return m;
-    AnzeigeAngehalten pause(dataset);
-    ausschalten(dataset);
-    return m;
-}
-
-void FilterWiederherstellen(const TCDSFilterMerker &merker) {
+// Puts filter, master link and order back. Every step is tried, also after one
+// failed; the first failure is passed on at the end.
+void wiederherstellen(const TCDSFilterMerker &merker) {
     Dataset *ds = merker.CDS;
     if (!ds || !ds->isActive())
         return;
@@ -75,6 +66,8 @@ void FilterWiederherstellen(const TCDSFilterMerker &merker) {
     if (fehler)
         std::rethrow_exception(fehler);
 }
+
+} // namespace
 
 AlleSaetzeFreigestellt::AlleSaetzeFreigestellt(Dataset *dataset) {
     if (!dataset || !dataset->isActive())
@@ -109,7 +102,7 @@ void AlleSaetzeFreigestellt::zurueck(bool abgebrochen) noexcept {
     } catch (...) {
     }
     try {
-        FilterWiederherstellen(m_merker);
+        wiederherstellen(m_merker);
     } catch (...) {
         // what could be put back is back
     }

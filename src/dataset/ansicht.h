@@ -36,17 +36,11 @@ struct TCDSFilterMerker {
     QString IndexFieldNames;
 };
 
-// Records filter, master link and sort order of the dataset and clears them, so that
-// every record is visible in stored order (a pending edit is posted first);
-// FilterWiederherstellen puts them back. Every step of putting back is tried, also
-// after one failed; the first failure is passed on at the end.
-TCDSFilterMerker FilterMerkenUndAusschalten(Dataset *dataset);
-void FilterWiederherstellen(const TCDSFilterMerker &merker);
-
 // The scope guard for "set the view aside, walk every record, put it back": for its
 // lifetime the dataset shows every stored record in stored order with its display
-// updates suspended; on leaving, whatever way, filter, link and order come back,
-// then the current record (when it is still shown), then the display updates. Left
+// updates suspended (a pending edit is posted first); on leaving, whatever way,
+// filter, link and order come back (each step tried, also after one failed), then the
+// current record (when it is still shown), then the display updates. Left
 // by an exception, a record still being edited is cancelled first (no half-changed
 // record stays). Null-safe; a closed dataset is left alone.
 class AlleSaetzeFreigestellt {

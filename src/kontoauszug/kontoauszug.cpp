@@ -7,7 +7,6 @@
 #include "basis/xmlprolog.h"
 #include "basis/zipfile.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +19,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <sys/mman.h>
@@ -253,6 +254,67 @@ struct CamtSaldo {
     QDate datum;
 };
 
+// The start of an XML file in its first bytes: `marke` bytes of a byte-order mark, then
+// blanks up to the first "<" at `beginn`; `beginn` is -1 when the first character after
+// mark and blanks is not "<", so that the file is no XML. UTF-8, UTF-16 and UTF-32 are
+// told by their mark, or without one by a "<" as first character: a statement saved in
+// UTF-16 is not taken for a CSV file.
+struct XmlAnfang {
+    qsizetype marke = 0;
+    qsizetype beginn = -1;
+};
+
+XmlAnfang xmlAnfang(QByteArrayView kopf) {
+    using K = QStringConverter::Encoding;
+    XmlAnfang a;
+    std::optional<K> kodierung = QStringConverter::encodingForData(kopf);
+    if (kodierung)
+        a.marke = *kodierung == K::Utf8 ? 3 : *kodierung == K::Utf16LE || *kodierung == K::Utf16BE ? 2 : 4;
+    else
+        kodierung = QStringConverter::encodingForData(kopf, u'<');
+    const K k = kodierung.value_or(K::Utf8);
+    const int breite = k == K::Utf8 ? 1 : k == K::Utf16LE || k == K::Utf16BE ? 2 : 4;
+    const bool grossEndian = k == K::Utf16BE || k == K::Utf32BE;
+    for (qsizetype i = a.marke; i + breite <= kopf.size(); i += breite) {
+        char32_t c = 0;
+        for (int b = 0; b < breite; ++b)
+            c |= char32_t(static_cast<unsigned char>(kopf[i + (grossEndian ? breite - 1 - b : b)])) << (8 * b);
+        if (c == u'<')
+            a.beginn = i;
+        if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n')
+            break;
+    }
+    return a;
+}
+
+// Hands on `vorne`, then the rest of `quelle`: a file's byte-order mark without the
+// blanks that follow it. The XML reader refuses blanks before the declaration, and
+// keeps the encoding the mark names only when it sees the mark.
+class MitVorspann final : public QIODevice {
+public:
+    MitVorspann(QIODevice *quelle, QByteArray vorne) : m_quelle(quelle), m_vorne(std::move(vorne)) { open(ReadOnly); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override {
+        return QIODevice::bytesAvailable() + m_vorne.size() + m_quelle->bytesAvailable();
+    }
+
+protected:
+    qint64 readData(char *daten, qint64 max) override {
+        const qint64 n = std::min<qint64>(max, m_vorne.size());
+        std::memcpy(daten, m_vorne.constData(), size_t(n));
+        m_vorne.remove(0, n);
+        if (n == max)
+            return n;
+        const qint64 r = m_quelle->read(daten + n, max - n);
+        return r < 0 ? (n > 0 ? n : -1) : n + r;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QIODevice *m_quelle;
+    QByteArray m_vorne;
+};
+
 // Refuses a document type declaration in the prolog of `anfang` (the first bytes of
 // a CAMT file) before the XML reader sees it: banks never send one, and the entities
 // it may declare expand without a bound on their sum.
@@ -272,7 +334,17 @@ public:
     }
 
     QList<Kontoauszug> lesen() {
-        pruefeCamtProlog(m_quelle->peek(1 << 16), m_name);
+        QByteArray kopf = m_quelle->peek(1 << 16);
+        if (const XmlAnfang a = xmlAnfang(kopf); a.beginn > a.marke) {
+            m_ohneLeerraum = std::make_unique<MitVorspann>(m_quelle, kopf.first(a.marke));
+            m_quelle->skip(a.beginn); // peeked, so there to be skipped
+            m_r.setDevice(m_ohneLeerraum.get());
+            // Lines are counted as the file has them. In every encoding a blank holds the
+            // byte 0x0A only as a line feed.
+            m_zeilenDavor = kopf.sliced(a.marke, a.beginn - a.marke).count('\n');
+            kopf.remove(a.marke, a.beginn - a.marke);
+        }
+        pruefeCamtProlog(kopf, m_name);
         for (quint32 schritt = 0; !m_r.atEnd(); ++schritt) {
             m_r.readNext();
             if (m_maxBytes >= 0 && (schritt & 1023) == 0 && m_quelle->pos() > m_maxBytes)
@@ -294,7 +366,7 @@ public:
         if (m_r.hasError())
             throw AppError(QStringLiteral("Die Datei „%1“ ist beschädigt oder unvollständig (Zeile %2: %3).")
                                .arg(anzeigeName(m_name))
-                               .arg(m_r.lineNumber())
+                               .arg(m_r.lineNumber() + m_zeilenDavor)
                                .arg(m_r.errorString()));
         if (m_version.isEmpty())
             throw AppError(QStringLiteral("Die Datei „%1“ ist leer oder kein Kontoauszug.").arg(anzeigeName(m_name)));
@@ -305,7 +377,7 @@ private:
     void fehler(const QString &text) const {
         throw AppError(QStringLiteral("Die Datei „%1“ kann nicht gelesen werden (Zeile %2): %3")
                            .arg(anzeigeName(m_name))
-                           .arg(m_r.lineNumber())
+                           .arg(m_r.lineNumber() + m_zeilenDavor)
                            .arg(text));
     }
 
@@ -626,6 +698,8 @@ private:
     KontoauszugFortschritt m_fortschritt;
     UmsatzZaehler &m_zaehler;
     qint64 m_maxBytes;
+    std::unique_ptr<MitVorspann> m_ohneLeerraum; // what the reader reads when blanks precede the first "<"
+    qint64 m_zeilenDavor = 0;                     // the line feeds among those blanks
     QXmlStreamReader m_r;
     QString m_version;
     QString m_pfadText;
@@ -854,15 +928,6 @@ QString KontoauszugIbanNormal(const QString &iban) {
     return r;
 }
 
-QList<Kontoauszug> KontoauszugCamtLesen(const QByteArray &xml, const QString &name,
-                                        const KontoauszugFortschritt &fortschritt) {
-    QBuffer puffer;
-    puffer.setData(xml);
-    puffer.open(QIODevice::ReadOnly);
-    UmsatzZaehler zaehler{name, hoechstUmsaetze(xml.size())};
-    return CamtLeser(&puffer, name, fortschritt, zaehler).lesen();
-}
-
 namespace {
 
 // Called with the position up to which the bytes are no longer needed (a mapped
@@ -1056,13 +1121,6 @@ Kontoauszug csvLesen(const char *anfang, const char *ende, const QString &name, 
 
 bool istZip(const QByteArray &kopf) { return kopf.startsWith("PK\x03\x04") || kopf.startsWith("PK\x05\x06"); }
 
-bool istXml(const QByteArray &bytes) {
-    qsizetype i = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    while (i < bytes.size() && (bytes.at(i) == ' ' || bytes.at(i) == '\n' || bytes.at(i) == '\r' || bytes.at(i) == '\t'))
-        ++i;
-    return i < bytes.size() && bytes.at(i) == '<';
-}
-
 QList<Kontoauszug> zipLesen(const QString &path, const KontoauszugFortschritt &fortschritt) {
     ZipReader zip(path);
     const QList<ZipEntryInfo> eintraege = zip.entries();
@@ -1168,7 +1226,7 @@ QList<Kontoauszug> KontoauszugLesen(const QString &path, const KontoauszugFortsc
         throw AppError(QStringLiteral("Die Datei „%1“ ist leer.").arg(anzeigeName(path)));
     QList<Kontoauszug> result;
     UmsatzZaehler zaehler{QFileInfo(path).fileName(), hoechstUmsaetze(f.size())};
-    if (istXml(kopf))
+    if (xmlAnfang(kopf).beginn >= 0)
         result = CamtLeser(&f, QFileInfo(path).fileName(), fortschritt, zaehler, kKontoauszugMaxBytes).lesen();
     else
         result = {csvDateiLesen(f, QFileInfo(path).fileName())};

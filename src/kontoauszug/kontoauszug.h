@@ -60,10 +60,6 @@ using KontoauszugFortschritt = std::function<void(qint64 erledigt, qint64 gesamt
 QList<Kontoauszug> KontoauszugLesen(const QString &path);
 QList<Kontoauszug> KontoauszugLesen(const QString &path, const KontoauszugFortschritt &fortschritt);
 
-// The same for bytes in memory; `name` names the source in messages.
-QList<Kontoauszug> KontoauszugCamtLesen(const QByteArray &xml, const QString &name,
-                                        const KontoauszugFortschritt &fortschritt = {});
-
 // Limits for archives of statements, the same as for the program's backups.
 constexpr int kKontoauszugZipMaxEintraege = 10000;
 constexpr qint64 kKontoauszugZipMaxBytes = qint64(1) << 30;

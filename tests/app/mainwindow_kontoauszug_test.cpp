@@ -145,13 +145,12 @@ TEST_F(MainWindowKontoauszug, ZweiExporteDesselbenKontosUndAbgleichDesSchlusssal
     ASSERT_TRUE(modul->cdsBetreute->locate("BetreuteID", 3));
     {
         Dataset *k = modul->cdsKonten;
-        auto merker = FilterMerkenUndAusschalten(k);
+        const AlleSaetzeFreigestellt alle(k);
         ASSERT_TRUE(k->locate("KontoID", 1));
         k->edit();
         k->fieldByName("KontoStand")->setValue(1780.44);
         k->fieldByName("Stichtag")->setValue(QDate(2026, 1, 31));
         k->post();
-        FilterWiederherstellen(merker);
     }
     const QString daten = testsupport::testDataDir() + "/kontoauszug/";
     dialogs.answers.enqueue(daten + "rente_camt053.xml");
@@ -167,10 +166,9 @@ TEST_F(MainWindowKontoauszug, ZweiExporteDesselbenKontosUndAbgleichDesSchlusssal
     EXPECT_TRUE(msgs.log[1].text.contains("wurde nicht als Kontostand übernommen")) << msgs.log[1].text.toStdString();
     {
         Dataset *k = modul->cdsKonten;
-        auto merker = FilterMerkenUndAusschalten(k);
+        const AlleSaetzeFreigestellt alle(k);
         ASSERT_TRUE(k->locate("KontoID", 1));
         EXPECT_DOUBLE_EQ(k->fieldByName("KontoStand")->asFloat(), 1780.44);
-        FilterWiederherstellen(merker);
     }
 
     dialogs.answers.enqueue(daten + "rente_sparkasse.csv");

@@ -34,8 +34,11 @@ protected:
         modul = std::make_unique<TDataModule3>();
         LoadAllData();
         ASSERT_TRUE(meldungen.log.isEmpty()) << meldungen.texts().join("\n").toStdString();
-        // Without a current ward the accounts' link to the wards would hide every account.
-        FilterMerkenUndAusschalten(m().cdsKonten);
+        // Without a current ward the accounts' link to the wards would hide every account;
+        // the link is cut as the program cuts it before it filters a ward's records.
+        m().cdsKonten->setMasterSource(nullptr);
+        m().cdsKonten->setMasterFields(QString());
+        m().cdsKonten->setIndexFieldNames(QString());
         setClockForTesting(QDateTime(QDate(2025, 3, 10), QTime(10, 0), Qt::UTC));
     }
     void TearDown() override {

@@ -144,11 +144,72 @@ TEST(KontoauszugLesen, Camt052Kontobericht) {
     xml.replace("BkToCstmrStmt>", "BkToCstmrAcctRpt>");
     xml.replace("<Stmt>", "<Rpt>");
     xml.replace("</Stmt>", "</Rpt>");
-    const QList<Kontoauszug> a = KontoauszugCamtLesen(xml, "bericht.xml");
+    const QList<Kontoauszug> a = KontoauszugLesen(schreibe("bericht.xml", xml));
     ASSERT_EQ(a.size(), 1);
     EXPECT_EQ(a[0].format, "camt.052.001.08");
     EXPECT_EQ(a[0].iban, "DE75512108001245126199");
     EXPECT_EQ(a[0].umsaetze.size(), 5);
+}
+
+namespace {
+
+QByteArray utf16(const QString &text, QSysInfo::Endian folge) {
+    QByteArray b = QByteArray(folge == QSysInfo::LittleEndian ? "\xFF\xFE" : "\xFE\xFF");
+    for (const QChar c : text) {
+        const char hoch = char(c.unicode() >> 8), tief = char(c.unicode() & 0xFF);
+        b.append(folge == QSysInfo::LittleEndian ? tief : hoch).append(folge == QSysInfo::LittleEndian ? hoch : tief);
+    }
+    return b;
+}
+
+} // namespace
+
+// Banks and the programs that pass a statement on save it with a byte-order mark, in
+// UTF-16 or with blank lines in front: each is still the same CAMT statement, to the cent.
+TEST(KontoauszugLesen, CamtInJederKodierung) {
+    const QByteArray v02 = testsupport::readAll(fixture("camt053_v02.xml"));
+    const QString alsUtf16 = QString::fromUtf8(v02).replace("encoding=\"UTF-8\"", "encoding=\"UTF-16\"");
+    const struct {
+        const char *name;
+        QByteArray inhalt;
+    } faelle[] = {
+        {"utf8.xml", v02},
+        {"utf8_bom.xml", "\xEF\xBB\xBF" + v02},
+        {"utf16le_bom.xml", utf16(alsUtf16, QSysInfo::LittleEndian)},
+        {"utf16be_bom.xml", utf16(alsUtf16, QSysInfo::BigEndian)},
+        {"zeilen_davor.xml", "\r\n \t\n" + v02},
+        {"utf8_bom_zeilen_davor.xml", "\xEF\xBB\xBF\n\n" + v02},
+        {"utf16le_zeilen_davor.xml", utf16("\r\n  " + alsUtf16, QSysInfo::LittleEndian)},
+        {"utf16be_zeilen_davor.xml", utf16("\n\t" + alsUtf16, QSysInfo::BigEndian)},
+    };
+    // Each case on its own, so that one failure does not hide the others.
+    const auto pruefe = [](const char *name, const QByteArray &inhalt) {
+        SCOPED_TRACE(name);
+        QList<Kontoauszug> a;
+        ASSERT_NO_THROW(a = KontoauszugLesen(schreibe(name, inhalt)));
+        ASSERT_EQ(a.size(), 1);
+        EXPECT_EQ(a[0].format, "camt.053.001.02");
+        EXPECT_EQ(a[0].iban, "DE89370400440532013000");
+        EXPECT_EQ(a[0].schlusssaldo.cent(), 203356);
+        EXPECT_EQ(a[0].anfangssaldo.cent(), 100000);
+        QList<qint64> cent;
+        for (const Kontoumsatz &u : a[0].umsaetze)
+            cent.append(u.betrag.cent());
+        EXPECT_EQ(cent, (QList<qint64>{123456, -4510, 4510, -10000, -5000, -590, -2000}));
+        EXPECT_EQ(a[0].umsaetze.value(1).verwendungszweck, "Abschlag Strom März");
+    };
+    for (const auto &f : faelle)
+        pruefe(f.name, f.inhalt);
+    // A CSV export with a byte-order mark stays a CSV export.
+    const QByteArray csv = testsupport::readAll(fixture("sparkasse_csv_camt.csv"));
+    const QList<Kontoauszug> ohne = KontoauszugLesen(fixture("sparkasse_csv_camt.csv"));
+    const QList<Kontoauszug> mit = KontoauszugLesen(schreibe("bom.csv", "\xEF\xBB\xBF" + csv));
+    ASSERT_EQ(ohne.size(), 1);
+    ASSERT_EQ(mit.size(), 1);
+    EXPECT_EQ(mit[0].format, ohne[0].format);
+    ASSERT_EQ(mit[0].umsaetze.size(), ohne[0].umsaetze.size());
+    for (qsizetype i = 0; i < ohne[0].umsaetze.size(); ++i)
+        EXPECT_EQ(mit[0].umsaetze[i].betrag, ohne[0].umsaetze[i].betrag) << i;
 }
 
 TEST(KontoauszugLesen, ZipMitZweiDateien) {
@@ -319,6 +380,8 @@ TEST(KontoauszugLesen, FehlerhafteDateienMitKlarerMeldung) {
     QByteArray ohneVorzeichen = v02;
     ohneVorzeichen.replace("<Amt Ccy=\"EUR\">5.90</Amt><CdtDbtInd>DBIT</CdtDbtInd>", "<Amt Ccy=\"EUR\">5.90</Amt>");
     const QByteArray csvKopf = "Buchungstag;Verwendungszweck;Betrag;Waehrung\n";
+    const QByteArray kaputt =
+        "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.02\"><BkToCstmrStmt></Document>";
     QByteArray milliarde = v02;
     milliarde.replace("<Amt Ccy=\"EUR\">5.90</Amt>", "<Amt Ccy=\"EUR\">1000000000.01</Amt>");
     const QByteArray v02Rumpf = v02.mid(v02.indexOf("<Document"));
@@ -326,16 +389,15 @@ TEST(KontoauszugLesen, FehlerhafteDateienMitKlarerMeldung) {
                                QByteArray(v02Rumpf).replace("Rentenkasse Nord", "Rentenkasse &n;");
     // The same in UTF-16, which a look at the bytes does not see.
     const QString doctypeText = QString::fromUtf8(doctype).replace("encoding=\"UTF-8\"", "encoding=\"UTF-16\"");
-    const QByteArray utf16 = QByteArray("\xFF\xFE") +
-                             QByteArray(reinterpret_cast<const char *>(doctypeText.utf16()), doctypeText.size() * 2);
     const struct {
         const char *name;
         QByteArray inhalt;
         const char *erwartet;
     } faelle[] = {
         {"abgeschnitten.xml", v02.left(v02.size() / 2), "beschädigt oder unvollständig"},
-        {"kaputt.xml", "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.02\"><BkToCstmrStmt></Document>",
-         "beschädigt oder unvollständig"},
+        {"kaputt.xml", kaputt, "beschädigt oder unvollständig (Zeile 1:"},
+        // The line as the file has it, blank lines in front counted.
+        {"kaputt_zeilen_davor.xml", "\r\n\n" + kaputt, "beschädigt oder unvollständig (Zeile 3:"},
         {"fremd.xml", fremd, "Namensraum „urn:iso:std:iso:20022:tech:xsd:pain.001.001.03“"},
         {"ohne_ns.xml", "<Document><BkToCstmrStmt/></Document>", "kein Kontoauszug im CAMT-Format"},
         {"ohne_waehrung.xml", ohneWaehrung, "Der Betrag „45.10“ hat keine Währungsangabe."},
@@ -357,6 +419,7 @@ TEST(KontoauszugLesen, FehlerhafteDateienMitKlarerMeldung) {
          "Zeile 2): Der Betrag „999999999999999,99“ ist größer als 1.000.000.000,00 €"},
         {"csv_milliarde_soll.csv", csvKopf + "01.02.2026;Lotto;-1.000.000.000,01;EUR\n", "größer als 1.000.000.000,00 €"},
         {"doctype.xml", doctype, "Dokumenttyp- oder Entity-Deklaration"},
+        {"doctype_utf16.xml", utf16(doctypeText, QSysInfo::LittleEndian), "Dokumenttyp- oder Entity-Deklaration"},
         {"doctype_spaet.xml", "<?xml version=\"1.0\"?><!-- Bank -->\n<!DOCTYPE Document SYSTEM \"camt.dtd\">" + v02Rumpf,
          "Dokumenttyp- oder Entity-Deklaration"},
         {"csv_spalten.csv", csvKopf + "01.02.2026;Miete;-400,00;EUR" + QByteArray(1000, ';') + "\n", "mehr als 1000 Spalten"},
@@ -367,12 +430,6 @@ TEST(KontoauszugLesen, FehlerhafteDateienMitKlarerMeldung) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(f.name)) || text.contains("leer")) << f.name;
     }
     EXPECT_TRUE(fehlerBeimLesen(ordner() + "/fehlt.xml").contains("kann nicht geöffnet werden"));
-    try {
-        KontoauszugCamtLesen(utf16, "utf16.xml");
-        ADD_FAILURE() << "UTF-16 mit DOCTYPE gelesen";
-    } catch (const AppError &e) {
-        EXPECT_TRUE(e.text().contains("Dokumenttyp- oder Entity-Deklaration")) << e.text().toStdString();
-    }
 }
 
 TEST(KontoauszugLesen, EineMilliardeGenauWirdGelesen) {

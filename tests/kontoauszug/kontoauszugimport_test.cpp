@@ -102,14 +102,15 @@ TEST_F(KontoauszugImport, ErsterImportUndZweiterImportderselbenDatei) {
     EXPECT_DOUBLE_EQ(z[5][5].toDouble(), 5.90);
 
     // The ward's account takes the newer closing balance.
-    Dataset *k = m().cdsKonten;
-    auto merker = FilterMerkenUndAusschalten(k);
-    ASSERT_TRUE(k->locate("KontoID", 1));
-    EXPECT_DOUBLE_EQ(k->fieldByName("KontoStand")->asFloat(), 2033.56);
-    EXPECT_EQ(k->fieldByName("Stichtag")->asDate(), QDate(2026, 3, 31));
-    ASSERT_TRUE(k->locate("KontoID", 2));
-    EXPECT_DOUBLE_EQ(k->fieldByName("KontoStand")->asFloat(), 7.0);
-    FilterWiederherstellen(merker);
+    {
+        Dataset *k = m().cdsKonten;
+        const AlleSaetzeFreigestellt alle(k);
+        ASSERT_TRUE(k->locate("KontoID", 1));
+        EXPECT_DOUBLE_EQ(k->fieldByName("KontoStand")->asFloat(), 2033.56);
+        EXPECT_EQ(k->fieldByName("Stichtag")->asDate(), QDate(2026, 3, 31));
+        ASSERT_TRUE(k->locate("KontoID", 2));
+        EXPECT_DOUBLE_EQ(k->fieldByName("KontoStand")->asFloat(), 7.0);
+    }
 
     const QString text = KontoauszugZusammenfassung(e);
     EXPECT_TRUE(text.contains("6 Buchungen wurden importiert.")) << text.toStdString();
@@ -199,10 +200,9 @@ TEST_F(KontoauszugImport, FehlerLaesstDasProtokollWieEsWar) {
     EXPECT_EQ(bp->state(), DatasetState::Browse);
     // the account balance is untouched as well
     Dataset *k = m().cdsKonten;
-    auto merker = FilterMerkenUndAusschalten(k);
+    const AlleSaetzeFreigestellt alle(k);
     ASSERT_TRUE(k->locate("KontoID", 1));
     EXPECT_DOUBLE_EQ(k->fieldByName("KontoStand")->asFloat(), 954.9);
-    FilterWiederherstellen(merker);
 }
 
 TEST_F(KontoauszugImport, KontoEinesAnderenBetreutenOderKeines) {
@@ -223,20 +223,18 @@ TEST_F(KontoauszugImport, KontoEinesAnderenBetreutenOderKeines) {
 TEST_F(KontoauszugImport, AeltererAuszugUeberschreibtKeinenNeuerenKontostand) {
     Dataset *k = m().cdsKonten;
     {
-        auto merker = FilterMerkenUndAusschalten(k);
+        const AlleSaetzeFreigestellt alle(k);
         ASSERT_TRUE(k->locate("KontoID", 1));
         k->edit();
         k->fieldByName("Stichtag")->setValue(QDate(2026, 4, 10));
         k->post();
-        FilterWiederherstellen(merker);
     }
     const KontoauszugErgebnis e =
         KontoauszugUebernehmen(m(), KontoauszugVorbereiten(m(), KontoauszugLesen(fixture("camt053_v02.xml")), 3));
     EXPECT_FALSE(e.saldoGesetzt);
-    auto merker = FilterMerkenUndAusschalten(k);
+    const AlleSaetzeFreigestellt alle(k);
     ASSERT_TRUE(k->locate("KontoID", 1));
     EXPECT_DOUBLE_EQ(k->fieldByName("KontoStand")->asFloat(), 954.9);
-    FilterWiederherstellen(merker);
 }
 
 TEST_F(KontoauszugImport, AnsichtDesProtokollsBleibt) {
@@ -355,20 +353,17 @@ TEST_F(KontoauszugImport, DieselbenBuchungenAusCamtUndCsvInBeidenReihenfolgen) {
 TEST_F(KontoauszugImport, SchlusssaldoMitDifferenzWirdErstAbgeglichen) {
     Dataset *k = m().cdsKonten;
     {
-        auto merker = FilterMerkenUndAusschalten(k);
+        const AlleSaetzeFreigestellt alle(k);
         ASSERT_TRUE(k->locate("KontoID", 1));
         k->edit();
         k->fieldByName("KontoStand")->setValue(1780.44);
         k->fieldByName("Stichtag")->setValue(QDate(2026, 1, 31));
         k->post();
-        FilterWiederherstellen(merker);
     }
     const auto stand = [&] {
-        auto merker = FilterMerkenUndAusschalten(k);
+        const AlleSaetzeFreigestellt alle(k);
         EXPECT_TRUE(k->locate("KontoID", 1));
-        const std::pair<double, QDate> r{k->fieldByName("KontoStand")->asFloat(), k->fieldByName("Stichtag")->asDate()};
-        FilterWiederherstellen(merker);
-        return r;
+        return std::pair<double, QDate>{k->fieldByName("KontoStand")->asFloat(), k->fieldByName("Stichtag")->asDate()};
     };
     KontoauszugErgebnis e =
         KontoauszugUebernehmen(m(), KontoauszugVorbereiten(m(), KontoauszugLesen(fixture("rente_camt053.xml")), 3));

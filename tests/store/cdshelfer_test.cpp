@@ -95,58 +95,18 @@ TEST_F(CdsHelferTest, ManagesDefinitions) {
     EXPECT_EQ(neu.fieldDefs().first().size, 100);
 }
 
-TEST_F(CdsHelferTest, FilterMerkenUndWiederherstellenRestoresEverything) {
-    setzeSaetze(m().cdsBetreute, {{{"BetreuteID", 3}, {"Nachname", "Albers"}}});
-    setzeSaetze(m().cdsAmtsgericht, {{{"AmtsgerichtID", 1}, {"BetreuteID", 3}, {"Name", "AG Mitte"}},
-                                     {{"AmtsgerichtID", 2}, {"BetreuteID", 8}, {"Name", "AG Nord"}},
-                                     {{"AmtsgerichtID", 3}, {"BetreuteID", 3}, {"Name", "AG Sued"}}});
-    Dataset *ds = m().cdsAmtsgericht;
-    ds->setFilter("Name = 'ag mitte'");
-    ds->setFilterOptions(FilterOption::CaseInsensitive);
-    ds->setFiltered(true);
-    ASSERT_EQ(ds->recordCount(), 1);
-
-    const TCDSFilterMerker merker = FilterMerkenUndAusschalten(ds);
-    EXPECT_EQ(merker.CDS, ds);
-    EXPECT_TRUE(merker.Filtered);
-    EXPECT_EQ(merker.Filter, "Name = 'ag mitte'");
-    EXPECT_EQ(merker.MasterSource, m().dsBetreute);
-    EXPECT_FALSE(ds->isFiltered());
-    EXPECT_EQ(ds->filter(), QString());
-    EXPECT_EQ(ds->filterOptions(), FilterOptions());
-    EXPECT_EQ(ds->masterSource(), nullptr);
-    EXPECT_EQ(ds->masterFields(), QString());
-    EXPECT_EQ(ds->indexFieldNames(), QString());
-    EXPECT_EQ(ds->recordCount(), 3);
-
-    FilterWiederherstellen(merker);
-    EXPECT_TRUE(ds->isFiltered());
-    EXPECT_EQ(ds->filter(), "Name = 'ag mitte'");
-    EXPECT_EQ(ds->filterOptions(), FilterOptions(FilterOption::CaseInsensitive));
-    EXPECT_EQ(ds->masterSource(), m().dsBetreute);
-    EXPECT_EQ(ds->masterFields(), "BetreuteID");
-    EXPECT_EQ(ds->indexFieldNames(), "BetreuteID");
-    EXPECT_EQ(ds->recordCount(), 1);
-    EXPECT_FALSE(ds->controlsDisabled());
-
-    // A closed dataset is only named.
-    m().cdsBericht->close();
-    const TCDSFilterMerker leer = FilterMerkenUndAusschalten(m().cdsBericht);
-    EXPECT_EQ(leer.CDS, m().cdsBericht);
-    EXPECT_FALSE(leer.Filtered);
-    EXPECT_EQ(leer.MasterSource, nullptr);
-    FilterWiederherstellen(leer);
-}
-
-TEST_F(CdsHelferTest, FilterMerkenPostsAPendingEdit) {
+// An edit of the user's pending when the view is set aside is posted, not lost.
+TEST_F(CdsHelferTest, AlleSaetzeFreigestelltPostsAPendingEdit) {
     setzeSaetze(m().cdsUserDat, {{{"ID", 1}, {"Vorname", "A"}}});
     m().cdsUserDat->first();
     m().cdsUserDat->edit();
     m().cdsUserDatVorname->setValue("B");
-    const TCDSFilterMerker merker = FilterMerkenUndAusschalten(m().cdsUserDat);
-    EXPECT_EQ(m().cdsUserDat->state(), DatasetState::Browse);
+    {
+        const AlleSaetzeFreigestellt alle(m().cdsUserDat);
+        EXPECT_EQ(m().cdsUserDat->state(), DatasetState::Browse);
+        EXPECT_EQ(m().cdsUserDatVorname->asString(), "B");
+    }
     EXPECT_EQ(m().cdsUserDatVorname->asString(), "B");
-    FilterWiederherstellen(merker);
 }
 
 // The one guard for walking every record and changing it: whether the work ends or
@@ -169,7 +129,10 @@ TEST_F(CdsHelferTest, AlleSaetzeFreigestelltPutsTheViewBackAlsoWhenTheWorkThrows
             const AlleSaetzeFreigestellt alle(ds);
             EXPECT_TRUE(ds->controlsDisabled());
             EXPECT_FALSE(ds->isFiltered());
+            EXPECT_EQ(ds->filter(), QString());
+            EXPECT_EQ(ds->filterOptions(), FilterOptions());
             EXPECT_EQ(ds->masterSource(), nullptr);
+            EXPECT_EQ(ds->masterFields(), QString());
             EXPECT_EQ(ds->indexFieldNames(), QString());
             EXPECT_EQ(ds->recordCount(), 3);
             ASSERT_TRUE(ds->locate("AmtsgerichtID", 2));

@@ -114,10 +114,11 @@ TEST_F(LoadSaveTest, AccountsFromTheirFirstCandidateAreWrittenToAllThreeAlike) {
 
     LoadAllData();
     ASSERT_TRUE(m().cdsKonten->isActive());
-    const TCDSFilterMerker alle = FilterMerkenUndAusschalten(m().cdsKonten);
-    ASSERT_EQ(m().cdsKonten->recordCount(), 1);
-    EXPECT_EQ(m().cdsKontenIBAN->asString(), "DE02120300000000202051");
-    FilterWiederherstellen(alle);
+    {
+        const AlleSaetzeFreigestellt alle(m().cdsKonten);
+        ASSERT_EQ(m().cdsKonten->recordCount(), 1);
+        EXPECT_EQ(m().cdsKontenIBAN->asString(), "DE02120300000000202051");
+    }
 
     SaveAllData();
     EXPECT_TRUE(meldungen.log.isEmpty()) << meldungen.texts().join("\n").toStdString();
@@ -153,11 +154,10 @@ TEST_F(LoadSaveTest, NewAccountSurvivesSaveAndLoadFromAnEmptyStart) {
     modul = std::make_unique<TDataModule3>();
     LoadAllData();
     ASSERT_TRUE(meldungen.log.isEmpty()) << meldungen.texts().join("\n").toStdString();
-    const TCDSFilterMerker alle = FilterMerkenUndAusschalten(m().cdsKonten);
+    const AlleSaetzeFreigestellt alle(m().cdsKonten);
     ASSERT_EQ(m().cdsKonten->recordCount(), 1);
     EXPECT_EQ(m().cdsKontenIBAN->asString(), "DE89370400440532013000");
     EXPECT_EQ(m().cdsKontenBIC->asString(), "COBADEFFXXX");
-    FilterWiederherstellen(alle);
 }
 
 TEST_F(LoadSaveTest, PendingDetailInsertWithoutWardKeyGetsTheCurrentWardAtSave) {
@@ -392,11 +392,12 @@ TEST_F(LoadSaveTest, LoadUnprotectsEveryRecordAndRestoresTheWardLink) {
     ASSERT_TRUE(meldungen.log.isEmpty()) << meldungen.texts().join("\n").toStdString();
     EXPECT_EQ(m().cdsFinanzen->masterSource(), m().dsBetreute);
     EXPECT_EQ(m().cdsFinanzen->indexFieldNames(), "BetreuteID");
-    const TCDSFilterMerker alle = FilterMerkenUndAusschalten(m().cdsFinanzen);
     QStringList ibans;
-    for (m().cdsFinanzen->first(); !m().cdsFinanzen->eof(); m().cdsFinanzen->next())
-        ibans << m().cdsFinanzenGiroIBAN->asString();
-    FilterWiederherstellen(alle);
+    {
+        const AlleSaetzeFreigestellt alle(m().cdsFinanzen);
+        for (m().cdsFinanzen->first(); !m().cdsFinanzen->eof(); m().cdsFinanzen->next())
+            ibans << m().cdsFinanzenGiroIBAN->asString();
+    }
     EXPECT_EQ(ibans, QStringList({"DE11111111111111111111", "DE22222222222222222222"}));
     m().cdsLogin->first();
     EXPECT_EQ(m().cdsLoginBenutzer->asString(), "betreuerin");
