@@ -288,7 +288,6 @@ public:
     // ---- change log
     int changeCount() const;
     void mergeChangeLog();
-    void cancelUpdates(); // back to the state of the last merge (or load)
     void setLogChanges(bool on) { m_logChanges = on; }
 
     // ---- display updates of attached data sources

@@ -120,7 +120,7 @@ void Dataset::Impl::discard() {
     pendingSlot = anchorSlot = -1;
     calcBuf.clear();
     cacheSlot = -1;
-    log.clear();
+    changes = 0;
     filterPred.reset();
     indexKeys.clear();
     linkKeys.clear();
@@ -241,35 +241,6 @@ void Dataset::Impl::beginInsert(bool atEnd) {
 }
 
 // ---------------------------------------------------------------- change log
-
-void Dataset::Impl::undo(LogEntry &e) {
-    orderMonoKnown = false;
-    switch (e.kind) {
-    case LogEntry::Insert: {
-        auto it = (e.pos >= 0 && size_t(e.pos) < order.size() && order[size_t(e.pos)] == e.slot)
-                      ? order.begin() + e.pos
-                      : std::find(order.begin(), order.end(), e.slot);
-        if (it != order.end())
-            order.erase(it);
-        recs.alive[e.slot] = false;
-        recs.v.setNull(e.slot);
-        break;
-    }
-    case LogEntry::Modify:
-        recs.v.setRow(e.slot, e.old.constData());
-        break;
-    case LogEntry::Delete:
-        recs.alive[e.slot] = true;
-        order.insert(order.begin() + qBound(qsizetype(0), e.pos, qsizetype(order.size())), e.slot);
-        break;
-    }
-}
-
-void Dataset::Impl::freeDeadSlots() {
-    for (size_t s = 0; s < recs.size(); ++s)
-        if (!recs.alive[s])
-            recs.v.setNull(s);
-}
 
 // ======================================================================== Dataset
 
@@ -550,7 +521,7 @@ void Dataset::postRecord() {
             d->orderMonotonic = false; // a new slot before older ones
         d->order.insert(d->order.begin() + pos, quint32(slot));
         if (m_logChanges)
-            d->log.push_back(LogEntry{LogEntry::Insert, quint32(slot), pos, {}});
+            ++d->changes;
         d->pendingSlot = -1;
         d->anchorSlot = -1;
         if (appended && d->canPlaceAppended()) {
@@ -594,7 +565,7 @@ void Dataset::postRecord() {
                 eqChanged = dsvalue::compare(old.at(c), d->buf.at(c), m_defs.at(c).type) != 0;
             }
             if (m_logChanges)
-                d->log.push_back(LogEntry{LogEntry::Modify, quint32(slot), -1, old});
+                ++d->changes;
             d->recs.v.setRow(size_t(slot), d->buf.constData());
         }
         d->buf = QVector<QVariant>();
@@ -697,7 +668,6 @@ void Dataset::remove() {
     if (eqFresh)
         d->eqIndexRemove(slot);
     const auto it = std::find(d->order.begin(), d->order.end(), slot);
-    const qsizetype pos = it - d->order.begin();
     if (it != d->order.end())
         d->order.erase(it);
     if (!d->orderedDirty) {
@@ -707,10 +677,9 @@ void Dataset::remove() {
         ++d->orderVersion;
     }
     d->recs.alive[slot] = false;
+    d->recs.v.setNull(slot);
     if (m_logChanges)
-        d->log.push_back(LogEntry{LogEntry::Delete, slot, pos, {}});
-    else
-        d->recs.v.setNull(slot);
+        ++d->changes;
     const int row = d->cur;
     d->view.erase(d->view.begin() + row);
     d->viewPos[slot] = -1;
@@ -742,29 +711,6 @@ void Dataset::checkBrowseMode() {
 
 // ---------------------------------------------------------------- change log
 
-int Dataset::changeCount() const { return int(d->log.size()); }
+int Dataset::changeCount() const { return d->changes; }
 
-void Dataset::mergeChangeLog() {
-    d->log.clear();
-    d->freeDeadSlots();
-}
-
-void Dataset::cancelUpdates() {
-    if (!isActive())
-        return;
-    cancel();
-    if (d->log.empty())
-        return;
-    const qint64 slot = d->cur >= 0 ? qint64(d->currentSlot()) : -1;
-    const int row = d->cur;
-    for (auto it = d->log.rbegin(); it != d->log.rend(); ++it)
-        d->undo(*it);
-    d->log.clear();
-    d->freeDeadSlots();
-    d->orderedDirty = true;
-    ++d->dataGen;
-    d->rebuildView();
-    d->restorePosition(slot, row);
-    const bool changed = d->cur < 0 || qint64(d->currentSlot()) != slot;
-    d->moved(changed);
-}
+void Dataset::mergeChangeLog() { d->changes = 0; }

@@ -533,13 +533,3 @@ bool RowTable::textView(size_t r, int c, QStringView &out) const {
     return false;
 }
 
-size_t RowTable::bytesHeld() const {
-    size_t n = 0;
-    for (const Col &col : m_cols) {
-        n += col.num.capacity() * sizeof(qint64) + col.null.capacity() / 8 + col.text.capacity() * sizeof(void *) +
-             col.len.capacity() * sizeof(quint32) + col.var.capacity() * sizeof(QVariant);
-        if (col.chars)
-            n += col.chars->blocks.size() * kBlockChars * sizeof(char16_t);
-    }
-    return n;
-}

@@ -74,9 +74,6 @@ public:
     bool stored(size_t r, int c, Stored &kind, bool &null, qint64 &bits) const;
     static constexpr qint64 kMsecsPerDay = 86400000;
 
-    // Bytes held (for tests and measurements).
-    size_t bytesHeld() const;
-
 private:
     struct TextStore;
     struct Col {

@@ -13,6 +13,7 @@
 #include <QFile>
 
 #include <limits>
+#include <malloc.h>
 #include <numeric>
 
 namespace {
@@ -171,6 +172,11 @@ TEST(RowTable, TextsStayRightThroughManyEditsAndASnapshotKeepsItsOwn) {
     std::vector<quint32> all(static_cast<size_t>(n));
     std::iota(all.begin(), all.end(), quint32(0));
     const RowTable whole = t.select(all);
+    const auto belegt = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return m.uordblks + m.hblkhd;
+    };
+    const size_t vorher = belegt();
     // Enough replaced text for the column to be copied into new blocks several times.
     for (int round = 0; round < 12; ++round)
         for (int i = 0; i < n; ++i) {
@@ -189,8 +195,8 @@ TEST(RowTable, TextsStayRightThroughManyEditsAndASnapshotKeepsItsOwn) {
         ASSERT_EQ(whole.value(r, 1).toString(), QStringLiteral("Buchung %1 für Frau Müller").arg(r));
         ASSERT_EQ(whole.value(r, 0).toInt(), int(r));
     }
-    // The replaced texts (7.7 MB of characters in all) do not pile up.
-    EXPECT_LT(t.bytesHeld(), size_t(4) << 20);
+    // The replaced texts (7.7 MB of characters in all) do not pile up in memory.
+    EXPECT_LT(belegt() - std::min(belegt(), vorher), size_t(4) << 20);
 }
 
 // The compact reading gives exactly the rows of the row reading, also for files whose
