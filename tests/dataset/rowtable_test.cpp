@@ -16,6 +16,17 @@
 #include <malloc.h>
 #include <numeric>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KURAVIO_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KURAVIO_ASAN 1
+#endif
+#endif
+#ifndef KURAVIO_ASAN
+#define KURAVIO_ASAN 0
+#endif
+
 namespace {
 
 QDateTime naive(int y, int mo, int d, int h, int mi, int s, int ms) {
@@ -159,44 +170,51 @@ TEST(RowTable, JoinedPartsAreTheRowsInOrderWhateverKindsTheyHold) {
 }
 
 TEST(RowTable, TextsStayRightThroughManyEditsAndASnapshotKeepsItsOwn) {
+    const auto belegt = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return m.uordblks + m.hblkhd;
+    };
     RowTable t(2);
     const int n = 2000;
     for (int i = 0; i < n; ++i) {
         const QVariant row[2] = {QVariant(i), QVariant(QStringLiteral("Buchung %1 für Frau Müller").arg(i))};
         t.appendRow(row);
     }
-    std::vector<quint32> everyOther;
-    for (int i = 0; i < n; i += 2)
-        everyOther.push_back(quint32(i));
-    const RowTable snapshot = t.select(everyOther);
-    std::vector<quint32> all(static_cast<size_t>(n));
-    std::iota(all.begin(), all.end(), quint32(0));
-    const RowTable whole = t.select(all);
-    const auto belegt = [] {
-        const struct mallinfo2 m = mallinfo2();
-        return m.uordblks + m.hblkhd;
-    };
     const size_t vorher = belegt();
-    // Enough replaced text for the column to be copied into new blocks several times.
-    for (int round = 0; round < 12; ++round)
-        for (int i = 0; i < n; ++i) {
-            QVector<QVariant> row{QVariant(i), QVariant(QStringLiteral("Runde %1: Miete %2 ").arg(round).arg(i).repeated(4))};
-            t.swapRow(size_t(i), row);
+    {
+        std::vector<quint32> everyOther;
+        for (int i = 0; i < n; i += 2)
+            everyOther.push_back(quint32(i));
+        const RowTable snapshot = t.select(everyOther);
+        std::vector<quint32> all(static_cast<size_t>(n));
+        std::iota(all.begin(), all.end(), quint32(0));
+        const RowTable whole = t.select(all);
+        // Enough replaced text for the column to be copied into new blocks several times.
+        for (int round = 0; round < 24; ++round)
+            for (int i = 0; i < n; ++i) {
+                QVector<QVariant> row{QVariant(i), QVariant(QStringLiteral("Runde %1: Miete %2 ").arg(round).arg(i).repeated(4))};
+                t.swapRow(size_t(i), row);
+            }
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(t.value(size_t(i), 1).toString(), QStringLiteral("Runde 23: Miete %1 ").arg(i).repeated(4));
+        ASSERT_EQ(snapshot.size(), everyOther.size());
+        for (size_t r = 0; r < snapshot.size(); ++r) {
+            ASSERT_EQ(snapshot.value(r, 1).toString(), QStringLiteral("Buchung %1 für Frau Müller").arg(r * 2));
+            ASSERT_EQ(snapshot.value(r, 0).toInt(), int(r * 2));
         }
-    for (int i = 0; i < n; ++i)
-        ASSERT_EQ(t.value(size_t(i), 1).toString(), QStringLiteral("Runde 11: Miete %1 ").arg(i).repeated(4));
-    ASSERT_EQ(snapshot.size(), everyOther.size());
-    for (size_t r = 0; r < snapshot.size(); ++r) {
-        ASSERT_EQ(snapshot.value(r, 1).toString(), QStringLiteral("Buchung %1 für Frau Müller").arg(r * 2));
-        ASSERT_EQ(snapshot.value(r, 0).toInt(), int(r * 2));
+        ASSERT_EQ(whole.size(), size_t(n));
+        for (size_t r = 0; r < whole.size(); ++r) {
+            ASSERT_EQ(whole.value(r, 1).toString(), QStringLiteral("Buchung %1 für Frau Müller").arg(r));
+            ASSERT_EQ(whole.value(r, 0).toInt(), int(r));
+        }
     }
-    ASSERT_EQ(whole.size(), size_t(n));
-    for (size_t r = 0; r < whole.size(); ++r) {
-        ASSERT_EQ(whole.value(r, 1).toString(), QStringLiteral("Buchung %1 für Frau Müller").arg(r));
-        ASSERT_EQ(whole.value(r, 0).toInt(), int(r));
-    }
-    // The replaced texts (7.7 MB of characters in all) do not pile up in memory.
-    EXPECT_LT(belegt() - std::min(belegt(), vorher), size_t(4) << 20);
+#if KURAVIO_ASAN
+    GTEST_SKIP() << "the address sanitizer allocates past malloc, so mallinfo2 does not see the table's memory";
+#endif
+    // The replaced texts (8 MB of characters in all) do not pile up in the table once
+    // the snapshots that share its old blocks are gone.
+    const size_t nachher = belegt();
+    EXPECT_LT(nachher - std::min(nachher, vorher), size_t(4) << 20);
 }
 
 // The compact reading gives exactly the rows of the row reading, also for files whose
