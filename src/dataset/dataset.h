@@ -220,7 +220,6 @@ public:
     void prior();
     void last();
     bool eof() const;
-    bool bof() const;
     bool isEmpty() const;
     int recordCount() const;
     int recNo() const; // 1-based, 0 when empty

@@ -78,7 +78,7 @@ struct Dataset::Impl {
     std::vector<int> viewPos;     // per slot: its row in view, -1 when not shown (read through rowOf)
     size_t viewPosValid = 0;      // viewPos is up to date for the rows before this one
     int cur = -1;
-    bool bof = true, eof = true;
+    bool eof = true;
 
     // editing
     QVector<QVariant> buf;

@@ -115,7 +115,7 @@ void Dataset::Impl::discard() {
     viewPos.clear();
     viewPosValid = 0;
     cur = -1;
-    bof = eof = true;
+    eof = true;
     buf.clear();
     pendingSlot = anchorSlot = -1;
     calcBuf.clear();
@@ -155,7 +155,6 @@ void Dataset::Impl::open() {
         linkHasKey = linkActive() && masterKey(linkValues);
         rebuildView();
         cur = view.empty() ? -1 : 0;
-        bof = true;
         eof = view.empty();
         calcCurrent();
     } catch (...) {
@@ -216,7 +215,7 @@ void Dataset::Impl::beginInsert(bool atEnd) {
     ++viewGen;
     pendingSlot = slot;
     cur = pos;
-    bof = eof = false;
+    eof = false;
     buf = QVector<QVariant>(q->m_defs.size());
     q->m_state = DatasetState::Insert;
     cacheSlot = -1;
@@ -541,7 +540,7 @@ void Dataset::postRecord() {
                 m_state = DatasetState::Browse;
                 m_modified = false;
                 d->restorePosition(slot, oldRow);
-                d->bof = d->eof = d->view.empty();
+                d->eof = d->view.empty();
                 if (d->cur < 0 || qint64(d->currentSlot()) != slot)
                     d->calcCurrent();
                 else
@@ -591,7 +590,7 @@ void Dataset::postRecord() {
         }
         d->restorePosition(slot, oldRow);
         if (d->cur >= 0)
-            d->bof = d->eof = false;
+            d->eof = false;
         if (d->cur < 0 || qint64(d->currentSlot()) != slot)
             d->calcCurrent();
         d->emitState();
@@ -610,9 +609,9 @@ void Dataset::postRecord() {
     m_modified = false;
     d->rebuildView();
     d->restorePosition(slot, oldRow);
-    d->bof = d->eof = false;
+    d->eof = false;
     if (d->view.empty())
-        d->bof = d->eof = true;
+        d->eof = true;
     if (d->cur < 0 || qint64(d->currentSlot()) != slot)
         d->calcCurrent();
     else
@@ -636,7 +635,7 @@ void Dataset::cancel() {
         d->reindexFrom(size_t(row));
         ++d->viewGen;
         d->cur = d->view.empty() ? -1 : qMin(row, int(d->view.size()) - 1);
-        d->bof = d->eof = d->view.empty();
+        d->eof = d->view.empty();
         d->calcCurrent();
         d->emitState();
         d->emitData();
@@ -689,7 +688,6 @@ void Dataset::remove() {
     d->eqIndexKeep(eqFresh);
     const bool wasLast = row >= int(d->view.size());
     d->cur = d->view.empty() ? -1 : qMin(row, int(d->view.size()) - 1);
-    d->bof = d->view.empty();
     d->eof = d->view.empty() || wasLast;
     d->calcCurrent();
     if (wasEdit)
