@@ -64,9 +64,7 @@ public:
     void setAlignment(Qt::Alignment a) { m_alignment = a; }
 
     // Aggregates: expression such as "SUM(KontoStand)" or "SUM(Einnahme) - SUM(Ausgabe)".
-    const QString &expression() const { return m_expression; }
     void setExpression(const QString &e) { m_expression = e; }
-    bool isActive() const { return m_active; }
     void setActive(bool a);
 
     // Value of the current record (or of the record being calculated or filtered);
@@ -277,11 +275,9 @@ public:
     void setMasterFields(const QString &names);
 
     // ---- aggregates
-    bool aggregatesActive() const { return m_aggregatesActive; }
     void setAggregatesActive(bool on);
 
     // ---- calculated fields
-    bool autoCalcFields() const { return m_autoCalcFields; }
     void setAutoCalcFields(bool on) { m_autoCalcFields = on; }
 
     // ---- change log
