@@ -41,7 +41,6 @@ public:
     const QString &fieldName() const { return m_fieldName; }
     FieldType dataType() const { return m_type; }
     FieldKind kind() const { return m_kind; }
-    int index() const; // position in dataset()->fields()
 
     int size() const { return m_size; }
     void setSize(int size); // AppError while the dataset is open
@@ -355,7 +354,6 @@ public:
 
     Dataset *dataSet() const { return m_dataset; }
     void setDataSet(Dataset *ds);
-    DatasetState state() const;
 
 signals:
     // The records shown or the current position changed (scroll, open, close, filter,
