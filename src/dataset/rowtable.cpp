@@ -288,20 +288,6 @@ void RowTable::appendColumn(Col &a, size_t aRows, Col &b, size_t bRows, size_t r
     b = Col();
 }
 
-void RowTable::append(RowTable &&other) {
-    if (other.m_rows == 0)
-        return;
-    if (m_rows == 0) {
-        *this = std::move(other);
-        other.reset(width());
-        return;
-    }
-    for (size_t c = 0; c < m_cols.size(); ++c)
-        appendColumn(m_cols[c], m_rows, other.m_cols[c], other.m_rows, m_rows + other.m_rows);
-    m_rows += other.m_rows;
-    other.reset(width());
-}
-
 RowTable RowTable::join(std::vector<RowTable> &&parts) {
     RowTable out;
     // Parts without rows may not even have columns.

@@ -42,8 +42,6 @@ public:
     void setValue(size_t r, int c, const QVariant &v);
     // Puts `vals` into row r and gives back what it held there.
     void swapRow(size_t r, QVector<QVariant> &vals);
-    // The rows of `other` (of the same width) after these; `other` is left empty.
-    void append(RowTable &&other);
     // The rows of all `parts` (of one width) in their order.
     static RowTable join(std::vector<RowTable> &&parts);
     // A table of the rows `rows` of this one, in that order, for reading only (it

@@ -145,7 +145,7 @@ TEST(RowTable, AColumnOfMixedKindsKeepsEveryValueAndItsType) {
 TEST(RowTable, JoinedPartsAreTheRowsInOrderWhateverKindsTheyHold) {
     // Part one has only nulls in column 0 and texts in column 1; part two numbers in
     // column 0 and a number in the text column; part three is empty.
-    RowTable a(2), b(2), c(2), d(2);
+    RowTable a(2), b(2), c(2);
     for (int i = 0; i < 3; ++i) {
         const QVariant row[2] = {QVariant(), QVariant(QStringLiteral("Zeile %1").arg(i))};
         a.appendRow(row);
@@ -154,10 +154,11 @@ TEST(RowTable, JoinedPartsAreTheRowsInOrderWhateverKindsTheyHold) {
     const QVariant r2[2] = {QVariant(6), QVariant()};
     b.appendRow(r1);
     b.appendRow(r2);
-    d.append(std::move(a));
-    d.append(std::move(b));
-    d.append(std::move(c));
-    EXPECT_EQ(a.size(), 0u);
+    std::vector<RowTable> parts;
+    parts.push_back(std::move(a));
+    parts.push_back(std::move(b));
+    parts.push_back(std::move(c));
+    const RowTable d = RowTable::join(std::move(parts));
     ASSERT_EQ(d.size(), 5u);
     for (size_t r = 0; r < 3; ++r) {
         expectSame(d.value(r, 0), QVariant(), "nulls of part one");
