@@ -241,8 +241,8 @@ public:
     int currentIndex() const;
     quint64 viewGeneration() const;
     // A number that changes whenever the stored records may have changed (a post, a
-    // delete, a load, an undo): who wrote the records can tell later whether they
-    // are still what was written.
+    // delete, a load): who wrote the records can tell later whether they are still
+    // what was written.
     quint64 dataVersion() const;
 
     // ---- filter
@@ -280,7 +280,7 @@ public:
     void setAutoCalcFields(bool on) { m_autoCalcFields = on; }
 
     // ---- change log
-    int changeCount() const;
+    int changeCount() const; // posts and removals since the last merge or load
     void mergeChangeLog();
     void setLogChanges(bool on) { m_logChanges = on; }
 
