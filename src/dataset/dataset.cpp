@@ -103,8 +103,6 @@ Field::~Field() {
     }
 }
 
-int Field::index() const { return m_dataset ? int(m_dataset->m_fields.indexOf(const_cast<Field *>(this))) : -1; }
-
 void Field::setSize(int size) {
     if (m_dataset && m_dataset->isActive())
         throw AppError(m_dataset->d->prefix() +
@@ -417,5 +415,3 @@ void DataSource::setDataSet(Dataset *ds) {
     for (Dataset *det : details)
         det->d->masterChanged();
 }
-
-DatasetState DataSource::state() const { return m_dataset ? m_dataset->state() : DatasetState::Inactive; }

@@ -41,7 +41,6 @@ public:
     const QString &fieldName() const { return m_fieldName; }
     FieldType dataType() const { return m_type; }
     FieldKind kind() const { return m_kind; }
-    int index() const; // position in dataset()->fields()
 
     int size() const { return m_size; }
     void setSize(int size); // AppError while the dataset is open
@@ -64,9 +63,7 @@ public:
     void setAlignment(Qt::Alignment a) { m_alignment = a; }
 
     // Aggregates: expression such as "SUM(KontoStand)" or "SUM(Einnahme) - SUM(Ausgabe)".
-    const QString &expression() const { return m_expression; }
     void setExpression(const QString &e) { m_expression = e; }
-    bool isActive() const { return m_active; }
     void setActive(bool a);
 
     // Value of the current record (or of the record being calculated or filtered);
@@ -220,7 +217,6 @@ public:
     void prior();
     void last();
     bool eof() const;
-    bool bof() const;
     bool isEmpty() const;
     int recordCount() const;
     int recNo() const; // 1-based, 0 when empty
@@ -245,8 +241,8 @@ public:
     int currentIndex() const;
     quint64 viewGeneration() const;
     // A number that changes whenever the stored records may have changed (a post, a
-    // delete, a load, an undo): who wrote the records can tell later whether they
-    // are still what was written.
+    // delete, a load): who wrote the records can tell later whether they are still
+    // what was written.
     quint64 dataVersion() const;
 
     // ---- filter
@@ -278,17 +274,14 @@ public:
     void setMasterFields(const QString &names);
 
     // ---- aggregates
-    bool aggregatesActive() const { return m_aggregatesActive; }
     void setAggregatesActive(bool on);
 
     // ---- calculated fields
-    bool autoCalcFields() const { return m_autoCalcFields; }
     void setAutoCalcFields(bool on) { m_autoCalcFields = on; }
 
     // ---- change log
-    int changeCount() const;
+    int changeCount() const; // posts and removals since the last merge or load
     void mergeChangeLog();
-    void cancelUpdates(); // back to the state of the last merge (or load)
     void setLogChanges(bool on) { m_logChanges = on; }
 
     // ---- display updates of attached data sources
@@ -361,7 +354,6 @@ public:
 
     Dataset *dataSet() const { return m_dataset; }
     void setDataSet(Dataset *ds);
-    DatasetState state() const;
 
 signals:
     // The records shown or the current position changed (scroll, open, close, filter,

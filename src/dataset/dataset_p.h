@@ -39,13 +39,6 @@ struct RecStore {
     }
 };
 
-struct LogEntry {
-    enum Kind : quint8 { Insert, Modify, Delete } kind;
-    quint32 slot;
-    qsizetype pos; // position in the stored order (Insert, Delete)
-    QVector<QVariant> old; // values before a Modify
-};
-
 struct Key {
     int col;
     FieldType type;
@@ -54,7 +47,6 @@ struct Key {
 } // namespace dsdataset
 
 using dsdataset::Key;
-using dsdataset::LogEntry;
 using dsdataset::RecStore;
 
 struct Dataset::Impl {
@@ -86,7 +78,7 @@ struct Dataset::Impl {
     std::vector<int> viewPos;     // per slot: its row in view, -1 when not shown (read through rowOf)
     size_t viewPosValid = 0;      // viewPos is up to date for the rows before this one
     int cur = -1;
-    bool bof = true, eof = true;
+    bool eof = true;
 
     // editing
     QVector<QVariant> buf;
@@ -109,7 +101,7 @@ struct Dataset::Impl {
     QVector<QVariant> cacheCalc;
 
     qint64 autoIncNext = 1;
-    std::vector<LogEntry> log;
+    int changes = 0; // records posted or removed since the last merge (or load)
     QList<QPair<QString, QString>> params;
 
     // filter, index, link
@@ -264,6 +256,4 @@ struct Dataset::Impl {
     void newRecord(bool atEnd);
 
     // ------------------------------------------------------------ change log
-    void undo(LogEntry &e);
-    void freeDeadSlots();
 };

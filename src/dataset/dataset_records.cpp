@@ -115,12 +115,12 @@ void Dataset::Impl::discard() {
     viewPos.clear();
     viewPosValid = 0;
     cur = -1;
-    bof = eof = true;
+    eof = true;
     buf.clear();
     pendingSlot = anchorSlot = -1;
     calcBuf.clear();
     cacheSlot = -1;
-    log.clear();
+    changes = 0;
     filterPred.reset();
     indexKeys.clear();
     linkKeys.clear();
@@ -155,7 +155,6 @@ void Dataset::Impl::open() {
         linkHasKey = linkActive() && masterKey(linkValues);
         rebuildView();
         cur = view.empty() ? -1 : 0;
-        bof = true;
         eof = view.empty();
         calcCurrent();
     } catch (...) {
@@ -216,7 +215,7 @@ void Dataset::Impl::beginInsert(bool atEnd) {
     ++viewGen;
     pendingSlot = slot;
     cur = pos;
-    bof = eof = false;
+    eof = false;
     buf = QVector<QVariant>(q->m_defs.size());
     q->m_state = DatasetState::Insert;
     cacheSlot = -1;
@@ -241,35 +240,6 @@ void Dataset::Impl::beginInsert(bool atEnd) {
 }
 
 // ---------------------------------------------------------------- change log
-
-void Dataset::Impl::undo(LogEntry &e) {
-    orderMonoKnown = false;
-    switch (e.kind) {
-    case LogEntry::Insert: {
-        auto it = (e.pos >= 0 && size_t(e.pos) < order.size() && order[size_t(e.pos)] == e.slot)
-                      ? order.begin() + e.pos
-                      : std::find(order.begin(), order.end(), e.slot);
-        if (it != order.end())
-            order.erase(it);
-        recs.alive[e.slot] = false;
-        recs.v.setNull(e.slot);
-        break;
-    }
-    case LogEntry::Modify:
-        recs.v.setRow(e.slot, e.old.constData());
-        break;
-    case LogEntry::Delete:
-        recs.alive[e.slot] = true;
-        order.insert(order.begin() + qBound(qsizetype(0), e.pos, qsizetype(order.size())), e.slot);
-        break;
-    }
-}
-
-void Dataset::Impl::freeDeadSlots() {
-    for (size_t s = 0; s < recs.size(); ++s)
-        if (!recs.alive[s])
-            recs.v.setNull(s);
-}
 
 // ======================================================================== Dataset
 
@@ -550,7 +520,7 @@ void Dataset::postRecord() {
             d->orderMonotonic = false; // a new slot before older ones
         d->order.insert(d->order.begin() + pos, quint32(slot));
         if (m_logChanges)
-            d->log.push_back(LogEntry{LogEntry::Insert, quint32(slot), pos, {}});
+            ++d->changes;
         d->pendingSlot = -1;
         d->anchorSlot = -1;
         if (appended && d->canPlaceAppended()) {
@@ -570,7 +540,7 @@ void Dataset::postRecord() {
                 m_state = DatasetState::Browse;
                 m_modified = false;
                 d->restorePosition(slot, oldRow);
-                d->bof = d->eof = d->view.empty();
+                d->eof = d->view.empty();
                 if (d->cur < 0 || qint64(d->currentSlot()) != slot)
                     d->calcCurrent();
                 else
@@ -594,7 +564,7 @@ void Dataset::postRecord() {
                 eqChanged = dsvalue::compare(old.at(c), d->buf.at(c), m_defs.at(c).type) != 0;
             }
             if (m_logChanges)
-                d->log.push_back(LogEntry{LogEntry::Modify, quint32(slot), -1, old});
+                ++d->changes;
             d->recs.v.setRow(size_t(slot), d->buf.constData());
         }
         d->buf = QVector<QVariant>();
@@ -620,7 +590,7 @@ void Dataset::postRecord() {
         }
         d->restorePosition(slot, oldRow);
         if (d->cur >= 0)
-            d->bof = d->eof = false;
+            d->eof = false;
         if (d->cur < 0 || qint64(d->currentSlot()) != slot)
             d->calcCurrent();
         d->emitState();
@@ -639,9 +609,9 @@ void Dataset::postRecord() {
     m_modified = false;
     d->rebuildView();
     d->restorePosition(slot, oldRow);
-    d->bof = d->eof = false;
+    d->eof = false;
     if (d->view.empty())
-        d->bof = d->eof = true;
+        d->eof = true;
     if (d->cur < 0 || qint64(d->currentSlot()) != slot)
         d->calcCurrent();
     else
@@ -665,7 +635,7 @@ void Dataset::cancel() {
         d->reindexFrom(size_t(row));
         ++d->viewGen;
         d->cur = d->view.empty() ? -1 : qMin(row, int(d->view.size()) - 1);
-        d->bof = d->eof = d->view.empty();
+        d->eof = d->view.empty();
         d->calcCurrent();
         d->emitState();
         d->emitData();
@@ -697,7 +667,6 @@ void Dataset::remove() {
     if (eqFresh)
         d->eqIndexRemove(slot);
     const auto it = std::find(d->order.begin(), d->order.end(), slot);
-    const qsizetype pos = it - d->order.begin();
     if (it != d->order.end())
         d->order.erase(it);
     if (!d->orderedDirty) {
@@ -707,10 +676,9 @@ void Dataset::remove() {
         ++d->orderVersion;
     }
     d->recs.alive[slot] = false;
+    d->recs.v.setNull(slot);
     if (m_logChanges)
-        d->log.push_back(LogEntry{LogEntry::Delete, slot, pos, {}});
-    else
-        d->recs.v.setNull(slot);
+        ++d->changes;
     const int row = d->cur;
     d->view.erase(d->view.begin() + row);
     d->viewPos[slot] = -1;
@@ -720,7 +688,6 @@ void Dataset::remove() {
     d->eqIndexKeep(eqFresh);
     const bool wasLast = row >= int(d->view.size());
     d->cur = d->view.empty() ? -1 : qMin(row, int(d->view.size()) - 1);
-    d->bof = d->view.empty();
     d->eof = d->view.empty() || wasLast;
     d->calcCurrent();
     if (wasEdit)
@@ -742,29 +709,6 @@ void Dataset::checkBrowseMode() {
 
 // ---------------------------------------------------------------- change log
 
-int Dataset::changeCount() const { return int(d->log.size()); }
+int Dataset::changeCount() const { return d->changes; }
 
-void Dataset::mergeChangeLog() {
-    d->log.clear();
-    d->freeDeadSlots();
-}
-
-void Dataset::cancelUpdates() {
-    if (!isActive())
-        return;
-    cancel();
-    if (d->log.empty())
-        return;
-    const qint64 slot = d->cur >= 0 ? qint64(d->currentSlot()) : -1;
-    const int row = d->cur;
-    for (auto it = d->log.rbegin(); it != d->log.rend(); ++it)
-        d->undo(*it);
-    d->log.clear();
-    d->freeDeadSlots();
-    d->orderedDirty = true;
-    ++d->dataGen;
-    d->rebuildView();
-    d->restorePosition(slot, row);
-    const bool changed = d->cur < 0 || qint64(d->currentSlot()) != slot;
-    d->moved(changed);
-}
+void Dataset::mergeChangeLog() { d->changes = 0; }

@@ -563,7 +563,6 @@ void Dataset::Impl::restorePosition(qint64 slot, int fallback) {
     } else {
         cur = qBound(0, fallback, int(view.size()) - 1);
     }
-    bof = view.empty();
     eof = view.empty();
 }
 
@@ -638,7 +637,6 @@ void Dataset::Impl::masterChanged() {
 
 void Dataset::Impl::moveToFirstAfterChange() {
     cur = view.empty() ? -1 : 0;
-    bof = true;
     eof = view.empty();
     calcCurrent();
     emitData();
@@ -662,7 +660,6 @@ void Dataset::first() {
     d->checkActive();
     checkBrowseMode();
     d->cur = d->view.empty() ? -1 : 0;
-    d->bof = true;
     d->eof = d->view.empty();
     d->moved(true);
 }
@@ -672,7 +669,7 @@ void Dataset::next() {
     checkBrowseMode();
     if (d->cur + 1 < int(d->view.size())) {
         ++d->cur;
-        d->bof = d->eof = false;
+        d->eof = false;
         d->moved(true);
     } else {
         d->eof = true;
@@ -684,10 +681,8 @@ void Dataset::prior() {
     checkBrowseMode();
     if (d->cur > 0) {
         --d->cur;
-        d->bof = d->eof = false;
+        d->eof = false;
         d->moved(true);
-    } else {
-        d->bof = true;
     }
 }
 
@@ -696,12 +691,10 @@ void Dataset::last() {
     checkBrowseMode();
     d->cur = int(d->view.size()) - 1;
     d->eof = true;
-    d->bof = d->view.empty();
     d->moved(true);
 }
 
 bool Dataset::eof() const { return !isActive() || (!d->editing() && d->eof); }
-bool Dataset::bof() const { return !isActive() || (!d->editing() && d->bof); }
 
 bool Dataset::isEmpty() const { return !isActive() || (m_state != DatasetState::Insert && d->shownPosted() == 0); }
 
@@ -717,7 +710,7 @@ void Dataset::setRecNo(int recNo) {
     const int row = qBound(1, recNo, int(d->view.size())) - 1;
     const bool changed = row != d->cur;
     d->cur = row;
-    d->bof = d->eof = false;
+    d->eof = false;
     d->moved(changed);
 }
 
@@ -745,7 +738,7 @@ void Dataset::gotoBookmark(const Bookmark &b) {
     if (!bookmarkValid(b))
         d->fail(QStringLiteral("Das Lesezeichen ist ungültig; der Datensatz wird nicht mehr angezeigt."));
     d->cur = d->rowOf(size_t(b.recordId - 1));
-    d->bof = d->eof = false;
+    d->eof = false;
     d->moved(true);
 }
 
@@ -805,7 +798,7 @@ bool Dataset::locate(const QString &fieldNames, const QVariant &values, LocateOp
         }
         if (match) {
             d->cur = row;
-            d->bof = d->eof = false;
+            d->eof = false;
             d->moved(true);
             return true;
         }

@@ -88,25 +88,6 @@ Qt::ItemFlags DatasetModel::flags(const QModelIndex &index) const {
     return fl;
 }
 
-bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int role) {
-    Dataset *ds = dataset();
-    if (role != Qt::EditRole || !ds || !index.isValid() || !(flags(index) & Qt::ItemIsEditable))
-        return false;
-    m_lastError.clear();
-    Field *f = fieldAt(index.column());
-    try {
-        if (ds->currentIndex() != index.row())
-            ds->setRecNo(index.row() + 1);
-        if (ds->state() == DatasetState::Browse)
-            ds->edit();
-        f->setValue(value);
-    } catch (const std::exception &e) {
-        m_lastError = failureText(e);
-        return false;
-    }
-    return true;
-}
-
 int DatasetModel::currentRow() const {
     Dataset *ds = dataset();
     return ds ? ds->currentIndex() : -1;

@@ -35,12 +35,8 @@ public:
     // Horizontal DisplayRole: the column title; WidthRole: the width in characters.
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
     static constexpr int WidthRole = Qt::UserRole + 1;
+    // Editable cells open the grid's editors; the grid writes through the field itself.
     Qt::ItemFlags flags(const QModelIndex &index) const override;
-    // Moves the dataset to the row, puts it into edit state and sets the value
-    // (EditRole). A value the engine refuses gives false, as Qt's models do, and its
-    // German text stays in lastError() until the next setData.
-    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
-    const QString &lastError() const { return m_lastError; }
 
     int currentRow() const; // the dataset's current record, -1 when none
 
@@ -56,5 +52,4 @@ private:
     int m_rows = 0;            // rows as last announced to views
     quint64 m_generation = 0;  // the dataset's view generation at that moment
     QPointer<Dataset> m_shown; // the dataset those rows belong to
-    QString m_lastError;
 };

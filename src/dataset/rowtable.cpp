@@ -288,20 +288,6 @@ void RowTable::appendColumn(Col &a, size_t aRows, Col &b, size_t bRows, size_t r
     b = Col();
 }
 
-void RowTable::append(RowTable &&other) {
-    if (other.m_rows == 0)
-        return;
-    if (m_rows == 0) {
-        *this = std::move(other);
-        other.reset(width());
-        return;
-    }
-    for (size_t c = 0; c < m_cols.size(); ++c)
-        appendColumn(m_cols[c], m_rows, other.m_cols[c], other.m_rows, m_rows + other.m_rows);
-    m_rows += other.m_rows;
-    other.reset(width());
-}
-
 RowTable RowTable::join(std::vector<RowTable> &&parts) {
     RowTable out;
     // Parts without rows may not even have columns.
@@ -533,13 +519,3 @@ bool RowTable::textView(size_t r, int c, QStringView &out) const {
     return false;
 }
 
-size_t RowTable::bytesHeld() const {
-    size_t n = 0;
-    for (const Col &col : m_cols) {
-        n += col.num.capacity() * sizeof(qint64) + col.null.capacity() / 8 + col.text.capacity() * sizeof(void *) +
-             col.len.capacity() * sizeof(quint32) + col.var.capacity() * sizeof(QVariant);
-        if (col.chars)
-            n += col.chars->blocks.size() * kBlockChars * sizeof(char16_t);
-    }
-    return n;
-}

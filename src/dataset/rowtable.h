@@ -42,8 +42,6 @@ public:
     void setValue(size_t r, int c, const QVariant &v);
     // Puts `vals` into row r and gives back what it held there.
     void swapRow(size_t r, QVector<QVariant> &vals);
-    // The rows of `other` (of the same width) after these; `other` is left empty.
-    void append(RowTable &&other);
     // The rows of all `parts` (of one width) in their order.
     static RowTable join(std::vector<RowTable> &&parts);
     // A table of the rows `rows` of this one, in that order, for reading only (it
@@ -73,9 +71,6 @@ public:
     enum class Stored { Whole, Real, DateTime };
     bool stored(size_t r, int c, Stored &kind, bool &null, qint64 &bits) const;
     static constexpr qint64 kMsecsPerDay = 86400000;
-
-    // Bytes held (for tests and measurements).
-    size_t bytesHeld() const;
 
 private:
     struct TextStore;

@@ -56,7 +56,6 @@ TEST_F(Konten, FieldByNameIgnoresCaseAndNamesDatasetAndFieldWhenMissing) {
 }
 
 TEST_F(Konten, NavigationFlags) {
-    EXPECT_TRUE(ds->bof());
     EXPECT_EQ(ds->recNo(), 1);
     EXPECT_EQ(ds->recordCount(), 3);
     ds->next();
@@ -70,8 +69,9 @@ TEST_F(Konten, NavigationFlags) {
     EXPECT_FALSE(ds->eof());
     EXPECT_EQ(ds->recNo(), 2);
     ds->first();
-    ds->prior();
-    EXPECT_TRUE(ds->bof());
+    ds->prior(); // before the first record: stays
+    EXPECT_EQ(ds->recNo(), 1);
+    EXPECT_EQ(id->asInteger(), 1);
     ds->last();
     EXPECT_TRUE(ds->eof());
     ds->setRecNo(2);
@@ -311,7 +311,8 @@ TEST(Engine, CreateDataSetFromFieldObjects) {
     ASSERT_EQ(std::as_const(ds).fieldDefs().size(), 2);
     EXPECT_EQ(std::as_const(ds).fieldDefs().at(1).size, 20);
     EXPECT_TRUE(ds.isEmpty());
-    EXPECT_TRUE(ds.eof() && ds.bof());
+    EXPECT_TRUE(ds.eof());
+    EXPECT_EQ(ds.recNo(), 0);
     EXPECT_THROW(ds.fieldDefs(), AppError); // the mutable list only while closed
     ds.append();
     EXPECT_FALSE(ds.isEmpty());

@@ -89,9 +89,7 @@ TEST(Incremental, AppendEditAndDeleteKeepTheViewAsAFullPassWouldShowIt) {
                     ds.setRecNo(1 + int(rng.bounded(ds.recordCount())));
                     ds.remove();
                 } else if (what < 10) {
-                    if (rng.bounded(8) == 0)
-                        ds.cancelUpdates(); // back to the last merge
-                    else if (rng.bounded(4) == 0)
+                    if (rng.bounded(4) == 0)
                         ds.mergeChangeLog();
                 } else if (filter != None) {
                     ward = int(rng.bounded(1, 5)); // a ward switch

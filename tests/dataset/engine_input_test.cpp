@@ -1,6 +1,5 @@
 // What a user types reaches the stored value by the German rules, and nothing typed
 // or pasted can make a data file unreadable.
-#include "dataset/datasetmodel.h"
 #include "enginetestsupport.h"
 #include "testsupport.h"
 
@@ -81,19 +80,6 @@ TEST(GermanInput, AmountsAreReadByTheGermanRules) {
         EXPECT_TRUE(message.contains("'Betrag'")) << message.toStdString();
         EXPECT_EQ(f->asInteger(), 7); // the refused text changed nothing
     }
-}
-
-TEST(GermanInput, TheItemModelReadsTypedTextTheSameWay) {
-    Dataset ds(nullptr, "cdsBuchungen");
-    ds.loadFromPacket(packet(bookingDefs(), {booking(1, 17, QDate(2025, 1, 2), "Miete", 1.0, {})}));
-    DataSource source(nullptr, "dsBuchungen");
-    source.setDataSet(&ds);
-    DatasetModel model(&source);
-    const QModelIndex einnahme = model.index(0, 4);
-    ASSERT_TRUE(model.setData(einnahme, QString("12.000"), Qt::EditRole));
-    EXPECT_EQ(ds.fieldByName("Einnahme")->value(), QVariant(12000.0));
-    ds.post();
-    EXPECT_EQ(model.data(einnahme, Qt::EditRole), QVariant(12000.0));
 }
 
 TEST(XmlCharacters, ControlCharactersAreRemovedWhenSetAndTheFileStaysReadable) {

@@ -223,7 +223,7 @@ TEST_F(Calculated, RecalculatedAfterEachChangeWhileEditingAndAfterPost) {
     EXPECT_EQ(ds.toPacket().rows.at(0).at(2), QVariant(150.0));
 }
 
-TEST(ChangeLog, CountsAndCancelUpdates) {
+TEST(ChangeLog, CountsPostsAndRemovesUntilMerged) {
     Dataset ds(nullptr, "cdsKonten");
     ds.loadFromPacket(packet({def("ID", FieldType::Integer), def("Name", FieldType::String, 10)},
                              {{1, "a"}, {2, "b"}, {3, "c"}}));
@@ -246,23 +246,11 @@ TEST(ChangeLog, CountsAndCancelUpdates) {
     ds.remove(); // 5
     EXPECT_EQ(ds.changeCount(), 5);
     EXPECT_EQ(ints(ds, "ID"), (QList<int>{4, 2}));
-    ds.cancelUpdates();
-    EXPECT_EQ(ds.changeCount(), 0);
-    EXPECT_EQ(ints(ds, "ID"), (QList<int>{1, 2, 3}));
-    ds.setRecNo(2);
-    EXPECT_EQ(name->asString(), "b");
-
-    ds.edit();
-    name->setValue("x");
-    ds.post();
     ds.mergeChangeLog();
-    ds.append();
-    id->setValue(9);
-    ds.post();
-    ds.cancelUpdates(); // back to the merge
-    EXPECT_EQ(ints(ds, "ID"), (QList<int>{1, 2, 3}));
+    EXPECT_EQ(ds.changeCount(), 0);
+    EXPECT_EQ(ints(ds, "ID"), (QList<int>{4, 2}));
     ds.setRecNo(2);
-    EXPECT_EQ(name->asString(), "x");
+    EXPECT_EQ(name->asString(), "BB");
 
     ds.setLogChanges(false);
     ds.remove();

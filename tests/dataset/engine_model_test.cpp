@@ -88,25 +88,22 @@ TEST_F(Model, FollowsTheDataset) {
     EXPECT_EQ(model->rowCount(), 0);
 }
 
-TEST_F(Model, SetDataMovesEditsAndReportsEngineFailures) {
+// The grid writes through the field; the model shows the record being edited, its
+// calculated fields computed again, and keeps showing it once posted.
+TEST_F(Model, ShowsTheRecordBeingEditedWithItsCalculatedFields) {
+    ds.setRecNo(3);
+    ds.edit();
     int changes = 0;
     QObject::connect(model, &QAbstractItemModel::dataChanged, [&] { ++changes; });
-    EXPECT_TRUE(model->setData(model->index(2, 1), "Strom", Qt::EditRole));
-    EXPECT_EQ(ds.recNo(), 3);
-    EXPECT_EQ(ds.state(), DatasetState::Edit);
+    art->setValue("Strom");
+    EXPECT_GE(changes, 1);
     EXPECT_EQ(model->data(model->index(2, 1), Qt::DisplayRole).toString(), "Strom");
     EXPECT_EQ(model->data(model->index(2, 3), Qt::DisplayRole).toString(), "Strom!");
-    EXPECT_GE(changes, 1);
-    EXPECT_FALSE(model->setData(model->index(2, 1), QString(21, 'x'), Qt::EditRole));
-    EXPECT_TRUE(model->lastError().contains("zu lang")) << model->lastError().toStdString();
+    EXPECT_EQ(model->data(model->index(0, 3), Qt::DisplayRole).toString(), "Miete!");
+    ds.first(); // leaving the record posts it
+    EXPECT_EQ(ds.state(), DatasetState::Browse);
     EXPECT_EQ(model->data(model->index(2, 1), Qt::DisplayRole).toString(), "Strom");
-    // Moving to another row posts the edit.
-    EXPECT_TRUE(model->setData(model->index(0, 2), "5,5", Qt::EditRole));
-    EXPECT_EQ(ds.recNo(), 1);
-    ds.post();
-    EXPECT_EQ(model->data(model->index(2, 1), Qt::DisplayRole).toString(), "Strom");
-    EXPECT_EQ(model->data(model->index(0, 2), Qt::EditRole), QVariant(5.5));
-    EXPECT_FALSE(model->setData(model->index(0, 0), 9, Qt::EditRole));
+    EXPECT_EQ(model->data(model->index(2, 3), Qt::DisplayRole).toString(), "Strom!");
 }
 
 } // namespace

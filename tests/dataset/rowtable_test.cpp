@@ -13,7 +13,19 @@
 #include <QFile>
 
 #include <limits>
+#include <malloc.h>
 #include <numeric>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KURAVIO_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KURAVIO_ASAN 1
+#endif
+#endif
+#ifndef KURAVIO_ASAN
+#define KURAVIO_ASAN 0
+#endif
 
 namespace {
 
@@ -133,7 +145,7 @@ TEST(RowTable, AColumnOfMixedKindsKeepsEveryValueAndItsType) {
 TEST(RowTable, JoinedPartsAreTheRowsInOrderWhateverKindsTheyHold) {
     // Part one has only nulls in column 0 and texts in column 1; part two numbers in
     // column 0 and a number in the text column; part three is empty.
-    RowTable a(2), b(2), c(2), d(2);
+    RowTable a(2), b(2), c(2);
     for (int i = 0; i < 3; ++i) {
         const QVariant row[2] = {QVariant(), QVariant(QStringLiteral("Zeile %1").arg(i))};
         a.appendRow(row);
@@ -142,10 +154,11 @@ TEST(RowTable, JoinedPartsAreTheRowsInOrderWhateverKindsTheyHold) {
     const QVariant r2[2] = {QVariant(6), QVariant()};
     b.appendRow(r1);
     b.appendRow(r2);
-    d.append(std::move(a));
-    d.append(std::move(b));
-    d.append(std::move(c));
-    EXPECT_EQ(a.size(), 0u);
+    std::vector<RowTable> parts;
+    parts.push_back(std::move(a));
+    parts.push_back(std::move(b));
+    parts.push_back(std::move(c));
+    const RowTable d = RowTable::join(std::move(parts));
     ASSERT_EQ(d.size(), 5u);
     for (size_t r = 0; r < 3; ++r) {
         expectSame(d.value(r, 0), QVariant(), "nulls of part one");
@@ -158,39 +171,51 @@ TEST(RowTable, JoinedPartsAreTheRowsInOrderWhateverKindsTheyHold) {
 }
 
 TEST(RowTable, TextsStayRightThroughManyEditsAndASnapshotKeepsItsOwn) {
+    const auto belegt = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return m.uordblks + m.hblkhd;
+    };
     RowTable t(2);
     const int n = 2000;
     for (int i = 0; i < n; ++i) {
         const QVariant row[2] = {QVariant(i), QVariant(QStringLiteral("Buchung %1 für Frau Müller").arg(i))};
         t.appendRow(row);
     }
-    std::vector<quint32> everyOther;
-    for (int i = 0; i < n; i += 2)
-        everyOther.push_back(quint32(i));
-    const RowTable snapshot = t.select(everyOther);
-    std::vector<quint32> all(static_cast<size_t>(n));
-    std::iota(all.begin(), all.end(), quint32(0));
-    const RowTable whole = t.select(all);
-    // Enough replaced text for the column to be copied into new blocks several times.
-    for (int round = 0; round < 12; ++round)
-        for (int i = 0; i < n; ++i) {
-            QVector<QVariant> row{QVariant(i), QVariant(QStringLiteral("Runde %1: Miete %2 ").arg(round).arg(i).repeated(4))};
-            t.swapRow(size_t(i), row);
+    const size_t vorher = belegt();
+    {
+        std::vector<quint32> everyOther;
+        for (int i = 0; i < n; i += 2)
+            everyOther.push_back(quint32(i));
+        const RowTable snapshot = t.select(everyOther);
+        std::vector<quint32> all(static_cast<size_t>(n));
+        std::iota(all.begin(), all.end(), quint32(0));
+        const RowTable whole = t.select(all);
+        // Enough replaced text for the column to be copied into new blocks several times.
+        for (int round = 0; round < 24; ++round)
+            for (int i = 0; i < n; ++i) {
+                QVector<QVariant> row{QVariant(i), QVariant(QStringLiteral("Runde %1: Miete %2 ").arg(round).arg(i).repeated(4))};
+                t.swapRow(size_t(i), row);
+            }
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(t.value(size_t(i), 1).toString(), QStringLiteral("Runde 23: Miete %1 ").arg(i).repeated(4));
+        ASSERT_EQ(snapshot.size(), everyOther.size());
+        for (size_t r = 0; r < snapshot.size(); ++r) {
+            ASSERT_EQ(snapshot.value(r, 1).toString(), QStringLiteral("Buchung %1 für Frau Müller").arg(r * 2));
+            ASSERT_EQ(snapshot.value(r, 0).toInt(), int(r * 2));
         }
-    for (int i = 0; i < n; ++i)
-        ASSERT_EQ(t.value(size_t(i), 1).toString(), QStringLiteral("Runde 11: Miete %1 ").arg(i).repeated(4));
-    ASSERT_EQ(snapshot.size(), everyOther.size());
-    for (size_t r = 0; r < snapshot.size(); ++r) {
-        ASSERT_EQ(snapshot.value(r, 1).toString(), QStringLiteral("Buchung %1 für Frau Müller").arg(r * 2));
-        ASSERT_EQ(snapshot.value(r, 0).toInt(), int(r * 2));
+        ASSERT_EQ(whole.size(), size_t(n));
+        for (size_t r = 0; r < whole.size(); ++r) {
+            ASSERT_EQ(whole.value(r, 1).toString(), QStringLiteral("Buchung %1 für Frau Müller").arg(r));
+            ASSERT_EQ(whole.value(r, 0).toInt(), int(r));
+        }
     }
-    ASSERT_EQ(whole.size(), size_t(n));
-    for (size_t r = 0; r < whole.size(); ++r) {
-        ASSERT_EQ(whole.value(r, 1).toString(), QStringLiteral("Buchung %1 für Frau Müller").arg(r));
-        ASSERT_EQ(whole.value(r, 0).toInt(), int(r));
-    }
-    // The replaced texts (7.7 MB of characters in all) do not pile up.
-    EXPECT_LT(t.bytesHeld(), size_t(4) << 20);
+#if KURAVIO_ASAN
+    GTEST_SKIP() << "the address sanitizer allocates past malloc, so mallinfo2 does not see the table's memory";
+#endif
+    // The replaced texts (8 MB of characters in all) do not pile up in the table once
+    // the snapshots that share its old blocks are gone.
+    const size_t nachher = belegt();
+    EXPECT_LT(nachher - std::min(nachher, vorher), size_t(4) << 20);
 }
 
 // The compact reading gives exactly the rows of the row reading, also for files whose

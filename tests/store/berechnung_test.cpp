@@ -190,8 +190,9 @@ TEST_F(BerechnungTest, BookingFilterShowsTheReportingPeriodOfTheCurrentCourtReco
         gezeigt << m().cdsBuchgProtokID->asInteger();
     std::sort(gezeigt.begin(), gezeigt.end());
     EXPECT_EQ(gezeigt, QList<int>({1, 3, 5}));
-    EXPECT_TRUE(m().cdsBuchgProtokTotalEinnahme->isActive());
-    EXPECT_FALSE(m().cdsBuchgProtokTotalSaldo->isNull());
+    // The sums count the shown bookings only: income 10 + 30 + 50, three times 1 spent.
+    EXPECT_DOUBLE_EQ(m().cdsBuchgProtokTotalEinnahme->asFloat(), 90.0);
+    EXPECT_DOUBLE_EQ(m().cdsBuchgProtokTotalSaldo->asFloat(), 87.0);
 
     // Without an end of the period nothing is shown.
     m().cdsAmtsgericht->edit();

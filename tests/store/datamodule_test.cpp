@@ -84,8 +84,6 @@ TEST_F(DataModuleTest, FieldsWithExactNamesTypesAndComponents) {
     EXPECT_TRUE(m().cdsVermoegenBetrag->isCurrency());
     EXPECT_TRUE(m().cdsBuchgProtokAusgabe->isCurrency());
     EXPECT_TRUE(m().cdsRechLegungKonten->isCurrency());
-    EXPECT_EQ(m().cdsBuchgProtokTotalSaldo->expression(), "SUM(Einnahme) - SUM(Ausgabe)");
-    EXPECT_TRUE(m().cdsBuchgProtokTotalSaldo->isActive());
     EXPECT_TRUE(m().cdsBetreuteBetreuteID->isReadOnly());
     EXPECT_EQ(m().cdsUebersichtNZS->alignment(), Qt::AlignRight);
     // Objects follow their own order where it differs from the stored definitions.
@@ -125,8 +123,6 @@ TEST_F(DataModuleTest, OnlyAccountsAndOverviewAreOpenAtCreation) {
     // The BIC is reached only by its full name with the blanks.
     EXPECT_EQ(m().cdsKonten->findField("BIC"), nullptr);
     EXPECT_EQ(m().cdsKonten->findField("BIC              "), m().cdsKontenBIC);
-    EXPECT_TRUE(m().cdsKonten->aggregatesActive());
-    EXPECT_TRUE(m().cdsKontenTotalKontoStand->isActive());
 }
 
 TEST_F(DataModuleTest, FileNamesInTheDataFolderExceptOpenDatasets) {
@@ -162,7 +158,4 @@ TEST_F(DataModuleTest, LinksOrdersAndEvents) {
     EXPECT_TRUE(bool(m().cdsBetreute->onCalcFields));
     EXPECT_TRUE(bool(m().cdsRechLegung->onCalcFields));
     EXPECT_TRUE(bool(m().cdsBuchgProtok->onFilterRecord));
-    EXPECT_FALSE(m().cdsBuchgProtok->autoCalcFields());
-    for (Dataset *ds : {m().cdsRechLegung, m().cdsVermoegen, m().cdsKonten, m().cdsBuchgProtok})
-        EXPECT_TRUE(ds->aggregatesActive()) << ds->name().toStdString();
 }
