@@ -31,10 +31,14 @@ std::optional<Geld> Geld::ausZiffern(QStringView ganz, QStringView bruch, bool n
 }
 
 GeldUeberlauf::GeldUeberlauf()
-    : AppError(QStringLiteral("Ein Betrag oder eine Summe liegt über %1 oder unter %2 und kann nicht "
+    : GeldFehler(QStringLiteral("Ein Betrag oder eine Summe liegt über %1 oder unter %2 und kann nicht "
                               "berechnet werden. Bitte prüfen Sie die Beträge.")
                    .arg(Geld::ausCent(Geld::kGrenzeCent).textMitEuro(),
                         Geld::ausCent(-Geld::kGrenzeCent).textMitEuro())) {}
+
+GeldKeineZahl::GeldKeineZahl()
+    : GeldFehler(QStringLiteral("Ein Betrag ist keine gültige Zahl und kann nicht berechnet werden. "
+                                "Bitte prüfen Sie die Beträge.")) {}
 
 std::optional<Geld> Geld::ausFliesskomma(double euro) {
     if (!std::isfinite(euro))
@@ -48,6 +52,8 @@ std::optional<Geld> Geld::ausFliesskomma(double euro) {
 }
 
 Geld Geld::ausFliesskommaFeld(double euro) {
+    if (!std::isfinite(euro))
+        throw GeldKeineZahl();
     if (const std::optional<Geld> g = ausFliesskomma(euro))
         return *g;
     throw GeldUeberlauf();

@@ -13,10 +13,22 @@
 
 namespace akte {
 
-// An amount or a sum beyond what Geld holds. The text says so in German.
-class GeldUeberlauf : public AppError {
+// A value that is no amount Geld holds; the text says why in German.
+class GeldFehler : public AppError {
+public:
+    using AppError::AppError;
+};
+
+// An amount or a sum beyond what Geld holds.
+class GeldUeberlauf : public GeldFehler {
 public:
     GeldUeberlauf();
+};
+
+// A money field whose value is no number at all (not finite).
+class GeldKeineZahl : public GeldFehler {
+public:
+    GeldKeineZahl();
 };
 
 class Geld {
@@ -35,8 +47,8 @@ public:
     // beyond ±kGrenzeCent: no value.
     static std::optional<Geld> ausFliesskomma(double euro);
     // The same for the value of a money field of the case: a value there that is no amount
-    // (not finite, beyond ±kGrenzeCent) is refused with GeldUeberlauf, never read as
-    // nothing, so that a damaged or crafted data file cannot change a total unseen.
+    // is refused (not finite: GeldKeineZahl; beyond ±kGrenzeCent: GeldUeberlauf), never
+    // read as nothing, so that a damaged or crafted data file cannot change a total unseen.
     static Geld ausFliesskommaFeld(double euro);
     double alsFliesskomma() const { return double(m_cent) / 100.0; }
 

@@ -54,9 +54,6 @@ public:
     // The end the desktop asks for (logout, SIGTERM): saves all data without a
     // question and quits. Before the login nothing was changed, so nothing is saved.
     void EndeOhneFrage();
-    // True while the end is under way (asked, saving) and after it: no second end
-    // begins and no autosave runs.
-    bool beendenLaeuft() const { return m_beendenLaeuft; }
 
     // ---- autosave
     // Writes the datasets with posted changes, unless the user is amid something (a
@@ -215,7 +212,7 @@ private:
     bool m_buchungImZeitraum = true;
     KuravioFenster *m_fenster = nullptr;
     bool m_endeFreigegeben = false;
-    bool m_beendenLaeuft = false;
+    bool m_beendenLaeuft = false; // asked and saving: no second end, no autosave
     bool m_autoSpeichernLaeuft = false;
     QTimer *m_ruheTimer = nullptr;
     int m_ruheMs = 5000;

@@ -710,7 +710,9 @@ QWidget *TForm4::bauTabRechnungslegung() {
         const auto zeigen = [this, rl] {
             Dataset *ds = rl->dataSet();
             const Field *f = ds && ds->isActive() && !ds->isEmpty() ? ds->findField(QStringLiteral("EndBestand")) : nullptr;
-            EditEndbestand->setText(f ? FeldAlsGeld(ds, QStringLiteral("EndBestand")).textMitEuro() : QString());
+            // A total that could not be calculated stays empty here as in the grid.
+            const std::optional<akte::Geld> end = f ? GeldAusFeld(f) : std::nullopt;
+            EditEndbestand->setText(end ? end->textMitEuro() : QString());
         };
         connect(rl, &DataSource::dataChanged, EditEndbestand, zeigen);
         connect(rl, &DataSource::recordChanged, EditEndbestand, zeigen);

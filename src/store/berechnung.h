@@ -12,7 +12,7 @@
 class Dataset;
 class Field;
 
-// A money field's value in cents; no value for a missing field or null. GeldUeberlauf for
+// A money field's value in cents; no value for a missing field or null. akte::GeldFehler for
 // a value that is no amount.
 std::optional<akte::Geld> GeldAusFeld(const Field *feld);
 // The named field's value in cents; 0 for a null dataset, a missing field or null.

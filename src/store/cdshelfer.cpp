@@ -72,27 +72,6 @@ int FeldInteger(Dataset *dataset, const QStringList &names) {
     }
 }
 
-namespace {
-
-Field *beschreibbaresFeld(Dataset *dataset, const QString &name) {
-    if (!dataset || !dataset->isActive())
-        return nullptr;
-    Field *f = FeldAusDatasetOderKomponente(dataset, name);
-    return f && !f->isReadOnly() ? f : nullptr;
-}
-
-} // namespace
-
-void UInt(Dataset *dataset, const QString &name, int value) {
-    if (Field *f = beschreibbaresFeld(dataset, name))
-        f->setValue(value);
-}
-
-void UText(Dataset *dataset, const QString &name, const QString &value) {
-    if (Field *f = beschreibbaresFeld(dataset, name))
-        f->setValue(value);
-}
-
 void CheckBrowseModeWennAktiv(Dataset *dataset) {
     if (dataset && dataset->isActive())
         dataset->checkBrowseMode();

@@ -22,9 +22,6 @@ Field *FeldAusDatasetOderKomponente(Dataset *dataset, const QString &name);
 Field *ErstesFeld(Dataset *dataset, const QStringList &names);
 int FeldInteger(Dataset *dataset, const QStringList &names); // 0 for null
 
-void UInt(Dataset *dataset, const QString &name, int value);
-void UText(Dataset *dataset, const QString &name, const QString &value);
-
 // Posts a pending change (or cancels an unchanged edit) of an open dataset.
 void CheckBrowseModeWennAktiv(Dataset *dataset);
 

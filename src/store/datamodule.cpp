@@ -708,32 +708,42 @@ void TDataModule3::cdsBetreuteCalcFields(Dataset &dataSet) {
 void TDataModule3::cdsRechLegungCalcFields(Dataset &dataSet) {
     Dataset *ds = &dataSet;
     akte::Rechnungsjahr j;
-    j.anfangsbestand = FeldAlsGeld(ds, QStringLiteral("Anfangsbestand"));
-    j.einnahmen = FeldAlsGeld(ds, QStringLiteral("Einnahmen"));
-    j.ausgaben = FeldAlsGeld(ds, QStringLiteral("Ausgaben"));
-    j.konten = FeldAlsGeld(ds, QStringLiteral("Konten"));
-    // The accounts as they stand now replace the stored figure of the ward's most
-    // recent year, unless they add up to nothing; older years keep what was stored.
-    // Each record is calculated with its own ward's accounts, also when the save
-    // shows every ward's records.
-    std::optional<akte::Geld> kontenJetzt;
-    const Field *ward = ds->findField(QStringLiteral("BetreuteID"));
-    if (!ward) {
-        const akte::Geld summeKonten = SummeKontenAusCdsKonten();
-        if (!summeKonten.istNull())
-            kontenJetzt = summeKonten;
-    } else if (!ward->isNull()) {
-        const int betreuteId = ward->asInteger();
-        const akte::Geld summeKonten = SummeKontenDesBetreuten(betreuteId);
-        if (!summeKonten.istNull() && IstJuengstesRechnungsjahr(ds, betreuteId))
-            kontenJetzt = summeKonten;
+    try {
+        j.anfangsbestand = FeldAlsGeld(ds, QStringLiteral("Anfangsbestand"));
+        j.einnahmen = FeldAlsGeld(ds, QStringLiteral("Einnahmen"));
+        j.ausgaben = FeldAlsGeld(ds, QStringLiteral("Ausgaben"));
+        j.konten = FeldAlsGeld(ds, QStringLiteral("Konten"));
+        // The accounts as they stand now replace the stored figure of the ward's most
+        // recent year, unless they add up to nothing; older years keep what was stored.
+        // Each record is calculated with its own ward's accounts, also when the save
+        // shows every ward's records.
+        std::optional<akte::Geld> kontenJetzt;
+        const Field *ward = ds->findField(QStringLiteral("BetreuteID"));
+        if (!ward) {
+            const akte::Geld summeKonten = SummeKontenAusCdsKonten();
+            if (!summeKonten.istNull())
+                kontenJetzt = summeKonten;
+        } else if (!ward->isNull()) {
+            const int betreuteId = ward->asInteger();
+            const akte::Geld summeKonten = SummeKontenDesBetreuten(betreuteId);
+            if (!summeKonten.istNull() && IstJuengstesRechnungsjahr(ds, betreuteId))
+                kontenJetzt = summeKonten;
+        }
+        j.bargeld = FeldAlsGeld(ds, QStringLiteral("Bargeld"));
+        j.wertpapiere = FeldAlsGeld(ds, QStringLiteral("Wertpapiere"));
+        j.grundstuecke = FeldAlsGeld(ds, QStringLiteral("Grundstücke"));
+        if (j.grundstuecke->istNull())
+            j.grundstuecke = FeldAlsGeld(ds, QStringLiteral("Grundstuecke"));
+        akte::jahrBerechnen(j, kontenJetzt);
+    } catch (const akte::GeldFehler &) {
+        // A total that cannot be made is shown as none, never as a wrong figure. A value
+        // being typed is refused with the reason; a stored record (written before such
+        // totals were refused) is still shown and can be corrected.
+        const DatasetState zustand = ds->state();
+        if (zustand == DatasetState::Edit || zustand == DatasetState::Insert)
+            throw;
+        return;
     }
-    j.bargeld = FeldAlsGeld(ds, QStringLiteral("Bargeld"));
-    j.wertpapiere = FeldAlsGeld(ds, QStringLiteral("Wertpapiere"));
-    j.grundstuecke = FeldAlsGeld(ds, QStringLiteral("Grundstücke"));
-    if (j.grundstuecke->istNull())
-        j.grundstuecke = FeldAlsGeld(ds, QStringLiteral("Grundstuecke"));
-    akte::jahrBerechnen(j, kontenJetzt);
     SetzeGeldfeld(ds, QStringLiteral("EndBestand"), *j.endbestand);
     SetzeGeldfeld(ds, QStringLiteral("Vermoegensbestand"), *j.vermoegensbestand);
     SetzeGeldfeld(ds, QStringLiteral("Differenz"), *j.differenz);

@@ -28,7 +28,8 @@ QString DatumMitVollemJahr(const QString &text, int heute) {
 
 QString DatumMitVollemJahr(const QString &text) { return DatumMitVollemJahr(text, clockToday().year()); }
 
-void SchreibeEingabeText(Field &field, const QString &text, const QString &beschriftung) {
+namespace {
+void schreibe(Field &field, const QString &text, const QString &beschriftung) {
     const FieldType typ = field.dataType();
     if (typ != FieldType::Date && typ != FieldType::DateTime) {
         field.setAsString(text);
@@ -48,4 +49,23 @@ void SchreibeEingabeText(Field &field, const QString &text, const QString &besch
                            .arg(text.trimmed(), name));
     }
     field.setAsString(t);
+}
+} // namespace
+
+void SchreibeEingabeText(Field &field, const QString &text, const QString &beschriftung) {
+    const QVariant vorher = field.value();
+    try {
+        schreibe(field, text, beschriftung);
+    } catch (...) {
+        // The record refused the value after taking it (a total it would make does not
+        // fit): the field gets back what it held, so that no refused value is posted.
+        if (field.value() != vorher) {
+            try {
+                field.setValue(vorher);
+            } catch (const std::exception &) {
+                // the earlier value is back in the field all the same; the first reason is told
+            }
+        }
+        throw;
+    }
 }

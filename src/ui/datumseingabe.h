@@ -16,5 +16,6 @@ QString DatumMitVollemJahr(const QString &text); // seen from today's date
 
 // Writes a typed text into a field as the data-aware controls do. Date fields take
 // two-digit years as above; a text that is no date is refused with a message that
-// names `beschriftung`, the label the guardian sees beside the control.
+// names `beschriftung`, the label the guardian sees beside the control. A value the
+// record refuses (a total it would make does not fit) leaves the field as it was.
 void SchreibeEingabeText(Field &field, const QString &text, const QString &beschriftung);

@@ -73,7 +73,7 @@ TEST(Geld, GrenzeZumFliesskommaRundetHalbVonNullWeg) {
     // A money field's value that is no amount is refused, not read as nothing.
     EXPECT_EQ(Geld::ausFliesskommaFeld(-12.35).cent(), -1235);
     EXPECT_THROW(Geld::ausFliesskommaFeld(1e17), akte::GeldUeberlauf);
-    EXPECT_THROW(Geld::ausFliesskommaFeld(std::nan("")), akte::GeldUeberlauf);
+    EXPECT_THROW(Geld::ausFliesskommaFeld(std::nan("")), akte::GeldKeineZahl);
 }
 
 TEST(Geld, SummenSindGenau) {

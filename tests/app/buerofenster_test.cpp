@@ -365,7 +365,6 @@ TEST_F(BueroFensterTest, EndeOhneServerNurMitWiederherstellungsordner) {
     ASSERT_EQ(meldungen.log.size(), 2) << meldungen.texts().join('\n').toStdString();
     EXPECT_TRUE(meldungen.log[1].text.startsWith("Nicht alle Änderungen konnten in die Bürodatenbank gebucht werden"));
     EXPECT_TRUE(meldungen.log[1].text.contains("Wiederherstellungsordner"));
-    EXPECT_FALSE(f.form4->beendenLaeuft());
 
     // Yes: written into the recovery folder, named, then the end.
     meldungen.log.clear();

@@ -108,7 +108,6 @@ TEST_F(EndeTest, AFailedSaveAtTheEndKeepsTheProgramOpenAndAsks) {
     f.form4->ProgrammBeenden();
     EXPECT_EQ(beendet, 0);
     EXPECT_TRUE(f.form4->isVisible());
-    EXPECT_FALSE(f.form4->beendenLaeuft());
     ASSERT_EQ(meldungen.log.size(), 2) << qPrintable(meldungen.texts().join('|'));
     const RecordedMessage &frage = meldungen.log[1];
     EXPECT_EQ(frage.kind, RecordedMessage::Question);

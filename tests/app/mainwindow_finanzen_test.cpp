@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/form4.h"
+#include "akte/geld.h"
 #include "app/kuravioapp.h"
 #include "documents/office.h"
 #include "store/buchungszuordnung.h"
@@ -14,6 +15,9 @@
 #include "fakefiledialogs.h"
 #include "dokumentewievorgefunden.h"
 #include "fakeservices.h"
+#include "ui/dbcontrols.h"
+#include "ui/dbgrid.h"
+#include "ui/dbnavigator.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,6 +28,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
 
 namespace {
 
@@ -197,6 +203,82 @@ TEST_F(FinanzenFenster, AusBuchungenOhneDatiertenKontostandUebernimmtNichts) {
     EXPECT_TRUE(msgs.log[0].text.contains("Es wurde nichts übernommen: Der Anfangsbestand ist unbekannt."));
     ASSERT_TRUE(modul->cdsRechLegung->locate("Jahr", 2024));
     EXPECT_EQ(modul->cdsRechLegung->fieldByName("Anfangsbestand")->asFloat(), 1000.0);
+}
+
+// Two amounts a guardian types, each within what money holds, whose sum does not fit:
+// the figure that would overflow a total is refused with the reason, what was typed
+// before stays, and the grid, the end balance and the report show only true figures.
+class RechnungslegungUeberlauf : public HauptfensterTest {
+protected:
+    StandardDokumenteWieVorgefunden dokumente;
+    RecordingShell shell;
+    RecordingFileDialogs dialoge;
+};
+
+TEST_F(RechnungslegungUeberlauf, EineSummeUeberDerGrenzeWirdAbgewiesen) {
+    ohneOffice();
+    oeffnen();
+    form->show();
+    auto *navBetreute = form->findChild<DBNavigator *>("DBNavigator1");
+    ASSERT_TRUE(navBetreute);
+    navBetreute->trigger(DBNavigator::Insert);
+    auto *nachname = form->findChild<DBEdit *>("DBEditBetreuteNachname");
+    ASSERT_TRUE(nachname);
+    QTest::keyClicks(nachname, "Mustermann");
+    navBetreute->trigger(DBNavigator::Post);
+    ASSERT_EQ(modul->cdsBetreute->state(), DatasetState::Browse);
+
+    auto *tabs = form->findChild<QTabWidget *>("PageControl1");
+    tabs->setCurrentWidget(form->findChild<QWidget *>("TabSheetRechnungslegung"));
+    auto *nav = form->findChild<DBNavigator *>("DBNavigator6");
+    auto *grid = form->findChild<DBGrid *>("DBGridRechLegung");
+    ASSERT_TRUE(nav && grid);
+    const auto spalte = [grid](const QString &titel) {
+        for (int c = 0; c < grid->datasetModel()->columnCount(); ++c)
+            if (grid->datasetModel()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == titel)
+                return c;
+        return -1;
+    };
+    const auto zelle = [&](const QString &titel) {
+        return grid->datasetModel()->index(grid->datasetModel()->currentRow(), spalte(titel));
+    };
+    const auto tippen = [&](const QString &titel, const QString &text) {
+        SCOPED_TRACE(titel.toStdString());
+        ASSERT_GE(spalte(titel), 0);
+        grid->writeCell(zelle(titel), text);
+    };
+    const QString ueberlauf = akte::GeldUeberlauf().text();
+
+    nav->trigger(DBNavigator::Insert);
+    tippen("Jahr", "2024");
+    tippen("Anfangsbestand", "5.000.000.000.000.000,00");
+    tippen("Einnahmen", "5.000.000.000.000.000,00"); // the end balance would not fit
+    ASSERT_EQ(msgs.log.size(), 1) << msgs.texts().join('\n').toStdString();
+    EXPECT_EQ(msgs.log[0].kind, RecordedMessage::Error);
+    EXPECT_EQ(msgs.log[0].text, ueberlauf);
+    EXPECT_TRUE(modul->cdsRechLegung->fieldByName("Einnahmen")->isNull());
+    EXPECT_EQ(modul->cdsRechLegung->fieldByName("Anfangsbestand")->asFloat(), 5e15);
+
+    tippen("Konten", "5.000.000.000.000.000,00");
+    tippen("Bargeld", "5.000.000.000.000.000,00"); // the assets would not fit
+    ASSERT_EQ(msgs.log.size(), 2) << msgs.texts().join('\n').toStdString();
+    EXPECT_EQ(msgs.log[1].text, ueberlauf);
+    EXPECT_TRUE(modul->cdsRechLegung->fieldByName("Bargeld")->isNull());
+    nav->trigger(DBNavigator::Post);
+    ASSERT_EQ(modul->cdsRechLegung->state(), DatasetState::Browse) << msgs.texts().join('\n').toStdString();
+    EXPECT_EQ(msgs.log.size(), 2) << msgs.texts().join('\n').toStdString();
+
+    grid->grab(); // painting every cell
+    const auto gezeigt = [&](const QString &titel) { return grid->datasetModel()->data(zelle(titel), Qt::DisplayRole).toString(); };
+    EXPECT_EQ(gezeigt("Endbestand"), "5.000.000.000.000.000,00 €");
+    EXPECT_EQ(gezeigt("Vermögensbestand"), "5.000.000.000.000.000,00 €");
+    EXPECT_EQ(form->findChild<QLineEdit *>("EditEndbestand")->text(), "5.000.000.000.000.000,00 €");
+
+    // The report is written from the same figures.
+    const QString ordner = testsupport::freshDir("dokumente");
+    dialoge.answers.enqueue(ordner + "/bericht");
+    form->findChild<QPushButton *>("Button7")->click();
+    EXPECT_TRUE(QFile::exists(ordner + "/bericht.odt")) << msgs.texts().join('\n').toStdString();
 }
 
 } // namespace

@@ -479,8 +479,10 @@ TEST_F(MainWindowTest, EndAnsweredNoSavesNothingAndAsksAgain) {
     }
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(beendet, 0);
-    EXPECT_FALSE(form->beendenLaeuft());
     EXPECT_FALSE(QFile::exists(datei("cdsBetreute.xml")));
+    // The work goes on as before: the autosave writes again.
+    form->AutoSpeichern();
+    EXPECT_TRUE(testsupport::readAll(datei("cdsBetreute.xml")).contains("Meier"));
 }
 
 TEST_F(MainWindowTest, EndAnsweredYesSavesEverythingOnceProtected) {
@@ -494,7 +496,6 @@ TEST_F(MainWindowTest, EndAnsweredYesSavesEverythingOnceProtected) {
 
     msgs.answers.enqueue(true);
     form->ProgrammBeenden();
-    EXPECT_TRUE(form->beendenLaeuft());
     EXPECT_EQ(beendet, 1);
     const QString betreute = QString::fromUtf8(testsupport::readAll(datei("cdsBetreute.xml")));
     EXPECT_TRUE(betreute.contains("Meier"));
@@ -503,10 +504,15 @@ TEST_F(MainWindowTest, EndAnsweredYesSavesEverythingOnceProtected) {
     EXPECT_TRUE(finanzen.contains("ENC:v1:"));
     EXPECT_FALSE(finanzen.contains("DE02120300000000202051"));
 
+    modul->cdsBetreute->edit();
+    modul->cdsBetreute->fieldByName("Nachname")->setValue("Später");
+    modul->cdsBetreute->post();
     form->ProgrammBeenden();
     form->close();
+    form->AutoSpeichern();
     EXPECT_EQ(msgs.log.size(), 1); // later requests neither ask nor save
     EXPECT_EQ(beendet, 1);
+    EXPECT_FALSE(QString::fromUtf8(testsupport::readAll(datei("cdsBetreute.xml"))).contains("Später"));
 }
 
 TEST_F(MainWindowTest, EndWithARefusedValueStaysOpen) {
@@ -518,12 +524,21 @@ TEST_F(MainWindowTest, EndWithARefusedValueStaysOpen) {
 
     msgs.answers.enqueue(true);
     form->ProgrammBeenden();
-    EXPECT_FALSE(form->beendenLaeuft());
     EXPECT_EQ(beendet, 0);
     ASSERT_EQ(msgs.log.size(), 2);
     EXPECT_EQ(msgs.log[1].kind, RecordedMessage::Error);
     EXPECT_EQ(geburtstag->text(), "kein Datum");
     EXPECT_FALSE(QFile::exists(datei("cdsBetreute.xml")));
+
+    // Corrected, the next end asks again and ends.
+    QTest::keyClick(geburtstag, Qt::Key_A, Qt::ControlModifier);
+    tasten(geburtstag, "01.02.1950");
+    msgs.log.clear();
+    msgs.answers.enqueue(true);
+    form->ProgrammBeenden();
+    EXPECT_EQ(msgs.log.size(), 1);
+    EXPECT_EQ(beendet, 1);
+    EXPECT_TRUE(testsupport::readAll(datei("cdsBetreute.xml")).contains("Meier"));
 }
 
 TEST_F(MainWindowTest, PatientenverfuegungButtonOnlyShowsItsMessage) {

@@ -1,6 +1,7 @@
 // Age, accounting figures, account total and the booking protocol's period filter.
 #include "storetest.h"
 
+#include "akte/geld.h"
 #include "akte/konten.h"
 #include "store/aktenlesen.h"
 
@@ -122,6 +123,31 @@ TEST_F(BerechnungTest, RealEstateUnderItsOtherSpellingAndEndBalanceInAnyCase) {
     EXPECT_DOUBLE_EQ(rech.findField("Endbestand")->asFloat(), 10.0);
     EXPECT_DOUBLE_EQ(rech.findField("Vermoegensbestand")->asFloat(), 205.0);
     EXPECT_DOUBLE_EQ(rech.findField("Differenz")->asFloat(), 195.0);
+}
+
+// Two figures of a year whose total does not fit: while typed, the value is refused
+// with the reason; a stored record (from a file written before) is shown without
+// totals rather than with a wrong one.
+TEST_F(BerechnungTest, TotalsBeyondTheLimitAreNoFigure) {
+    Dataset rech(nullptr, "cdsGross");
+    for (const char *n : {"Anfangsbestand", "Einnahmen", "EndBestand", "Vermoegensbestand", "Differenz"})
+        new Field(&rech, n, FieldType::Currency);
+    rech.createDataSet();
+    rech.append();
+    rech.findField("Anfangsbestand")->setValue(6e15);
+    rech.findField("Einnahmen")->setValue(6e15);
+    m().cdsKonten->setFilter("BetreuteID = 999");
+    m().cdsKonten->setFiltered(true);
+    try {
+        m().cdsRechLegungCalcFields(rech);
+        ADD_FAILURE() << "no refusal";
+    } catch (const akte::GeldUeberlauf &e) {
+        EXPECT_EQ(e.text(), akte::GeldUeberlauf().text());
+    }
+    rech.post();
+    EXPECT_NO_THROW(m().cdsRechLegungCalcFields(rech));
+    for (const char *n : {"EndBestand", "Vermoegensbestand", "Differenz"})
+        EXPECT_TRUE(rech.findField(n)->isNull()) << n;
 }
 
 TEST_F(BerechnungTest, MoneyHelpers) {

@@ -1,4 +1,4 @@
-// Finding fields by candidate names, writing through them, and saving view settings.
+// Finding fields by candidate names and saving view settings.
 #include "storetest.h"
 
 #include "dataset/rowtable.h"
@@ -61,28 +61,6 @@ TEST_F(CdsHelferTest, ReadersGiveNeutralValuesForNullAndMissingFields) {
     w->close();
     EXPECT_EQ(FeldInteger(w, {"Pflegegrad"}), 0);
     EXPECT_EQ(FeldInteger(nullptr, {"Pflegegrad"}), 0);
-}
-
-TEST_F(CdsHelferTest, WritersReachEveryNamedFieldAndSkipTheRest) {
-    Dataset ziel(nullptr, "cdsZiel");
-    new Field(&ziel, "Plz", FieldType::String, 10);
-    new Field(&ziel, "AmtsgerichtPLZ", FieldType::String, 10);
-    new Field(&ziel, "Zeile", FieldType::Integer);
-    Field *fest = new Field(&ziel, "Fest", FieldType::Integer);
-    fest->setReadOnly(true);
-    ziel.createDataSet();
-    ziel.append();
-
-    UText(&ziel, "amtsgerichtplz", "10115");
-    UText(&ziel, "GibtEsNicht", "10115");
-    EXPECT_EQ(ziel.findField("AmtsgerichtPLZ")->asString(), "10115");
-    EXPECT_TRUE(ziel.findField("Plz")->isNull());
-    UInt(&ziel, "Zeile", 7);
-    UInt(&ziel, "Fest", 7);
-    UInt(&ziel, "GibtEsNicht", 7);
-    EXPECT_EQ(ziel.findField("Zeile")->asInteger(), 7);
-    EXPECT_TRUE(fest->isNull());
-    ziel.post();
 }
 
 TEST_F(CdsHelferTest, ManagesDefinitions) {

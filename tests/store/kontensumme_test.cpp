@@ -42,21 +42,26 @@ TEST_F(KontenSumme, TotalsByWardKey) {
     }
 }
 
-// Balances of a damaged or crafted data file: one beyond what an amount holds, or two
-// whose total is, are refused with the German text, never counted as nothing or wrapped.
+// Balances of a damaged or crafted data file: one beyond what an amount holds, two
+// whose total is, or one that is no number, are refused with a German text that says
+// which, never counted as nothing or wrapped.
 TEST_F(KontenSumme, UeberlaufWirdAbgelehnt) {
-    const QList<QList<QVariant>> faelle = {{1e17}, {6e15, 6e15}, {-6e15, -6e15}, {qInf()}, {1.0, -1e300}};
-    for (const QList<QVariant> &staende : faelle) {
+    const QString ueber = "Ein Betrag oder eine Summe liegt über 9.999.999.999.999.999,99 €";
+    const QString keineZahl = "Ein Betrag ist keine gültige Zahl und kann nicht berechnet werden.";
+    const QList<QPair<QList<QVariant>, QString>> faelle = {
+        {{1e17}, ueber},  {{6e15, 6e15}, ueber},      {{-6e15, -6e15}, ueber},   {{1.0, -1e300}, ueber},
+        {{qInf()}, keineZahl}, {{1.0, -qInf()}, keineZahl}, {{qQNaN()}, keineZahl},
+    };
+    for (const auto &[staende, text] : faelle) {
         QList<QVariantMap> saetze;
         for (const QVariant &stand : staende)
             saetze.append({{"BetreuteID", 3}, {"KontoStand", stand}});
         setzeSaetze(m().cdsKonten, saetze);
         try {
             const akte::KontenSumme k = KontenSummeFuerBetreute(3);
-            ADD_FAILURE() << staende.first().toDouble() << " ergab " << k.summe.cent();
-        } catch (const akte::GeldUeberlauf &e) {
-            EXPECT_TRUE(e.text().startsWith("Ein Betrag oder eine Summe liegt über 9.999.999.999.999.999,99 €"))
-                << e.text().toStdString();
+            ADD_FAILURE() << staende.last().toDouble() << " ergab " << k.summe.cent();
+        } catch (const akte::GeldFehler &e) {
+            EXPECT_TRUE(e.text().startsWith(text)) << staende.last().toDouble() << ": " << e.text().toStdString();
         }
     }
     setzeSaetze(m().cdsKonten, {{{"BetreuteID", 3}, {"KontoStand", 6e15}}, {{"BetreuteID", 3}, {"KontoStand", -1.0}}});
