@@ -34,6 +34,18 @@ void lesen(const Dataset *ds, int betreuteId, QVector<Wert> &ziel, Lesen &&satz)
     });
 }
 
+// The same where the ward's key stands in column `schluessel`: it is looked at before
+// the record is read, since one ward's records are a small part of all.
+template <class Wert, class Lesen>
+void lesen(const Dataset *ds, int betreuteId, int schluessel, QVector<Wert> &ziel, Lesen &&satz) {
+    if (!ds)
+        return;
+    ds->forEachStored([&](const RowTable &t, size_t r) {
+        if (akte::gehoertZu(Spalten::zahl(t, r, schluessel), betreuteId))
+            ziel.append(satz(t, r));
+    });
+}
+
 // What the ledger keeps beside the bookings (account, category, transfer, receipts),
 // joined to them by the booking's ID.
 void zuordnungLesen(const TDataModule3 &m, QVector<akte::Buchung> &buchungen) {
@@ -289,7 +301,9 @@ QVector<akte::Konto> KontenLesen(const TDataModule3 &m, int betreuteId) {
     const int id = s.spalte({"KontoID"}), bid = s.spalte({"BetreuteID"}), art = s.spalte({"KontoArt"}),
               inst = s.spalte({"Kreditinstitut"}), iban = s.spalte({"IBAN"}), stand = s.spalte({"KontoStand"}),
               tag = s.spalte({"Stichtag"});
-    lesen(m.cdsKonten, betreuteId, konten, [&](const RowTable &t, size_t r) {
+    // The calculated fields of the accounting years read one ward's accounts on every
+    // change of ward.
+    lesen(m.cdsKonten, betreuteId, bid, konten, [&](const RowTable &t, size_t r) {
         akte::Konto w;
         w.id = S::zahl(t, r, id);
         w.betreuteId = S::zahl(t, r, bid);
