@@ -120,6 +120,15 @@ QString PauschalTabelle::zitatFuer(const QString &stufe, const QString &nr) cons
 
 bool Aufwandspauschale::giltAm(QDate tag) const { return imZeitraum(tag, gueltigAb, gueltigBis); }
 
+QDate aufwandspauschaleFaellig(QDate bestellt, QDate am) {
+    if (!bestellt.isValid() || !am.isValid())
+        return {};
+    QDate faellig;
+    for (int jahre = std::max(1, am.year() - bestellt.year() - 1); bestellt.addYears(jahre) <= am; ++jahre)
+        faellig = bestellt.addYears(jahre);
+    return faellig;
+}
+
 const Aufwandspauschale *VerguetungsTabellen::aufwandspauschaleAm(QDate tag) const {
     for (const Aufwandspauschale &a : aufwandspauschalen)
         if (a.giltAm(tag))

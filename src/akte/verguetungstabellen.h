@@ -122,6 +122,11 @@ struct Aufwandspauschale {
     Geld summe() const { return jeJahr + zuschlag; }
 };
 
+// The allowance is paid yearly, first one year after the appointment (§ 1878 Abs. 3
+// BGB); its amount is the one in force on the day it falls due. The latest such day on
+// or before `am`; invalid when `bestellt` is unknown or the first year has not passed.
+QDate aufwandspauschaleFaellig(QDate bestellt, QDate am);
+
 struct VerguetungsTabellen {
     std::vector<PauschalTabelle> tabellen;
     std::vector<Zuschlag> zuschlaege;

@@ -147,7 +147,8 @@ void TForm4::ButtonKontoauszugImportClick() {
                     (vorher == 1 ? QStringLiteral("1 ausgewählte Buchung liegt")
                                  : QStringLiteral("%1 ausgewählte Buchungen liegen").arg(vorher)) +
                         QStringLiteral(" vor der Bestellung am %1.").arg(bestellt.toString(QStringLiteral("dd.MM.yyyy"))) +
-                        QStringLiteral("\n\nSollen sie trotzdem importiert werden? Bei „Nein“ werden nur die Buchungen "
+                        (vorher == 1 ? QStringLiteral("\n\nSoll sie") : QStringLiteral("\n\nSollen sie")) +
+                        QStringLiteral(" trotzdem importiert werden? Bei „Nein“ werden nur die Buchungen "
                                        "ab der Bestellung übernommen."),
                     MsgIcon::Question)) {
                 for (KontoauszugPosten &p : auswahl.posten)

@@ -118,6 +118,7 @@ AP_Werte BriefWerte(const akte::Briefkopf &kopf) {
     w.bic = trimmeRand(b.bic);
     w.steuerNummer = trimmeRand(b.steuerNummer);
     w.steuerId = trimmeRand(b.steuerId);
+    w.bestellt = g.betreuungSeit;
     platzhalterEinsetzen(w);
     return w;
 }
@@ -202,20 +203,32 @@ QString AP_GerichtAbsaetze(const AP_Werte &w) {
     return s;
 }
 
-QString AP_PauschaleText(const QDate &datum) {
+QString AP_PauschaleText(const QDate &datum, const QDate &bestellt) {
     akte::VerguetungsTabellen tabellen;
     try {
         tabellen = VerguetungsTabellenLaden();
     } catch (const AppError &) {
         tabellen = akte::VerguetungsTabellen::mitgeliefert(); // the letter still names the law's amount
     }
-    const akte::Aufwandspauschale *p = tabellen.aufwandspauschaleAm(datum);
+    const QDate faellig = akte::aufwandspauschaleFaellig(bestellt, datum);
+    const QDate erstmals = bestellt.isValid() ? bestellt.addYears(1) : QDate();
+    const QDate stichtag = faellig.isValid() ? faellig : erstmals.isValid() ? erstmals : datum;
+    const akte::Aufwandspauschale *p = tabellen.aufwandspauschaleAm(stichtag);
     if (!p)
-        return QStringLiteral("Die Höhe der Aufwandspauschale am %1 ist im Programm nicht hinterlegt.").arg(datumText(datum));
+        return QStringLiteral("Die Höhe der Aufwandspauschale am %1 ist im Programm nicht hinterlegt.")
+            .arg(datumText(stichtag));
     const QString betrag = p->zuschlag.istNull()
                                ? p->jeJahr.textMitEuro()
                                : QStringLiteral("%1 zuzüglich %2 Zuschlag, zusammen %3")
                                      .arg(p->jeJahr.textMitEuro(), p->zuschlag.textMitEuro(), p->summe().textMitEuro());
+    if (faellig.isValid())
+        return QStringLiteral("Die Aufwandspauschale für das Betreuungsjahr vom %1 bis %2 ist am %3 fällig geworden "
+                              "(§ 1878 Abs. 3 BGB) und beträgt %4 (%5).")
+            .arg(datumText(faellig.addYears(-1)), datumText(faellig.addDays(-1)), datumText(faellig), betrag, p->quelle);
+    if (erstmals.isValid())
+        return QStringLiteral("Die Aufwandspauschale wird erstmals am %1 fällig, ein Jahr nach der Bestellung "
+                              "(§ 1878 Abs. 3 BGB); sie beträgt dann %2 (%3).")
+            .arg(datumText(erstmals), betrag, p->quelle);
     return QStringLiteral("Die Aufwandspauschale beträgt im Jahr %1 %2 (%3).").arg(datum.year()).arg(betrag, p->quelle);
 }
 
@@ -255,7 +268,7 @@ QString AP_BriefKoerper(const AP_Werte &w, const QDate &datum, const QString &da
                          "wie folgt:"));
     leer();
     fett(QStringLiteral("[X] Ich wähle und beantrage die Aufwandspauschale nach § 1878 BGB ohne Einzelnachweis."));
-    zeile(AP_PauschaleText(datum));
+    zeile(AP_PauschaleText(datum, w.bestellt));
     zeile(QStringLiteral("[ ] Ich wähle und beantrage Aufwendungsersatz nach § 1877 BGB gemäß anliegender "
                          "Aufstellung und Begründung."));
     leer();

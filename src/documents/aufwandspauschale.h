@@ -21,6 +21,7 @@ struct AP_Werte {
     QString absenderTelefon, absenderFax;
     QString bank, iban, bic;
     QString steuerNummer, steuerId; // from the login dataset (the profile edits them)
+    QDate bestellt; // the appointment: the allowance falls due on its anniversaries
 
     // First and last name, trimmed.
     QString absenderName() const;
@@ -59,8 +60,10 @@ QString AP_OdtAbsatz(const QString &text, bool fett, int groesse, const QString 
 // court, "- Betreuungsgericht -", street, place), lines without a value left out.
 QString AP_AbsenderAbsaetze(const AP_Werte &w);
 QString AP_GerichtAbsaetze(const AP_Werte &w);
-// The yearly amount under § 1878 BGB in force on `datum`, with its source.
-QString AP_PauschaleText(const QDate &datum);
+// The allowance due last on or before the letter's `datum` (or first due, within the
+// first year after `bestellt`), with its amount in force on that day and its source;
+// without `bestellt` the amount in force on `datum`.
+QString AP_PauschaleText(const QDate &datum, const QDate &bestellt);
 // The letter's body paragraphs.
 QString AP_BriefKoerper(const AP_Werte &w, const QDate &datum, const QString &datenDateiName);
 // content.xml: the three paragraph and three character styles and the body.

@@ -1,6 +1,7 @@
 #include "loginfenster_logik.h"
 
 #include "basis/apperror.h"
+#include "basis/dateilesen.h"
 #include "basis/dateischreiben.h"
 #include "store/datafiles.h"
 
@@ -66,21 +67,23 @@ void LadeHistorieAusDatei(QStringList *list, const QString &path) {
     if (!list)
         return;
     list->clear();
-    if (QFileInfo(path).isFile()) {
-        QFile datei(path);
-        if (datei.open(QIODevice::ReadOnly)) {
-            QByteArray bytes = datei.readAll();
-            if (bytes.startsWith("\xEF\xBB\xBF"))
-                bytes.remove(0, 3);
-            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            QString text = utf8(bytes);
-            // Text that is not UTF-8 counts as unreadable: the history starts empty.
-            if (!utf8.hasError()) {
-                text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-                text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-                *list = text.split(QLatin1Char('\n'));
-            }
-        }
+    // A file of the data folder: a link at its name is not followed, and twenty
+    // names never need more than this. Anything else starts the history empty.
+    constexpr qint64 kMaxBytes = 64 * 1024;
+    QByteArray bytes;
+    try {
+        bytes = LeseGewoehnlicheDatei(path, kMaxBytes, Verknuepfungen::Ablehnen);
+    } catch (const AppError &) {
+    }
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(bytes);
+    // Text that is not UTF-8 counts as unreadable: the history starts empty.
+    if (!utf8.hasError()) {
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        *list = text.split(QLatin1Char('\n'));
     }
     BereinigeHistorieListe(list);
 }

@@ -1,6 +1,7 @@
 #include "verguetungsdaten.h"
 
 #include "basis/apperror.h"
+#include "basis/dateilesen.h"
 #include "basis/dateischreiben.h"
 #include "datafiles.h"
 #include "datamodule.h"
@@ -365,17 +366,23 @@ QList<akte::Buchung> VerguetungsZahlungen(const QVector<akte::Buchung> &buchunge
 
 akte::VerguetungsTabellen VerguetungsTabellenLaden() {
     const QString pfad = EigeneVerguetungsTabellenDatei();
-    QFile f(pfad);
-    if (!f.exists())
+    if (!EtwasVorhanden(pfad))
         return akte::VerguetungsTabellen::mitgeliefert();
-    if (!f.open(QIODevice::ReadOnly))
+    // A file of the data folder: no link followed, no FIFO waited on; a few tables
+    // never need more than this.
+    constexpr qint64 kMaxBytes = 4 * 1024 * 1024;
+    QByteArray bytes;
+    try {
+        bytes = LeseGewoehnlicheDatei(pfad, kMaxBytes, Verknuepfungen::Ablehnen);
+    } catch (const AppError &e) {
         throw AppError(QStringLiteral("Die eigenen Vergütungstabellen (%1) können nicht gelesen werden: %2")
-                           .arg(QDir::toNativeSeparators(pfad), f.errorString()));
+                           .arg(QDir::toNativeSeparators(pfad), e.text()));
+    }
     try {
         // What the guardian did not change follows the tables shipped now, with their
         // source (a corrected amount reaches the claims; the file itself stays as written).
         akte::VerguetungsTabellen eigene =
-            akte::VerguetungsTabellen::lesen(f.readAll(), &akte::VerguetungsTabellen::mitgeliefert());
+            akte::VerguetungsTabellen::lesen(bytes, &akte::VerguetungsTabellen::mitgeliefert());
         eigene.nichtGeaendertesAktualisieren(akte::VerguetungsTabellen::mitgeliefert());
         return eigene;
     } catch (const AppError &e) {

@@ -646,3 +646,17 @@ TEST(VerguetungsTabellen, AufwandspauschaleNachJahr) {
     }
     EXPECT_FALSE(t.aufwandspauschaleAm(d("31.12.2022")));
 }
+
+// The allowance falls due on each anniversary of the appointment (§ 1878 Abs. 3 BGB).
+TEST(VerguetungsTabellen, AufwandspauschaleFaelligAmJahrestag) {
+    const struct {
+        const char *bestellt, *am, *faellig;
+    } faelle[] = {
+        {"01.06.2021", "05.03.2026", "01.06.2025"}, {"01.06.2021", "01.06.2026", "01.06.2026"},
+        {"14.11.2025", "05.03.2026", ""},           {"29.02.2024", "28.02.2025", "28.02.2025"},
+        {"05.03.2026", "01.01.2026", ""},
+    };
+    for (const auto &f : faelle)
+        EXPECT_EQ(aufwandspauschaleFaellig(d(f.bestellt), d(f.am)), *f.faellig ? d(f.faellig) : QDate()) << f.am;
+    EXPECT_FALSE(aufwandspauschaleFaellig(QDate(), d("05.03.2026")).isValid());
+}

@@ -87,7 +87,8 @@ TEST_F(Jahreslauf, ErsteRechnungslegungAusDemKontoauszug) {
     f.form4->ButtonKontoauszugImport->click();
     ASSERT_EQ(meldungen.log.size(), 2) << qPrintable(meldungen.texts().join('|'));
     EXPECT_EQ(meldungen.log[0].kind, RecordedMessage::Question);
-    EXPECT_TRUE(meldungen.log[0].text.startsWith("1 ausgewählte Buchung liegt vor der Bestellung am 01.01.2026."))
+    EXPECT_TRUE(meldungen.log[0].text.startsWith("1 ausgewählte Buchung liegt vor der Bestellung am 01.01.2026.\n\n"
+                                                 "Soll sie trotzdem importiert werden?"))
         << qPrintable(meldungen.log[0].text);
     EXPECT_TRUE(meldungen.log[1].text.contains("5 Buchungen wurden importiert.")) << qPrintable(meldungen.log[1].text);
     EXPECT_TRUE(meldungen.log[1].text.contains("Neuer Kontostand: 4.461,05 € am 28.02.2026."))

@@ -48,3 +48,29 @@ TEST(GerichtsAnschrift, AbteilungNurEinmal) {
         EXPECT_TRUE(s.contains(">Amtsgericht Köln<")) << s.toStdString();
     }
 }
+
+// The allowance is due each year on the anniversary of the appointment (§ 1878 Abs. 3
+// BGB), and its amount is the one in force on that day: an allowance due in 2025 and
+// claimed in 2026 keeps 2025's 425 € with the 24 € supplement.
+TEST(AufwandspauschaleTexte, BetragAmFaelligkeitstag) {
+    struct Fall {
+        QDate bestellt, brief;
+        const char *beginn;
+    };
+    const Fall faelle[] = {
+        {QDate(2021, 6, 1), QDate(2026, 3, 5),
+         "Die Aufwandspauschale für das Betreuungsjahr vom 01.06.2024 bis 31.05.2025 ist am 01.06.2025 fällig "
+         "geworden (§ 1878 Abs. 3 BGB) und beträgt 425,00 € zuzüglich 24,00 € Zuschlag, zusammen 449,00 € (§ 1878"},
+        {QDate(2021, 6, 1), QDate(2026, 12, 14),
+         "Die Aufwandspauschale für das Betreuungsjahr vom 01.06.2025 bis 31.05.2026 ist am 01.06.2026 fällig "
+         "geworden (§ 1878 Abs. 3 BGB) und beträgt 450,00 € (§ 1878"},
+        {QDate(2025, 11, 14), QDate(2026, 3, 5),
+         "Die Aufwandspauschale wird erstmals am 14.11.2026 fällig, ein Jahr nach der Bestellung (§ 1878 Abs. 3 BGB); "
+         "sie beträgt dann 450,00 € (§ 1878"},
+        // Without the appointment's date the letter's date decides.
+        {QDate(), QDate(2026, 3, 5), "Die Aufwandspauschale beträgt im Jahr 2026 450,00 € (§ 1878"},
+    };
+    for (const Fall &f : faelle)
+        EXPECT_TRUE(AP_PauschaleText(f.brief, f.bestellt).startsWith(QString::fromUtf8(f.beginn)))
+            << AP_PauschaleText(f.brief, f.bestellt).toStdString();
+}

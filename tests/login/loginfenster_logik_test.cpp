@@ -86,6 +86,25 @@ TEST_F(Historie, LoadingCleansTheFile) {
     EXPECT_TRUE(liste.isEmpty());
 }
 
+// The history is a file of the data folder: a link at its name is not read through (it
+// would show another file's lines under the login), nor is a file far too large for
+// twenty names read into memory.
+TEST_F(Historie, NeitherThroughALinkNorAnOversizedFile) {
+    const QString datei = HoleHistorieDatei("Edit1Historie.txt");
+    const QString anderswo = QDir(daten).filePath("../anderswo.txt");
+    testsupport::writeAll(anderswo, "geheim\r\n");
+    ASSERT_TRUE(QFile::link(anderswo, datei));
+    QStringList liste{"x"};
+    LadeHistorieAusDatei(&liste, datei);
+    EXPECT_TRUE(liste.isEmpty()) << liste.join(',').toStdString();
+    ASSERT_TRUE(QFile::remove(datei));
+
+    testsupport::writeAll(datei, "Anna\r\n" + QByteArray(2 * 1024 * 1024, 'x'));
+    liste = QStringList{"x"};
+    LadeHistorieAusDatei(&liste, datei);
+    EXPECT_TRUE(liste.isEmpty()) << liste.size();
+}
+
 TEST_F(Historie, UnwritableFileIsIgnoredAndAnExistingFileReplacedWhole) {
     QStringList liste{"Anna"};
     const QString ordner = daten + "Edit1Historie.txt";

@@ -11,6 +11,7 @@
 #include "akte/kategorien.h"
 
 #include <QDir>
+#include <sys/stat.h>
 #include <QMap>
 
 namespace {
@@ -223,6 +224,27 @@ TEST_F(VerguetungsDaten, EigeneTabellenWerdenVerwendetUndFehlerhafteGenannt) {
         EXPECT_TRUE(e.text().contains("Verguetungstabellen.json")) << e.text().toStdString();
         EXPECT_TRUE(e.text().contains("fehlerhaft")) << e.text().toStdString();
     }
+}
+
+// The own tables are a file of the data folder: a link at its name is not read through
+// and a FIFO there is not waited on; either is named, never the shipped amounts instead.
+TEST_F(VerguetungsDaten, EigeneTabellenNichtDurchVerknuepfungOderFifo) {
+    const QString datei = EigeneVerguetungsTabellenDatei();
+    const QString anderswo = QDir(PortableDataDir()).filePath("../Tabellen.json");
+    testsupport::writeAll(anderswo, akte::VerguetungsTabellen::mitgeliefert().schreiben());
+    ASSERT_TRUE(QFile::link(anderswo, datei));
+    const auto abgelehnt = [&](const char *was) {
+        try {
+            VerguetungsTabellenLaden();
+            ADD_FAILURE() << was << " wurde gelesen";
+        } catch (const AppError &e) {
+            EXPECT_TRUE(e.text().contains("Verguetungstabellen.json")) << e.text().toStdString();
+        }
+    };
+    abgelehnt("die Verknüpfung");
+    ASSERT_TRUE(QFile::remove(datei));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(datei).constData(), 0600), 0);
+    abgelehnt("das FIFO");
 }
 
 // The period of a fee entry without the amount after it.

@@ -677,7 +677,8 @@ int main(int argc, char **argv) {
             f.form4->Button1Click();
             setShellService(nullptr);
         }
-        const int nr = tabs->count() + 3;
+        // After the profile and the printed list.
+        const int nr = tabs->count() + 4;
         alleGespeichert &= dokumentAlsBilder(einzigesOdt(BetreutenAblage()), programm.path(),
                                              ausgabe + QStringLiteral("/%1_Aufwandspauschale").arg(nr, 2, 10, QLatin1Char('0')));
         alleGespeichert &= dokumentAlsBilder(aufstellung, programm.path(),
