@@ -29,4 +29,4 @@ void HintergrundarbeitBeenden() {
     }
 }
 
-int LaufendeHintergrundarbeiten() { return int(angemeldet().size()); }
+int LaufendeHintergrundarbeitenForTesting() { return int(angemeldet().size()); }

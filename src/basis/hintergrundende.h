@@ -21,5 +21,5 @@ private:
 
 // Ends every piece still signed on, the newest first. Returns when all have ended.
 void HintergrundarbeitBeenden();
-// Pieces signed on.
-int LaufendeHintergrundarbeiten();
+// Tests: pieces still signed on.
+int LaufendeHintergrundarbeitenForTesting();

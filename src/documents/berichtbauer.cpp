@@ -119,7 +119,7 @@ QString fliesstext(const Dataset *dataset, int maxAnzahl, WertVon &&wertVon) {
 
 } // namespace
 
-void BA_SetCdsResolver(CdsResolver r) { resolver() = r ? std::move(r) : standardResolver(); }
+void BA_SetCdsResolverForTesting(CdsResolver r) { resolver() = r ? std::move(r) : standardResolver(); }
 
 const QStringList &BA_VorbereitungsDatasets() {
     static const QStringList namen = {

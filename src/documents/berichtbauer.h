@@ -18,7 +18,7 @@ class Field;
 // How BA_FindeCDS reaches the datasets: by default the data module's FindeCDS;
 // tests may install their own lookup.
 using CdsResolver = std::function<Dataset *(const QString &componentName)>;
-void BA_SetCdsResolver(CdsResolver resolver); // an empty function restores the default
+void BA_SetCdsResolverForTesting(CdsResolver resolver); // an empty function restores the default
 
 // The names of the datasets BA_Vorbereiten prepares, in their order.
 const QStringList &BA_VorbereitungsDatasets();

@@ -264,9 +264,9 @@ int PdfZeitlimitMs() { return g_testZeitlimit.value_or(kZeitlimitMs); }
 
 void setPdfZeitlimitForTesting(std::optional<int> ms) { g_testZeitlimit = ms; }
 
-int LaufendePdfUmwandlungen() { return g_laufend; }
+int LaufendePdfUmwandlungenForTesting() { return g_laufend; }
 
-bool WarteAufPdfUmwandlungen(int maxMs) {
+bool WarteAufPdfUmwandlungenForTesting(int maxMs) {
     const QDeadlineTimer frist(maxMs);
     if (g_laufend > 0 && QCoreApplication::instance()) {
         QEventLoop schleife;

@@ -46,7 +46,7 @@ void PdfBeilegen(const QString &odtPfad, std::function<void(const QString &zusat
 int PdfZeitlimitMs();
 // Tests: another limit (std::nullopt returns to the normal one).
 void setPdfZeitlimitForTesting(std::optional<int> ms);
-// Conversions still running.
-int LaufendePdfUmwandlungen();
-// Processes events until no conversion runs or `maxMs` passed; true when none runs.
-bool WarteAufPdfUmwandlungen(int maxMs);
+// Tests: conversions still running.
+int LaufendePdfUmwandlungenForTesting();
+// Tests: processes events until no conversion runs or `maxMs` passed; true when none runs.
+bool WarteAufPdfUmwandlungenForTesting(int maxMs);

@@ -44,7 +44,7 @@ protected:
             ergebnis = e;
             fertig = true;
         });
-        EXPECT_TRUE(WarteAufPdfUmwandlungen(300000));
+        EXPECT_TRUE(WarteAufPdfUmwandlungenForTesting(300000));
         EXPECT_TRUE(fertig);
         return ergebnis;
     }

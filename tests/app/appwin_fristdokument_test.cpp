@@ -54,7 +54,7 @@ protected:
         auto *a = f.form4->findChild<QAction *>(aktion);
         ASSERT_NE(a, nullptr) << aktion;
         a->trigger();
-        ASSERT_TRUE(WarteAufPdfUmwandlungen(60000));
+        ASSERT_TRUE(WarteAufPdfUmwandlungenForTesting(60000));
     }
 
     // The ward's entry of that kind as the deadline list holds it now.

@@ -76,7 +76,7 @@ protected:
         meldungen.log.clear();
         Bericht b;
         befehl(m(), [&] { b.erstellt = true; });
-        EXPECT_TRUE(WarteAufPdfUmwandlungen(300000));
+        EXPECT_TRUE(WarteAufPdfUmwandlungenForTesting(300000));
         EXPECT_EQ(meldungen.log.size(), 1) << meldungen.texts().join('|').toStdString();
         if (!meldungen.log.isEmpty())
             b.meldung = meldungen.log.constLast().text;

@@ -48,7 +48,7 @@ TEST_F(FinanzLibreOffice, BothDocumentsConvertAndCarryTheirFigures) {
     EXPECT_EQ(testsupport::odtXmlFehler(erklaerung), "");
 
     // Each command puts its PDF/A-2b beside the ODT and names it in its final message.
-    ASSERT_TRUE(WarteAufPdfUmwandlungen(300000));
+    ASSERT_TRUE(WarteAufPdfUmwandlungenForTesting(300000));
     const QString berichtPdf = ausgabe + "/Rechnungslegung Mustermann.pdf";
     const QString erklaerungPdf = ausgabe + "/Erklärung Mustermann.pdf";
     ASSERT_EQ(meldungen.log.size(), 2);
@@ -132,7 +132,7 @@ TEST_F(FinanzLibreOffice, AppendixFromTheLedgerAgreesWithTheSummaryInThePdf) {
     RechnungslegungErstellen();
     // The appendix's tables: every prefix declared.
     EXPECT_EQ(testsupport::odtXmlFehler(ausgabe + "/Rechnungslegung.odt"), "");
-    ASSERT_TRUE(WarteAufPdfUmwandlungen(300000));
+    ASSERT_TRUE(WarteAufPdfUmwandlungenForTesting(300000));
     const QString text = einfach(testsupport::ausgabeVon(pdftotext, {"-enc", "UTF-8", ausgabe + "/Rechnungslegung.pdf", "-"}));
 
     // By hand: giro 900,00 + 1.234,56 − 800,00 − 25,00 − 300,00 − 100,00 = 909,56; savings 300,00;

@@ -44,7 +44,7 @@ protected:
     // Runs the command and waits for its conversion.
     void erstelle() {
         VermoegensaufstellungErstellen();
-        ASSERT_TRUE(WarteAufPdfUmwandlungen(60000));
+        ASSERT_TRUE(WarteAufPdfUmwandlungenForTesting(60000));
     }
     static QStringList arbeitsreste() {
         return QDir(QDir::tempPath()).entryList({"Kuravio_*"}, QDir::AllEntries | QDir::Hidden);
@@ -74,7 +74,7 @@ TEST_F(PdfBeilage, WithoutOfficeProgramTheOdtStandsAlone) {
     VermoegensaufstellungErstellen();
     EXPECT_EQ(meldungen.texts(), QStringList{erstellt() + kKeinPdf + "LibreOffice wurde nicht gefunden." + kOhnePdf});
     EXPECT_EQ(dateienIn(ordner()), QStringList{QFileInfo(odt()).fileName()});
-    EXPECT_EQ(LaufendePdfUmwandlungen(), 0);
+    EXPECT_EQ(LaufendePdfUmwandlungenForTesting(), 0);
 }
 
 TEST_F(PdfBeilage, ConverterOutcomes) {
@@ -167,7 +167,7 @@ TEST_F(PdfBeilage, SettingOffStartsNoConverter) {
     SetzePdfMitspeichern(false);
     VermoegensaufstellungErstellen();
     EXPECT_EQ(meldungen.texts(), QStringList{erstellt()});
-    EXPECT_EQ(LaufendePdfUmwandlungen(), 0);
+    EXPECT_EQ(LaufendePdfUmwandlungenForTesting(), 0);
     EXPECT_FALSE(QFile::exists(basis + "/argumente"));
     EXPECT_FALSE(QFile::exists(pdf()));
 }
@@ -180,8 +180,8 @@ TEST_F(PdfBeilage, TimeLimitEndsAHangingConverter) {
     setPdfZeitlimitForTesting(3000); // time for the stand-in to note its processes
     VermoegensaufstellungErstellen();
     EXPECT_TRUE(meldungen.log.isEmpty()) << "the window is not kept waiting";
-    EXPECT_EQ(LaufendePdfUmwandlungen(), 1);
-    ASSERT_TRUE(WarteAufPdfUmwandlungen(60000));
+    EXPECT_EQ(LaufendePdfUmwandlungenForTesting(), 1);
+    ASSERT_TRUE(WarteAufPdfUmwandlungenForTesting(60000));
 
     ASSERT_EQ(meldungen.log.size(), 1);
     EXPECT_TRUE(meldungen.texts()[0].startsWith(erstellt() + kKeinPdf + "LibreOffice brauchte länger als"));
@@ -205,7 +205,7 @@ TEST_F(PdfBeilage, EndingTheProgramEndsARunningConversion) {
               "echo $$ > \"" + basis.toUtf8() + "/pid_haupt\"\nsleep 300 &\necho $! > \"" + basis.toUtf8()
               + "/pid_kind\"\nwait\n");
     VermoegensaufstellungErstellen();
-    ASSERT_EQ(LaufendePdfUmwandlungen(), 1);
+    ASSERT_EQ(LaufendePdfUmwandlungenForTesting(), 1);
     for (int i = 0; i < 400 && !QFile::exists(basis + "/pid_kind"); ++i)
         QThread::msleep(50);
     ASSERT_TRUE(QFile::exists(basis + "/pid_kind")) << "the stand-in converter started";
@@ -213,8 +213,8 @@ TEST_F(PdfBeilage, EndingTheProgramEndsARunningConversion) {
     KuravioFenster keine;
     ZerstoereFenster(keine);
 
-    EXPECT_EQ(LaufendePdfUmwandlungen(), 0);
-    EXPECT_EQ(LaufendeHintergrundarbeiten(), 0);
+    EXPECT_EQ(LaufendePdfUmwandlungenForTesting(), 0);
+    EXPECT_EQ(LaufendeHintergrundarbeitenForTesting(), 0);
     EXPECT_TRUE(beendet(testsupport::readAll(basis + "/pid_haupt")));
     EXPECT_TRUE(beendet(testsupport::readAll(basis + "/pid_kind")));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

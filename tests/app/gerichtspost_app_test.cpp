@@ -436,7 +436,7 @@ TEST_F(GerichtspostFenster, EndingTheProgramWaitsForTheReader) {
     KuravioFenster keine;
     ZerstoereFenster(keine);
     EXPECT_TRUE(gelesen) << "the end waited for the reader";
-    EXPECT_EQ(LaufendeHintergrundarbeiten(), 0);
+    EXPECT_EQ(LaufendeHintergrundarbeitenForTesting(), 0);
     QCoreApplication::processEvents();
     EXPECT_TRUE(msgs.log.isEmpty()) << msgs.texts().join('|').toStdString();
     setGerichtspostLeserForTesting({});

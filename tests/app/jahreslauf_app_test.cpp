@@ -147,7 +147,7 @@ TEST_F(Jahreslauf, ErsteRechnungslegungAusDemKontoauszug) {
     kind<QPushButton>(f.form4, "Button7")->click();
     ASSERT_TRUE(QFile::exists(ordner + "/Rechnungslegung.odt")) << qPrintable(meldungen.texts().join('|'));
     EXPECT_EQ(testsupport::odtXmlFehler(ordner + "/Rechnungslegung.odt"), "");
-    ASSERT_TRUE(WarteAufPdfUmwandlungen(300000));
+    ASSERT_TRUE(WarteAufPdfUmwandlungenForTesting(300000));
     const QString text = pdfText(ordner + "/Rechnungslegung.pdf");
     const QString einfach = QString(text).replace('\n', ' ').simplified();
     for (const char *erwartet :
@@ -171,7 +171,7 @@ TEST_F(Jahreslauf, ErsteRechnungslegungAusDemKontoauszug) {
     auto *beenden = f.form4->findChild<QAction *>("BetreuungBeenden1");
     ASSERT_NE(beenden, nullptr);
     ASSERT_TRUE(betreuungImFensterBeenden(beenden, AmtsendeGrund::Betreuerwechsel, "28.02.2026"));
-    ASSERT_TRUE(WarteAufPdfUmwandlungen(300000));
+    ASSERT_TRUE(WarteAufPdfUmwandlungenForTesting(300000));
     ASSERT_FALSE(meldungen.log.isEmpty());
     QString schluss;
     int dokumente = 0;

@@ -130,7 +130,7 @@ protected:
     }
     void TearDown() override {
         // A conversion a test left running reports into this test's recorders.
-        WarteAufPdfUmwandlungen(60000);
+        WarteAufPdfUmwandlungenForTesting(60000);
         modul.reset();
     }
 

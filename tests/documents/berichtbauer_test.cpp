@@ -43,9 +43,9 @@ public:
     explicit Resolver(std::initializer_list<Dataset *> datasets) {
         for (Dataset *ds : datasets)
             m_map.insert(ds->name(), ds);
-        BA_SetCdsResolver([this](const QString &name) { return m_map.value(name, nullptr); });
+        BA_SetCdsResolverForTesting([this](const QString &name) { return m_map.value(name, nullptr); });
     }
-    ~Resolver() { BA_SetCdsResolver({}); }
+    ~Resolver() { BA_SetCdsResolverForTesting({}); }
 
 private:
     QHash<QString, Dataset *> m_map;

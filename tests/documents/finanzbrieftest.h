@@ -23,7 +23,7 @@ protected:
         ausgabe = testsupport::freshDir(name + "_ausgabe");
     }
     void TearDown() override {
-        WarteAufPdfUmwandlungen(60000);
+        WarteAufPdfUmwandlungenForTesting(60000);
         FinanzTest::TearDown();
     }
 

@@ -17,7 +17,7 @@ protected:
     // owner-only, named in the final message, PDF/A-2, with no working folder left.
     // Its text, "" when it is missing.
     QString pdfText(const QString &odt) {
-        EXPECT_TRUE(WarteAufPdfUmwandlungen(300000)) << "die Umwandlung wurde nicht fertig";
+        EXPECT_TRUE(WarteAufPdfUmwandlungenForTesting(300000)) << "die Umwandlung wurde nicht fertig";
         const QString pdf = QFileInfo(odt).absolutePath() + "/" + QFileInfo(odt).completeBaseName() + ".pdf";
         EXPECT_TRUE(QFile::exists(pdf)) << meldungen.texts().join('|').toStdString();
         EXPECT_EQ(dateiModus(pdf), 0600);

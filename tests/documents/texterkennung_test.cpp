@@ -109,7 +109,7 @@ TEST(Texterkennung, EndedUnreportedWhenTheProgramEnds) {
 
     HintergrundarbeitBeenden();
     EXPECT_TRUE(t.isNull());
-    EXPECT_EQ(LaufendeHintergrundarbeiten(), 0);
+    EXPECT_EQ(LaufendeHintergrundarbeitenForTesting(), 0);
     QCoreApplication::processEvents();
     EXPECT_FALSE(gemeldet);
     EXPECT_EQ(QDir(QDir::tempPath()).entryList({"Kuravio_ocr_*"}, QDir::AllEntries | QDir::Hidden), QStringList{});

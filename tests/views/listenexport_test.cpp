@@ -56,7 +56,7 @@ protected:
         SetzePdfMitspeichern(false);
     }
     void TearDown() override {
-        WarteAufPdfUmwandlungen(60000);
+        WarteAufPdfUmwandlungenForTesting(60000);
         EXPECT_TRUE(meldungen.log.isEmpty()) << "the window tells, not the command";
         UebersichtTestBasis::TearDown();
     }
@@ -332,7 +332,7 @@ TEST_F(Listenexport, CommandPutsAPdfBesideTheList) {
     QFile::setPermissions(office, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     setOfficeSuchorteForTesting(OfficeSuchorte{{QFileInfo(office).absolutePath()}, programm});
     drucken(&g);
-    ASSERT_TRUE(WarteAufPdfUmwandlungen(60000));
+    ASSERT_TRUE(WarteAufPdfUmwandlungenForTesting(60000));
     const QString zweiter = ordner + "/Uebersicht_Betreute_20260310_093000_2";
     ASSERT_EQ(gemeldet.size(), 2);
     EXPECT_EQ(gemeldet[1], kopf + zweiter + ".odt\n\nPDF für die elektronische Einreichung (PDF/A-2b) gespeichert:\n" +
