@@ -693,7 +693,6 @@ void DBLookupComboBox::setListText(ListText text) {
 }
 
 void DBLookupComboBox::setDropDownWidth(int width) {
-    m_dropDownWidth = width;
     view()->setMinimumWidth(width > 0 ? width : 0);
 }
 

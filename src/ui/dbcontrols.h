@@ -244,16 +244,12 @@ public:
     void setListText(ListText text);
 
     void setListSource(DataSource *source);
-    DataSource *listSource() const { return m_source; }
     void setKeyField(const QString &name);
     const QString &keyField() const { return m_keyField; }
     void setListField(const QString &name);
-    const QString &listField() const { return m_listField; }
     void setDropDownRows(int rows) { setMaxVisibleItems(rows); }
-    int dropDownRows() const { return maxVisibleItems(); }
     // Width of the opened list in pixels; 0: as wide as the control.
     void setDropDownWidth(int width);
-    int dropDownWidth() const { return m_dropDownWidth; }
 
     // The key of each entry, in list order.
     const QVariantList &keys() const { return m_keys; }
@@ -269,6 +265,5 @@ private:
     QString m_keyField;
     QString m_listField;
     ListText m_listText;
-    int m_dropDownWidth = 0;
     QVariantList m_keys;
 };

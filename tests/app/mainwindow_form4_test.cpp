@@ -22,6 +22,7 @@
 #include "fakeservices.h"
 #include "views/stichtagliste.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -308,11 +309,10 @@ TEST_F(MainWindowTest, NamedControlsAreBoundAsTheCommandsExpect) {
         EXPECT_EQ(b->text(), text);
     }
     auto *selector = control<DBLookupComboBox>("DBLookupComboBox2");
-    EXPECT_EQ(selector->listSource(), modul->dsBetreute);
+    // Which wards it lists and where a choice leads: SelectorMovesToExactlyTheChosenWard…
     EXPECT_EQ(selector->keyField(), "BetreuteID");
-    EXPECT_EQ(selector->listField(), "Nachname");
-    EXPECT_EQ(selector->dropDownRows(), 20);
-    EXPECT_GE(selector->dropDownWidth(), 200);
+    EXPECT_EQ(selector->maxVisibleItems(), 20);
+    EXPECT_GE(selector->view()->minimumWidth(), 200);
     EXPECT_NE(control<DBLookupComboBox>("DBLookupComboBox1"), nullptr);
 }
 
