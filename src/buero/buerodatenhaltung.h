@@ -53,8 +53,6 @@ public:
     // AppError when it cannot be written.
     QString sichereInWiederherstellungsordner();
 
-    // The refusals of the last save, with the values the server holds now.
-    const QList<Konflikt> &konflikte() const { return m_konflikte; }
     PgVerbindung &verbindung() { return *m_verbindung; }
     // The office key this person holds, for passing it on.
     const BueroSchluessel &bueroSchluessel() const { return m_schluessel; }
@@ -134,7 +132,7 @@ private:
     BueroSchluessel m_schluessel;
     std::map<Dataset *, Stand> m_stand;
     QList<QPointer<Dataset>> m_gebunden;
-    QList<Konflikt> m_konflikte;
+    QList<Konflikt> m_konflikte; // the refusals since the last save began, listed with its errors
     std::function<void(const Konflikt &)> m_melder;
     std::function<void(const QString &)> m_lesefehlerMelder;
     std::unique_ptr<BueroWaechter> m_waechter;

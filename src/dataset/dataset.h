@@ -54,7 +54,6 @@ public:
     bool isReadOnly() const { return m_readOnly; }
     void setReadOnly(bool r) { m_readOnly = r || m_type == FieldType::AutoInc; } // auto-increment stays read-only
     bool isRequired() const { return m_required; }
-    void setRequired(bool r) { m_required = r; }
     bool isVisible() const { return m_visible; }
     void setVisible(bool v) { m_visible = v; }
     bool isCurrency() const { return m_currency; } // money display "#,##0.00 €"

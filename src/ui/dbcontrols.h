@@ -193,8 +193,6 @@ public:
     explicit DBCheckBox(QWidget *parent = nullptr);
     DBCheckBox(const QString &caption, DataSource *source, const QString &fieldName, QWidget *parent = nullptr);
 
-    const QString &valueChecked() const { return m_valueChecked; }
-    const QString &valueUnchecked() const { return m_valueUnchecked; }
     void setValueChecked(const QString &v);
     void setValueUnchecked(const QString &v);
 

@@ -138,8 +138,9 @@ TEST_F(KontoSelbstverwaltung, FailedSynchronisationIsReportedAndNoDocumentMade) 
         aufBetreuten(id);
         gericht(id, {{"Name", "Amtsgericht Bonn"}});
         setzeSaetze(m().cdsRechLegung, {{{"BetreuteID", id}, {"Jahr", 2024}, {"Einnahmen", 1.0}}});
-        // A pending account that cannot be posted: its kind is required and missing.
-        m().cdsKontenKontoArt->setRequired(true);
+        // A pending account that cannot be posted: its check refuses it.
+        const auto pruefung = m().cdsKonten->beforePost;
+        m().cdsKonten->beforePost = [](Dataset &) { throw AppError("Die Kontoart fehlt."); };
         m().cdsKonten->append();
         m().cdsKontenKreditinstitut->setValue("Hausbank");
         meldungen.log.clear();
@@ -149,8 +150,9 @@ TEST_F(KontoSelbstverwaltung, FailedSynchronisationIsReportedAndNoDocumentMade) 
         EXPECT_TRUE(dialoge.log.isEmpty());
         ASSERT_EQ(meldungen.log.size(), 1);
         EXPECT_TRUE(meldungen.log[0].text.startsWith(f.meldung)) << meldungen.log[0].text.toStdString();
+        EXPECT_TRUE(meldungen.log[0].text.contains("Die Kontoart fehlt.")) << meldungen.log[0].text.toStdString();
         m().cdsKonten->cancel();
-        m().cdsKontenKontoArt->setRequired(false);
+        m().cdsKonten->beforePost = pruefung;
     }
 }
 

@@ -195,12 +195,15 @@ TEST_F(MainWindowTest, ShowingAgainAddsNoMenuEntry) {
 }
 
 TEST_F(MainWindowTest, AWindowThatCannotBeMadeLeavesNothingPointingAtIt) {
-    // A ward being entered without its required surname: the window's setup posts it
-    // for the overview, and that fails.
+    // A ward being entered that cannot be posted (here: a check refuses it without a
+    // surname): the window's setup posts it for the overview, and that fails.
     Dataset *b = modul->cdsBetreute;
     if (!b->isActive())
         b->createDataSet();
-    b->fieldByName("Nachname")->setRequired(true);
+    b->beforePost = [](Dataset &d) {
+        if (d.fieldByName("Nachname")->isNull())
+            throw AppError("Der Nachname fehlt.");
+    };
     b->append();
     b->fieldByName("Vorname")->setValue("Ohne");
     EXPECT_THROW(new TForm4(&satz), AppError);
@@ -321,9 +324,41 @@ TEST_F(MainWindowTest, CheckBoxesGetTheirValuesByFieldType) {
     const QList<DBCheckBox *> boxen = form->findChildren<DBCheckBox *>();
     EXPECT_EQ(boxen.size(), 3 + 23 + 1 + 1); // wards, finance, advance directive, decisions, co-payments
     for (DBCheckBox *box : boxen) {
-        EXPECT_EQ(box->valueChecked(), "True") << box->objectName().toStdString();
-        EXPECT_EQ(box->valueUnchecked(), "False") << box->objectName().toStdString();
+        bool gefunden = false;
+        const std::optional<FieldType> typ = DBCheckBoxFeldTyp(box, gefunden);
+        EXPECT_FALSE(typ && isIntegerType(*typ)) << box->objectName().toStdString(); // "True"/"False"
         EXPECT_FALSE(box->isTristate());
+    }
+
+    // What a click writes: "1"/"0" into an integer field, "True"/"False" into any other.
+    Dataset offen(nullptr, "cdsOffen");
+    offen.addFieldDef("Zahl", FieldType::Integer);
+    offen.addFieldDef("Text", FieldType::String, 10);
+    offen.createDataSet();
+    offen.append();
+    offen.post();
+    DataSource offenQuelle(nullptr, "dsOffen");
+    offenQuelle.setDataSet(&offen);
+    {
+        DBCheckBox zahl("Zahl", &offenQuelle, "Zahl", form->centralWidget());
+        DBCheckBox text("Text", &offenQuelle, "Text", form->centralWidget());
+        zahl.setValueChecked("Ja"); // what the window set before is replaced
+        AlleDBCheckBoxenLogischSetzen(form);
+        zahl.click();
+        text.click();
+        EXPECT_EQ(offen.fieldByName("Zahl")->asString(), "1");
+        EXPECT_EQ(offen.fieldByName("Text")->asString(), "True");
+        zahl.click();
+        text.click();
+        EXPECT_EQ(offen.fieldByName("Zahl")->asString(), "0");
+        EXPECT_EQ(offen.fieldByName("Text")->asString(), "False");
+        offen.post();
+        offen.edit();
+        offen.fieldByName("Zahl")->setValue(1);
+        offen.fieldByName("Text")->setValue("true");
+        offen.post();
+        EXPECT_TRUE(zahl.isChecked());
+        EXPECT_TRUE(text.isChecked());
     }
 
     Dataset geschlossen(nullptr, "cdsNurDefinitionen");
@@ -346,20 +381,20 @@ TEST_F(MainWindowTest, CheckBoxesGetTheirValuesByFieldType) {
         DataSource *quelle;
         QString feld;
         bool gefunden;
-        QString an, aus;
+        bool ganzzahl;
     };
     const QList<Fall> faelle{
-        {modul->dsBetreute, "Pflegegrad", true, "1", "0"},        // integer field object
-        {modul->dsBetreute, " aktiv ", true, "True", "False"},     // blanks and letter case
-        {modul->dsFinanzen, "GiroKontostand", true, "True", "False"}, // definition without object
-        {&geschlossenQuelle, "zahl", true, "1", "0"},            // closed: the definitions decide
-        {&geschlossenQuelle, "Schalter", true, "True", "False"},
-        {&altQuelle, "Klein", true, "1", "0"},
-        {&altQuelle, "Byte", true, "1", "0"},
-        {&altQuelle, "Gross", true, "1", "0"},
-        {&altQuelle, "Wert", true, "True", "False"},
-        {modul->dsBetreute, "GibtEsNicht", false, "True", "False"},
-        {nullptr, "Aktiv", false, "True", "False"},
+        {modul->dsBetreute, "Pflegegrad", true, true},      // integer field object
+        {modul->dsBetreute, " aktiv ", true, false},        // blanks and letter case
+        {modul->dsFinanzen, "GiroKontostand", true, false}, // definition without object
+        {&geschlossenQuelle, "zahl", true, true},           // closed: the definitions decide
+        {&geschlossenQuelle, "Schalter", true, false},
+        {&altQuelle, "Klein", true, true},
+        {&altQuelle, "Byte", true, true},
+        {&altQuelle, "Gross", true, true},
+        {&altQuelle, "Wert", true, false},
+        {modul->dsBetreute, "GibtEsNicht", false, false},
+        {nullptr, "Aktiv", false, false},
     };
     for (const Fall &f : faelle) {
         auto *box = new DBCheckBox("Probe", f.quelle, f.feld, form->centralWidget());
@@ -367,10 +402,9 @@ TEST_F(MainWindowTest, CheckBoxesGetTheirValuesByFieldType) {
         box->setTristate(true);
         AlleDBCheckBoxenLogischSetzen(form);
         bool gefunden = true;
-        DBCheckBoxFeldTyp(box, gefunden);
+        const std::optional<FieldType> typ = DBCheckBoxFeldTyp(box, gefunden);
         EXPECT_EQ(gefunden, f.gefunden) << f.feld.toStdString();
-        EXPECT_EQ(box->valueChecked(), f.an) << f.feld.toStdString();
-        EXPECT_EQ(box->valueUnchecked(), f.aus) << f.feld.toStdString();
+        EXPECT_EQ(typ && isIntegerType(*typ), f.ganzzahl) << f.feld.toStdString();
         EXPECT_FALSE(box->isTristate());
         delete box;
     }

@@ -144,6 +144,8 @@ TEST_F(DatenhaltungTest, ZweiDatenmoduleTeilenEineBuerodatenbank) {
     EXPECT_EQ(AktiveDatenhaltung().bezeichnung(), QStringLiteral("Bürodatenbank"));
     auto modulClara = std::make_unique<TDataModule3>();
     buero::BueroDatenhaltung claras(als(QStringLiteral("clara")), *modulClara, schluessel);
+    QList<buero::Konflikt> clarasKonflikte;
+    claras.setzeKonfliktMelder([&](const buero::Konflikt &k) { clarasKonflikte.append(k); });
     EXPECT_EQ(annas->ladeAlles() + claras.ladeAlles(), QStringList());
     for (TDataModule3 *m : {modulAnna.get(), modulClara.get()}) {
         EXPECT_EQ(m->cdsBetreute->recordCount(), 2);
@@ -155,10 +157,10 @@ TEST_F(DatenhaltungTest, ZweiDatenmoduleTeilenEineBuerodatenbank) {
     aendere(modulClara->cdsKonten, "KontoID", 5, "Kreditinstitut", QStringLiteral("Volksbank"));
     QStringList fehler;
     EXPECT_TRUE(AktiveDatenhaltung().speichereAlles(fehler)) << fehler.join('\n').toStdString();
-    ASSERT_EQ(claras.konflikte().size(), 1);
-    EXPECT_EQ(claras.konflikte()[0].buchung.meldung, QStringLiteral("Dieser Eintrag wurde inzwischen von Anna Albers geändert."));
+    ASSERT_EQ(clarasKonflikte.size(), 1);
+    EXPECT_EQ(clarasKonflikte[0].buchung.meldung, QStringLiteral("Dieser Eintrag wurde inzwischen von Anna Albers geändert."));
     const int stand = buero::tabelleFuer(QStringLiteral("cdsKonten"), std::as_const(*modulClara->cdsKonten).fieldDefs()).feldIndex("KontoStand");
-    EXPECT_EQ(claras.konflikte()[0].buchung.aktuell->werte[stand].toDouble(), 99.0);
+    EXPECT_EQ(clarasKonflikte[0].buchung.aktuell->werte[stand].toDouble(), 99.0);
     EXPECT_EQ(wert(modulClara->cdsKonten, "KontoID", 5, "Kreditinstitut").toString(), QStringLiteral("Sparkasse"));
 
     // Clara's new ward and Anna's deletion of an account reach the other after loading.
@@ -358,6 +360,8 @@ TEST_F(ZweiProgrammeTest, EineHinweisnachrichtVerraetNichtsUndEineGefaelschteSch
 }
 
 TEST_F(ZweiProgrammeTest, ServerMittenImBuchenGestopptNichtsVerlorenNichtsHalbGeschrieben) {
+    QList<buero::Konflikt> annasKonflikte;
+    haltungAnna->setzeKonfliktMelder([&](const buero::Konflikt &k) { annasKonflikte.append(k); });
     std::atomic<bool> gestoppt = false;
     std::thread stopper([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -384,7 +388,7 @@ TEST_F(ZweiProgrammeTest, ServerMittenImBuchenGestopptNichtsVerlorenNichtsHalbGe
     ASSERT_TRUE(cluster()->startenErneut());
     EXPECT_TRUE(warteBis([&] { return !haltungAnna->hatUngesendetes(); }, 10000));
     EXPECT_TRUE(gemeldet.isEmpty());
-    EXPECT_TRUE(haltungAnna->konflikte().isEmpty()) << haltungAnna->konflikte().value(0).buchung.meldung.toStdString();
+    EXPECT_TRUE(annasKonflikte.isEmpty()) << annasKonflikte.value(0).buchung.meldung.toStdString();
 
     // The server holds exactly what the program holds: every account once, whole.
     const QString aufDemServer = server(QStringLiteral(

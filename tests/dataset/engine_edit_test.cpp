@@ -7,7 +7,7 @@ using namespace enginetest;
 
 namespace {
 
-// Konten: KontoID, BetreuteID, Name text(10) required, Betrag currency, Stichtag date,
+// Konten: KontoID, BetreuteID, Name text(10), Betrag currency, Stichtag date,
 // Bemerkung memo (no field object).
 class Konten : public ::testing::Test {
 protected:
@@ -16,7 +16,6 @@ protected:
         id = new Field(ds, "KontoID", FieldType::Integer, 0, FieldKind::Data, "cdsKontenKontoID");
         ward = new Field(ds, "BetreuteID", FieldType::Integer);
         name = new Field(ds, "Name", FieldType::String, 10);
-        name->setRequired(true);
         amount = new Field(ds, "Betrag", FieldType::Currency);
         day = new Field(ds, "Stichtag", FieldType::Date);
         ds->loadFromPacket(packet({def("KontoID", FieldType::Integer), def("BetreuteID", FieldType::Integer),
@@ -128,19 +127,22 @@ TEST_F(Konten, AppendGoesToTheEndInsertBeforeTheCurrentRecordInStoredOrder) {
     EXPECT_EQ(ids, (QList<int>{1, 20, 2, 3, 30}));
 }
 
-TEST_F(Konten, RequiredFieldKeepsTheRecordInInsertState) {
-    ds->append();
-    id->setValue(4);
+// A field the file declares required: a new record without it stays being entered.
+TEST(Engine, RequiredFieldKeepsTheRecordInInsertState) {
+    Dataset ds(nullptr, "cdsKonten");
+    ds.loadFromPacket(packet({def("KontoID", FieldType::Integer), def("Name", FieldType::String, 10, true)}, {{1, "Giro"}}));
+    ds.append();
+    ds.fieldByName("KontoID")->setValue(4);
     try {
-        ds->post();
+        ds.post();
         FAIL();
     } catch (const AppError &e) {
         EXPECT_EQ(e.text(), "cdsKonten: Feld 'Name' muss einen Wert haben");
     }
-    EXPECT_EQ(ds->state(), DatasetState::Insert);
-    name->setValue("   "); // blanks are a value for a text field
-    ds->post();
-    EXPECT_EQ(ds->recordCount(), 4);
+    EXPECT_EQ(ds.state(), DatasetState::Insert);
+    ds.fieldByName("Name")->setValue("   "); // blanks are a value for a text field
+    ds.post();
+    EXPECT_EQ(ds.recordCount(), 2);
 }
 
 TEST_F(Konten, TextSizeIsEnforcedInCharacters) {

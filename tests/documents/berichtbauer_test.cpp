@@ -129,7 +129,10 @@ TEST(BerichtBauer, PreparePostsValidEditsAndKeepsRefusedOnes) {
 
     ok->edit();
     ok->fieldByName("Vorname")->setValue(QString("Anne"));
-    refused->fieldByName("NZS")->setRequired(true);
+    refused->beforePost = [](Dataset &d) {
+        if (d.fieldByName("NZS")->isNull())
+            throw AppError("Das Aktenzeichen fehlt.");
+    };
     refused->edit();
     refused->fieldByName("Name")->setValue(QString("AG Bonn"));
     refused->fieldByName("NZS")->clear();

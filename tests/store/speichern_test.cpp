@@ -367,7 +367,11 @@ TEST_F(SpeichernTest, ADetailRecordIsRefusedWhileTheNewWardCannotBePosted) {
     LoadAllData();
     zweiBetreute();
     DetailNewRecordEventsVerbinden();
-    m().cdsBetreuteNachname->setRequired(true);
+    // The ward cannot be posted without a surname (a check of the ward refuses it).
+    m().cdsBetreute->beforePost = [](Dataset &d) {
+        if (d.fieldByName("Nachname")->isNull())
+            throw AppError("Feld 'Nachname' muss einen Wert haben");
+    };
     m().cdsBetreute->append(); // no surname yet
     try {
         m().cdsKonten->append();

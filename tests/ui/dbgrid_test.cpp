@@ -278,11 +278,15 @@ TEST(DBNavigator, Actions) {
 TEST(DBNavigator, EngineFailureIsShownAndStateKept) {
     RecordingMessages msgs;
     TestData d(wardsWithTwins());
-    d.name->setRequired(true);
+    d.ds.beforePost = [](Dataset &ds) {
+        if (ds.fieldByName("Nachname")->asString().isEmpty())
+            throw AppError("Der Nachname fehlt.");
+    };
     DBNavigator nav(&d.src);
     nav.button(DBNavigator::Insert)->click();
     nav.button(DBNavigator::Post)->click();
     ASSERT_EQ(msgs.log.size(), 1);
     EXPECT_EQ(msgs.log[0].kind, RecordedMessage::Error);
+    EXPECT_EQ(msgs.log[0].text, "Der Nachname fehlt.");
     EXPECT_EQ(d.ds.state(), DatasetState::Insert);
 }
