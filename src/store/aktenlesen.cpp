@@ -21,21 +21,10 @@
 
 namespace {
 
-// Walks the stored records of `ds` that belong to the ward; `satz` reads one and
-// gives its ward key back.
-template <class Wert, class Lesen>
-void lesen(const Dataset *ds, int betreuteId, QVector<Wert> &ziel, Lesen &&satz) {
-    if (!ds)
-        return;
-    ds->forEachStored([&](const RowTable &t, size_t r) {
-        Wert w = satz(t, r);
-        if (akte::gehoertZu(w.betreuteId, betreuteId))
-            ziel.append(std::move(w));
-    });
-}
-
-// The same where the ward's key stands in column `schluessel`: it is looked at before
-// the record is read, since one ward's records are a small part of all.
+// Walks the stored records of `ds` that belong to the ward, whose key stands in column
+// `schluessel`; `satz` reads one. The key is looked at before the record is read: one
+// ward's records are a small part of all, and the calculated fields read them on every
+// change of ward.
 template <class Wert, class Lesen>
 void lesen(const Dataset *ds, int betreuteId, int schluessel, QVector<Wert> &ziel, Lesen &&satz) {
     if (!ds)
@@ -130,7 +119,7 @@ void gerichtsaktenLesen(const TDataModule3 &m, int betreuteId, QVector<akte::Ger
               nzs = s.spalte({"NZS"}), st = s.spalte({"Strasse"}), plz = s.spalte({"PLZ"}),
               ort = s.spalte({"Ort"}), tel = s.spalte({"Telefon"}), sti = s.spalte({"Stichtag"}),
               von = s.spalte({"BerichtVon"}), bis = s.spalte({"BerichtBis"}), seit = s.spalte({"BetreuungSEIT"});
-    lesen(m.cdsAmtsgericht, betreuteId, ziel, [&](const RowTable &t, size_t r) {
+    lesen(m.cdsAmtsgericht, betreuteId, bid, ziel, [&](const RowTable &t, size_t r) {
         akte::Gerichtsakte w;
         w.id = S::zahl(t, r, id);
         w.betreuteId = S::zahl(t, r, bid);
@@ -156,7 +145,7 @@ void wohnorteLesen(const TDataModule3 &m, int betreuteId, QVector<akte::Wohnort>
                   typ = s.spalte({"Typ"}), st = s.spalte({"Strasse"}), plz = s.spalte({"PLZ"}),
                   ort = s.spalte({"Ort"}), tel = s.spalte({"Telefon"}), seit = s.spalte({"WohntSeit"}),
                   iban = s.spalte({"VerwahrIBAN"}), stand = s.spalte({"VerwahrKntStand"});
-        lesen(m.cdsEinrichtung, betreuteId, wohnorte, [&](const RowTable &t, size_t r) {
+        lesen(m.cdsEinrichtung, betreuteId, bid, wohnorte, [&](const RowTable &t, size_t r) {
             akte::Wohnort w;
             w.id = S::zahl(t, r, id);
             w.betreuteId = S::zahl(t, r, bid);
@@ -201,7 +190,7 @@ QVector<akte::Rechnungsjahr> RechnungsjahreLesen(const TDataModule3 &m, int betr
                   ein = s.spalte({"Einnahmen"}), aus = s.spalte({"Ausgaben"}), anf = s.spalte({"Anfangsbestand"}),
                   kon = s.spalte({"Konten"}), bar = s.spalte({"Bargeld"}), wp = s.spalte({"Wertpapiere"}),
                   gr = s.spalte({"Grundstücke"});
-        lesen(m.cdsRechLegung, betreuteId, jahre, [&](const RowTable &t, size_t r) {
+        lesen(m.cdsRechLegung, betreuteId, bid, jahre, [&](const RowTable &t, size_t r) {
             akte::Rechnungsjahr w;
             w.id = S::zahl(t, r, id);
             w.betreuteId = S::zahl(t, r, bid);
@@ -255,7 +244,7 @@ akte::Bestand AkteLesen(const TDataModule3 &m, int betreuteId) {
         const S s(m.cdsFinanzen);
         const int id = s.spalte({"FinanzenID"}), bid = s.spalte({"BetreuteID"}), bank = s.spalte({"BankName"}),
                   verw = s.spalte({"KtoVerwaltung"}), einw = s.spalte({"EinwVorbehalt"});
-        lesen(m.cdsFinanzen, betreuteId, b.finanzen, [&](const RowTable &t, size_t r) {
+        lesen(m.cdsFinanzen, betreuteId, bid, b.finanzen, [&](const RowTable &t, size_t r) {
             akte::Finanzangaben w;
             w.id = S::zahl(t, r, id);
             w.betreuteId = S::zahl(t, r, bid);
@@ -280,7 +269,7 @@ akte::Bestand AkteLesen(const TDataModule3 &m, int betreuteId) {
         const S s(m.cdsBericht);
         const int id = s.spalte({"BetrichtID"}), bid = s.spalte({"BetreuteID"}), fin = s.spalte({"Finanzen"}),
                   sonst = s.spalte({"Sonstiges"}), ges = s.spalte({"Gesundheit"}), sit = s.spalte({"Situation"});
-        lesen(m.cdsBericht, betreuteId, b.berichte, [&](const RowTable &t, size_t r) {
+        lesen(m.cdsBericht, betreuteId, bid, b.berichte, [&](const RowTable &t, size_t r) {
             akte::Berichtsnotiz w;
             w.id = S::zahl(t, r, id);
             w.betreuteId = S::zahl(t, r, bid);
@@ -301,8 +290,6 @@ QVector<akte::Konto> KontenLesen(const TDataModule3 &m, int betreuteId) {
     const int id = s.spalte({"KontoID"}), bid = s.spalte({"BetreuteID"}), art = s.spalte({"KontoArt"}),
               inst = s.spalte({"Kreditinstitut"}), iban = s.spalte({"IBAN"}), stand = s.spalte({"KontoStand"}),
               tag = s.spalte({"Stichtag"});
-    // The calculated fields of the accounting years read one ward's accounts on every
-    // change of ward.
     lesen(m.cdsKonten, betreuteId, bid, konten, [&](const RowTable &t, size_t r) {
         akte::Konto w;
         w.id = S::zahl(t, r, id);
@@ -356,7 +343,7 @@ QVector<akte::Vermoegenswert> VermoegenLesen(const TDataModule3 &m, int betreute
     const S s(m.cdsVermoegen);
     const int id = s.spalte({"ID"}), bid = s.spalte({"BetreuteID"}), art = s.spalte({"Art"}),
               bez = s.spalte({"Bezeichnung"}), betrag = s.spalte({"Betrag"}), besch = s.spalte({"Beschreibung"});
-    lesen(m.cdsVermoegen, betreuteId, werte, [&](const RowTable &t, size_t r) {
+    lesen(m.cdsVermoegen, betreuteId, bid, werte, [&](const RowTable &t, size_t r) {
         akte::Vermoegenswert w;
         w.id = S::zahl(t, r, id);
         w.betreuteId = S::zahl(t, r, bid);
@@ -440,7 +427,7 @@ QVector<akte::Kontakt> KontakteLesen(const TDataModule3 &m, int betreuteId) {
     const int id = s.spalte({"KontaktID"}), bt = s.spalte({"BetreuteID"}), zp = s.spalte({"Zeitpunkt"}),
               art = s.spalte({"Art"}), mit = s.spalte({"MitWem"}), ort = s.spalte({"Ort"}), dauer = s.spalte({"Dauer"}),
               km = s.spalte({"Kilometer"}), notiz = s.spalte({"Notiz"});
-    lesen(ds, betreuteId, r, [&](const RowTable &t, size_t z) {
+    lesen(ds, betreuteId, bt, r, [&](const RowTable &t, size_t z) {
         akte::Kontakt k;
         k.id = S::zahl(t, z, id);
         k.betreuteId = S::zahl(t, z, bt);
